@@ -1,0 +1,575 @@
+// A pay's auto charges: the 6010 transaction's numbering and its blocks, written from the list
+// and applied, undone and redone by the pay appliers; the list dialog's states, commands and
+// questions; the editor's proposals, values, dates and algorithm names.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTextEdit>
+#include <QTimer>
+#include <functional>
+
+#include "PayDialogs.h"
+#include "common/BudgetDump.h"
+#include "common/ScopedMessageDlg.h"
+#include "pays/Formschedule.h"
+#include "pays/U_fautochargechange.h"
+#include "pays/U_fautocharges.h"
+#include "platform/Text.h"
+#include "store/U_dm.h"
+
+namespace {
+
+// A charge for the list: a constant of 10, by month on the 1st, from the day given.
+AutoChargeInfo Constant(const std::string& name, TDateTime begin, char state = 'a') {
+    AutoChargeInfo charge;
+    charge.Name = name;
+    charge.DateBegin = begin;
+    charge.ConstValue = "10";
+    SetDefaultSchedule(charge.Schedule);
+    charge.State = state;
+    return charge;
+}
+
+AutoChargeInfo WithAlgorithm(const std::string& name, TDateTime begin, std::string text) {
+    AutoChargeInfo charge = Constant(name, begin);
+    charge.ItemType = 'A';
+    charge.ConstValue.clear();
+    charge.Algorithm.Valid = true;
+    charge.Algorithm.IDParent = 1;
+    charge.Algorithm.Name = name;
+    charge.Algorithm.Text = std::move(text);
+    charge.Algorithm.VarOfResult = 1;
+    return charge;
+}
+
+class AutoCharges : public PayDialogs {
+protected:
+    AutoCharges() { shell.state.BudgetState = 3; }  // stopped unless a test runs it
+
+    // A stored constant charge of the pay with a schedule of its own; returns the schedule's ID.
+    static int StoreCharge(const std::string& name, TDateTime begin, const char* value = "10") {
+        TCharge charge;
+        charge.Pay = kPay;
+        charge.Name = name;
+        charge.DateBegin = begin;
+        charge.ConstValue = value;
+        charge.IDSchedule = AddSchedule();
+        AddCharge(charge);
+        return charge.IDSchedule;
+    }
+    // A stored algorithm charge; returns the algorithm's ID.
+    static int StoreAlgorithmCharge(const std::string& name, const std::string& algorithmName) {
+        Algorithm01 algorithm;
+        algorithm.Valid = true;
+        algorithm.IDParent = kPay;
+        algorithm.Name = algorithmName;
+        algorithm.Text = "[V001()] = 5";
+        TCharge charge;
+        charge.Pay = kPay;
+        charge.Name = name;
+        charge.ItemType = "A";
+        charge.ConstValue = "";
+        charge.IDAlg = DM->SaveAlgorithm(algorithm);
+        charge.IDSchedule = AddSchedule();
+        AddCharge(charge);
+        return charge.IDAlg;
+    }
+
+    // The list dialog of the pay, shown (not modal).
+    TfAutoCharges* Open() {
+        list = new TfAutoCharges(nullptr);
+        list->IDPay = kPay;
+        list->show();
+        return list;
+    }
+    // Runs the slide to its end.
+    void Slide() {
+        while (list && list->Timer1->isActive()) list->Timer1Timer();
+        FreeClosed();
+    }
+    // The editor over the list in the mode, shown (not modal).
+    TfAutoChargeChange* OpenEditor(char mode) {
+        editor = new TfAutoChargeChange(*list);
+        editor->Mode = mode;
+        editor->IDPay = kPay;
+        editor->show();
+        return editor;
+    }
+    void EditorOk() {
+        editor->BitBtnOK->click();
+        FreeClosed();
+    }
+    std::vector<std::string> GridNames() const {
+        std::vector<std::string> names;
+        for (int row = 0; row < list->StringGridItems->rowCount(); ++row)
+            names.push_back(ToStdString(list->StringGridItems->item(row, 1)->text()));
+        return names;
+    }
+    // Integer parts of the transaction from part `from` on.
+    static std::vector<int> Ints(int nTrans, int from, int to) {
+        TTransReader parts(nTrans);
+        std::vector<int> values;
+        for (int part = from; part <= to; ++part) values.push_back(parts.Int(part).value_or(-999));
+        return values;
+    }
+    static void DeleteRows(const char* table) {
+        TBudgetTable rows(table, true);
+        DeleteAllRows(rows);
+    }
+    static int PartCount(const char* table, int nTrans) {
+        return CountRows(table, Where(fld::NTrans) == nTrans);
+    }
+    // The pay's stored charges: "name IDSchedule", in index order.
+    static std::vector<std::string> StoredCharges() {
+        std::vector<std::string> rows;
+        for (TBudgetTable charges(tbl::PayAutoCharges, false, Where(fld::ID) == kPay);
+             !charges.Eof(); charges.Next())
+            rows.push_back(charges.FieldByName(fld::Name).AsString() + " " +
+                           std::to_string(charges.FieldByName(fld::IDSchedule).AsInteger()));
+        return rows;
+    }
+
+    QPointer<TfAutoCharges> list;
+    QPointer<TfAutoChargeChange> editor;
+    const TDateTime today = Today();
+};
+
+// ---- The transaction
+
+TEST_F(AutoCharges, TwoConstantsOverOneOldAreNumberedInEachPartTable) {
+    StoreCharge("Old", Day(2, 1));
+    TAutoChargesList charges{Constant("B", Day(3, 5)), Constant("A", Day(3, 1)),
+                             Constant("Gone", Day(1, 1), 'd')};
+    ASSERT_GT(JournalAutoCharges(charges, kPay, Day(1, 1)), 0);
+    const int n = Newest();
+    EXPECT_EQ(PartCount(tbl::jTrText, n), 27);
+    EXPECT_EQ(PartCount(tbl::jTrDate, n), 10);
+    EXPECT_EQ(PartCount(tbl::jTrInteger, n), 12);
+    EXPECT_EQ(Ints(n, 1, 3), (std::vector<int>{6010, 2, 1}));
+    EXPECT_EQ(Ints(n, 10, 12), (std::vector<int>{7, 18, 7}));
+    TTransReader parts(n);
+    EXPECT_EQ(parts.Date(1), Day(1, 1));
+    // The new block in the grid's order, the old one after it.
+    EXPECT_EQ(parts.Text(1), "A");
+    EXPECT_EQ(parts.Text(10), "B");
+    EXPECT_EQ(parts.Text(19), "Old");
+    EXPECT_EQ(parts.Int(4), 0);  // a schedule never stored
+    EXPECT_EQ(StoredCharges().size(), 2u);
+    EXPECT_EQ(charges[1].Name, "A");  // the list sorted in place
+}
+
+TEST_F(AutoCharges, AnEmptyNewOrOldListLeavesItsBlockOutAndTheTailFollows) {
+    // stored charges, new charges -> the head's counts and the tail
+    const struct {
+        int stored, added;
+        std::vector<int> ints;
+    } cases[] = {
+        {1, 0, {6010, 0, 1, /*old*/ 1, 5, /*tail*/ 3, 0, 1}},
+        {0, 1, {6010, 1, 0, /*new*/ 0, 5, /*tail*/ 5, 9, 4}},
+    };
+    for (const auto& c : cases) {
+        PurgeUndoneTransactions();
+        DeleteRows(tbl::PayAutoCharges);
+        if (c.stored) StoreCharge("Old", Day(2, 1));
+        TAutoChargesList charges;
+        if (c.added) charges.push_back(Constant("New", Day(3, 1)));
+        ASSERT_GT(JournalAutoCharges(charges, kPay, Day(3, 1)), 0);
+        EXPECT_EQ(Ints(Newest(), 1, 8), c.ints) << c.stored;
+        EXPECT_EQ(StoredCharges().size(), static_cast<size_t>(c.added));
+        ASSERT_TRUE(Undo(Newest()));
+        EXPECT_EQ(StoredCharges().size(), static_cast<size_t>(c.stored));
+    }
+}
+
+TEST_F(AutoCharges, AnAlgorithmsTextGoesInPiecesOfAHundredAndItsNameIsCutInTheNewBlockOnly) {
+    const std::string longName(120, 'n');
+    StoreAlgorithmCharge("Stored", longName);
+    // text length -> pieces (I part 9 of the algorithm block)
+    const struct {
+        size_t length;
+        int pieces;
+    } cases[] = {{0, 0}, {100, 1}, {101, 2}};
+    for (const auto& c : cases) {
+        TAutoChargesList charges{WithAlgorithm("New", Day(3, 1), std::string(c.length, 'x'))};
+        charges[0].Algorithm.Name = longName;
+        TAutoChargesChangeParts parts = *AutoChargesChangeParts(charges, kPay, Day(3, 1));
+        ASSERT_EQ(parts.NewCharges.size(), 1u);
+        EXPECT_EQ(parts.NewCharges[0].Algorithm.TextPieces.size(), static_cast<size_t>(c.pieces));
+        if (c.pieces == 2) {
+            EXPECT_EQ(parts.NewCharges[0].Algorithm.TextPieces[1], "x");
+        }
+        EXPECT_EQ(parts.NewCharges[0].Algorithm.Name, std::string(100, 'n'));
+        EXPECT_EQ(parts.OldCharges[0].Algorithm.Name, longName);
+    }
+}
+
+TEST_F(AutoCharges, NothingIsWrittenWhenAStoredChargesAlgorithmIsGone) {
+    const int idAlg = StoreAlgorithmCharge("Stored", "power");
+    DM->DeleteAlgorithm(idAlg);
+    TAutoChargesList charges{Constant("New", Day(3, 1))};
+    EXPECT_EQ(JournalAutoCharges(charges, kPay, Day(3, 1)), 0);
+    EXPECT_EQ(Newest(), 0);
+    EXPECT_FALSE(shell.fatalTexts.empty());
+}
+
+TEST_F(AutoCharges, AStoredChargeWhoseScheduleIsGoneCarriesItsOwnIdAndNoPeriodicity) {
+    const int schedule = StoreCharge("Orphan", Day(2, 1));
+    DeleteSchedule(schedule);
+    TAutoChargesList charges;
+    ASSERT_GE(LoadCharges(kPay, charges), 1);
+    EXPECT_EQ(charges[0].Schedule.ID, schedule);
+    EXPECT_EQ(charges[0].Schedule.Periodicity, '\0');
+    ASSERT_GT(JournalAutoCharges(charges, kPay, Day(2, 1)), 0);
+    // The charge keeps its schedule ID and the schedule that comes back falls on no date.
+    EXPECT_EQ(StoredCharges(), (std::vector<std::string>{"Orphan " + std::to_string(schedule)}));
+    EXPECT_TRUE(shell.fatalTexts.empty());
+}
+
+TEST_F(AutoCharges, LoadingANodeThatIsNoPayLeavesTheListAlone) {
+    AddObject(5, 0, 50, "Rate");
+    TAutoChargesList charges{Constant("Kept", Day(3, 1))};
+    EXPECT_EQ(LoadCharges(5, charges), -1);
+    EXPECT_EQ(LoadCharges(77, charges), -1);
+    ASSERT_EQ(charges.size(), 1u);
+    EXPECT_EQ(charges[0].Name, "Kept");
+}
+
+// ---- Through the dialog and the journal
+
+TEST_F(AutoCharges, AChangedListIsAppliedUndoneAndRedoneWithUniqueScheduleIds) {
+    shell.state.BudgetState = 0;  // running: the calendar follows
+    StoreCharge("First", Day(3, 1));
+    const int second = StoreCharge("Second", Day(3, 10));  // the largest schedule ID
+    shell.RebuildCalendar(0, DM->LatestPayEventDate() + 5);
+    shell.RunAutoRecalc(true, Today());
+    const std::string before = DumpBudget(budget, TDumpScope::WithoutJournal);
+    ScopedMessageDlg yes(mrYes);
+    Open();
+    EXPECT_EQ(GridNames(), (std::vector<std::string>{"First", "Second"}));
+    list->BitBtnEdit->click();
+    Slide();
+    QTimer::singleShot(0, [] {
+        auto* added = qobject_cast<TfAutoChargeChange*>(QApplication::activeModalWidget());
+        if (!added) return QApplication::activeModalWidget()->close(), void();
+        added->EditName->setText(QStringLiteral("Third"));
+        added->DTPickerDateBegin->setDate(ToQDate(Day(3, 5)));
+        added->BitBtnOK->click();
+    });
+    list->BitBtnAdd->click();
+    EXPECT_EQ(GridNames(), (std::vector<std::string>{"First", "Third", "Second"}));
+    EXPECT_EQ(list->FirstChangedDate, Day(3, 5));
+    list->BitBtnApply->click();
+    Slide();
+    EXPECT_TRUE(list.isNull());
+    // The new charge takes an ID no kept charge has.
+    EXPECT_EQ(StoredCharges(), (std::vector<std::string>{"First 1", "Third 3",
+                                                         "Second " + std::to_string(second)}));
+    EXPECT_EQ(CountRows(tbl::Schedules), 3);
+    EXPECT_EQ(Ints(Newest(), 1, 3), (std::vector<int>{6010, 3, 2}));
+    const std::string after = DumpBudget(budget, TDumpScope::WithoutJournal);
+    EXPECT_NE(after.find("Third"), std::string::npos);
+    ASSERT_TRUE(Undo(Newest()));
+    EXPECT_EQ(DumpBudget(budget, TDumpScope::WithoutJournal), before);
+    ASSERT_TRUE(Redo(Newest()));
+    EXPECT_EQ(DumpBudget(budget, TDumpScope::WithoutJournal), after);
+    EXPECT_TRUE(shell.fatalTexts.empty());
+}
+
+TEST_F(AutoCharges, TheListDialogsStepsSetItsButtonsItsDateAndItsQuestions) {
+    StoreCharge("First", Day(3, 1));
+    StoreCharge("Second", Day(3, 10));
+    ScopedMessageDlg yes(mrYes);
+    Open();
+    struct TStep {
+        const char* step;
+        std::function<void()> act;
+        bool edit, apply, cansel, add, clear;
+        TDateTime firstChanged;
+        std::vector<std::string> questions;
+    };
+    const std::vector<TStep> steps = {
+        {"shown", [] {}, true, false, false, false, false, today + 1, {}},
+        {"edit", [&] { list->BitBtnEdit->click(); }, false, false, true, true, true, today + 1, {}},
+        {"delete row 2",
+         [&] {
+             list->SetRow(2);
+             list->BitBtnDelRow->click();
+         },
+         false, true, true, true, true, std::min(today + 1, Day(3, 10)),
+         {"Delete the charge \n'Second' ?"}},
+        {"cansel", [&] { list->BitBtnCansel->click(); }, true, false, false, false, false,
+         today + 1, {"Drop the changes? "}},
+        {"edit again", [&] { list->BitBtnEdit->click(); }, false, false, true, true, true,
+         today + 1, {}},
+        {"clear", [&] { list->BitBtnClear->click(); }, false, true, true, true, true,
+         std::min(today + 1, Day(3, 1)), {"Delete every charge of the list? "}},
+    };
+    size_t asked = 0;
+    for (const TStep& s : steps) {
+        s.act();
+        Slide();
+        EXPECT_EQ(list->BitBtnEdit->isEnabled(), s.edit) << s.step;
+        EXPECT_EQ(list->BitBtnApply->isEnabled(), s.apply) << s.step;
+        EXPECT_EQ(list->BitBtnCansel->isEnabled(), s.cansel) << s.step;
+        EXPECT_EQ(list->BitBtnAdd->isEnabled(), s.add) << s.step;
+        EXPECT_EQ(list->BitBtnClear->isEnabled(), s.clear) << s.step;
+        EXPECT_EQ(list->FirstChangedDate, s.firstChanged) << s.step;
+        EXPECT_EQ(list->GridLeft(), s.edit ? 3 : 32) << s.step;
+        const std::vector<std::string> texts = yes.Texts();
+        EXPECT_EQ(std::vector<std::string>(texts.begin() + static_cast<long>(asked), texts.end()),
+                  s.questions)
+            << s.step;
+        asked = texts.size();
+    }
+    // The cleared list shows one empty row; the popup offers only the addition.
+    EXPECT_EQ(GridNames(), (std::vector<std::string>{""}));
+    list->PMenuChargesPopup();
+    EXPECT_TRUE(list->AddCharge->isEnabled());
+    EXPECT_FALSE(list->EditCharge->isEnabled());
+    EXPECT_FALSE(list->DelCharge->isEnabled());
+    list->close();
+    FreeClosed();
+    EXPECT_EQ(Newest(), 0);
+}
+
+TEST_F(AutoCharges, DeletingTheLastRowSelectsTheNewLastAndAPastRowChangesNothing) {
+    StoreCharge("First", Day(3, 1));
+    StoreCharge("Second", Day(3, 10));
+    ScopedMessageDlg yes(mrYes);
+    Open();
+    list->BitBtnEdit->click();
+    Slide();
+    // A current row past the shown charges (deleted charges still counted in the list).
+    list->Charges[0].State = 'd';
+    list->ShowCharges();
+    list->StringGridItems->setRowCount(2);  // a stale row the grid still has
+    list->StringGridItems->setCurrentCell(1, 1);
+    list->BitBtnDelRow->click();
+    EXPECT_EQ(list->Charges[1].State, 'i');
+    list->SetRow(1);
+    list->BitBtnDelRow->click();
+    EXPECT_EQ(GridNames(), (std::vector<std::string>{""}));
+    EXPECT_EQ(list->Row(), 1);
+    EXPECT_TRUE(list->RichEditDetail->toPlainText().isEmpty());
+    list->close();
+}
+
+TEST_F(AutoCharges, TheGridShowsValuesActivityAndTheDetailOfTheSelectedCharge) {
+    const int idAlg = StoreAlgorithmCharge("Power", "power use");
+    TCharge passive;
+    passive.Pay = kPay;
+    passive.Name = "Water";
+    passive.Activity = "P";
+    passive.RestrictTime = "L";
+    passive.DateBegin = Day(2, 1);
+    passive.DateEnd = Day(6, 30);
+    passive.IDSchedule = AddSchedule('W');
+    AddCharge(passive);
+    {
+        TBudgetTable algorithms(tbl::Algorithms, true, Where(fld::ID) == idAlg);
+        algorithms.Edit();
+        algorithms.FieldByName(fld::Valid).SetValue(0);
+        algorithms.Post();
+    }
+    Open();
+    EXPECT_EQ(list->RowKinds, "IC");
+    const QTableWidget& grid = *list->StringGridItems;
+    EXPECT_EQ(ToStdString(grid.item(0, 5)->text()), "[error]");
+    EXPECT_EQ(ToStdString(grid.item(0, 4)->text()), "unlimited");
+    EXPECT_EQ(ToStdString(grid.item(1, 2)->text()), "passive");
+    EXPECT_EQ(ToStdString(grid.item(1, 4)->text()), DateToStr(Day(6, 30)));
+    EXPECT_NE(grid.item(1, 1)->foreground().color(), grid.item(0, 1)->foreground().color());
+    EXPECT_EQ(ToStdString(list->LabelFor->text()), "of the pay 'Flat'");
+    const std::string detail = ToStdString(list->RichEditDetail->toPlainText());
+    EXPECT_NE(detail.find("Name: Power"), std::string::npos) << detail;
+    EXPECT_NE(detail.find("Value: algorithm 'power use'"), std::string::npos) << detail;
+    list->close();
+}
+
+TEST_F(AutoCharges, ExitAsksOnlyAboutChangesMadeInEditMode) {
+    StoreCharge("First", Day(3, 1));
+    // answer -> the dialog closed
+    for (const int answer : {mrNo, mrYes}) {
+        ScopedMessageDlg answers(answer);
+        Open();
+        list->BitBtnEdit->click();
+        Slide();
+        list->BtnExit->click();  // no change yet: closes at once
+        FreeClosed();
+        EXPECT_TRUE(list.isNull());
+        EXPECT_TRUE(answers.Calls().empty());
+        Open();
+        list->BitBtnEdit->click();
+        {
+            ScopedMessageDlg yes(mrYes);
+            list->BitBtnClear->click();
+        }
+        list->BtnExit->click();
+        FreeClosed();
+        EXPECT_EQ(answers.Texts(), (std::vector<std::string>{"Drop the changes? "}));
+        EXPECT_EQ(list.isNull(), answer == mrYes);
+        if (list) list->close();
+        FreeClosed();
+    }
+    EXPECT_EQ(StoredCharges().size(), 1u);
+}
+
+// ---- The editor
+
+TEST_F(AutoCharges, ANewChargeIsProposedPassiveConstantFromTodayWithoutEnd) {
+    StoreCharge("One", Day(3, 1));
+    StoreCharge("Two", Day(3, 2));
+    StoreCharge("Three", Day(3, 3));
+    Open();
+    list->Charges[1].State = 'd';
+    OpenEditor('A');
+    EXPECT_EQ(ToStdString(editor->EditName->text()), "Charge 4");
+    EXPECT_TRUE(editor->BitBtnOK->isEnabled());
+    EXPECT_FALSE(editor->DTPickerDateEnd->isEnabled());
+    EXPECT_EQ(ToStdString(editor->LabelFor->text()), "Pay:'Flat'");
+    Schedule expected;
+    SetDefaultSchedule(expected);
+    EXPECT_EQ(ToStdString(editor->RichEditSchedule->toPlainText()), DescribeSchedule(expected));
+    EditorOk();
+    const AutoChargeInfo& added = list->Charges.back();
+    EXPECT_EQ(added.Name, "Charge 4");
+    EXPECT_FALSE(added.Active);
+    EXPECT_FALSE(added.Restricted);
+    EXPECT_EQ(added.DateBegin, today);
+    EXPECT_EQ(added.DateEnd, EncodeDate(2110, 1, 19));
+    EXPECT_EQ(added.ItemType, 'C');
+    EXPECT_EQ(added.ConstValue, "0");
+    EXPECT_EQ(added.State, 'a');
+    EXPECT_EQ(EncodeMonthesDays(added.Schedule), EncodeMonthesDays(expected));
+    list->close();
+}
+
+TEST_F(AutoCharges, AConstantIsNormalisedButNeverRounded) {
+    Open();
+    // typed -> stored, "," for the separator
+    const std::pair<const char*, const char*> cases[] = {
+        {"0012,500", "12,5"}, {"1,005", "1,005"}, {"", "0"}};
+    for (const auto& [typed, stored] : cases) {
+        OpenEditor('A');
+        editor->EditConstValue->setText(ToQString(Decimal(typed)));
+        EditorOk();
+        EXPECT_EQ(list->Charges.back().ConstValue, Decimal(stored)) << typed;
+    }
+    list->close();
+}
+
+TEST_F(AutoCharges, MovingAnEditedChargesBeginLowersTheFirstChangedDateToTheEarlierDay) {
+    // old begin, new begin -> FirstChangedDate (it was tomorrow)
+    const struct {
+        TDateTime from, to, first;
+    } cases[] = {{Day(3, 10), Day(3, 20), Day(3, 10)}, {Day(3, 20), Day(3, 10), Day(3, 10)}};
+    for (const auto& c : cases) {
+        DeleteRows(tbl::PayAutoCharges);
+        StoreCharge("Rent", c.from);
+        Open();
+        list->SetRow(1);
+        OpenEditor('E');
+        EXPECT_FALSE(editor->BitBtnOK->isEnabled());
+        editor->DTPickerDateBegin->setDate(ToQDate(c.to));
+        EXPECT_TRUE(editor->BitBtnOK->isEnabled());
+        EditorOk();
+        EXPECT_EQ(list->FirstChangedDate, c.first);
+        EXPECT_EQ(list->Charges[0].State, 'e');
+        EXPECT_EQ(list->Charges[0].DateBegin, c.to);
+        list->close();
+        FreeClosed();
+    }
+}
+
+TEST_F(AutoCharges, TheAlgorithmIsNamedAfterTheChargeUntilTheUserRenamesIt) {
+    Open();
+    OpenEditor('A');
+    editor->EditName->setText(QStringLiteral("Rent"));
+    editor->RadioButtonTypeAlg->click();
+    EXPECT_EQ(editor->Algorithm.Name, "Charge 'Rent'");
+    EXPECT_EQ(ToStdString(editor->BitBtnAlg->text()), "Charge 'Rent'");
+    EXPECT_FALSE(editor->EditConstValue->isVisibleTo(editor));
+    // Edited without a new name, then constant and algorithm again: the default once more.
+    editor->Algorithm.Text = "[V001()] = 1";
+    editor->RadioButtonTypeConst->click();
+    editor->RadioButtonTypeAlg->click();
+    EXPECT_TRUE(editor->Algorithm.Text.empty());
+    // A date change renames a derived name.
+    editor->EditName->setText(QStringLiteral("Gas"));
+    editor->DTPickerDateBegin->setDate(ToQDate(Day(4, 1)));
+    EXPECT_EQ(editor->Algorithm.Name, "Charge 'Gas'");
+    // A name the user gave stays, and so does the algorithm.
+    editor->Algorithm.Name = std::string(40, 'w');
+    editor->AlgName = editor->Algorithm.Name;
+    editor->AlgRenamed = true;
+    editor->Algorithm.Text = "[V001()] = 2";
+    editor->RadioButtonTypeConst->click();
+    editor->RadioButtonTypeAlg->click();
+    editor->DTPickerDateBegin->setDate(ToQDate(Day(4, 2)));
+    EXPECT_EQ(editor->Algorithm.Text, "[V001()] = 2");
+    EXPECT_EQ(editor->Algorithm.Name, std::string(40, 'w'));
+    EditorOk();
+    EXPECT_EQ(list->Charges.back().Algorithm.Name, std::string(40, 'w'));
+    EXPECT_EQ(list->Charges.back().ItemType, 'A');
+    EXPECT_TRUE(list->Charges.back().ConstValue.empty());
+    list->close();
+}
+
+TEST_F(AutoCharges, AnEditedChargesOwnAlgorithmKeepsItsNameWhenTheDateChanges) {
+    StoreAlgorithmCharge("Power", "power use");
+    Open();
+    OpenEditor('E');
+    EXPECT_EQ(ToStdString(editor->BitBtnAlg->text()), "power use");
+    editor->DTPickerDateBegin->setDate(ToQDate(Day(5, 1)));
+    EditorOk();
+    EXPECT_EQ(list->Charges[0].Algorithm.Name, "power use");
+    EXPECT_EQ(list->Charges[0].Algorithm.Text, "[V001()] = 5");
+    list->close();
+}
+
+TEST_F(AutoCharges, OnlyAScheduleLeftWithOkChangesTheScheduleAndEnablesOk) {
+    StoreCharge("Rent", Day(3, 1));
+    Open();
+    // the schedule dialog's button -> OK enabled, priority afterwards
+    const struct {
+        bool ok;
+        int priority;
+    } cases[] = {{false, 5}, {true, 9}};
+    for (const auto& c : cases) {
+        OpenEditor('E');
+        QTimer::singleShot(0, [&] {
+            auto* schedule = qobject_cast<TfSchedule*>(QApplication::activeModalWidget());
+            if (!schedule) return QApplication::activeModalWidget()->close(), void();
+            schedule->TrackBarPriority->setValue(9);
+            (c.ok ? schedule->BitBtnOK : schedule->BtnExit)->click();
+        });
+        editor->ButtonScheduleClick();
+        EXPECT_EQ(editor->BitBtnOK->isEnabled(), c.ok);
+        EXPECT_EQ(editor->Schedule.Priority, c.priority);
+        editor->close();
+        FreeClosed();
+    }
+    list->close();
+}
+
+TEST_F(AutoCharges, ASecondOkAppendsNothing) {
+    Open();
+    OpenEditor('A');
+    editor->BitBtnOKClick();
+    editor->BitBtnOKClick();
+    FreeClosed();
+    EXPECT_EQ(list->Charges.size(), 1u);
+    list->close();
+}
+
+}  // namespace
