@@ -35,6 +35,10 @@ TRequestFailure Failure(const char* key, std::string detail) {
     return {key, std::move(detail)};
 }
 
+// A backup's name ends in its time of the day and the extension: "hhnnss.vlbackup".
+constexpr char kBackupExtension[] = ".vlbackup";
+constexpr size_t kStampTimeAndExtension = 6 + 9;
+
 // The setting that names the safety backup the pending request made.
 constexpr char kSafetyBackupKey[] = "StartupBackup";
 // The setting that tells one request from every other: a new id for each request written.
@@ -185,7 +189,7 @@ std::string DefaultBackupName(const std::string& backupPath, const std::string& 
     char stamp[64];
     std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02ld%02ld%02ld", year, month, day,
                   seconds / 3600, seconds / 60 % 60, seconds % 60);
-    return backupPath + "/" + FolderName(budget) + "_" + stamp + ".vlbackup";
+    return backupPath + "/" + FolderName(budget) + "_" + stamp + kBackupExtension;
 }
 
 void WriteRestartRequest(int code, const std::string& budget,
@@ -310,25 +314,45 @@ std::vector<TRequestFailure> DailyBackup(const TMainState& state, TDateTime now)
     const int count = GetSettingInt("BackupCount", 370);
     for (const std::string& budget : ListedBudgets(state.UsersDataPath)) {
         if (!IsBudgetComplete(state.DataPath, budget)) continue;
-        if (TRequestResult failure =
-                BackupBudget(budget, DefaultBackupName(state.BackupPath, budget, now)))
-            failures.push_back(*failure);
-        else
-            KeepNewestBackups(state.BackupPath, budget, count);
+        // The day is recorded only by a start whose daily work all went well: a start after
+        // one that failed or was killed finds the day's backup made, and makes no second one
+        // that would rotate an older good backup out.
+        if (!HasBackupOfDay(state.BackupPath, budget, now))
+            if (TRequestResult failure =
+                    BackupBudget(budget, DefaultBackupName(state.BackupPath, budget, now))) {
+                failures.push_back(*failure);
+                continue;
+            }
+        KeepNewestBackups(state.BackupPath, budget, count);
     }
     return failures;
+}
+
+bool HasBackupOfDay(const std::string& backupPath, const std::string& budget, TDateTime day) {
+    const std::string name =
+        fs::path(DefaultBackupName(backupPath, budget, day)).filename().string();
+    // "<name>_yyyymmdd-": the day's part of the stamp.
+    const std::string prefix = name.substr(0, name.size() - kStampTimeAndExtension);
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(backupPath, error)) {
+        const std::string other = entry.path().filename().string();
+        if (other.size() == name.size() && other.starts_with(prefix) &&
+            other.ends_with(kBackupExtension) && entry.is_regular_file(error))
+            return true;
+    }
+    return false;
 }
 
 void KeepNewestBackups(const std::string& backupPath, const std::string& budget, int count) {
     const std::string prefix = FolderName(budget) + "_";
     // "<name>_yyyymmdd-hhnnss.vlbackup": the stamp sorts as the time does.
-    constexpr size_t kStampAndExtension = 15 + 9;
+    constexpr size_t kStampAndExtension = 9 + kStampTimeAndExtension;
     std::vector<fs::path> backups;
     std::error_code error;
     for (const fs::directory_entry& entry : fs::directory_iterator(backupPath, error)) {
         const std::string name = entry.path().filename().string();
         if (name.size() == prefix.size() + kStampAndExtension && name.starts_with(prefix) &&
-            name.ends_with(".vlbackup") && entry.is_regular_file(error))
+            name.ends_with(kBackupExtension) && entry.is_regular_file(error))
             backups.push_back(entry.path());
     }
     std::sort(backups.begin(), backups.end());

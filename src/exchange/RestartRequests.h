@@ -71,9 +71,14 @@ TRequestResult DeleteBudget(const std::string& budget);
 // only clears it. Nothing pending: nothing done.
 TRequestResult CarryOutRequest(const TMainState& state, TDateTime now);
 // On the first start of a day (the setting LastStart before today) with DeilyBackup 1: backs up
-// every budget of the budget list whose folder is complete into the backup folder, then keeps
-// its BackupCount newest backups (at least the one just made). The failures, in list order.
+// every budget of the budget list whose folder is complete into the backup folder, unless a
+// backup of that day is there already (HasBackupOfDay), then keeps its BackupCount newest
+// backups (at least the day's). The failures, in list order.
 std::vector<TRequestFailure> DailyBackup(const TMainState& state, TDateTime now);
+// Whether the backup folder holds a backup of the budget made on the day (named by
+// DefaultBackupName with that day's date). Such a file is whole: packing gives an archive its
+// name only once it reads whole.
+bool HasBackupOfDay(const std::string& backupPath, const std::string& budget, TDateTime day);
 // Deletes all but the `count` newest backups of the budget's folder name in the backup folder
 // (by the date and time in their names); at least one stays.
 void KeepNewestBackups(const std::string& backupPath, const std::string& budget, int count);

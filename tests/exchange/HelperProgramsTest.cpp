@@ -11,12 +11,14 @@
 
 #include <QLockFile>
 #include <QProcess>
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <thread>
 
+#include "common/KillPoints.h"
 #include "common/ScopedEnv.h"
 #include "common/ScopedHome.h"
 #include "exchange/ExchangeFixture.h"
@@ -121,6 +123,27 @@ TEST_F(HelperPrograms, StartupHelperMakesTheDailyBackupOfEveryListedBudget) {
     EXPECT_EQ(backups, 1);
 }
 
+// The day is recorded only by a start whose daily work all went well; a start after one that
+// made the day's backup and then failed or was killed makes no second backup of the day, which
+// would rotate the newer of the older good backups out. It still keeps only the newest.
+TEST_F(HelperPrograms, TheDailyBackupIsMadeOnceADay) {
+    CloseBudget();
+    AddBudgetRow(budget);
+    SetSettingInt("BackupCount", 2);
+    SetSettingDate("LastStart", Today() - 1);
+    const std::string backups = folders.UsersDataPath() + "BACKUP/";
+    const std::string madeToday = DefaultBackupName(backups, budget, Today());
+    ASSERT_EQ(BackupBudget(budget, madeToday), std::nullopt);
+    for (const char* older : {"20000101", "20000102"})
+        fs::copy_file(madeToday, backups + "Budget \"one\"_" + older + "-000000.vlbackup");
+    EXPECT_EQ(Run(VEMLY_VLSTARTUP), 0);
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(backups))
+        names.insert(entry.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"Budget \"one\"_20000102-000000.vlbackup",
+                                            fs::path(madeToday).filename().string()}));
+}
+
 // Started by hand or by another program while a copy of the program runs, the helper refuses:
 // a pending recovery would replace the budget under the running copy.
 TEST_F(HelperPrograms, StartupHelperTouchesNothingWhileAnotherCopyRuns) {
@@ -198,34 +221,36 @@ std::vector<pid_t> SessionOf(pid_t leader) {
     return members;
 }
 
-// Starts the helper in a session of its own and, after `delay`, kills it with everything it
-// started (its archiver); true when it was still running then.
-bool KillHelperAfter(std::chrono::milliseconds delay) {
+// Starts the helper in a session of its own with the kill point armed in it and in the
+// archivers it starts; true when the point was reached and killed them.
+bool KillHelperAt(const std::string& point) {
     const pid_t helper = fork();
     if (helper == 0) {
         setsid();
+        ArmKillPointForExec(point);
         execl(VEMLY_VLSTARTUP, VEMLY_VLSTARTUP, static_cast<char*>(nullptr));
         _exit(127);
     }
-    std::this_thread::sleep_for(delay);
     int status = 0;
-    const bool running = waitpid(helper, &status, WNOHANG) == 0;
+    waitpid(helper, &status, 0);
+    // What the killed group left running (none should be) goes too.
     for (const pid_t member : SessionOf(helper)) kill(member, SIGKILL);
-    if (running) waitpid(helper, &status, 0);
-    return running;
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
 }
 
-// Kills the helper at moments through each kind of backup it makes (the daily backup, a
-// backup request, and the safety backups of a recovery and of a deletion), each time followed
-// by the next start: no archive under a backup's name is ever unreadable, nothing of a killed
-// packing is left after the next start, and the rotation keeps the newest backups, all good.
+// Kills the helper at each moment of each kind of backup it makes (the daily backup, a backup
+// request, and the safety backups of a recovery and of a deletion): while the archiver has
+// written half the archive, before the whole archive takes its name and right after. Each time
+// the next start follows: no archive under a backup's name is ever unreadable, nothing of a
+// killed packing is left after the next start, and the rotation keeps the newest backups, all
+// good, with one backup of the day.
 TEST_F(HelperPrograms, AKilledBackupLeavesNoBrokenArchiveUnderABackupsName) {
     const std::string backups = folders.UsersDataPath() + "BACKUP";
     const std::string small = folders.Root() + "/small.vlbackup";
     MakeBranch(11, 0);
     CloseBudget();
     ASSERT_EQ(BackupBudget(budget, small), std::nullopt);
-    // Enough bytes that the archiver works for a while.
+    // Enough bytes that the archiver writes them in many pieces.
     WriteFile(budget + "/Files/DIR14/big.bin", RandomBytes(24 << 20));
     const std::string pristine = folders.Root() + "/pristine";
     fs::copy(budget, pristine, fs::copy_options::recursive);
@@ -249,17 +274,25 @@ TEST_F(HelperPrograms, AKilledBackupLeavesNoBrokenArchiveUnderABackupsName) {
         }
         return names;
     };
+    // "<budget>_yyyymmdd-": the start of the names of the day's backups.
+    const std::string dayBackup = fs::path(DefaultBackupName(backups, budget, Today()))
+                                      .filename()
+                                      .string()
+                                      .substr(0, std::string("Budget \"one\"_20000101-").size());
     struct Kind {
         const char* name;
-        int request;  // none for the daily backup
-    } kinds[] = {{"daily", kRequestNone},
-                 {"backup", kRequestBackup},
-                 {"recovery", kRequestBackupRecovery},
-                 {"deletion", kRequestBackupDelete}};
-    int killedWhileRunning = 0;
+        int request;         // none for the daily backup
+        const char* target;  // what the archive it makes is named
+    } kinds[] = {{"daily", kRequestNone, "BACKUP/Budget"},
+                 {"backup", kRequestBackup, "manual.vlbackup"},
+                 {"recovery", kRequestBackupRecovery, "BACKUP/Budget"},
+                 {"deletion", kRequestBackupDelete, "BACKUP/Budget"}};
     for (const Kind& kind : kinds) {
-        for (const int delay : {150, 400, 800}) {
-            SCOPED_TRACE(std::string(kind.name) + " " + std::to_string(delay));
+        for (const std::string& point :
+             {std::string("write:bytes:1048576:") + kPartialArchiveExtension,
+              std::string("rename:before:1:") + kind.target,
+              std::string("rename:after:1:") + kind.target}) {
+            SCOPED_TRACE(std::string(kind.name) + " " + point);
             fs::remove_all(backups);
             fs::create_directories(backups);
             for (const std::string& name : older) fs::copy_file(small, backups + "/" + name);
@@ -273,7 +306,7 @@ TEST_F(HelperPrograms, AKilledBackupLeavesNoBrokenArchiveUnderABackupsName) {
                 WriteRestartRequest(kind.request, budget,
                                     kind.request == kRequestBackup ? manual : small);
 
-            killedWhileRunning += KillHelperAfter(std::chrono::milliseconds(delay));
+            EXPECT_TRUE(KillHelperAt(point)) << "the helper never reached the point";
             checkBackups("killed");
             // The next start finishes the work.
             EXPECT_EQ(Run(VEMLY_VLSTARTUP), 0);
@@ -282,15 +315,19 @@ TEST_F(HelperPrograms, AKilledBackupLeavesNoBrokenArchiveUnderABackupsName) {
                 EXPECT_FALSE(name.ends_with(kPartialArchiveExtension)) << name;
             EXPECT_EQ(GetSettingInt("Startup", -1), kRequestNone);
             if (kind.request == kRequestNone) {
-                // The two newest: the day's backup and the newer of the older ones.
+                // The two newest: the day's one backup and the newer of the older ones.
                 EXPECT_EQ(names.size(), 3u);
                 EXPECT_TRUE(names.contains(*older.rbegin()));
                 EXPECT_TRUE(names.contains("manual.vlbackup"));
+                EXPECT_EQ(std::count_if(names.begin(), names.end(),
+                                        [&](const std::string& name) {
+                                            return name.starts_with(dayBackup);
+                                        }),
+                          1);
             }
             EXPECT_EQ(fs::exists(budget), kind.request != kRequestBackupDelete);
         }
     }
-    EXPECT_GT(killedWhileRunning, 0) << "no kill found the helper at work";
 }
 
 }  // namespace
