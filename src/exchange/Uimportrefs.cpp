@@ -79,12 +79,10 @@ std::string Q(std::string_view name) {
     return QuotedName(name);
 }
 
-// The first value of `key` that two rows of one owner share (where `where` holds).
-std::string Twice(const char* table, const char* owner, const char* key,
-                  const std::string& where = {}) {
-    return "SELECT " + Q(owner) + ", " + Q(key) + " FROM " + Q(table) +
-           (where.empty() ? "" : " WHERE " + where) + " GROUP BY " + Q(owner) + ", " + Q(key) +
-           " HAVING count(*) > 1 ORDER BY min(" + Q(fld::N) + ")";
+// The values of `key` that two rows of one owner share, with their owners.
+std::string Twice(const char* table, const char* owner, const char* key) {
+    return "SELECT " + Q(owner) + ", " + Q(key) + " FROM " + Q(table) + " GROUP BY " + Q(owner) +
+           ", " + Q(key) + " HAVING count(*) > 1 ORDER BY min(" + Q(fld::N) + ")";
 }
 
 const std::string& AlgorithmItem() {
@@ -109,12 +107,17 @@ std::string SharedAlgorithm(const char* table) {
            Q(fld::N);
 }
 
-// The algorithms that no item of their IDParent names.
+// The algorithms that no item of their IDParent names (each item found through its table's
+// index on ID).
 std::string OrphanAlgorithm() {
+    const auto namedBy = [](const char* table) {
+        return " NOT EXISTS (SELECT 1 FROM " + Q(table) + " i WHERE i." + Q(fld::ID) + " = a." +
+               Q(fld::IDParent) + " AND i." + Q(fld::IDAlg) + " = a." + Q(fld::ID) + " AND i." +
+               AlgorithmItem() + ")";
+    };
     return "SELECT a." + Q(fld::ID) + ", a." + Q(fld::IDParent) + " FROM " + Q(tbl::Algorithms) +
-           " a WHERE NOT EXISTS (SELECT 1 FROM (" + AlgorithmItems() + ") i WHERE i." +
-           Q(fld::IDAlg) + " = a." + Q(fld::ID) + " AND i." + Q(fld::ID) + " = a." +
-           Q(fld::IDParent) + ") ORDER BY a." + Q(fld::N);
+           " a WHERE" + namedBy(tbl::Numbers) + " AND" + namedBy(tbl::PayAutoCharges) +
+           " ORDER BY a." + Q(fld::N);
 }
 
 // The auto charges whose schedule another charge names too.
