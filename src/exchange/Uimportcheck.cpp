@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "exchange/Uimportexport.h"
+#include "exchange/Uimportrefs.h"
 #include "exchange/Uimportvalues.h"
 #include "platform/Database.h"
 #include "platform/EventLoop.h"
@@ -647,6 +648,7 @@ TArchiveCheck TakeInBranchSet(const fs::path& unpacked, TProcessEvents events, c
         TArchiveCheck check = CheckSetValues(db.Handle(), own, unpacked);
         if (check) check = CheckSetTree(db);
         if (check) check = CheckSetRows(db);
+        if (check) check = CheckSetReferences(db.Handle(), own);
         if (check) check = CheckSetFolders(db, unpacked, bytes, events, stop);
         if (!check) return check;
     } catch (const EDatabaseError& e) {
