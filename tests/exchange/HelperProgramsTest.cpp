@@ -336,13 +336,12 @@ TEST_F(HelperPrograms, AKilledBackupLeavesNoBrokenArchiveUnderABackupsName) {
     }
 }
 
-// Kills the helper at each call it makes on a file of the budget asked for (its safety
-// backup's and the backup's renaming, the staging copy and its mark written and removed, the
-// folder going to the trash, the copy put in its place), before each write of the settings'
-// log (the safety backup's name recorded, the budget list changed, the request cleared), and
-// half way through unpacking a recovery; then the next start, the same day. The request is
-// done once: only the budget asked for is touched, with exactly one safety backup, and the
-// older backups stay.
+// Kills the helper, or the archiver it runs, at each call on a file of the budget asked for
+// (the safety backup written and renamed, the staging copy unpacked, its mark written and
+// removed, the folder going to the trash, the copy put in its place) and before each write of
+// the settings' log (the safety backup's name recorded, the budget list changed, the request
+// cleared); then the next start, the same day. The request is done once: only the budget
+// asked for is touched, with exactly one safety backup, and the older backups stay.
 TEST_F(HelperPrograms, AHelperKilledAtAnyCallLeavesTheNextStartToDoTheRequestOnce) {
     MakeBranch(11, 0);
     CloseBudget();
@@ -374,8 +373,8 @@ TEST_F(HelperPrograms, AHelperKilledAtAnyCallLeavesTheNextStartToDoTheRequestOnc
                  {"deletion", kRequestBackupDelete, std::nullopt}};
     for (const auto& kind : kinds) {
         std::vector<std::string> points;
-        for (const char* call :
-             {"rename:before:", "rename:after:", "remove:before:", "remove:after:"})
+        for (const char* call : {"rename:before:", "rename:after:", "remove:before:",
+                                 "remove:after:", "write:before:"})
             points.push_back(call + std::string("#:") + one);
         points.push_back("write:before:#:" + log);
         for (const std::string& pattern : points) {
