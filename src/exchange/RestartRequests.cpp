@@ -2,6 +2,7 @@
 // the start-up helper with the daily backups.
 #include "exchange/RestartRequests.h"
 
+#include <QCryptographicHash>
 #include <QUuid>
 #include <algorithm>
 #include <cerrno>
@@ -39,10 +40,47 @@ TRequestFailure Failure(const char* key, std::string detail) {
 constexpr char kBackupExtension[] = ".vlbackup";
 constexpr size_t kStampTimeAndExtension = 6 + 9;
 
-// The setting that names the safety backup the pending request made.
+// The setting that names the safety backup of the pending request: recorded before it is
+// packed, so that every later try of the request finds it.
 constexpr char kSafetyBackupKey[] = "StartupBackup";
-// The setting that tells one request from every other: a new id for each request written.
+// The setting that tells one request from every other: a new id for each request written,
+// ending in the fingerprint of the parts it was written with.
 constexpr char kRequestIdKey[] = "StartupId";
+
+// Whether the request names an archive (Startup1): a deletion leaves it as it was.
+bool NamesArchive(int code) {
+    return code == kRequestBackup || code == kRequestRecovery || code == kRequestBackupRecovery;
+}
+
+// The fingerprint of a request's parts: its code, its budget as written and the archive it
+// names.
+std::string Fingerprint(int code, const std::string& budget, const std::string& archive) {
+    const std::string parts =
+        std::to_string(code) + '\n' + budget + (NamesArchive(code) ? '\n' + archive : "");
+    return QCryptographicHash::hash(QByteArray::fromStdString(parts), QCryptographicHash::Sha256)
+        .toHex()
+        .left(16)
+        .toStdString();
+}
+
+// The pending request as the settings hold it.
+struct TPendingRequest {
+    int Code = kRequestNone;
+    std::string Budget;  // as written
+    std::string Archive;
+    std::string Id;
+    // Whether its parts were written together: its id ends in their fingerprint. A request
+    // written in part over an earlier one's leftovers (by a program killed while it wrote it,
+    // or by an older version, which wrote part after part) could name the budget or the
+    // archive of that earlier request.
+    bool Whole() const { return Id.ends_with(":" + Fingerprint(Code, Budget, Archive)); }
+};
+
+TPendingRequest ReadPendingRequest() {
+    TReadScope snapshot(ShellServices().UsersDataPath());
+    return {GetSettingInt("Startup", kRequestNone), GetSettingStr("Startup", ""),
+            GetSettingStr("Startup1", ""), GetSettingStr(kRequestIdKey, "")};
+}
 
 // The marks by which a start knows the work of the pending request done when an earlier start
 // did it but could not clear the request (the settings locked by another process): small files
@@ -80,6 +118,13 @@ fs::path StagingFolder(const fs::path& folder) {
 }
 fs::path RecoveryMark(const fs::path& folder) {
     return folder.parent_path() / (folder.filename().string() + ".recovery-checked");
+}
+
+// Removes the marks of the work of a request for the budget (as the request names it).
+void RemoveMarks(const std::string& budget) {
+    std::error_code error;
+    fs::remove(BackupMark(), error);
+    if (!budget.empty()) fs::remove(RecoveryMark(NormalBudgetPath(budget)), error);
 }
 
 bool RecoveryDone(const fs::path& folder, const std::string& id) {
@@ -130,18 +175,21 @@ std::vector<std::string> ListedBudgets(const std::string& usersDataPath) {
     return folders;
 }
 
-// The backup that a request backs up first: made at its first try, and reused by every retry
-// while it exists, so that a request failing at every start does not add a backup each time
-// (with a small BackupCount, those would rotate the older good backups out). A retry loses
-// nothing by it: what changed since then goes to the trash with the replaced folder.
+// The backup that a request backs up first: named at its first try and recorded before it is
+// packed, then reused by every retry once it stands whole (packing gives an archive its name
+// only then), or packed again under the same name. So a request failing at every start, or a
+// start killed once the archive was made, adds no second safety backup (with a small
+// BackupCount, one more would rotate an older good backup out). A retry loses nothing by it:
+// what changed since then goes to the trash with the replaced folder.
 TRequestResult MakeSafetyBackup(const TMainState& state, const std::string& budget, TDateTime now) {
-    const std::string made = GetSettingStr(kSafetyBackupKey, "");
+    std::string archive = GetSettingStr(kSafetyBackupKey, "");
     std::error_code error;
-    if (!made.empty() && fs::is_regular_file(made, error)) return std::nullopt;
-    const std::string archive = DefaultBackupName(state.BackupPath, budget, now);
-    TRequestResult result = BackupBudget(budget, archive);
-    if (!result) SetSettingStr(kSafetyBackupKey, archive);
-    return result;
+    if (!archive.empty() && fs::is_regular_file(archive, error)) return std::nullopt;
+    if (archive.empty()) {
+        archive = DefaultBackupName(state.BackupPath, budget, now);
+        SetSettingStr(kSafetyBackupKey, archive);
+    }
+    return BackupBudget(budget, archive);
 }
 
 // The work of the request, unless an earlier start did it and could not clear the request. The
@@ -194,17 +242,25 @@ std::string DefaultBackupName(const std::string& backupPath, const std::string& 
 
 void WriteRestartRequest(int code, const std::string& budget,
                          const std::optional<std::string>& archive) {
-    SetSettingStr(kRequestIdKey, QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString());
-    SetSettingInt("Startup", code);
-    SetSettingStr("Startup", budget);
+    // One transaction: a program killed, or a write failing, half-way leaves the request before
+    // it as it was, never the new code with the earlier request's budget or archive.
+    TTransactionScope request(ShellServices().UsersDataPath());
     if (archive) SetSettingStr("Startup1", *archive);
+    SetSettingStr(kRequestIdKey, QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString() +
+                                     ":" +
+                                     Fingerprint(code, budget, GetSettingStr("Startup1", "")));
+    SetSettingStr("Startup", budget);
     // A new request makes its own safety backup.
     SetSettingStr(kSafetyBackupKey, "");
+    SetSettingInt("Startup", code);
+    request.Commit();
 }
 
 void DropRestartRequest() {
+    TTransactionScope drop(ShellServices().UsersDataPath());
     SetSettingInt("Startup", kRequestNone);
     SetSettingStr(kSafetyBackupKey, "");
+    drop.Commit();
 }
 
 TRequestResult BackupBudget(const std::string& budget, const std::string& archive) {
@@ -288,12 +344,20 @@ TRequestResult DeleteBudget(const std::string& budget) {
 }
 
 TRequestResult CarryOutRequest(const TMainState& state, TDateTime now) {
-    const int code = GetSettingInt("Startup", kRequestNone);
-    if (code == kRequestNone) return std::nullopt;
-    const std::string budget = NormalBudgetPath(GetSettingStr("Startup", ""));
-    const std::string archive = GetSettingStr("Startup1", "");
-    const std::string id = GetSettingStr(kRequestIdKey, "");
-    if (TRequestResult failure = DoRequestWork(state, code, budget, archive, id, now))
+    const TPendingRequest request = ReadPendingRequest();
+    if (request.Code == kRequestNone) {
+        // A start killed once it had cleared its request left the marks of its work.
+        RemoveMarks(request.Budget);
+        return std::nullopt;
+    }
+    if (!request.Whole()) {
+        DropRestartRequest();
+        return Failure("RequestNotWhole",
+                       request.Budget + (NamesArchive(request.Code) ? "\n" + request.Archive : ""));
+    }
+    const std::string budget = NormalBudgetPath(request.Budget);
+    if (TRequestResult failure =
+            DoRequestWork(state, request.Code, budget, request.Archive, request.Id, now))
         return failure;
     try {
         DropRestartRequest();
@@ -301,9 +365,7 @@ TRequestResult CarryOutRequest(const TMainState& state, TDateTime now) {
         return Failure("NotCleared", error.what());
     }
     // Cleared: the marks of its work have served.
-    std::error_code error;
-    fs::remove(BackupMark(), error);
-    fs::remove(RecoveryMark(budget), error);
+    RemoveMarks(request.Budget);
     return std::nullopt;
 }
 

@@ -25,12 +25,14 @@ enum TRestartRequest : int {
 std::string DefaultBackupName(const std::string& backupPath, const std::string& budget,
                               TDateTime now);
 
-// Records the request for the budget: Startup := code and the budget's folder, and Startup1 :=
-// the archive when one is given (a deletion leaves it as it was); StartupId := a new id, by
-// which the helper knows the work of this request done.
+// Records the request for the budget in one transaction of the settings: Startup := code and
+// the budget's folder, and Startup1 := the archive when one is given (a deletion leaves it as it
+// was); StartupId := a new id, by which the helper knows the work of this request done, ending
+// in the fingerprint of the code, the budget and the archive it names. Killed or failing
+// half-way (EDatabaseError), it leaves the settings as they were.
 void WriteRestartRequest(int code, const std::string& budget,
                          const std::optional<std::string>& archive);
-// Clears the pending request (Startup := none); the archives it made stay.
+// Clears the pending request (Startup := none), in one transaction; the archives it made stay.
 void DropRestartRequest();
 
 // Why a piece of the helper's work was not done: the language key of the message of the
@@ -62,13 +64,18 @@ TRequestResult RecoverBudget(const std::string& budget, const std::string& archi
 TRequestResult DeleteBudget(const std::string& budget);
 
 // Carries out the request pending in the settings (the backups of 21 and 31 into an archive of
-// the default name in the backup folder, made first while the budget's folder exists: at the
-// request's first try, reused by its retries) and clears Startup once it is done; a failure
-// leaves the request pending. A request is carried out at most once: when its work is done but
+// the default name in the backup folder, made first while the budget's folder exists: named
+// and recorded (StartupBackup) at the request's first try, before it is packed, and reused by
+// its retries once whole) and clears Startup once it is done; a failure leaves the request
+// pending. A request whose parts do not belong together (its code, budget and archive not
+// those its id was written with: written in part over an earlier request's leftovers) is not
+// carried out but dropped, nothing touched: the failure "RequestNotWhole" names its budget
+// and archive. A request is carried out at most once: when its work is done but
 // the request cannot be cleared (the settings held by another process), the failure is
 // "NotCleared", and the next start, finding the work done on disk (the recovery's mark, a
 // backup's mark StartupBackupDone in the users-data folder, a deleted budget's folder gone),
-// only clears it. Nothing pending: nothing done.
+// only clears it. Nothing pending: nothing is done but the marks of the last request's
+// work removed, which a start killed once it had cleared the request left.
 TRequestResult CarryOutRequest(const TMainState& state, TDateTime now);
 // On the first start of a day (the setting LastStart before today) with DeilyBackup 1: backs up
 // every budget of the budget list whose folder is complete into the backup folder, unless a

@@ -33,6 +33,10 @@ constexpr TDefault kDefaults[] = {
     {"NoArchiveName", "No archive file was named for the backup of the budget:"},
     {"NoBudgetFolder", "The budget's folder does not exist:"},
     {"UnknownRequest", "The pending request is unknown:"},
+    {"RequestNotWhole",
+     "The pending request was not carried out and was dropped: it was written only in part, so "
+     "it could name the wrong budget or archive. Nothing was changed; ask for it again. It "
+     "named:"},
     {"Failed", "The work stopped with an error:"},
     {"NotCleared",
      "The work asked for was done, but the request could not be cleared from the settings. The "

@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -186,6 +187,96 @@ TArchiveCheck LinkTarget(archive_entry* entry, const std::string& name, const st
     return {};
 }
 
+// The room a file system gives what is written into it: what is free for a user, and its
+// block, the unit in which files take room (a file of one byte takes a whole block).
+struct TRoom {
+    std::uintmax_t Free = 0;
+    std::uintmax_t Block = 1;
+    // What a file of `bytes` takes.
+    std::uintmax_t Taken(std::uintmax_t bytes) const { return (bytes + Block - 1) / Block * Block; }
+};
+
+// The room of the file system that holds the path; nothing (errno set) when it cannot be read.
+std::optional<TRoom> RoomOf(const fs::path& path) {
+    struct statvfs system {};
+    if (statvfs(path.c_str(), &system) != 0) return std::nullopt;
+    const std::uintmax_t block = std::max<std::uintmax_t>(system.f_frsize, 1);
+    return TRoom{static_cast<std::uintmax_t>(system.f_bavail) * block, block};
+}
+
+// What unpacking the listed entries takes of a file system: every file its blocks, every
+// folder one block.
+std::uintmax_t UnpackedNeed(const TListing& listing, const TRoom& room) {
+    std::uintmax_t need = 0;
+    for (const auto& [key, entry] : listing)
+        if (!key.empty()) need += entry.Folder ? room.Block : room.Taken(entry.Size);
+    return need;
+}
+
+// What the entry takes once unpacked, as its header declares it: a folder one block, a file
+// (a hard link: its file's bytes) its blocks.
+std::uintmax_t EntryNeed(archive_entry* entry, bool folder,
+                         std::optional<std::uintmax_t> linkedSize, const TRoom& room) {
+    if (folder) return room.Block;
+    std::uintmax_t bytes = linkedSize.value_or(0);
+    if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > 0)
+        bytes += static_cast<std::uintmax_t>(archive_entry_size(entry));
+    return room.Taken(bytes);
+}
+
+// The room that the paths, and all below those that are folders, take now (links not followed).
+std::uintmax_t TakenNow(std::initializer_list<fs::path> paths) {
+    std::uintmax_t taken = 0;
+    const auto add = [&](const fs::path& path) {
+        struct stat status {};
+        if (lstat(path.c_str(), &status) == 0)
+            taken += static_cast<std::uintmax_t>(status.st_blocks) * 512;
+    };
+    for (const fs::path& path : paths) {
+        add(path);
+        std::error_code error;
+        if (!fs::is_directory(fs::symlink_status(path, error))) continue;
+        for (auto it = fs::recursive_directory_iterator(path, error);
+             !error && it != fs::recursive_directory_iterator(); it.increment(error))
+            add(it->path());
+    }
+    return taken;
+}
+
+// A step that failed writing into `folder`, as the refusal TooLarge naming the folder when the
+// room explains it: the file system no longer has the `need` bytes the step was to take, what
+// it wrote (`written`, removed afterwards) counted as room; else the failure as it was. So a
+// write that failed for a full disk is named as such, whatever words the system, SQLite or
+// the archiver found for it (ENOSPC, an input/output error for a short write, "database or
+// disk is full", "Cannot write"), and only what the room does not explain stays a fault.
+TArchiveCheck RoomOrFailure(TArchiveCheck failure, const std::string& folder, std::uintmax_t need,
+                            std::initializer_list<fs::path> written) {
+    const std::optional<TRoom> room = RoomOf(folder);
+    if (room && room->Free + TakenNow(written) < need)
+        return Refuse(TArchiveProblem::TooLarge, folder);
+    return failure;
+}
+
+// What the fresh tables file of an unpacked set takes in the temp folder: the empty tables
+// with the set's rows, and as much again for the journal SQLite keeps while it writes them.
+std::uintmax_t FreshTablesNeed(const fs::path& empty, const fs::path& set, const TRoom& room) {
+    std::error_code error;
+    std::uintmax_t bytes = fs::file_size(empty, error);
+    if (error) bytes = 0;
+    const std::uintmax_t rows = fs::file_size(set, error);
+    if (!error) bytes += rows;
+    return 2 * room.Taken(bytes);
+}
+
+// A failed unpacking into the folder as TooLarge when the room explains it (RoomOrFailure):
+// the listed entries no longer fit.
+TArchiveCheck RoomToUnpackOrFailure(TArchiveCheck failure, const std::string& folder,
+                                    const TListing& listing) {
+    const std::optional<TRoom> room = RoomOf(folder);
+    if (!room) return failure;
+    return RoomOrFailure(std::move(failure), folder, UnpackedNeed(listing, *room), {folder});
+}
+
 // Reads the archive through (with libarchive, nothing written) into its listing. Refuses it at
 // the first entry that would land outside the folder, is no plain file or folder or hard link
 // to an earlier file, or is none that a budget's archive holds, and as soon as what it declares
@@ -193,9 +284,9 @@ TArchiveCheck LinkTarget(archive_entry* entry, const std::string& name, const st
 // the free space of the folder. Lets `events` run between blocks; `stop` ends the reading.
 TArchiveCheck ListArchive(const std::string& path, const std::string& folder, TListing& listing,
                           TProcessEvents events, const bool& stop) {
-    std::error_code error;
-    const std::uintmax_t room = fs::space(folder, error).available;
-    if (error) return Refuse(TArchiveProblem::UnpackFailed, folder + ": " + error.message());
+    const std::optional<TRoom> space = RoomOf(folder);
+    if (!space) return Refuse(TArchiveProblem::UnpackFailed, folder + ": " + std::strerror(errno));
+    const std::uintmax_t room = space->Free;
     TArchiveReader reader;
     if (TArchiveCheck opened = reader.Open(path); !opened) return opened;
     constexpr std::uintmax_t kEventsEvery = 4 << 20;
@@ -220,9 +311,7 @@ TArchiveCheck ListArchive(const std::string& path, const std::string& folder, TL
         const auto type = linkedSize ? AE_IFREG : archive_entry_filetype(entry);
         if (type != AE_IFREG && type != AE_IFDIR) return Refuse(TArchiveProblem::SpecialFile, name);
         if (!EntryAllowed(key, type == AE_IFDIR)) return Refuse(TArchiveProblem::Unexpected, name);
-        if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > 0)
-            declared += static_cast<std::uintmax_t>(archive_entry_size(entry));
-        declared += linkedSize.value_or(0);
+        declared += EntryNeed(entry, type == AE_IFDIR, linkedSize, *space);
         held += linkedSize.value_or(0);
         if (declared > room || held > room) return Refuse(TArchiveProblem::TooLarge, folder);
         // The bytes the entry really holds, which a damaged or crafted header may understate.
@@ -583,10 +672,11 @@ void DropStagingFolders(const fs::path& images) {
 }
 
 // Every folder below the unpacked Images and Files is the album or collection of an object of
-// the set (IMG<id> of an album, DIR<id> of a collection); gives the bytes they hold. Lets
-// `events` run while it walks them; `stop` ends the walk.
-TArchiveCheck CheckSetFolders(TSetConnection& db, const fs::path& unpacked, std::uintmax_t& bytes,
-                              TProcessEvents events, const bool& stop) {
+// the set (IMG<id> of an album, DIR<id> of a collection); gives the bytes they take in the
+// budget's file system (`budget`: each file its blocks, each folder one). Lets `events` run
+// while it walks them; `stop` ends the walk.
+TArchiveCheck CheckSetFolders(TSetConnection& db, const fs::path& unpacked, const TRoom& budget,
+                              std::uintmax_t& bytes, TProcessEvents events, const bool& stop) {
     int walked = 0;
     struct TKind {
         const char* Folder;
@@ -609,7 +699,10 @@ TArchiveCheck CheckSetFolders(TSetConnection& db, const fs::path& unpacked, std:
             for (const fs::directory_entry& file : fs::recursive_directory_iterator(entry, error)) {
                 if (++walked % kEntriesBetweenEvents == 0 && StopAsked(events, stop))
                     return Refuse(TArchiveProblem::Stopped, "");
-                if (file.is_regular_file(error)) bytes += file.file_size(error);
+                if (file.is_directory(error))
+                    bytes += budget.Block;
+                else if (file.is_regular_file(error))
+                    bytes += budget.Taken(file.file_size(error));
             }
         }
     }
@@ -625,9 +718,19 @@ TArchiveCheck TakeInBranchSet(const fs::path& unpacked, TProcessEvents events, c
                               std::uintmax_t pending) {
     const std::string own = TempPath() + kTablesFileName;
     const fs::path setTables = unpacked / kTablesFileName;
+    const fs::path empty = fs::path(DataPath()) / "EmptyBases" / kTablesFileName;
+    const std::string budget = ShellServices().BudgetPath();
+    const std::optional<TRoom> tempRoom = RoomOf(TempPath()), budgetRoom = RoomOf(budget);
+    if (!tempRoom)
+        return Refuse(TArchiveProblem::UnpackFailed, TempPath() + ": " + std::strerror(errno));
+    if (!budgetRoom) return Refuse(TArchiveProblem::TooLarge, budget);
+    const std::uintmax_t tablesNeed = FreshTablesNeed(empty, setTables, *tempRoom);
+    if (tablesNeed > tempRoom->Free) return Refuse(TArchiveProblem::TooLarge, TempPath());
     std::error_code error;
-    fs::copy_file(fs::path(DataPath()) / "EmptyBases" / kTablesFileName, own, error);
-    if (error) return Refuse(TArchiveProblem::UnpackFailed, own + ": " + error.message());
+    fs::copy_file(empty, own, error);
+    if (error)
+        return RoomOrFailure(Refuse(TArchiveProblem::UnpackFailed, own + ": " + error.message()),
+                             TempPath(), tablesNeed, {own});
     std::uintmax_t bytes = 0;
     try {
         TSetConnection db(own, false, true);
@@ -649,20 +752,20 @@ TArchiveCheck TakeInBranchSet(const fs::path& unpacked, TProcessEvents events, c
         if (check) check = CheckSetTree(db);
         if (check) check = CheckSetRows(db);
         if (check) check = CheckSetReferences(db.Handle(), own);
-        if (check) check = CheckSetFolders(db, unpacked, bytes, events, stop);
+        if (check) check = CheckSetFolders(db, unpacked, *budgetRoom, bytes, events, stop);
         if (!check) return check;
     } catch (const EDatabaseError& e) {
-        return stop ? Refuse(TArchiveProblem::Stopped, "")
-                    : Refuse(TArchiveProblem::OtherStructure, e.what());
+        if (stop) return Refuse(TArchiveProblem::Stopped, "");
+        return RoomOrFailure(Refuse(TArchiveProblem::OtherStructure, e.what()), TempPath(),
+                             tablesNeed, {own, own + "-journal"});
     }
     // Besides the albums and collections, the budget takes the list of imported objects (a copy
     // of the fresh file) and the merged rows with the log that holds them until they are in the
     // tables file (twice the fresh file).
     const std::uintmax_t tables = fs::file_size(own, error);
     if (error) return Refuse(TArchiveProblem::UnpackFailed, own + ": " + error.message());
-    const std::string budget = ShellServices().BudgetPath();
-    const std::uintmax_t room = fs::space(budget, error).available;
-    if (error || bytes + 3 * tables + pending > room)
+    const std::optional<TRoom> room = RoomOf(budget);
+    if (!room || bytes + 3 * room->Taken(tables) + room->Taken(pending) > room->Free)
         return Refuse(TArchiveProblem::TooLarge, budget);
     for (const char* folder : {"Images", "Files"}) {
         if (!fs::is_directory(unpacked / folder, error)) continue;
@@ -757,6 +860,8 @@ TArchiveCheck UnpackArchive(const std::string& archive, const std::string& folde
         check = Refuse(TArchiveProblem::UnpackFailed, log.Text);
     else
         check = CheckUnpackedTree(folder, listing, events, stop);
+    if (check.Problem == TArchiveProblem::UnpackFailed && command)
+        check = RoomToUnpackOrFailure(check, folder, listing);
     if (check)
         check = CheckTablesFile((fs::path(folder) / kTablesFileName).string(),
                                 (fs::path(reference) / kTablesFileName).string(), events, stop);
@@ -775,7 +880,9 @@ TArchiveCheck UnpackBranchSet(const std::string& archive, TProcessEvents events,
         // into).
         std::string unpacked = TempPath() + "unpacked.XXXXXX";
         if (mkdtemp(unpacked.data()) == nullptr)
-            check = Refuse(TArchiveProblem::UnpackFailed, TempPath() + ": " + std::strerror(errno));
+            check = errno == ENOSPC ? Refuse(TArchiveProblem::TooLarge, TempPath())
+                                    : Refuse(TArchiveProblem::UnpackFailed,
+                                             TempPath() + ": " + std::strerror(errno));
         if (check)
             check = UnpackArchive(archive, unpacked + "/", DataPath() + "EmptyBases", events, stop);
         if (check) check = TakeInBranchSet(unpacked, events, stop, pending);

@@ -106,6 +106,40 @@ void SettleAfterRollback(const TTransRow& row) noexcept {
     }
 }
 
+// The journal's row the table stands on.
+TTransRow RowAt(TTable& trans) {
+    return {trans.FieldByName(fld::NTrans).AsInteger(), trans.FieldByName(fld::Act).AsString(),
+            trans.FieldByName(fld::IDObject).AsInteger(), trans.FieldByName(fld::Type).AsInteger(),
+            trans.FieldByName(fld::NameObject).AsString()};
+}
+
+// After the step of a "READY" row to "ACT" failed (a full disk) and rolled back: the row is
+// settled at once as the budget's next opening would settle it, so that it does not block the
+// undo of older changes meanwhile. On a full disk that needs room to write: a kind that drops a
+// failed first application (TStepData::DropWhenFirstFails) loses its transaction's folder
+// first, which holds what its preparation copied (an import's archive). When settling fails
+// too, the opening settles the row.
+void SettleNeverApplied(int nTrans) noexcept {
+    try {
+        std::optional<TTransRow> row;
+        {
+            TJournalTable trans;
+            if (trans.Locate(fld::NTrans, {nTrans}) &&
+                trans.FieldByName(fld::Status).AsString() == kStatusReady)
+                row = RowAt(trans);
+        }
+        if (!row) return;
+        const TTransKind* kind = TransKinds().KindOf(*row);
+        if (kind != nullptr && kind->Steps().DropWhenFirstFails) {
+            std::error_code error;
+            std::filesystem::remove_all(TransFolder(nTrans), error);
+        }
+        SettleRolledBackApplications(ShellServices().BudgetPath());
+        RefreshJournalView();
+    } catch (...) {
+    }
+}
+
 // ApplyTransaction for a caller that holds the journal.
 int ApplyHeld(int nTrans) {
     LetMessagesRun();
@@ -115,7 +149,7 @@ int ApplyHeld(int nTrans) {
     // store transaction, which spares its first read a transaction of its own.
     std::optional<TJournalTable> journal;
     TTransRow row;
-    {
+    try {
         TBudgetTransaction transaction(ShellServices().BudgetPath());
         TJournalTable& trans = journal.emplace(true);
         if (trans.Locate(fld::Status, {kStatusBack})) PurgeUndone(transaction.Files());
@@ -126,10 +160,7 @@ int ApplyHeld(int nTrans) {
         } else if (trans.FieldByName(fld::Status).AsString() != kStatusReady) {
             fatal = kFatalStatus;
         } else {
-            row = TTransRow{nTrans, trans.FieldByName(fld::Act).AsString(),
-                            trans.FieldByName(fld::IDObject).AsInteger(),
-                            trans.FieldByName(fld::Type).AsInteger(),
-                            trans.FieldByName(fld::NameObject).AsString()};
+            row = RowAt(trans);
             trans.Edit();
             trans.FieldByName(fld::Status).SetAsString(kStatusAct);
             trans.Post();
@@ -140,6 +171,9 @@ int ApplyHeld(int nTrans) {
             ReportFatalError(fatal);
             return fatal;
         }
+    } catch (...) {
+        SettleNeverApplied(nTrans);
+        throw;
     }
     LetMessagesRun();
 

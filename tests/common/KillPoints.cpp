@@ -18,7 +18,8 @@
 
 namespace {
 
-enum class TCall { None, Rename, Remove, Write };
+// Write counts bytes (write:bytes), WriteCall the calls (write:before, write:after).
+enum class TCall { None, Rename, Remove, Write, WriteCall };
 
 // The armed point; the mutex keeps its counting whole when threads make calls at once.
 struct TPoint {
@@ -46,7 +47,7 @@ bool Parse(const std::string& spec, bool wholeGroup) {
     TPoint parsed;
     parsed.call = call == "rename"   ? TCall::Rename
                   : call == "remove" ? TCall::Remove
-                  : call == "write"  ? TCall::Write
+                  : call == "write"  ? (when == "bytes" ? TCall::Write : TCall::WriteCall)
                                      : TCall::None;
     parsed.after = when == "after";
     parsed.count = atol(spec.substr(b + 1, c - b - 1).c_str());
@@ -106,19 +107,29 @@ auto Around(TCall call, const char* path, TCallIt make) {
     return result;
 }
 
+// The path of the file open as `fd`; empty when it cannot be read.
+std::string PathOf(int fd) {
+    char link[64], path[4096];
+    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    const ssize_t length = readlink(link, path, sizeof path - 1);
+    return length > 0 ? std::string(path, static_cast<size_t>(length)) : std::string();
+}
+
+// Whether the armed point is of the call.
+bool ArmedFor(TCall call) {
+    return Armed() && ThePoint().call == call;
+}
+
 // How many of `size` bytes to the file may go before the point; `full` when they reach it,
 // and the process is to die once they are written.
 size_t WriteRoom(int fd, size_t size, bool& full) {
     full = false;
-    if (!Armed() || ThePoint().call != TCall::Write || size == 0) return size;
-    char link[64], path[4096];
-    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-    const ssize_t length = readlink(link, path, sizeof path - 1);
-    if (length <= 0) return size;
-    path[length] = '\0';
+    if (!ArmedFor(TCall::Write) || size == 0) return size;
+    const std::string path = PathOf(fd);
+    if (path.empty()) return size;
     std::lock_guard<std::mutex> guard(pointLock);
     TPoint& point = ThePoint();
-    if (!strstr(path, point.text.c_str())) return size;
+    if (!strstr(path.c_str(), point.text.c_str())) return size;
     const size_t room = static_cast<size_t>(point.count - point.seen);
     full = room <= size;
     const size_t allowed = full ? room : size;
@@ -126,13 +137,17 @@ size_t WriteRoom(int fd, size_t size, bool& full) {
     return allowed;
 }
 
-// Writes what may go of a write to the file, and dies when that reached the point.
+// Writes what may go of a write to the file, and dies when that reached the point, or before
+// or after the call when it is the point.
 template <class TWriteIt>
 ssize_t Written(int fd, size_t size, TWriteIt write) {
-    bool full = false;
-    const ssize_t written = write(WriteRoom(fd, size, full));
-    if (full) Die();
-    return written;
+    const std::string path = ArmedFor(TCall::WriteCall) ? PathOf(fd) : std::string();
+    return Around(TCall::WriteCall, path.empty() ? nullptr : path.c_str(), [&] {
+        bool full = false;
+        const ssize_t written = write(WriteRoom(fd, size, full));
+        if (full) Die();
+        return written;
+    });
 }
 
 // The path a call at a folder's handle names, for matching.
@@ -207,6 +222,16 @@ int rmdir(const char* path) {
 ssize_t write(int fd, const void* buffer, size_t size) {
     static auto* next = Next<ssize_t(int, const void*, size_t)>("write");
     return Written(fd, size, [&](size_t room) { return next(fd, buffer, room); });
+}
+
+ssize_t pwrite(int fd, const void* buffer, size_t size, off_t offset) {
+    static auto* next = Next<ssize_t(int, const void*, size_t, off_t)>("pwrite");
+    return Written(fd, size, [&](size_t room) { return next(fd, buffer, room, offset); });
+}
+
+ssize_t pwrite64(int fd, const void* buffer, size_t size, off64_t offset) {
+    static auto* next = Next<ssize_t(int, const void*, size_t, off64_t)>("pwrite64");
+    return Written(fd, size, [&](size_t room) { return next(fd, buffer, room, offset); });
 }
 
 ssize_t sendfile(int out, int in, off_t* offset, size_t size) {

@@ -63,6 +63,28 @@ protected:
         rows.Post();
     }
 
+    // How many rows of the budget list name the folder.
+    static int BudgetRows(const std::string& folder) {
+        TTable rows;
+        rows.SetDatabaseName(ShellServices().UsersDataPath());
+        rows.SetTableName("Budgets");
+        rows.SetReadOnly(true);
+        rows.Open();
+        int count = 0;
+        for (rows.First(); !rows.Eof(); rows.Next())
+            count += rows.FieldByName("Path").AsString() == folder;
+        return count;
+    }
+
+    // Empties the budget list.
+    static void DeleteBudgetRows() {
+        TTable rows;
+        rows.SetDatabaseName(ShellServices().UsersDataPath());
+        rows.SetTableName("Budgets");
+        rows.Open();
+        for (rows.First(); !rows.Eof();) rows.Delete();
+    }
+
     void SetCommand(const char* key, const std::string& command) {
         TIniFile(folders.DataPath() + "vemly.ini").WriteString("Backup", key, command);
     }
@@ -193,6 +215,30 @@ protected:
     std::string Archive(const std::string& name) const { return folders.Root() + "/" + name; }
 
     int lastTrans = 0;
+};
+
+// Copies of folders kept aside in a folder of their own, to put each back as it was.
+class TKeptFolders {
+public:
+    TKeptFolders(std::string aside, std::vector<std::string> folders)
+        : aside_(std::move(aside)), folders_(std::move(folders)) {
+        std::filesystem::create_directories(aside_);
+        for (const std::string& folder : folders_)
+            std::filesystem::copy(folder, Copy(folder), std::filesystem::copy_options::recursive);
+    }
+    void PutBack() const {
+        for (const std::string& folder : folders_) {
+            std::filesystem::remove_all(folder);
+            std::filesystem::copy(Copy(folder), folder, std::filesystem::copy_options::recursive);
+        }
+    }
+
+private:
+    std::string Copy(const std::string& folder) const {
+        return aside_ + "/" + std::filesystem::path(folder).filename().string();
+    }
+    std::string aside_;
+    std::vector<std::string> folders_;
 };
 
 // An entry of a hand-made archive.

@@ -14,10 +14,13 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <thread>
 
+#include "common/BudgetDump.h"
 #include "common/KillPoints.h"
 #include "common/ScopedEnv.h"
 #include "common/ScopedHome.h"
@@ -242,8 +245,9 @@ bool KillHelperAt(const std::string& point) {
 // request, and the safety backups of a recovery and of a deletion): while the archiver has
 // written half the archive, before the whole archive takes its name and right after. Each time
 // the next start follows: no archive under a backup's name is ever unreadable, nothing of a
-// killed packing is left after the next start, and the rotation keeps the newest backups, all
-// good, with one backup of the day.
+// killed packing is left after the next start, the rotation keeps the newest backups, all
+// good, and there is one backup of the day: the daily one, or the one safety backup of the
+// request.
 TEST_F(HelperPrograms, AKilledBackupLeavesNoBrokenArchiveUnderABackupsName) {
     const std::string backups = folders.UsersDataPath() + "BACKUP";
     const std::string small = folders.Root() + "/small.vlbackup";
@@ -314,18 +318,115 @@ TEST_F(HelperPrograms, AKilledBackupLeavesNoBrokenArchiveUnderABackupsName) {
             for (const std::string& name : names)
                 EXPECT_FALSE(name.ends_with(kPartialArchiveExtension)) << name;
             EXPECT_EQ(GetSettingInt("Startup", -1), kRequestNone);
+            const auto ofTheDay =
+                std::count_if(names.begin(), names.end(),
+                              [&](const std::string& name) { return name.starts_with(dayBackup); });
             if (kind.request == kRequestNone) {
                 // The two newest: the day's one backup and the newer of the older ones.
                 EXPECT_EQ(names.size(), 3u);
                 EXPECT_TRUE(names.contains(*older.rbegin()));
                 EXPECT_TRUE(names.contains("manual.vlbackup"));
-                EXPECT_EQ(std::count_if(names.begin(), names.end(),
-                                        [&](const std::string& name) {
-                                            return name.starts_with(dayBackup);
-                                        }),
-                          1);
+            } else {
+                EXPECT_TRUE(names.contains(*older.begin()) && names.contains(*older.rbegin()));
             }
+            // One daily backup, or one safety backup of the recovery or the deletion.
+            EXPECT_EQ(ofTheDay, kind.request == kRequestBackup ? 0 : 1);
             EXPECT_EQ(fs::exists(budget), kind.request != kRequestBackupDelete);
+        }
+    }
+}
+
+// Kills the helper, or the archiver it runs, at each call on a file of the budget asked for
+// (the safety backup written and renamed, the staging copy unpacked, its mark written and
+// removed, the folder going to the trash, the copy put in its place) and before each write of
+// the settings' log (the safety backup's name recorded, the budget list changed, the request
+// cleared); then the next start, the same day. The request is done once: only the budget
+// asked for is touched, with exactly one safety backup, and the older backups stay.
+TEST_F(HelperPrograms, AHelperKilledAtAnyCallLeavesTheNextStartToDoTheRequestOnce) {
+    MakeBranch(11, 0);
+    CloseBudget();
+    const std::string backups = folders.UsersDataPath() + "BACKUP";
+    const std::string saved = folders.Root() + "/saved.vlbackup";
+    ASSERT_EQ(BackupBudget(budget, saved), std::nullopt);
+    const std::string recovered = DumpBudget(budget);
+    WriteFile(budget + "/later.txt", "after the backup");
+    const std::string two = folders.MakeBudget("Budget two");
+    const std::map<std::string, std::string> before = {{budget, DumpBudget(budget)},
+                                                       {two, DumpBudget(two)}};
+    const TKeptFolders pristine(folders.Root() + "/pristine", {budget, two});
+    const std::set<std::string> older = {"Budget \"one\"_20000101-000000.vlbackup",
+                                         "Budget \"one\"_20000102-000000.vlbackup"};
+    const std::string manual = folders.Root() + "/manual.vlbackup";
+    const std::string dayBackup = fs::path(DefaultBackupName(backups, budget, Today()))
+                                      .filename()
+                                      .string()
+                                      .substr(0, std::string("Budget \"one\"_20000101-").size());
+    const std::string one = "Budget \"one\"";
+    const std::string log = folders.UsersDataPath() + "tables.sqlite-wal";
+    SetSettingDate("LastStart", Today());
+    const struct {
+        const char* name;
+        int request;
+        std::optional<std::string> archive;
+    } kinds[] = {{"backup", kRequestBackup, manual},
+                 {"recovery", kRequestBackupRecovery, saved},
+                 {"deletion", kRequestBackupDelete, std::nullopt}};
+    for (const auto& kind : kinds) {
+        std::vector<std::string> points;
+        for (const char* call : {"rename:before:", "rename:after:", "remove:before:",
+                                 "remove:after:", "write:before:"})
+            points.push_back(call + std::string("#:") + one);
+        points.push_back("write:before:#:" + log);
+        for (const std::string& pattern : points) {
+            for (int n = 1;; ++n) {
+                std::string point = pattern;
+                point.replace(point.find('#'), 1, std::to_string(n));
+                SCOPED_TRACE(std::string(kind.name) + " " + point);
+                pristine.PutBack();
+                DeleteBudgetRows();
+                AddBudgetRow(budget);
+                AddBudgetRow(two);
+                fs::remove_all(backups);
+                fs::create_directories(backups);
+                for (const std::string& name : older) fs::copy_file(saved, backups + "/" + name);
+                fs::remove(manual);
+                WriteRestartRequest(kind.request, budget, kind.archive);
+
+                const bool killed = KillHelperAt(point);
+                EXPECT_EQ(Run(VEMLY_VLSTARTUP), 0);
+                EXPECT_EQ(GetSettingInt("Startup", -1), kRequestNone);
+                EXPECT_EQ(DumpBudget(two), before.at(two));
+                EXPECT_EQ(BudgetRows(two), 1);
+                switch (kind.request) {
+                    case kRequestBackup:
+                        EXPECT_EQ(DumpBudget(budget), before.at(budget));
+                        EXPECT_EQ(ReadArchiveThrough(manual).Problem, TArchiveProblem::None);
+                        break;
+                    case kRequestBackupRecovery:
+                        EXPECT_EQ(DumpBudget(budget), recovered);
+                        break;
+                    default:
+                        EXPECT_FALSE(fs::exists(budget));
+                        EXPECT_EQ(BudgetRows(budget), 0);
+                }
+                for (const char* left : {".recovery", ".recovery-checked"})
+                    EXPECT_FALSE(fs::exists(budget + left)) << left;
+                std::set<std::string> names;
+                for (const auto& entry : fs::directory_iterator(backups))
+                    names.insert(entry.path().filename().string());
+                const std::set<std::string> made(
+                    std::find_if(names.begin(), names.end(),
+                                 [&](const std::string& name) { return name >= dayBackup; }),
+                    names.end());
+                for (const std::string& name : older) EXPECT_TRUE(names.contains(name)) << name;
+                EXPECT_EQ(names.size(), older.size() + made.size());
+                EXPECT_EQ(made.size(), kind.request == kRequestBackup ? 0u : 1u);
+                for (const std::string& name : made)
+                    EXPECT_EQ(ReadArchiveThrough(backups + "/" + name).Problem,
+                              TArchiveProblem::None)
+                        << name;
+                if (!killed) break;
+            }
         }
     }
 }

@@ -67,12 +67,33 @@ protected:
         EXPECT_TRUE(shell.fatalTexts.empty()) << name;
     }
 
+    // A new budget on the small disk, the archive checked as the dialog checks it (counting the
+    // journal's copy to come), then the disk filled to leave `free` bytes: the budget's dump.
+    std::string CheckedThenFilled(std::uintmax_t free, const std::string& name) {
+        OpenBudgetOn(onDisk);
+        const std::string before = DumpBudget(onDisk.string(), TDumpScope::WithoutJournal);
+        EXPECT_TRUE(UnpackBranchSet(archive, TProcessEvents::PaintOnly, kNoStop, size)) << name;
+        ShellServices().ClearTempFolder();
+        FillLeaving(small / "filler", free);
+        return before;
+    }
+
+    // The budget closed and the small disk emptied for the next level.
+    void EmptyDisk() {
+        fs::remove(small / "filler");
+        dm.FlushAndCloseTables();
+        DM = nullptr;
+        fs::remove_all(onDisk);
+    }
+
     int made = 0;
     const std::string archive = LargeArchive();
     const std::uintmax_t size = std::filesystem::file_size(archive);
     // The small file system of the budget and the temp folder.
     const fs::path small = folders.Root() + "/small";
     const ScopedSmallDisk disk{small.string(), std::to_string(24 << 20)};
+    // The budget's folder on it.
+    const fs::path onDisk = small / "budget";
 };
 
 // Each fill level imports whole or is refused by the check with the system's words.
@@ -106,10 +127,7 @@ TEST_F(ImportRoom, EachFillLevelImportsWholeOrIsRefusedWithTheReason) {
             }
             EXPECT_TRUE(shell.fatalTexts.empty()) << name;
         }
-        dm.FlushAndCloseTables();
-        DM = nullptr;
-        fs::remove_all(budget);
-        fs::remove(small / "filler");
+        EmptyDisk();
     }
     EXPECT_GT(refused, 0);
     EXPECT_GT(imported, 0);
@@ -123,12 +141,8 @@ TEST_F(ImportRoom, RoomGoneAfterTheCheckFailsTheStepAndLeavesNothing) {
     // not for what the merge writes.
     for (const double times : {1.2, 1.6, 2.0}) {
         const std::string name = "free " + std::to_string(times) + " archives";
-        const fs::path budget = small / "budget";
-        OpenBudgetOn(budget);
-        const std::string before = DumpBudget(budget.string(), TDumpScope::WithoutJournal);
-        ASSERT_TRUE(UnpackBranchSet(archive, TProcessEvents::PaintOnly, kNoStop, size)) << name;
-        ShellServices().ClearTempFolder();
-        FillLeaving(small / "filler", static_cast<std::uintmax_t>(times * size));
+        const std::string before =
+            CheckedThenFilled(static_cast<std::uintmax_t>(times * size), name);
         try {
             Import(archive);
             ADD_FAILURE() << name << ": imported";
@@ -138,11 +152,52 @@ TEST_F(ImportRoom, RoomGoneAfterTheCheckFailsTheStepAndLeavesNothing) {
             EXPECT_NE(std::string(e.what()).find("full"), std::string::npos) << name << e.what();
         }
         fs::remove(small / "filler");
-        ExpectNothingLeft(budget.string(), before, name);
-        dm.FlushAndCloseTables();
-        DM = nullptr;
-        fs::remove_all(budget);
+        ExpectNothingLeft(onDisk.string(), before, name);
+        EmptyDisk();
     }
+}
+
+// The disk fills right after the dialog's check, leaving from half the archive's size free to
+// eight times, and the archive's size and a few blocks more (where the journal's own writes
+// find no room). Each time the import is done whole, or refused with the room named (the
+// system's "No space left on device", or SQLite's "database or disk is full") and rolled back:
+// the budget as before, no row of it, no copy of the archive, no fatal close.
+TEST_F(ImportRoom, ADiskFilledRightAfterTheDialogsCheckImportsWholeOrRefusesForTheRoom) {
+    if (!disk.Mounted()) GTEST_SKIP() << "no tmpfs can be mounted here";
+    std::vector<std::uintmax_t> levels;
+    for (int eighths = 4; eighths <= 64; ++eighths) levels.push_back(size * eighths / 8);
+    for (std::uintmax_t blocks = 1; blocks <= 24; ++blocks) levels.push_back(size + blocks * 4096);
+    int imported = 0, refused = 0;
+    for (const std::uintmax_t free : levels) {
+        const std::string name = "free " + std::to_string(free) + " bytes";
+        const std::string before = CheckedThenFilled(free, name);
+        bool failed = true;
+        try {
+            EXPECT_GT(Import(archive), 0) << name;
+            failed = !shell.fatalTexts.empty();
+        } catch (const fs::filesystem_error& e) {
+            EXPECT_EQ(e.code(), std::errc::no_space_on_device) << name << ": " << e.what();
+        } catch (const EDatabaseError& e) {
+            EXPECT_NE(std::string(e.what()).find("database or disk is full"), std::string::npos)
+                << name << ": " << e.what();
+        }
+        if (failed) {
+            ++refused;
+            ExpectNothingLeft(onDisk.string(), before, name);
+        } else {
+            ++imported;
+            EXPECT_EQ(Column("jTrans", "Status", {}, "Index_NTrans"),
+                      std::vector<TFieldValue>{TFieldValue("APPLY")})
+                << name;
+            EXPECT_TRUE(fs::exists(onDisk / "Files/DIR14/scan.bin")) << name;
+        }
+        EmptyDisk();
+        // A fatal close (never right here) would stop the next levels' imports.
+        shell.fatalTexts.clear();
+        shell.state.FatalClose = false;
+    }
+    EXPECT_GT(refused, 0);
+    EXPECT_GT(imported, 0);
 }
 
 }  // namespace

@@ -2,10 +2,17 @@
 // before anything is replaced) and deletion, a failure leaving the request pending, the daily
 // backups with the copies kept, and the default name of a backup.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+#include <map>
 
 #include "common/BudgetDump.h"
 #include "common/CraftedTables.h"
+#include "common/KillPoints.h"
 #include "common/ScopedHome.h"
 #include "common/SmallDisk.h"
 #include "exchange/ExchangeFixture.h"
@@ -34,17 +41,6 @@ protected:
         AddBudgetRow(budget);
     }
 
-    static int BudgetRows(const std::string& folder) {
-        TTable rows;
-        rows.SetDatabaseName(ShellServices().UsersDataPath());
-        rows.SetTableName("Budgets");
-        rows.SetReadOnly(true);
-        rows.Open();
-        int count = 0;
-        for (rows.First(); !rows.Eof(); rows.Next())
-            count += rows.FieldByName("Path").AsString() == folder;
-        return count;
-    }
     std::vector<std::string> Backups() const {
         std::vector<std::string> names;
         std::error_code error;
@@ -53,9 +49,11 @@ protected:
         std::sort(names.begin(), names.end());
         return names;
     }
-    // The open budget's tables closed, as they are when the helper runs.
+    // The open budget's tables and the budget list closed, as they are when the helper runs
+    // (and so that a child process forked to be killed has no connection of the parent's).
     void CloseBudget() {
         dm.FlushAndCloseTables();
+        dm.TableBudgets.Close();
         CheckpointTables(budget);
     }
 
@@ -256,9 +254,9 @@ TEST_F(Requests, RetriesOfARequestReuseItsSafetyBackup) {
         ASSERT_TRUE(CarryOutRequest(shell.state, now + day));
         EXPECT_EQ(Backups(), std::vector<std::string>{made});
     }
-    const std::string good = folders.Root() + "/good.vlbackup";
-    ASSERT_EQ(BackupBudget(budget, good), std::nullopt);
-    SetSettingStr("Startup1", good);
+    // The archive the request names is made good.
+    fs::remove(notArchive);
+    ASSERT_EQ(BackupBudget(budget, notArchive), std::nullopt);
     EXPECT_EQ(CarryOutRequest(shell.state, now + 3), std::nullopt);
     EXPECT_EQ(Backups(), std::vector<std::string>{made});
 
@@ -267,6 +265,175 @@ TEST_F(Requests, RetriesOfARequestReuseItsSafetyBackup) {
     EXPECT_EQ(CarryOutRequest(shell.state, now + 4), std::nullopt);
     EXPECT_EQ(Backups(),
               (std::vector<std::string>{made, "Budget \"one\"_20240510-120000.vlbackup"}));
+}
+
+// Runs `work` in a child process with the kill point armed; true when the point killed it,
+// false when the work ran to its end.
+template <class TWork>
+bool KilledAt(const std::string& point, TWork work) {
+    const pid_t child = fork();
+    if (child == 0) {
+        ArmKillPoint(point);
+        try {
+            work();
+        } catch (...) {
+            _exit(1);
+        }
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) || WEXITSTATUS(status) == 0) << point;
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+// A start killed when a request's safety backup is about to take its name, or has just taken
+// it, and the next start a second later: one safety backup, under the name recorded at the
+// first try.
+TEST_F(Requests, AStartKilledAfterTheSafetyBackupMakesNoSecondOne) {
+    CloseBudget();
+    const std::string archive = folders.Root() + "/saved.vlbackup";
+    ASSERT_EQ(BackupBudget(budget, archive), std::nullopt);
+    const TKeptFolders pristine(folders.Root() + "/pristine", {budget});
+    const std::string backups = shell.state.BackupPath + "/";
+    for (const int code : {kRequestBackupRecovery, kRequestBackupDelete}) {
+        for (const std::string& point :
+             {"rename:before:1:" + backups, "rename:after:1:" + backups}) {
+            SCOPED_TRACE(std::to_string(code) + " " + point);
+            fs::remove_all(shell.state.BackupPath);
+            pristine.PutBack();
+            WriteRestartRequest(code, budget, archive);
+            ASSERT_TRUE(KilledAt(point, [&] { CarryOutRequest(shell.state, now); }));
+            RemovePartialBackups(shell.state);
+            EXPECT_EQ(CarryOutRequest(shell.state, now + 1.0 / 86400), std::nullopt);
+            const std::string made = "Budget \"one\"_20240506-120000.vlbackup";
+            EXPECT_EQ(Backups(), std::vector<std::string>{made});
+            EXPECT_EQ(ReadArchiveThrough(backups + made).Problem, TArchiveProblem::None);
+            EXPECT_EQ(GetSettingInt("Startup", -1), kRequestNone);
+        }
+    }
+}
+
+// The next start after a program killed before and after each write of a request into the
+// settings' log (where SQLite writes each change first), over the leftovers of an earlier
+// request that was done: the new request is carried out whole, or, its writing lost, nothing
+// is; never its code with the budget or the archive of the earlier one.
+TEST_F(Requests, ARequestKilledWhileItIsWrittenTouchesOnlyTheBudgetAskedFor) {
+    MakeBranch(11, 0);
+    CloseBudget();
+    const std::string two = folders.MakeBudget("Budget two");
+    const std::string archiveOne = folders.Root() + "/one.vlbackup";
+    const std::string archiveTwo = folders.Root() + "/two.vlbackup";
+    ASSERT_EQ(BackupBudget(budget, archiveOne), std::nullopt);
+    ASSERT_EQ(BackupBudget(two, archiveTwo), std::nullopt);
+    const std::string recoveredOne = DumpBudget(budget);
+    WriteFile(budget + "/later.txt", "after the backup");
+    const std::map<std::string, std::string> before = {{budget, DumpBudget(budget)},
+                                                       {two, DumpBudget(two)}};
+    const TKeptFolders pristine(folders.Root() + "/pristine", {budget, two});
+    struct TAsked {
+        int code;
+        std::string budget;
+        std::optional<std::string> archive;
+    };
+    const struct {
+        const char* name;
+        TAsked earlier, asked;
+    } cases[] = {
+        {"a deletion of two after a recovery of one",
+         {kRequestRecovery, budget, archiveOne},
+         {kRequestDelete, two, std::nullopt}},
+        {"a recovery of one after a backup of two",
+         {kRequestBackup, two, archiveTwo},
+         {kRequestRecovery, budget, archiveOne}},
+    };
+    const std::string log = folders.UsersDataPath() + "tables.sqlite-wal";
+    for (const auto& c : cases) {
+        int done = 0, lost = 0;
+        for (int call = 1, after = 0; after < 2; ++call) {
+            const std::string point = std::string(after ? "write:after:" : "write:before:") +
+                                      std::to_string(call) + ":" + log;
+            SCOPED_TRACE(c.name + (" " + point));
+            pristine.PutBack();
+            DeleteBudgetRows();
+            AddBudgetRow(budget);
+            AddBudgetRow(two);
+            WriteRestartRequest(c.earlier.code, c.earlier.budget, c.earlier.archive);
+            DropRestartRequest();
+            const bool killed = KilledAt(
+                point, [&] { WriteRestartRequest(c.asked.code, c.asked.budget, c.asked.archive); });
+            const bool pending = GetSettingInt("Startup", kRequestNone) != kRequestNone;
+            EXPECT_EQ(CarryOutRequest(shell.state, now), std::nullopt);
+            EXPECT_EQ(GetSettingInt("Startup", -1), kRequestNone);
+            for (const auto& [folder, dump] : before) {
+                if (folder != c.asked.budget || !pending) {
+                    EXPECT_EQ(DumpBudget(folder), dump) << folder;
+                    EXPECT_EQ(BudgetRows(folder), 1) << folder;
+                } else if (c.asked.code == kRequestDelete) {
+                    EXPECT_FALSE(fs::exists(folder));
+                    EXPECT_EQ(BudgetRows(folder), 0);
+                } else {
+                    EXPECT_EQ(DumpBudget(folder), recoveredOne);
+                }
+            }
+            if (killed) ++(pending ? done : lost);
+            if (!killed) {
+                ++after;
+                call = 0;
+            }
+        }
+        // Kills came before the request was written and after.
+        EXPECT_GT(done, 0) << c.name;
+        EXPECT_GT(lost, 0) << c.name;
+    }
+}
+
+// A request whose parts are not those it was written with (one of them written over, or an
+// id without their fingerprint, as an older version wrote it) is dropped at the next start,
+// with nothing touched, and named.
+TEST_F(Requests, ARequestWhosePartsDoNotBelongTogetherIsDroppedUntouched) {
+    MakeBranch(11, 0);
+    CloseBudget();
+    const std::string two = folders.MakeBudget("Budget two");
+    AddBudgetRow(two);
+    const std::string archiveOne = folders.Root() + "/one.vlbackup";
+    const std::string archiveTwo = folders.Root() + "/two.vlbackup";
+    ASSERT_EQ(BackupBudget(budget, archiveOne), std::nullopt);
+    ASSERT_EQ(BackupBudget(two, archiveTwo), std::nullopt);
+    WriteFile(budget + "/later.txt", "after the backup");
+    const std::string beforeOne = DumpBudget(budget), beforeTwo = DumpBudget(two);
+    const std::string bytesOne = ReadBytes(archiveOne);
+    const struct {
+        const char* name;
+        int code;
+        std::string budget;
+        std::optional<std::string> archive;
+        std::function<void()> change;
+        std::string detail;
+    } cases[] = {
+        {"the code written over", kRequestRecovery, budget, archiveOne,
+         [] { SetSettingInt("Startup", kRequestBackupDelete); }, budget},
+        {"the budget written over", kRequestDelete, two, std::nullopt,
+         [&] { SetSettingStr("Startup", budget); }, budget},
+        {"the archive written over", kRequestRecovery, budget, archiveOne,
+         [&] { SetSettingStr("Startup1", archiveTwo); }, budget + "\n" + archiveTwo},
+        {"an id without the fingerprint", kRequestBackup, two, archiveOne,
+         [] { SetSettingStr("StartupId", "0b4e1b4c-6d1a-4a63-9d8e-8b7a7f1f0c11"); },
+         two + "\n" + archiveOne},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteRestartRequest(c.code, c.budget, c.archive);
+        c.change();
+        EXPECT_EQ(CarryOutRequest(shell.state, now),
+                  (TRequestFailure{"RequestNotWhole", c.detail}));
+        EXPECT_EQ(GetSettingInt("Startup", -1), kRequestNone);
+        EXPECT_EQ(DumpBudget(budget), beforeOne);
+        EXPECT_EQ(DumpBudget(two), beforeTwo);
+        EXPECT_EQ(BudgetRows(budget) + BudgetRows(two), 2);
+        EXPECT_TRUE(Backups().empty());
+        EXPECT_EQ(ReadBytes(archiveOne), bytesOne);
+    }
 }
 
 // Two names of one file in a budget's folder: the picture an album change's preparation keeps

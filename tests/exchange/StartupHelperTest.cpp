@@ -64,6 +64,24 @@ TEST_F(StartupHelper, AFailedRequestIsKeptOrDroppedAsTheUserAnswers) {
     }
 }
 
+// A request whose code was written over an earlier one's budget (as a program killed while it
+// wrote the request left it, before requests were written whole) is not carried out: the box
+// says it was dropped, with its budget, and asks nothing.
+TEST_F(StartupHelper, ARequestWrittenInPartIsDroppedAndSaidSo) {
+    const std::string before = DumpBudget(budget);
+    WriteRestartRequest(kRequestRecovery, budget, folders.Root() + "/saved.vlbackup");
+    SetSettingInt("Startup", kRequestDelete);
+    ScopedMessageDlg box(mrYes);
+    EXPECT_EQ(RunStartupWork(shell.state, now), 1);
+    ASSERT_EQ(box.Calls().size(), 1u);
+    EXPECT_EQ(box.Calls()[0].Buttons, mbOK);
+    EXPECT_NE(box.Calls()[0].Text.find("written only in part"), std::string::npos)
+        << box.Calls()[0].Text;
+    EXPECT_NE(box.Calls()[0].Text.find(budget), std::string::npos) << box.Calls()[0].Text;
+    EXPECT_EQ(GetSettingInt("Startup", -1), kRequestNone);
+    EXPECT_EQ(DumpBudget(budget), before);
+}
+
 // Another process's hold on the users-data tables against writes, as long as it lives.
 class HeldUsersData {
 public:
