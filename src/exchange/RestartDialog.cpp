@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
+#include <exception>
 
 #include "exchange/RestartRequests.h"
 #include "platform/EventLoop.h"
@@ -63,6 +64,8 @@ void TRestartDialog::FormShow() {
     const TLangFile texts = ReadTexts(std::string(texts_) + ".lng", texts_);
     setWindowTitle(LabelHeader->text());
     RestartStr = texts.Read(texts_, "RestartStr", "");
+    NotWrittenStr = texts.Read(texts_, "NotWrittenStr",
+                               "The request could not be written; nothing was changed:");
     LoadDescription(state.LangPath + texts_ + "Txt01.lng", *MemoDescript);
     LabelBudgetName->setText(ToQString("'" + state.BudgetName + "'"));
     ShowInputs();
@@ -77,7 +80,17 @@ void TRestartDialog::accept() {
     BtnExit->setEnabled(false);
     LetMessagesRun();
     BeforeRequest();
-    WriteRestartRequest(RequestCode(), ShellServices().BudgetPath(), RequestArchive());
+    try {
+        WriteRestartRequest(RequestCode(), ShellServices().BudgetPath(), RequestArchive());
+    } catch (const std::exception& error) {
+        // The request is written in one transaction: the settings are as they were, and the
+        // dialog stays open with what was entered, to try again or leave.
+        MessageDlg(NotWrittenStr + "\n" + error.what(), TMsgDlgType::mtError, mbOK, this);
+        for (QWidget* control : Inputs()) control->setEnabled(true);
+        BtnExit->setEnabled(true);
+        UpdateOK();
+        return;
+    }
     MessageDlg(RestartStr, TMsgDlgType::mtWarning, mbOK, this);
     main_.State().RestartRequested = true;
     TDialogBase::accept();

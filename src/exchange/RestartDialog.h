@@ -17,7 +17,9 @@ class TfMain;
 
 // A tool window opened from the main window for the open budget, shown modally; frees itself
 // when it closes. Texts from "<Name>.lng" [<Name>] (every default empty), the description from
-// "<Name>Txt01.lng". Exit, Esc or the close box write nothing.
+// "<Name>Txt01.lng". Exit, Esc or the close box write nothing. A request that cannot be
+// written (the settings held by another process, a full disk) is said with the reason, and the
+// dialog stays open as it was.
 class TRestartDialog : public TDialogBase {
     Q_OBJECT
 
@@ -29,6 +31,9 @@ public:
     QLineEdit* EditYES = nullptr;
     // The restart message (key RestartStr).
     std::string RestartStr;
+    // The message when the request could not be written (key NotWrittenStr), before the
+    // system's reason.
+    std::string NotWrittenStr;
 
 protected:
     // `name` the dialog's class, `texts` the stem of its language files ("Backup").

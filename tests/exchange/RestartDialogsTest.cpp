@@ -16,9 +16,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 
 #include "../tree/PopupCommand.h"
 #include "exchange/ArchivePicker.h"
+#include "exchange/HeldUsersData.h"
 #include "exchange/RestartRequests.h"
 #include "exchange/U_delbudget.h"
 #include "exchange/U_fbackup.h"
@@ -105,6 +107,36 @@ TEST_F(RestartDialogsTest, BackupProposesANameAndRequestsTheBackup) {
                                     "The program restarts now and backs up the budget before it "
                                     "starts again."});
     EXPECT_TRUE(window->State().RestartRequested);
+    EXPECT_FALSE(window->isVisible());
+}
+
+// A request that cannot be written (another process holds the settings) is said with the
+// reason; nothing is written, the dialog stays open with what was entered, and OK writes it once
+// the hold is gone.
+TEST_F(RestartDialogsTest, ARequestThatCannotBeWrittenKeepsTheDialogOpen) {
+    const QString chosen = QString::fromStdString(folders.Root() + "/kept.vlbackup");
+    Use<TfBackup>(Menu("Backup"), [&](TfBackup& backup) {
+        backup.EditArcFile->setText(chosen);
+        {
+            HeldUsersData other(folders.UsersDataPath());
+            ASSERT_TRUE(other.Held());
+            backup.BitBtnOK->click();
+        }
+        EXPECT_TRUE(backup.isVisible());
+        EXPECT_EQ(backup.EditArcFile->text(), chosen);
+        for (QWidget* control : std::initializer_list<QWidget*>{
+                 backup.EditArcFile, backup.BitBtnOK, backup.BtnExit})
+            EXPECT_TRUE(control->isEnabled()) << control->objectName().toStdString();
+        ASSERT_EQ(messages.Calls().size(), 1u);
+        EXPECT_EQ(messages.Calls()[0].Type, TMsgDlgType::mtError);
+        EXPECT_TRUE(messages.Calls()[0].Text.starts_with(
+            "The request could not be written; nothing was changed"))
+            << messages.Calls()[0].Text;
+        EXPECT_EQ(Request(), "0  -");
+        backup.BitBtnOK->click();
+    });
+    EXPECT_EQ(Request(), "1 " + home + " " + chosen.toStdString());
+    ExpectRestartNotice();
     EXPECT_FALSE(window->isVisible());
 }
 

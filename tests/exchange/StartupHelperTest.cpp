@@ -2,12 +2,12 @@
 // kept for the next start or dropped, as the user answers; a request whose work was done while
 // the settings could not be written is said to be so and not carried out again.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include "common/BudgetDump.h"
 #include "common/ScopedHome.h"
 #include "common/ScopedMessageDlg.h"
 #include "exchange/ExchangeFixture.h"
+#include "exchange/HeldUsersData.h"
 #include "exchange/RestartRequests.h"
 #include "exchange/StartupHelper.h"
 #include "store/Usettings.h"
@@ -81,26 +81,6 @@ TEST_F(StartupHelper, ARequestWrittenInPartIsDroppedAndSaidSo) {
     EXPECT_EQ(GetSettingInt("Startup", -1), kRequestNone);
     EXPECT_EQ(DumpBudget(budget), before);
 }
-
-// Another process's hold on the users-data tables against writes, as long as it lives.
-class HeldUsersData {
-public:
-    explicit HeldUsersData(const std::string& usersDataPath) {
-        sqlite3_open((usersDataPath + "tables.sqlite").c_str(), &db_);
-        held_ = sqlite3_exec(db_, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
-    }
-    ~HeldUsersData() {
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        sqlite3_close(db_);
-    }
-    HeldUsersData(const HeldUsersData&) = delete;
-    HeldUsersData& operator=(const HeldUsersData&) = delete;
-    bool Held() const { return held_; }
-
-private:
-    sqlite3* db_ = nullptr;
-    bool held_ = false;
-};
 
 // Each request is carried out while the settings cannot be written; the box says the work was
 // done (or how far it got) and asks nothing. The user then works in the budget; the next start,
