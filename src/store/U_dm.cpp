@@ -9,6 +9,7 @@
 #include "algorithms/Uq519algtextformat.h"
 #include "pays/Upaytables.h"
 #include "pays/Uscheduler.h"
+#include "platform/Database.h"
 #include "platform/EventLoop.h"
 #include "schema/SchemaNames.h"
 #include "shell/ShellServices.h"
@@ -74,6 +75,7 @@ void TDM::PrepareTables(const std::string& usersDataPath) {
 }
 
 void TDM::OpenBudget(const std::string& folder) {
+    AddEntriesAddedLater(folder);
     ResetStaleMarks(folder);
     SettleRolledBackApplications(folder);
     RemoveUnnamedObjectFolders(folder);

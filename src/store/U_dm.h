@@ -114,11 +114,12 @@ public:
     // budget's tables file must have exactly the schema of the data folder's EmptyBases when it
     // is first opened (SetSchemaReference), or it is refused with its bytes as they are.
     void PrepareTables(const std::string& usersDataPath);
-    // Opens a budget: the marks an undo or redo run cut short by a crash left in its journal go
-    // back (ResetStaleMarks of Utransactions_undo.h), the applications that rolled back are
-    // settled (SettleRolledBackApplications) and the album and collection folders that no object
-    // has are removed (RemoveUnnamedObjectFolders), then the seventeen budget tables are
-    // closed, pointed at the budget folder, made writable and opened, in the order of
+    // Opens a budget: a tables file made before the empty budget gained a table or index gets
+    // it (AddEntriesAddedLater), the marks an undo or redo run cut short by a crash left in its
+    // journal go back (ResetStaleMarks of Utransactions_undo.h), the applications that rolled
+    // back are settled (SettleRolledBackApplications) and the album and collection folders that
+    // no object has are removed (RemoveUnnamedObjectFolders), then the seventeen budget tables
+    // are closed, pointed at the budget folder, made writable and opened, in the order of
     // BudgetTables; their table names, indexes and filters stay. TableBudgets is not touched.
     void OpenBudget(const std::string& folder);
     // Saves the changes of each of the seventeen budget tables into the folder's tables file
