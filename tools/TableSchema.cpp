@@ -148,6 +148,12 @@ std::vector<TTableDef> BudgetTables() {
               // Index_Status: every application first looks for the undone transactions,
               // which stays quick however long the journal grows.
               {TIndexDef{"Index_NTrans", {"NTrans"}}, TIndexDef{"Index_Status", {"Status"}}}),
+        // The file work that the last committed step of the journal still has to do after its
+        // commit, in its order: a deletion of Path (a file, or a folder with everything in
+        // it), or, where Source is given, the renaming of Source over Path. Both paths are
+        // relative to the budget's folder. Written in the step's store transaction, emptied once
+        // the work is done; the budget's next opening does what a kill left undone.
+        Table("jTrAfterCommit", {{"Path", Text}, {"Source", Text}}, {}),
     };
 }
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <set>
 #include <tuple>
 #include <utility>
 
@@ -134,8 +135,7 @@ bool MadeBySqlite(const TSchemaEntry& entry) {
 }
 
 bool AddedLater(const TSchemaEntry& entry) {
-    return entry.Type == "index" &&
-           std::ranges::find(kIndexesAddedLater, entry.Name) != std::end(kIndexesAddedLater);
+    return std::ranges::find(kAddedLater, entry.Name) != std::end(kAddedLater);
 }
 
 // The entries that are compared, in the order of type and name.
@@ -232,6 +232,27 @@ void SetSchemaReference(const std::string& reference) {
     current.Folder = reference;
     current.Schema.reset();
     current.Read = false;
+}
+
+void AddEntriesAddedLater(const std::string& folder) {
+    const std::shared_ptr<TDatabase> db = TDatabase::Get(folder);
+    const std::optional<std::vector<TSchemaEntry>> reference = ReferenceSchema();
+    if (!reference) return;
+    std::set<std::string> names;
+    {
+        TStatement query = db->Prepare("SELECT name FROM main.sqlite_master");
+        while (query.Step()) names.insert(NameKey(query.Column(0, TFieldKind::Text).Text()));
+    }
+    std::vector<TSchemaEntry> missing;
+    for (const TSchemaEntry& entry : *reference)
+        if (AddedLater(entry) && !entry.Sql.empty() && !names.contains(NameKey(entry.Name)))
+            missing.push_back(entry);
+    if (missing.empty()) return;
+    // A table before the indexes on it.
+    std::ranges::stable_sort(missing, {}, [](const TSchemaEntry& e) { return e.Type != "table"; });
+    TTransactionScope transaction(folder);
+    for (const TSchemaEntry& entry : missing) db->Execute(entry.Sql.c_str());
+    transaction.Commit();
 }
 
 // ---- TStatement

@@ -66,8 +66,8 @@ std::vector<TSchemaEntry> ReadSchema(sqlite3* db, const std::string& file);
 // the SQL that made it (its columns and their constraints), every index, trigger and view with
 // its own; an entry that one has and the other has not is a difference. Left out are the entries
 // SQLite makes itself (its sqlite_sequence and sqlite_stat tables, the indexes it makes for a
-// table's constraints), and an index of the reference that the program's empty budget gained
-// later (kIndexesAddedLater) may be missing: a budget made before lacks it. This is the one rule
+// table's constraints), and a table or index of the reference that the program's empty budget
+// gained later (kAddedLater) may be missing: a budget made before lacks it. This is the one rule
 // by which a budget's tables file, a recovered backup's and an imported set's are judged.
 std::optional<std::string> SchemaDifference(std::vector<TSchemaEntry> reference,
                                             std::vector<TSchemaEntry> schema);
@@ -78,6 +78,13 @@ std::optional<std::string> SchemaDifference(std::vector<TSchemaEntry> reference,
 // The reference's schema is read at the first such opening; a reference that cannot be read
 // judges nothing. An empty folder ends the rule.
 void SetSchemaReference(const std::string& reference);
+// Adds to the folder's tables file, a budget's, the tables and indexes of the reference that the
+// empty budget gained later (kAddedLater) and that the file lacks, each made by the reference's
+// own SQL, in one transaction: a budget made before them then holds the empty budget's schema
+// whole. Nothing to do when it has them all or when there is no reference (or it cannot be
+// read). Throws EDatabaseError as the opening of the file does, and when the file cannot be
+// written.
+void AddEntriesAddedLater(const std::string& folder);
 
 // Begins a transaction on the tables of a folder; Commit makes it durable, leaving the scope
 // without Commit (an error, an early return) rolls it back. Scopes nest: an inner scope is a

@@ -1,19 +1,57 @@
 // Files and folders kept in step with a store transaction of the open budget: what a failed
-// step created goes on rollback, what a step deletes or replaces goes only after the commit.
+// step created goes on rollback; what a step deletes, and the copies it puts in place, wait for
+// the commit, which records them so that the budget's next opening finishes what a kill cut off.
 #include "store/FileEffects.h"
 
-#include <unistd.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <utility>
 
+#include "platform/Table.h"
+#include "schema/SchemaNames.h"
 #include "shell/ShellServices.h"
 #include "store/U_dm.h"
+#include "store/U_fileoperation.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr std::string_view kCopyPrefix = ".~", kCopySuffix = ".part";
+
+// The folders of a budget in which the journal's steps work on files.
+constexpr std::string_view kWorkFolders[] = {"Images", "Files", "jTrFiles"};
+
+// The table of the work after the commit in the budget's folder.
+void OpenWork(TTable& work, const std::string& budget, bool writable) {
+    work.SetDatabaseName(budget);
+    work.SetTableName(tbl::jTrAfterCommit);
+    work.SetReadOnly(!writable);
+    work.Open();
+}
+
+// The path as the table keeps it, relative to the budget's folder; nothing for a path outside
+// it.
+std::optional<std::string> InsideBudget(const std::string& budget, const std::string& path) {
+    fs::path folder = fs::path(budget).lexically_normal();
+    if (!folder.has_filename()) folder = folder.parent_path();  // a "/" at its end
+    const fs::path relative = fs::path(path).lexically_normal().lexically_relative(folder);
+    if (relative.empty() || *relative.begin() == ".." || *relative.begin() == ".")
+        return std::nullopt;
+    return relative.generic_string();
+}
+
+// The path that a text of the table names in the budget's folder: only a plain relative path
+// into one of the folders where the steps work, every part of it a name.
+std::optional<fs::path> InBudget(const std::string& budget, const std::string& text) {
+    const fs::path relative(text);
+    if (relative.empty() || relative.has_root_path()) return std::nullopt;
+    for (const fs::path& part : relative)
+        if (part.empty() || part == "." || part == "..") return std::nullopt;
+    if (std::ranges::find(kWorkFolders, relative.begin()->string()) == std::end(kWorkFolders) ||
+        std::distance(relative.begin(), relative.end()) < 2)
+        return std::nullopt;
+    return fs::path(budget) / relative;
+}
 
 // Deletes a file, or a folder with everything in it, when there is one; one that stays is the
 // main window's fatal error.
@@ -28,22 +66,28 @@ void DeleteNow(const std::string& path) {
     if (error) ShellServices().FatalError(kFolderNotDeleted, error);
 }
 
-// Replaces the file with a copy of the source: the copy goes into a new file beside it, which
-// is then renamed over it. A failure leaves the file as it was and no copy behind.
-void ReplaceNow(const std::string& source, const std::string& path) {
-    const fs::path target(path);
-    std::string temp =
-        (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
-    const int file = mkstemp(temp.data());
-    if (file < 0) return;
-    close(file);
+// Renames the temporary copy over the file. A copy that is gone was renamed already; one that
+// cannot be renamed goes, and the file stays as it was.
+void PlaceNow(const fs::path& copy, const fs::path& path) {
     std::error_code error;
-    fs::copy_file(source, temp, fs::copy_options::overwrite_existing, error);
-    if (!error) fs::rename(temp, target, error);
-    if (error) fs::remove(temp, error);
+    if (fs::symlink_status(copy, error).type() != fs::file_type::regular) return;
+    fs::rename(copy, path, error);
+    if (error) fs::remove(copy, error);
 }
 
 }  // namespace
+
+std::string TemporaryCopyName(const std::string& path) {
+    const fs::path file(path);
+    return (file.parent_path() /
+            (std::string(kCopyPrefix) + file.filename().string() + std::string(kCopySuffix)))
+        .string();
+}
+
+bool IsTemporaryCopyName(std::string_view name) {
+    return name.size() > kCopyPrefix.size() + kCopySuffix.size() && name.starts_with(kCopyPrefix) &&
+           name.ends_with(kCopySuffix);
+}
 
 void TFileEffects::CreatedFolder(std::string path) {
     created_.push_back(std::move(path));
@@ -57,24 +101,58 @@ void TFileEffects::DeleteAfterCommit(std::string path) {
     afterCommit_.push_back({std::move(path), std::nullopt});
 }
 
-void TFileEffects::ReplaceAfterCommit(std::string source, std::string path) {
-    afterCommit_.push_back({std::move(path), std::move(source)});
+bool TFileEffects::CopyAfterCommit(const std::string& source, const std::string& path,
+                                   std::error_code& error) {
+    std::string copy = TemporaryCopyName(path);
+    fs::remove(copy, error);  // one a kill left
+    if (error) return false;
+    created_.push_back(copy);
+    if (!CopyFileBytes(source, copy, error)) return false;
+    afterCommit_.push_back({path, std::move(copy)});
+    return true;
+}
+
+void TFileEffects::Record(const std::string& budget) {
+    if (created_.empty() && afterCommit_.empty()) return;
+    TTable work;
+    OpenWork(work, budget, true);
+    work.DeleteAll();
+    for (const TAfterCommit& effect : afterCommit_) {
+        const std::optional<std::string> path = InsideBudget(budget, effect.Path);
+        const std::optional<std::string> source =
+            effect.Source ? InsideBudget(budget, *effect.Source) : std::string();
+        if (!path || !source) continue;
+        work.Append();
+        work.FieldByName(fld::Path).SetAsString(*path);
+        work.FieldByName(fld::Source).SetAsString(*source);
+        work.Post();
+    }
+    recordedIn_ = budget;
 }
 
 void TFileEffects::Committed() {
     created_.clear();
-    std::vector<TAfterCommit> effects = std::move(afterCommit_);
+    const std::vector<TAfterCommit> effects = std::move(afterCommit_);
     afterCommit_.clear();
     for (const TAfterCommit& effect : effects) {
         if (effect.Source)
-            ReplaceNow(*effect.Source, effect.Path);
+            PlaceNow(*effect.Source, effect.Path);
         else
             DeleteNow(effect.Path);
+    }
+    if (recordedIn_.empty()) return;
+    try {
+        TTable work;
+        OpenWork(work, std::exchange(recordedIn_, {}), true);
+        work.DeleteAll();
+    } catch (const EDatabaseError&) {
+        // The work is done; doing it again changes nothing.
     }
 }
 
 void TFileEffects::RolledBack() {
     afterCommit_.clear();
+    recordedIn_.clear();
     for (auto path = created_.rbegin(); path != created_.rend(); ++path) {
         std::error_code error;
         fs::remove_all(*path, error);
@@ -82,7 +160,36 @@ void TFileEffects::RolledBack() {
     created_.clear();
 }
 
-TBudgetTransaction::TBudgetTransaction(const std::string& folder) : scope_(std::in_place, folder) {}
+int FinishCommittedFileWork(const std::string& budget) {
+    std::vector<std::pair<std::string, std::string>> work;  // Path, Source
+    try {
+        TTable rows;
+        OpenWork(rows, budget, false);
+        for (; !rows.Eof(); rows.Next())
+            work.emplace_back(rows.FieldByName(fld::Path).AsString(),
+                              rows.FieldByName(fld::Source).AsString());
+    } catch (const ETableMissing&) {
+        return 0;  // a budget made before the table, which recorded nothing
+    }
+    if (work.empty()) return 0;
+    for (const auto& [pathText, sourceText] : work) {
+        const std::optional<fs::path> path = InBudget(budget, pathText);
+        if (!path) continue;
+        std::error_code error;
+        if (sourceText.empty()) {
+            fs::remove_all(*path, error);
+        } else if (const std::optional<fs::path> source = InBudget(budget, sourceText)) {
+            PlaceNow(*source, *path);
+        }
+    }
+    TTable rows;
+    OpenWork(rows, budget, true);
+    rows.DeleteAll();
+    return static_cast<int>(work.size());
+}
+
+TBudgetTransaction::TBudgetTransaction(const std::string& folder)
+    : folder_(folder), scope_(std::in_place, folder) {}
 
 TBudgetTransaction::~TBudgetTransaction() {
     if (!scope_) return;
@@ -91,6 +198,7 @@ TBudgetTransaction::~TBudgetTransaction() {
 }
 
 void TBudgetTransaction::Commit() {
+    files_.Record(folder_);
     scope_->Commit();
     scope_.reset();
     files_.Committed();

@@ -1,20 +1,27 @@
 // Files and folders kept in step with a store transaction of the open budget: what a failed
-// step created goes on rollback, what a step deletes or replaces goes only after the commit.
+// step created goes on rollback; what a step deletes, and the copies it puts in place, wait for
+// the commit, which records them so that the budget's next opening finishes what a kill cut off.
 #pragma once
 
 #include <optional>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "platform/Database.h"
 
 // The file effects of one store transaction. A step that creates a file or folder of the budget
-// names it here, so that a rollback removes it again; a step that deletes one asks for the
-// deletion here instead of deleting it, so that a rollback finds it still in place. The tables
-// and the folders then agree whether the transaction commits or fails. A kill skips the removals
-// of the rollback and the deletions after the commit alike, so it can only leave what no
-// committed row names: an album's or collection's folder of that kind goes at the budget's next
-// opening (RemoveUnnamedObjectFolders, store/Utransactions_undo.h).
+// names it here, so that a rollback removes it again; a step that deletes one, or puts a copy in
+// place of one, asks for it here instead of doing it, so that a rollback finds it still in place.
+// What waits for the commit is written into the budget's tables (jTrAfterCommit) in the same
+// store transaction as the step, carried out once the step has committed and then marked done;
+// the budget's next opening carries out what a kill left undone (FinishCommittedFileWork). The
+// tables and the folders then agree whether the transaction commits, fails or is killed. A kill
+// before the commit skips the removals of the rollback, so it can leave what no committed row
+// names: a folder the step made (RemoveUnnamedObjectFolders, RemoveUnownedJournalFolders) and
+// a temporary copy (RemoveTemporaryCopies, store/Utransactions_undo.h), which the next opening
+// removes.
 class TFileEffects {
 public:
     TFileEffects() = default;
@@ -27,37 +34,65 @@ public:
     void CreatedFile(std::string path);
     // A file or folder (with everything in it) to delete once the transaction has committed;
     // nothing happens when it rolls back. A path that does not exist then is no error; one that
-    // stays is the main window's fatal error kFolderNotDeleted, and the other deletions go on.
+    // stays is the main window's fatal error kFolderNotDeleted, and the other effects go on.
     void DeleteAfterCommit(std::string path);
-    // A file to replace with a copy of the file `source` once the transaction has committed,
-    // in the order of the deletions: the copy is written beside it and renamed over it, so that
-    // the file is never missing nor half written. Nothing happens when it rolls back; a copy
-    // that fails leaves the file as it was, unreported.
-    void ReplaceAfterCommit(std::string source, std::string path);
+    // Puts a copy of the file `source` at `path` with the commit, in place of a file or link of
+    // the name: the bytes go now into a temporary file beside it (TemporaryCopyName), named for
+    // the rollback before the copy starts, which is renamed over `path` once the transaction has
+    // committed, in the order of the deletions. Nothing half written ever stands under `path`,
+    // and a rollback leaves `path` as it was. False, with the system's reason, when the copy
+    // cannot be made: nothing of it is left and nothing is asked for.
+    bool CopyAfterCommit(const std::string& source, const std::string& path,
+                         std::error_code& error);
 
-    // The transaction has committed: carries out the deletions and replacements in the order
-    // asked for.
+    // Writes what waits for the commit into the jTrAfterCommit table of the budget in the folder
+    // `budget`, inside the store transaction that is about to commit, in place of what the table
+    // held (work already done: a step finishes its work, or the opening does, before the next
+    // step runs). Writes nothing for a step that neither created nor asked for anything. Paths
+    // outside the budget's folder are carried out after the commit but not recorded. Throws
+    // EDatabaseError, and the transaction then rolls back.
+    void Record(const std::string& budget);
+    // The transaction has committed: carries out the deletions and renamings in the order asked
+    // for, then empties the table where Record wrote it (a failure to do so is left to the next
+    // step's Record or the next opening, which do the same work again).
     void Committed();
     // The transaction has rolled back: removes what was created, the newest first; what
     // cannot be removed stays, unreported (the step that failed has reported already).
     void RolledBack();
 
 private:
-    // What waits for the commit: a deletion of Path (no Source), or its replacement by a copy
-    // of Source.
+    // What waits for the commit: a deletion of Path (no Source), or the renaming of the
+    // temporary copy Source over Path.
     struct TAfterCommit {
         std::string Path;
         std::optional<std::string> Source;
     };
     std::vector<std::string> created_;
     std::vector<TAfterCommit> afterCommit_;
+    std::string recordedIn_;  // the budget whose table Record wrote, until Committed
 };
 
+// The temporary name beside `path` under which CopyAfterCommit writes its copy: ".~<name>.part"
+// in the same folder.
+std::string TemporaryCopyName(const std::string& path);
+// Whether a file's name is one of TemporaryCopyName's.
+bool IsTemporaryCopyName(std::string_view name);
+
+// Carries out the work that the journal's last committed step recorded for after its commit in
+// the budget in the folder (jTrAfterCommit) and a kill left undone, then empties the table.
+// Every piece of it may run again: a deletion of what is gone does nothing, a renaming whose
+// temporary copy is gone was done. A path that does not lie inside the budget's Images, Files or
+// jTrFiles folder is skipped (the table may come from elsewhere), and what fails is passed over
+// unreported. Returns how many records it found. Every opening of a budget's tables runs it
+// (TDM::OpenBudget), before the rows left unfinished are settled.
+int FinishCommittedFileWork(const std::string& budget);
+
 // A store transaction on the open budget's tables (TTransactionScope) with its file effects:
-// Commit commits the tables and then carries out the deletions; leaving the scope without Commit
-// rolls the tables back and then removes what was created. Nested in another store transaction
-// its tables are a savepoint of the outer one, so only the outermost one may carry file effects
-// that wait for the commit: pass its Files() down to the steps inside.
+// Commit records the work that waits for the commit, commits the tables and then carries the
+// work out; leaving the scope without Commit rolls the tables back and then removes what was
+// created. Nested in another store transaction its tables are a savepoint of the outer one, so
+// only the outermost one may carry file effects that wait for the commit: pass its Files() down
+// to the steps inside.
 class TBudgetTransaction {
 public:
     // Throws EDatabaseError when the folder's tables file cannot be opened.
@@ -70,6 +105,7 @@ public:
     void Commit();
 
 private:
+    std::string folder_;
     std::optional<TTransactionScope> scope_;
     TFileEffects files_;
 };

@@ -72,27 +72,17 @@ std::set<std::string> PicturesIn(const fs::path& folder) {
     return names;
 }
 
-// Puts a copy of the file `from` at `to`: at once where there is nothing of that name (the
-// copy goes again on rollback), after the commit where there is a file or link of the name and
+// Puts a copy of the file `from` at `to` with the commit (a temporary copy renamed into place):
+// where there is nothing of that name, or where there is a file or link of the name and
 // `replace` says so. A source that is no regular file, a folder in the way and a copy that
 // fails are skipped.
 void PutPictureFile(const TStep& step, const fs::path& from, const fs::path& to, bool replace) {
     std::error_code error;
     if (fs::symlink_status(from, error).type() != fs::file_type::regular) return;
-    switch (fs::symlink_status(to, error).type()) {
-        case fs::file_type::not_found:
-            if (fs::copy_file(from, to, error))
-                step.Files.CreatedFile(to.string());
-            else if (error != std::errc::file_exists)
-                fs::remove(to, error);  // nothing half copied stays
-            break;
-        case fs::file_type::regular:
-        case fs::file_type::symlink:
-            if (replace) step.Files.ReplaceAfterCommit(from.string(), to.string());
-            break;
-        default:
-            break;
-    }
+    const fs::file_type there = fs::symlink_status(to, error).type();
+    const bool isFile = there == fs::file_type::regular || there == fs::file_type::symlink;
+    if (there == fs::file_type::not_found || (replace && isFile))
+        step.Files.CopyAfterCommit(from.string(), to.string(), error);
 }
 
 // Asks for the deletion of a picture file after the commit; a folder of the name stays.
@@ -151,10 +141,10 @@ std::set<std::string> NamedFiles(const std::string& budget, int album) {
     return names;
 }
 
-// Removes from the album's folder `to` each copy that a rolled-back application made there of a
-// picture file of the transaction's folder `from`: a file of the same name and bytes that no row
-// of the album names (a kill skipped the rollback's removal). A file a row names, or other bytes
-// under the name, stays.
+// Removes from the album's folder `to` each copy of a picture file of the transaction's folder
+// `from` that a rolled-back application of an older version of the program made there under
+// the picture's own name: a file of the same name and bytes that no row of the album names (a
+// kill skipped the rollback's removal). A file a row names, or other bytes under the name, stays.
 void DropAppliedCopies(const fs::path& from, const fs::path& to,
                        const std::set<std::string>& named) {
     for (const std::string& name : PicturesIn(from)) {
@@ -259,10 +249,9 @@ TPreparationLeft TImagesChangeKind::TakeBackPreparation(const std::string& budge
     const fs::path saved = TransFolder(budget, row.NTrans);
     std::error_code error;
     if (!fs::is_directory(fs::symlink_status(album, error))) {
-        const bool nothingToReturn = PicturesIn(saved / "in").empty() &&
-                                     PicturesIn(saved / "in/mini").empty() &&
-                                     PicturesIn(saved / "out").empty() &&
-                                     PicturesIn(saved / "out/mini").empty();
+        const bool nothingToReturn =
+            PicturesIn(saved / "in").empty() && PicturesIn(saved / "in/mini").empty() &&
+            PicturesIn(saved / "out").empty() && PicturesIn(saved / "out/mini").empty();
         return nothingToReturn ? TPreparationLeft::TakenBack : TPreparationLeft::Kept;
     }
     const std::set<std::string> named = NamedFiles(budget, row.IDObject);

@@ -72,9 +72,11 @@ public:
     // Files. Only regular files of "in/" and "out/" count (links, folders and devices there are
     // skipped); a folder in the album is never deleted or replaced, and a copy that fails is
     // skipped. Everything that could lose a picture waits for the commit: a picture that comes
-    // in where there is none is copied at once (and goes again on rollback), a replacement is a
-    // copy renamed over the file after the commit, and a deletion happens after the commit. So
-    // at every moment, a kill included, the album holds every picture its committed rows name.
+    // in is copied at once under a temporary name (which goes again on rollback) and renamed
+    // into place after the commit, and a deletion happens after the commit; the commit records
+    // both, and the next opening finishes them when a kill came first (TFileEffects). So no
+    // picture is ever half written under its name, and once a step's work after its commit is
+    // done, a kill's included, the album holds exactly the pictures its committed rows name.
     // A transaction folder that is gone changes only the rows.
     std::optional<int> Undo(TStep& step) const override;
     // For a change never applied: the pictures its preparation moved from the staging folders
@@ -82,8 +84,9 @@ public:
     // (and "out/mini/") each goes where the album holds the picture of the name (a link or a
     // copy of it), and back into the album where the album no longer does. TakenBack; Kept
     // when a file cannot be put back (a file of its name already in the staging folder, the
-    // album's folder gone). A copy in the album that the rolled-back application made of a
-    // picture of "in/" (the same name and bytes, named by no row of the album) goes first.
+    // album's folder gone). A copy in the album of a picture of "in/" under its own name (the
+    // same name and bytes, named by no row of the album), which an older version of the program
+    // put there before the commit of an application that then rolled back, goes first.
     TPreparationLeft TakeBackPreparation(const std::string& budget,
                                          const TTransRow& row) const override;
     // An empty line, DetailNewImages and a line "k). file name , description" for each new

@@ -59,6 +59,12 @@ std::string TempTables() {
     return ShellServices().State().TempPath + kTablesFileName;
 }
 
+// The copy of the list that an older version of the program wrote beside it before the commit
+// and renamed over it after: killed in between, it left the list there, whole, and no other.
+std::string LegacyListCopy(const fs::path& folder) {
+    return (folder / kImportListFile).string() + ".new";
+}
+
 }  // namespace
 
 int ApplyImport(int nTrans, int target, TFileEffects& files) {
@@ -86,14 +92,10 @@ int ApplyImport(int nTrans, int target, TFileEffects& files) {
     RewriteIntPart(nTrans, 1, earliest <= Today() ? 1 : 0);
     CheckpointTables(ShellServices().State().TempPath);
     const fs::path list = folder / kImportListFile;
-    const std::string fresh = list.string() + ".new";
     std::error_code error;
-    fs::remove(fresh, error);
-    if (!CopyFileBytes(TempTables(), fresh, error))
-        throw fs::filesystem_error("copy", TempTables(), fresh, error);
-    files.CreatedFile(fresh);
-    files.ReplaceAfterCommit(fresh, list.string());
-    files.DeleteAfterCommit(fresh);
+    if (!files.CopyAfterCommit(TempTables(), list.string(), error))
+        throw fs::filesystem_error("copy", TempTables(), TemporaryCopyName(list.string()), error);
+    files.DeleteAfterCommit(LegacyListCopy(folder));
     ShellServices().ClearTempFolder();
     return target == 0 ? 1 : target;
 }
@@ -102,6 +104,9 @@ int UndoImport(int nTrans, TFileEffects& files) {
     const fs::path folder = TransFolder(nTrans);
     ShellServices().ClearTempFolder();
     std::error_code error;
+    // An applied import's list that an older version left under its copy's name is its list.
+    if (fs::is_regular_file(LegacyListCopy(folder), error))
+        fs::rename(LegacyListCopy(folder), folder / kImportListFile, error);
     if (!fs::copy_file(folder / kImportListFile, TempTables(), error)) {
         ReportFatalError(kFatalTransaction);
         return kFatalTransaction;

@@ -53,7 +53,8 @@ inline constexpr std::string_view kImportListFile = "Objects.sqlite";
 
 // Unpacks the archive T1 of the transaction's folder into the temp folder (checked before and
 // after, as UnpackBranchSet does), merges it under the target (0: the budget's root) with new
-// IDs, writes D1 and I1, and keeps the list of imported objects in the transaction's folder.
+// IDs, writes D1 and I1, and keeps the list of imported objects in the transaction's folder
+// (a temporary copy renamed over the list after the commit, TFileEffects::CopyAfterCommit).
 // Returns the target, or 1 for the root; -1 (kFatalTransaction) without T1 and
 // kFatalImportArchive for an archive that is refused, after ReportFatalError, nothing merged.
 int ApplyImport(int nTrans, int target, TFileEffects& files);
@@ -63,7 +64,8 @@ inline constexpr std::string_view kSavedCollections = "undo";
 
 // Deletes the objects the list names, their folders going with the step's commit; the
 // collections are saved first into kSavedCollections. 0, or kFatalTransaction when the list is
-// missing.
+// missing. A list that an older version of the program left as "Objects.sqlite.new" when killed
+// after the commit is taken as the list.
 int UndoImport(int nTrans, TFileEffects& files);
 
 // Prepares the "IMP" of the archive under the node (0 the budget's root, else a folder; `type`

@@ -9,9 +9,11 @@
 #include "algorithms/Uq519algtextformat.h"
 #include "pays/Upaytables.h"
 #include "pays/Uscheduler.h"
+#include "platform/Database.h"
 #include "platform/EventLoop.h"
 #include "schema/SchemaNames.h"
 #include "shell/ShellServices.h"
+#include "store/FileEffects.h"
 #include "store/U_fileoperation.h"
 #include "store/Utransactions.h"
 #include "store/Utransactions_undo.h"
@@ -74,9 +76,13 @@ void TDM::PrepareTables(const std::string& usersDataPath) {
 }
 
 void TDM::OpenBudget(const std::string& folder) {
+    AddEntriesAddedLater(folder);
     ResetStaleMarks(folder);
+    FinishCommittedFileWork(folder);
     SettleRolledBackApplications(folder);
     RemoveUnnamedObjectFolders(folder);
+    RemoveUnownedJournalFolders(folder);
+    RemoveTemporaryCopies(folder);
     for (TTable* table : BudgetTables()) {
         table->Close();
         table->SetDatabaseName(folder);

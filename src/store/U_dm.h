@@ -114,12 +114,17 @@ public:
     // budget's tables file must have exactly the schema of the data folder's EmptyBases when it
     // is first opened (SetSchemaReference), or it is refused with its bytes as they are.
     void PrepareTables(const std::string& usersDataPath);
-    // Opens a budget: the marks an undo or redo run cut short by a crash left in its journal go
-    // back (ResetStaleMarks of Utransactions_undo.h), the applications that rolled back are
-    // settled (SettleRolledBackApplications) and the album and collection folders that no object
-    // has are removed (RemoveUnnamedObjectFolders), then the seventeen budget tables are
-    // closed, pointed at the budget folder, made writable and opened, in the order of
-    // BudgetTables; their table names, indexes and filters stay. TableBudgets is not touched.
+    // Opens a budget: a tables file made before the empty budget gained a table or index gets
+    // it (AddEntriesAddedLater), the marks an undo or redo run cut short by a crash left in its
+    // journal go back (ResetStaleMarks of Utransactions_undo.h), the file work that the last
+    // committed step left undone is done (FinishCommittedFileWork of FileEffects.h), the
+    // applications that rolled back are settled (SettleRolledBackApplications), and what a kill
+    // left that no row names goes: the album and collection folders that no object has
+    // (RemoveUnnamedObjectFolders), the journal folders that no row has
+    // (RemoveUnownedJournalFolders) and the temporary copies (RemoveTemporaryCopies); then the
+    // seventeen budget tables are closed, pointed at the budget folder, made writable and
+    // opened, in the order of BudgetTables; their table names, indexes and filters stay.
+    // TableBudgets is not touched.
     void OpenBudget(const std::string& folder);
     // Saves the changes of each of the seventeen budget tables into the folder's tables file
     // and closes it (a failed save is not reported; the table is closed all the same), then lets
@@ -135,15 +140,16 @@ public:
     // them), trimming its journal to `transCount` transactions by PackThreshold:
     // 1. in one store transaction, the jTrans rows below the threshold and their parts in
     //    jTrInteger, jTrText and jTrDate are deleted;
-    // 2. then, in jTrFiles, every entry that is not the folder of a kept transaction goes: the
-    //    folders of the transactions below the threshold or below the first one kept, loose
-    //    files, and folders whose name is not a number of digits that fits an integer;
+    // 2. then, in jTrFiles, every entry that is not the folder of a row of the journal goes
+    //    (RemoveUnownedJournalFolders): the folders of the transactions deleted and of any other
+    //    that no row has, loose files, and folders of other names;
     // 3. then the tables file is compacted (CompactTables), the budget tables closed around it
     //    and opened again with their filters, each on its first row.
     // The object tables keep their rows, VLBudget.ini, Images/, Files/ and every other file of
     // the budget stay. A crash at any moment leaves the budget whole: before step 1's commit
     // nothing has changed, after it only folders of deleted transactions may remain, which the
-    // next pack removes. Table errors reach the caller; a folder that cannot be removed stays.
+    // next opening or pack removes. Table errors reach the caller; a folder that cannot be removed
+    // stays.
     void PackBudget(int transCount);
     // The setup run: every "[users_data]" (letter case counts) in the Path of the budget list's
     // rows becomes the users-data folder; every row is written again. Table errors reach the

@@ -1,28 +1,13 @@
 // Packing a budget: the journal trimmed to the transactions kept, their folders with it, and
 // the tables file compacted.
-#include <charconv>
-#include <filesystem>
-#include <system_error>
+#include <string_view>
+#include <utility>
 
-#include "decimal/Uchecksymbols.h"
 #include "platform/Database.h"
 #include "store/U_dm.h"
-
-namespace fs = std::filesystem;
+#include "store/Utransactions_undo.h"
 
 namespace {
-
-constexpr const char* kTransFilesFolder = "jTrFiles";
-
-// The number a transaction folder's name stands for: a name of digits only that fits an
-// integer. Any other name is not a transaction's folder.
-std::optional<int> TransFolderNumber(const std::string& name) {
-    if (name.empty() || !IsDigitString(name)) return std::nullopt;
-    int number = 0;
-    const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), number);
-    if (error != std::errc() || end != name.data() + name.size()) return std::nullopt;
-    return number;
-}
 
 // The NTrans of the journal's first row and of the row before its last (of the only row when
 // there is one); 0 and 0 for an empty journal.
@@ -50,27 +35,6 @@ void DeleteJournalRowsBelow(const std::string& folder, std::string_view file, in
     table.DeleteAll();
 }
 
-// The NTrans of the first transaction the journal keeps, or none when it is empty.
-std::optional<int> FirstKept(const std::string& folder) {
-    const auto [first, secondToLast] = JournalSpan(folder);
-    if (first == 0 && secondToLast == 0) return std::nullopt;
-    return first;
-}
-
-// Removes every entry of jTrFiles but the folders of the transactions from `keepFrom` on.
-void RemoveDroppedTransFolders(const std::string& folder, int keepFrom) {
-    std::error_code error;
-    const fs::path files = fs::path(folder) / kTransFilesFolder;
-    std::vector<fs::path> dropped;
-    for (fs::directory_iterator it(files, error), end; !error && it != end; it.increment(error)) {
-        const std::optional<int> number = TransFolderNumber(it->path().filename().string());
-        const bool isFolder = it->symlink_status(error).type() == fs::file_type::directory;
-        if (!(isFolder && number && *number >= keepFrom)) dropped.push_back(it->path());
-    }
-    // A folder that cannot be removed now stays for the next pack.
-    for (const fs::path& path : dropped) fs::remove_all(path, error);
-}
-
 }  // namespace
 
 int PackThreshold(int first, int secondToLast, int transCount) {
@@ -90,9 +54,9 @@ void TDM::PackBudget(int transCount) {
             DeleteJournalRowsBelow(folder, file, threshold);
         scope.Commit();
     }
-    // Folders below the first transaction kept belong to none: a pack cut short after its
-    // commit left them.
-    RemoveDroppedTransFolders(folder, std::max(threshold, FirstKept(folder).value_or(0)));
+    // The folders of the rows deleted go, and any other that no row has: a pack cut short
+    // after its commit leaves them.
+    RemoveUnownedJournalFolders(folder);
 
     FlushAndCloseTables();
     CompactTables(folder);

@@ -271,7 +271,8 @@ void RefreshJournalView();
 // Deletes every transaction in "BACK" with its parts and its folder, newest first, and returns
 // how many it deleted (kJournalBusy while another journal operation runs). The rows go in one
 // store transaction and the folders after it has committed, so that a failure or a kill never
-// leaves rows whose folder is gone. A folder that cannot be deleted: TfMain::FatalError -3, and
+// leaves rows whose folder is gone (the commit records the deletions, and the next opening does
+// those a kill cut off). A folder that cannot be deleted: TfMain::FatalError -3, and
 // the purge goes on to its end.
 int PurgeUndoneTransactions();
 

@@ -3,17 +3,22 @@
 #include "store/Utransactions_undo.h"
 
 #include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <set>
 #include <string_view>
 #include <utility>
 
+#include "decimal/Uchecksymbols.h"
 #include "platform/Database.h"
 #include "platform/EventLoop.h"
 #include "schema/SchemaNames.h"
 #include "shell/ObjectIndex.h"
 #include "shell/ShellServices.h"
+#include "store/FileEffects.h"
 #include "store/TransKind.h"
 #include "store/U_dm.h"
 #include "store/Utransactions.h"
@@ -363,6 +368,126 @@ int RemoveUnnamedObjectFolders(const std::string& folder) {
         std::error_code error;
         fs::remove_all(path, error);
         if (!error) ++removed;
+    }
+    return removed;
+}
+
+namespace {
+
+// The number a transaction folder's name stands for: a name of digits only that fits an
+// integer. Any other name is not a transaction's folder.
+std::optional<int> TransFolderNumber(const std::string& name) {
+    int number = 0;
+    const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), number);
+    if (name.empty() || !IsDigitString(name) || error != std::errc() ||
+        end != name.data() + name.size())
+        return std::nullopt;
+    return number;
+}
+
+}  // namespace
+
+int RemoveUnownedJournalFolders(const std::string& folder) {
+    namespace fs = std::filesystem;
+    const fs::path parent = fs::path(TransFolder(folder, 0)).parent_path();
+    std::vector<std::pair<fs::path, std::optional<int>>> entries;  // a folder's with its number
+    std::error_code error;
+    for (fs::directory_iterator entry(parent, error), end; !error && entry != end;
+         entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
+        std::error_code kind;
+        const bool isFolder = entry->symlink_status(kind).type() == fs::file_type::directory;
+        entries.emplace_back(parent / name, isFolder ? TransFolderNumber(name) : std::nullopt);
+    }
+    if (entries.empty()) return 0;
+    std::set<int> owned;
+    {
+        TTable journal;
+        OpenIn(journal, folder, tbl::jTrans, idx::Index_NTrans, false, {});
+        for (; !journal.Eof(); journal.Next())
+            owned.insert(journal.FieldByName(fld::NTrans).AsInteger());
+    }
+    std::vector<fs::path> unowned;
+    for (const auto& [path, number] : entries)
+        if (!number || !owned.contains(*number)) unowned.push_back(path);
+    int removed = 0;
+    for (const fs::path& path : unowned) {
+        fs::remove_all(path, error);
+        if (!error) ++removed;
+    }
+    return removed;
+}
+
+namespace {
+
+// Whether a file's name is that of a copy that an older version of the program wrote beside a
+// picture and renamed over it after the commit: "." + the picture's name + "." + six letters or
+// digits.
+bool IsOlderCopyName(std::string_view name) {
+    constexpr std::size_t kTail = 7;  // ".XXXXXX"
+    if (name.size() < kTail + 2 || name.front() != '.' || name[name.size() - kTail] != '.')
+        return false;
+    return std::ranges::all_of(name.substr(name.size() - kTail + 1),
+                               [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+}
+
+// Calls `each` with every folder in the folder `parent` (not a link to one).
+void ForEachFolderIn(const std::filesystem::path& parent,
+                     const std::function<void(const std::filesystem::path&)>& each) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    for (fs::directory_iterator entry(parent, error), end; !error && entry != end;
+         entry.increment(error)) {
+        std::error_code kind;
+        if (entry->symlink_status(kind).type() == fs::file_type::directory)
+            each(parent / entry->path().filename());
+    }
+}
+
+}  // namespace
+
+int RemoveTemporaryCopies(const std::string& folder) {
+    namespace fs = std::filesystem;
+    std::map<std::string, std::set<std::string>> named;  // by album folder
+    {
+        TTable pictures;
+        OpenIn(pictures, folder, tbl::Images, "", false, {});
+        for (; !pictures.Eof(); pictures.Next()) {
+            std::set<std::string>& names =
+                named[AlbumFolder(folder, pictures.FieldByName(fld::ID).AsInteger())];
+            const std::string name = pictures.FieldByName(fld::FileName).AsString();
+            names.insert(name);
+            names.insert(ThumbnailName(name));
+        }
+    }
+    std::vector<fs::path> copies;
+    // The copies among the files of a folder; in an album's, those that no row names.
+    const auto collect = [&copies](const fs::path& files, const std::set<std::string>* names) {
+        std::error_code error;
+        for (fs::directory_iterator entry(files, error), end; !error && entry != end;
+             entry.increment(error)) {
+            const std::string name = entry->path().filename().string();
+            std::error_code kind;
+            if (entry->symlink_status(kind).type() != fs::file_type::regular) continue;
+            if (names == nullptr ? IsTemporaryCopyName(name)
+                                 : (IsTemporaryCopyName(name) || IsOlderCopyName(name)) &&
+                                       !names->contains(name))
+                copies.push_back(files / name);
+        }
+    };
+    const std::set<std::string> none;
+    ForEachFolderIn(fs::path(AlbumFolder(folder, 0)).parent_path(), [&](const fs::path& album) {
+        const auto names = named.find(album.string());
+        const std::set<std::string>& albumNames = names != named.end() ? names->second : none;
+        collect(album, &albumNames);
+        collect(album / "mini", &albumNames);
+    });
+    ForEachFolderIn(fs::path(TransFolder(folder, 0)).parent_path(),
+                    [&](const fs::path& transaction) { collect(transaction, nullptr); });
+    int removed = 0;
+    for (const fs::path& path : copies) {
+        std::error_code error;
+        if (fs::remove(path, error)) ++removed;
     }
     return removed;
 }

@@ -133,3 +133,19 @@ int SettleRolledBackApplications(const std::string& folder);
 // Returns how many it removed. Every opening of a budget's tables runs it (TDM::OpenBudget),
 // after SettleRolledBackApplications.
 int RemoveUnnamedObjectFolders(const std::string& folder);
+// Removes every entry of the budget's jTrFiles folder that is not the folder of a row of its
+// journal (a folder whose name, digits only, is the number of a row): the folder of a preparation
+// killed before its row was committed (a deletion's snapshot half copied), the folders of rows that
+// went with a commit whose deletions a kill skipped (a purge, a settling, a pack), loose files and
+// other names. The next transaction of a number never finds what another one left. What cannot be
+// removed stays, unreported. Returns how many it removed. Every opening of a budget's tables runs
+// it (TDM::OpenBudget), after SettleRolledBackApplications; so does the packing (TDM::PackBudget).
+int RemoveUnownedJournalFolders(const std::string& folder);
+// Removes the temporary copies (TemporaryCopyName) that a kill left before the commit of the step
+// that made them: in every album's folder and its "mini/" folder, where no row of the album names
+// the file, and in each transaction's folder. In an album's folders it also removes the copies
+// that an older version of the program left after a commit (".<name>.XXXXXX" of a name that no
+// row names). What cannot be removed stays, unreported. Returns how many it removed. Every
+// opening of a budget's tables runs it (TDM::OpenBudget), after FinishCommittedFileWork, whose
+// renamings take the temporary copies of a committed step.
+int RemoveTemporaryCopies(const std::string& folder);

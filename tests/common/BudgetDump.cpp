@@ -18,7 +18,7 @@ namespace {
 
 constexpr const char* kTablesFile = "tables.sqlite";
 const std::set<std::string, std::less<>> kJournalTables = {"jTrans", "jTrInteger", "jTrText",
-                                                           "jTrDate"};
+                                                           "jTrDate", "jTrAfterCommit"};
 constexpr const char* kJournalFolder = "jTrFiles";
 
 class TConnection {

@@ -7,8 +7,9 @@
 // What the dump leaves out besides the record counters and the tables file itself.
 enum class TDumpScope {
     Everything,
-    // The journal (jTrans, jTrInteger, jTrText, jTrDate and the folder jTrFiles): for comparing
-    // the budget's objects before a change and after its undo, whose journal rows moved on.
+    // The journal (jTrans, jTrInteger, jTrText, jTrDate, jTrAfterCommit and the folder
+    // jTrFiles): for comparing the budget's objects before a change and after its undo, whose
+    // journal rows moved on.
     WithoutJournal,
 };
 

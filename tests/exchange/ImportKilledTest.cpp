@@ -1,15 +1,21 @@
-// An import killed at each step of its way through the journal, with an older change applied:
-// the next opening settles what the kill left, so that rows and files agree, no archive copy
-// stays and the older change can be undone and redone.
+// An import killed at each step of its way through the journal and at each of its file calls in
+// its application, undo and redo, with an older change applied: the next opening settles what
+// the kill left and finishes the work after a commit, so that rows and files agree, no archive
+// copy stays and every change can be undone and redone; and the list that an older version left
+// under its copy's name.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "common/BudgetDump.h"
 #include "common/ChildProcess.h"
 #include "common/JournalSteps.h"
+#include "common/KilledSteps.h"
 #include "content/U_frtable_change.h"
 #include "exchange/ExchangeFixture.h"
 #include "store/TransKindContent.h"
@@ -85,6 +91,90 @@ TEST_F(ImportKilled, LeavesRowsAndFilesAgreeingAndTheOlderChangeUndoable) {
         EXPECT_TRUE(shell.fatalTexts.empty());
         dm.FlushAndCloseTables();
     }
+}
+
+// Mend: the list of imported objects was copied beside its place before the commit and renamed
+// over it after, in memory only: killed in between, the import stood applied without its list,
+// and every undo at or below it closed the program with "FATAL : Incorrect identifier of
+// transaction". Now the commit records the renaming, the opening finishes it, and the import
+// killed at any of its file calls, in its application, undo and redo, leaves rows and files
+// agreeing and every change undoing and redoing.
+TEST_F(ImportKilled, AtEachFileCallOfItsStepsLeavesRowsAndFilesAgreeing) {
+    Register(std::make_unique<TTableChangeKind>());
+    MakeBranch(11, 0);
+    const std::string archive = Archive("branch.vlexport");
+    ASSERT_EQ(Export(11, archive), TPackResult::Done);
+    const auto import = [&] { return Import(archive) > 0; };
+    const auto undo = [] { return UndoTrans(NewestTrans()); };
+    const auto redo = [] { return RedoTrans(NewestTrans()); };
+    const struct {
+        const char* what;
+        std::vector<std::function<bool()>> madeBefore;
+        std::function<bool()> step;
+        bool undoes;
+    } scenarios[] = {
+        {"the import", {}, import, false},
+        {"its undo", {import}, undo, true},
+        {"its redo", {import, undo}, redo, false},
+    };
+    const auto open = [&](const std::string& budget) { Switch(budget); };
+    const auto close = [&] { dm.FlushAndCloseTables(); };
+    for (const auto& s : scenarios) {
+        SCOPED_TRACE(s.what);
+        const std::string base = folders.MakeBudget(std::string("Base ") + s.what);
+        const std::string work = folders.MakeBudget(std::string("Work ") + s.what);
+        open(base);
+        AddRow("Objects.db", {{"ID", 5}, {"IDParent", 0}, {"Type", 20}, {"Name", "Table"}});
+        ASSERT_EQ(JournalTableChange(5, "Table", {{"b", "2"}}), 5);  // the older change
+        for (const std::function<bool()>& made : s.madeBefore) ASSERT_TRUE(made());
+        close();
+        const TKilledStepStates states = StatesOfStep(
+            base, work, folders.UsersDataPath() + "undone", open, close, s.step, s.undoes);
+        const std::uintmax_t listSize =
+            fs::file_size(fs::path(TransFolder(work, 2)) / kImportListFile);
+
+        TKillRuns runs = KillRunsOfStep(base, work, open, close, s.step, states, [&] {
+            EXPECT_EQ(shell.fatalTexts, std::vector<std::string>{});
+            shell.fatalTexts.clear();
+            shell.state.FatalClose = false;
+        });
+        runs.AtEachRenameAndDeletion(work);
+        // The archive's copy, the list and the collection's file, half written.
+        runs.HalfWayThroughEachWrite("branch.vlexport", fs::file_size(archive));
+        runs.HalfWayThroughEachWrite(std::string(kImportListFile), listSize);
+        runs.HalfWayThroughEachWrite("a.txt", std::string("letter").size());
+        EXPECT_GT(runs.Killed(), 0);
+    }
+}
+
+// Mend: killed after an import's commit, an older version of the program left the import's list
+// as "Objects.sqlite.new" (a tables file without the table that a later version added), and
+// every undo at or below the import was fatal. Such a list is taken as the import's list: the
+// import undoes and redoes.
+TEST_F(ImportKilled, AListAnOlderVersionLeftUnderItsCopysNameIsTheImportsList) {
+    MakeBranch(11, 0);
+    const std::string archive = Archive("branch.vlexport");
+    ASSERT_EQ(Export(11, archive), TPackResult::Done);
+    const std::string target = folders.MakeBudget("Target");
+    Switch(target);
+    const std::string before = DumpBudget(target, TDumpScope::WithoutJournal);
+    ASSERT_GT(Import(archive), 0);
+    const std::string imported = DumpBudget(target, TDumpScope::WithoutJournal);
+    const fs::path list = fs::path(TransFolder(lastTrans)) / kImportListFile;
+    const std::string copy = list.string() + ".new";
+    dm.FlushAndCloseTables();
+    Sql(list, "DROP TABLE jTrAfterCommit");
+    fs::rename(list, copy);
+
+    Switch(target);
+    EXPECT_TRUE(UndoTrans(lastTrans));
+    EXPECT_EQ(DumpBudget(target, TDumpScope::WithoutJournal), before);
+    EXPECT_FALSE(fs::exists(copy));
+    EXPECT_TRUE(RedoTrans(lastTrans));
+    EXPECT_EQ(DumpBudget(target, TDumpScope::WithoutJournal), imported);
+    EXPECT_TRUE(UndoTrans(lastTrans));
+    EXPECT_EQ(DumpBudget(target, TDumpScope::WithoutJournal), before);
+    EXPECT_TRUE(shell.fatalTexts.empty());
 }
 
 }  // namespace

@@ -262,3 +262,24 @@ TEST_F(ImportRoundTrip, FullBranchImportsUndoesAndRedoesToIdenticalDumps) {
 }
 
 }  // namespace
+
+namespace {
+
+// An archive that the program wrote before the empty budget gained the table of the journal's
+// work after a commit (its set's tables file lacks it) imports, undoes and redoes as one written
+// now.
+TEST_F(ImportRoundTrip, AnArchiveWrittenBeforeTheEmptyBudgetsLatestTableImports) {
+    MakeBranch(11, 0);
+    const std::string exported = folders.Root() + "/Exported";
+    ASSERT_TRUE(ExportUnpacked(11, Archive("now.vlexport"), exported));
+    const std::string source = Dump(budget);
+    const std::string older = Archive("older.vlexport");
+    Repack(
+        exported, folders.Root() + "/Older",
+        [](const fs::path& set) { Sql(set / kTablesFileName, "DROP TABLE jTrAfterCommit"); },
+        older);
+    Switch(folders.MakeBudget("Empty"));
+    ExpectRoundTrip(older, 0, 0, source);
+}
+
+}  // namespace

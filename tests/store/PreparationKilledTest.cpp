@@ -1,7 +1,10 @@
-// Changes killed at each step of their way through the journal, with an older change applied:
-// the next opening settles the row the kill left, taking back what its preparation did, so that
-// rows and files agree, no picture or staged file is lost and the older change can be undone
-// and redone.
+// Changes killed at each step of their way through the journal, and at each file call of the
+// kinds that work on files (an album's change, the deletions of an album and of a collection with
+// their snapshots, the purge of undone changes) in their application, undo and redo, with an
+// older change applied: the next opening settles the row the kill left, taking back what its
+// preparation did, and finishes the work after a commit, so that rows and files agree byte for
+// byte, no picture or staged file is lost, nothing is left that no row names, and every change
+// can be undone and redone.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -10,12 +13,14 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "common/BudgetDump.h"
 #include "common/ChildProcess.h"
 #include "common/JournalSteps.h"
+#include "common/KilledSteps.h"
 #include "common/OpenBudget.h"
 #include "content/U_frimages_album.h"
 #include "content/U_frtable_change.h"
@@ -29,9 +34,14 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kTable = 7, kFolder = 8, kAlbum = 30, kCollection = 40;
+// Every file of the budget holds this many bytes, so that a kill can be placed half way through
+// each copy of one.
+constexpr std::uintmax_t kFileSize = 1000;
 
-void Write(const fs::path& path, const std::string& content) {
+// Writes the content, filled up to kFileSize bytes.
+void Write(const fs::path& path, std::string content) {
     fs::create_directories(path.parent_path());
+    content.resize(kFileSize, '.');
     std::ofstream(path, std::ios::binary) << content;
 }
 
@@ -45,9 +55,9 @@ void AddObject(int id, int type, const char* name) {
                           {fld::Expanded, "N"}});
 }
 
-// A table, a folder, an album of four pictures with two pictures staged for an edit, and a
-// collection with a file in a sub-folder; then the older change: the table's rows replaced.
-// Its number.
+// A table, a folder, an album of four pictures with three pictures staged for an edit (one of
+// them under the name of a picture the album holds), and a collection with a file in a
+// sub-folder; then the older change: the table's rows replaced. Its number.
 int MakeBudgetWithAnOlderChange(const std::string& budget) {
     AddObject(kTable, otTable, "Table");
     AddObject(kFolder, otFolder, "Folder");
@@ -61,7 +71,7 @@ int MakeBudgetWithAnOlderChange(const std::string& budget) {
         Write(fs::path(album) / "mini" / ThumbnailName(name), "thumbnail " + name);
         AddRow(tbl::Images, {{fld::ID, kAlbum}, {fld::Number, k}, {fld::FileName, name}});
     }
-    for (const char* name : {"s1.jpg", "s2.jpg"}) {
+    for (const char* name : {"s1.jpg", "s2.jpg", "p3.jpg"}) {
         Write(fs::path(StagingFolder(album)) / name, std::string("staged ") + name);
         Write(fs::path(StagedMiniFolder(album)) / ThumbnailName(name), "thumbnail");
     }
@@ -72,28 +82,60 @@ int MakeBudgetWithAnOlderChange(const std::string& budget) {
     return NewestTrans();
 }
 
-// The changes, each prepared and applied as the program does it.
-void RenameFolder() {
+// The changes, each prepared and applied as the program does it; each gives whether it went
+// through.
+bool RenameFolder() {
     TTransWriter writer(kActRename, kFolder, otFolder, "Renamed");
     TRenameParts parts{16, 16, "", "Folder", ""};
     WriteParts(writer, parts);
-    writer.Apply();
+    return writer.Apply() > 0;
 }
 
-void ChangeAlbum() {
+// p1 and p3 removed, the staged pictures added, the new p3 among them.
+bool ChangeAlbum() {
     int lastShown = 0;
     TPictureList pictures = LoadAlbum(kAlbum, lastShown);
     const std::string album = AlbumFolder(kAlbum);
     RemovePicture(pictures, 3, album);
     RemovePicture(pictures, 1, album);
-    InsertPictures(pictures, 1, {{"s1.jpg", "one"}, {"s2.jpg", "two"}});
+    InsertPictures(pictures, 1, {{"s1.jpg", "one"}, {"s2.jpg", "two"}, {"p3.jpg", "new"}});
     std::string error;
-    JournalImagesChange(kAlbum, "Album", pictures, error);
+    return JournalImagesChange(kAlbum, "Album", pictures, error) == kAlbum;
 }
 
-void DeleteCollection() {
-    if (const std::unique_ptr<TTransWriter> writer = WriteDelTransaction(kCollection))
-        writer->Apply();
+bool Delete(int id) {
+    const std::unique_ptr<TTransWriter> writer = WriteDelTransaction(id);
+    return writer && writer->Apply() > 0;
+}
+bool DeleteCollection() {
+    return Delete(kCollection);
+}
+bool DeleteAlbum() {
+    return Delete(kAlbum);
+}
+
+// A collection made as the creation dialog makes one, and a file then put into it outside the
+// journal, as its frame does.
+bool CreateCollection() {
+    TTransWriter writer(kActAdd, -1, otFiles, "New");
+    TObjectParts<TFilesContent> parts{0, 16, "", {}};
+    WriteParts(writer, parts);
+    if (writer.MakeFolder().empty()) return false;
+    const int id = writer.Apply();
+    if (id <= 0) return false;
+    Write(fs::path(CollectionFolder(id)) / "c.txt", "added");
+    return true;
+}
+
+bool ChangeTable() {
+    return JournalTableChange(kTable, "Table", {{"d", "4"}}) == kTable;
+}
+
+bool UndoNewest() {
+    return UndoTrans(NewestTrans());
+}
+bool RedoNewest() {
+    return RedoTrans(NewestTrans());
 }
 
 // Where the process is killed: at the journal view's refresh of that number, 0 after the change.
@@ -115,7 +157,7 @@ TEST(PreparationKilled, LeavesRowsAndFilesAgreeingAndTheOlderChangeUndoable) {
     RegisterJournalKinds();
     const struct {
         const char* what;
-        void (*change)();
+        bool (*change)();
         const char* settled;  // the row's status after the opening when not applied
     } changes[] = {
         {"a renaming", RenameFolder, "BACK"},
@@ -211,5 +253,66 @@ TEST(PreparationKilled, LeavesRowsAndFilesAgreeingAndTheOlderChangeUndoable) {
             EXPECT_TRUE(shell.fatalErrors.empty());
             DM = nullptr;
         }
+    }
+}
+
+// Mend: a picture was copied straight to its name and named for the rollback only once whole,
+// and what had to follow a step's commit (the deletions of pictures, thumbnails and folders, the
+// replacement of a picture) was done in memory only: a kill left truncated pictures under the
+// rows' names, removed pictures and old bytes under new rows, and folders of no row that the
+// next change of their number inherited. Now a copy goes to a temporary name and is renamed
+// into place after the commit, the commit records that work and the deletions, and the opening
+// finishes them and removes what no row names.
+TEST(FileWorkKilled, EveryKindLeavesRowsAndFilesAgreeingAtEachFileCall) {
+    RegisterJournalKinds();
+    const struct {
+        const char* what;
+        std::vector<bool (*)()> madeBefore;  // after the older change
+        bool (*step)();                      // killed
+        bool undoes;                         // the step takes a change back
+    } scenarios[] = {
+        {"an album's change", {}, ChangeAlbum, false},
+        {"the undo of an album's change", {ChangeAlbum}, UndoNewest, true},
+        {"the redo of an album's change", {ChangeAlbum, UndoNewest}, RedoNewest, false},
+        {"an album's deletion", {}, DeleteAlbum, false},
+        {"the undo of an album's deletion", {DeleteAlbum}, UndoNewest, true},
+        {"the redo of an album's deletion", {DeleteAlbum, UndoNewest}, RedoNewest, false},
+        {"a collection's deletion", {}, DeleteCollection, false},
+        {"the undo of a collection's deletion", {DeleteCollection}, UndoNewest, true},
+        {"the redo of a collection's deletion", {DeleteCollection, UndoNewest}, RedoNewest, false},
+        {"the undo of a collection's creation", {CreateCollection}, UndoNewest, true},
+        {"the redo of a collection's creation", {CreateCollection, UndoNewest}, RedoNewest, false},
+        {"the purge of an undone album change", {ChangeAlbum, UndoNewest}, ChangeTable, false},
+    };
+    for (const auto& s : scenarios) {
+        SCOPED_TRACE(s.what);
+        TestFolders folders;
+        const std::string base = folders.MakeBudget("base"), work = folders.MakeBudget("work");
+        // The budget open as the main window opens one, in the child too.
+        std::optional<FakeShellServices> shell;
+        std::optional<TDM> dm;
+        const auto open = [&](const std::string& budget) {
+            OpenBudgetIn(shell.emplace(folders.UsersDataPath()), dm.emplace(), folders, budget);
+        };
+        const auto close = [&] {
+            dm->FlushAndCloseTables();
+            DM = nullptr;
+            dm.reset();
+            shell.reset();
+        };
+        open(base);
+        MakeBudgetWithAnOlderChange(base);
+        for (bool (*made)() : s.madeBefore) ASSERT_TRUE(made());
+        close();
+        const TKilledStepStates states = StatesOfStep(
+            base, work, folders.UsersDataPath() + "undone", open, close, s.step, s.undoes);
+
+        TKillRuns runs = KillRunsOfStep(base, work, open, close, s.step, states, [&] {
+            EXPECT_TRUE(shell->fatalTexts.empty());
+            EXPECT_TRUE(shell->fatalErrors.empty());
+        });
+        runs.AtEachRenameAndDeletion(work);
+        runs.HalfWayThroughEachWrite(work, kFileSize);
+        EXPECT_GT(runs.Killed(), 0);
     }
 }

@@ -15,6 +15,7 @@
 #include "KindFixture.h"
 #include "common/BudgetDump.h"
 #include "common/ChildProcess.h"
+#include "common/KillEachCall.h"
 #include "store/TransBlockRows.h"
 #include "store/TransKindContent.h"
 
@@ -535,8 +536,11 @@ private:
     int pipe_;
 };
 
-// An album of 16 large pictures and a change that removes 8 of them and adds 8 others, 4 of
-// which take a removed picture's name; the change applied and undone once.
+// The bytes of each picture that the change below adds.
+constexpr std::uintmax_t kAddedSize = 4096;
+
+// An album of 16 pictures and a change that removes 8 of them and adds 8 others, 4 of which
+// take a removed picture's name; the change applied and undone once.
 class AlbumKillTest : public ContentTest {
 public:
     AlbumKillTest() {
@@ -549,7 +553,7 @@ public:
             removed.push_back(pictures[k].FileName);
             const std::string name =
                 k < 12 ? pictures[k].FileName : "n " + std::to_string(k) + ".jpg";
-            Stage(name, std::string(512 * 1024, static_cast<char>('a' + k)));
+            Stage(name, std::string(kAddedSize, static_cast<char>('a' + k)));
             kept.push_back({name, "new"});
         }
         for (const TImageBlock& picture : pictures) oldRows.push_back(picture.FileName + "=");
@@ -571,20 +575,35 @@ public:
         return RowsOf("Images", kAlbum, "FileName", "Descript");
     }
 
-    // The tables file is sound, the rows are all old or all new, and every picture they name is
-    // in the album with its thumbnail.
+    // The tables file is sound, and once the budget is opened again the rows are all old or all
+    // new and the album holds exactly the pictures they name with their thumbnails, each with
+    // the bytes of its side of the change.
     void CheckAlbum() {
         EXPECT_EQ(IntegrityOf(budget), "ok");
-        dm.OpenTables();
+        dm.OpenBudget(budget);
         const std::vector<std::string> rows = Rows();
         EXPECT_TRUE(rows == oldRows || rows == newRows);
+        const fs::path side = TransFolder(nTrans) + (rows == oldRows ? "/out" : "/in");
+        std::set<std::string> named, thumbnails;
         TBudgetTable images("Images", false, Where("ID") == kAlbum);
         for (; !images.Eof(); images.Next()) {
             const std::string name = images.FieldByName("FileName").AsString();
-            EXPECT_TRUE(fs::is_regular_file(Album() / name)) << name;
-            EXPECT_TRUE(fs::is_regular_file(Album() / "mini" / ThumbnailName(name))) << name;
+            named.insert(name);
+            thumbnails.insert(ThumbnailName(name));
+            if (fs::exists(side / name)) {
+                EXPECT_EQ(Read(Album() / name), Read(side / name)) << name;
+            }
         }
+        EXPECT_EQ(FilesIn(Album()), named);
+        EXPECT_EQ(FilesIn(Album() / "mini"), thumbnails);
         dm.FlushAndCloseTables();
+    }
+    // The names of the files in a folder.
+    static std::set<std::string> FilesIn(const fs::path& folder) {
+        std::set<std::string> names;
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+            if (entry.is_regular_file()) names.insert(entry.path().filename().string());
+        return names;
     }
 
     std::vector<std::string> oldRows, newRows;
@@ -615,19 +634,37 @@ TEST_F(AlbumKillTest, AKillBeforeTheCommitOfAStepLeavesThePicturesTheOldRowsName
     }
 }
 
-// Killed at any moment of a run of redos and undos, each step in a store transaction as the
-// engine runs it: the rows are all old or all new and the album has every picture they name.
-TEST_F(AlbumKillTest, AKillAtAnyMomentOfAnAlbumChangeLeavesEveryPictureItsRowsName) {
-    for (const int delay : {1, 3, 7, 15, 30, 60}) {
-        SCOPED_TRACE(delay);
-        KillDuring(
-            [&](int ready) {
-                dm.OpenTables();
-                bool undo = !RowsAreOld();
-                Ready(ready);
-                for (;; undo = !undo) RunStep(row, undo);
-            },
-            std::chrono::milliseconds(delay));
-        CheckAlbum();
+// Killed at each file call of a redo and of an undo, each step in a store transaction as the
+// engine runs it: the rows are all old or all new and the album has exactly the pictures they
+// name. (Mend: a copy written straight to a picture's name, and the replacements and deletions
+// after a commit, which a kill lost, left truncated pictures, old bytes and removed pictures.)
+TEST_F(AlbumKillTest, AKillAtAnyFileCallOfAnAlbumChangeLeavesEveryPictureItsRowsName) {
+    const std::string saved = folders.UsersDataPath() + "saved";
+    const auto copy = [](const std::string& from, const std::string& to) {
+        fs::remove_all(to);
+        fs::copy(from, to, fs::copy_options::recursive);
+    };
+    for (const bool undo : {false, true}) {
+        SCOPED_TRACE(undo ? "undo" : "redo");
+        if (undo) {  // the undo starts from the change in force
+            dm.OpenTables();
+            ASSERT_EQ(RunStep(row, false), kAlbum);
+            dm.FlushAndCloseTables();
+        }
+        copy(budget, saved);
+        TKillRuns runs([&] { copy(saved, budget); },
+                       [&](const std::string& point) {
+                           dm.OpenTables();
+                           ArmKillPoint(point);
+                           return RunStep(row, undo) == kAlbum;
+                       },
+                       [&](const std::string& point) {
+                           SCOPED_TRACE(point);
+                           CheckAlbum();
+                       });
+        runs.AtEachRenameAndDeletion(Album().string());
+        runs.HalfWayThroughEachWrite(Album().string(), kAddedSize);
+        EXPECT_GT(runs.Killed(), 0);
+        copy(saved, budget);
     }
 }

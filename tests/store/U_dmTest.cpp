@@ -233,8 +233,9 @@ TEST_F(DataModule, ABudgetWhoseTablesCouldRunCodeIsRefusedUnchanged) {
 // user's later changes failed with a raw "UNIQUE constraint failed" and left acting rows. A
 // budget's tables file is now judged by the empty budget's exact schema, the rule of a recovery
 // and an import: refused with what differs, its bytes unchanged. What the program itself wrote
-// still opens and takes changes: a budget made before the journal had its status index, and
-// one in which SQLite keeps statistics.
+// still opens and takes changes: a budget made before the journal had its status index or its
+// table of the work after a commit (which the opening adds), and one in which SQLite keeps
+// statistics.
 TEST_F(DataModule, ABudgetWhoseSchemaIsNotTheEmptyBudgetsIsRefusedUnchanged) {
     const struct {
         const char* what;
@@ -248,7 +249,8 @@ TEST_F(DataModule, ABudgetWhoseSchemaIsNotTheEmptyBudgetsIsRefusedUnchanged) {
          "table Tables"},
         {"an index missing", "DROP INDEX \"Objects.Index01\"", "index Objects.Index01"},
         {"a table of its own", "CREATE TABLE Mine (x)", "table Mine"},
-        {"made before the journal's status index", "DROP INDEX \"jTrans.Index_Status\"",
+        {"made before the journal's status index", "DROP INDEX \"jTrans.Index_Status\"", nullptr},
+        {"made before the table of the journal's work after a commit", "DROP TABLE jTrAfterCommit",
          nullptr},
         {"with SQLite's statistics", "ANALYZE", nullptr},
     };
@@ -280,6 +282,8 @@ TEST_F(DataModule, ABudgetWhoseSchemaIsNotTheEmptyBudgetsIsRefusedUnchanged) {
             }
             dm.FlushAndCloseTables();
             EXPECT_EQ(crafted::Rows(folder, "Tables"), 2);
+            // The opening gave it the table that the empty budget gained later.
+            EXPECT_EQ(crafted::Rows(folder, "jTrAfterCommit"), 0);
         }
     }
 }

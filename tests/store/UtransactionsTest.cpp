@@ -10,6 +10,7 @@
 #include "common/ChildProcess.h"
 #include "common/OpenBudget.h"
 #include "common/UndeletableFile.h"
+#include "store/FileEffects.h"
 #include "store/TransKind.h"
 #include "store/Utransactions.h"
 #include "store/Utransactions_undo.h"
@@ -528,7 +529,8 @@ TEST_F(Journal, AnApplierThatFailsLeavesNoFileItCreatedAndDeletesOrReplacesNothi
         std::ofstream(replaced) << "old";
         std::ofstream(source) << "new";
         const ScopedKind applier({"TEST", kAnyType}, [&](TStep& step) {
-            step.Files.ReplaceAfterCommit(source, replaced);
+            std::error_code error;
+            EXPECT_TRUE(step.Files.CopyAfterCommit(source, replaced, error)) << error.message();
             fs::create_directories(album + "/mini");
             step.Files.CreatedFolder(album);
             std::ofstream(album + "/mini/picture.bmp") << "bmp";
@@ -567,6 +569,51 @@ TEST_F(Journal, AnApplierThatFailsLeavesNoFileItCreatedAndDeletesOrReplacesNothi
         fs::remove_all(album);
         fs::remove(note);
     }
+}
+
+// The work a committed step recorded for after its commit and a kill left undone is done by the
+// next opening, once: a deletion of what is there or gone, a temporary copy renamed over its
+// file or already renamed. The records may come from elsewhere: a path that is absolute, climbs
+// out or names a whole folder of the budget is passed over.
+TEST_F(Journal, TheOpeningFinishesTheRecordedWorkAfterACommitInsideTheBudgetOnly) {
+    const fs::path root(budget), outside = root.parent_path() / "outside";
+    AddRow("Objects", {{"ID", 6}, {"IDParent", 0}, {"Type", 30}, {"Name", "album"}});
+    AddRow("Objects", {{"ID", 7}, {"IDParent", 0}, {"Type", 40}, {"Name", "collection"}});
+    for (const fs::path& file :
+         {root / "Images/IMG5/a.jpg", root / "Images/IMG6/.~b.jpg.part", root / "Images/IMG6/b.jpg",
+          root / "Files/DIR7/c.txt", outside / "d.txt"}) {
+        fs::create_directories(file.parent_path());
+        std::ofstream(file) << file.filename().string();
+    }
+    const struct {
+        const char* path;
+        const char* source;
+    } records[] = {
+        {"Images/IMG5", ""},                                // a folder with its files
+        {"Images/IMG6/b.jpg", "Images/IMG6/.~b.jpg.part"},  // a copy put in place
+        {"Images/IMG6/e.jpg", "Images/IMG6/.~e.jpg.part"},  // renamed already
+        {"Images/IMG8", ""},                                // gone already
+        {"Files", ""},
+        {"../outside", ""},
+        {"Files/../../outside", ""},
+        {"Files/DIR7/c.txt", "../outside/d.txt"},
+    };
+    for (const auto& r : records)
+        AddRow("jTrAfterCommit", {{"Path", r.path}, {"Source", std::string(r.source)}});
+    const std::string absolute = (outside / "d.txt").string();
+    AddRow("jTrAfterCommit", {{"Path", absolute}, {"Source", ""}});
+    dm.FlushAndCloseTables();
+
+    dm.OpenBudget(budget);
+    EXPECT_FALSE(fs::exists(root / "Images/IMG5"));
+    std::ifstream placed(root / "Images/IMG6/b.jpg");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(placed), {}), ".~b.jpg.part");
+    EXPECT_FALSE(fs::exists(root / "Images/IMG6/.~b.jpg.part"));
+    EXPECT_TRUE(fs::exists(root / "Files/DIR7/c.txt"));
+    EXPECT_TRUE(fs::exists(outside / "d.txt"));
+    EXPECT_TRUE(TBudgetTable("jTrAfterCommit", false, {}, "").IsEmpty());
+    EXPECT_EQ(FinishCommittedFileWork(budget), 0);
+    EXPECT_TRUE(shell.fatalErrors.empty());
 }
 
 TEST_F(Journal, ADeletionAskedForThatFailsAfterTheCommitIsFatalAndTheOthersGoOn) {

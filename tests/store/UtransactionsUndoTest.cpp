@@ -45,6 +45,36 @@ std::string StatusOf(int nTrans) {
 
 class Marks : public OpenBudget {};
 
+// An entry of a budget's folder for the tests of what the opening removes, and whether it stays.
+enum TEntry { Folder, File, Link };
+struct TEntryCase {
+    const char* path;
+    TEntry entry;
+    bool stays;
+};
+
+// Makes each entry below the budget's folder (a folder with a file in a sub-folder, a file, a
+// link to `outside`), opens the budget and checks which stayed.
+void ExpectWhatTheOpeningLeaves(TDM& dm, const std::string& budget,
+                                const std::filesystem::path& outside,
+                                const std::vector<TEntryCase>& cases) {
+    namespace fs = std::filesystem;
+    for (const TEntryCase& c : cases) {
+        const fs::path path = fs::path(budget) / c.path;
+        fs::create_directories(path.parent_path());
+        if (c.entry == Link) {
+            fs::create_symlink(outside, path);
+        } else {
+            if (c.entry == Folder) fs::create_directories(path / "sub");
+            std::ofstream(c.entry == Folder ? path / "sub/file" : path) << "kept?";
+        }
+    }
+    dm.OpenBudget(budget);
+    for (const TEntryCase& c : cases)
+        EXPECT_EQ(fs::exists(fs::symlink_status(fs::path(budget) / c.path)), c.stays) << c.path;
+    EXPECT_TRUE(fs::exists(outside));
+}
+
 }  // namespace
 
 TEST_F(Marks, MarkingAndCancellingOverJournalsOfEveryShape) {
@@ -466,12 +496,7 @@ TEST_F(Marks, TheOpeningRemovesTheObjectFoldersThatNoObjectHas) {
     AddRow("Objects", {{"ID", 7}, {"IDParent", 0}, {"Type", 20}, {"Name", "table"}});
     const fs::path outside = fs::path(budget).parent_path() / "outside";
     fs::create_directories(outside);
-    enum TEntry { Folder, File, Link };
-    const struct {
-        const char* path;
-        TEntry entry;
-        bool stays;
-    } cases[] = {
+    const std::vector<TEntryCase> cases = {
         {"Images/IMG5", Folder, true},            // album 5's
         {"Files/DIR6", Folder, true},             // collection 6's
         {"Images/IMG6", Folder, false},           // 6 is a collection
@@ -488,21 +513,46 @@ TEST_F(Marks, TheOpeningRemovesTheObjectFoldersThatNoObjectHas) {
         {"Files/DIR10", File, true},              // a file
         {"Files/DIR11", Link, true},              // a link to a folder
     };
-    for (const auto& c : cases) {
-        const fs::path path = fs::path(budget) / c.path;
-        fs::create_directories(path.parent_path());
-        if (c.entry == Link) {
-            fs::create_directory_symlink(outside, path);
-        } else {
-            if (c.entry == Folder) fs::create_directories(path / "sub");
-            std::ofstream(c.entry == Folder ? path / "sub/file" : path) << "kept?";
-        }
-    }
-    dm.OpenBudget(budget);
-    for (const auto& c : cases)
-        EXPECT_EQ(fs::exists(fs::symlink_status(fs::path(budget) / c.path)), c.stays) << c.path;
-    EXPECT_TRUE(fs::is_directory(outside));
+    ExpectWhatTheOpeningLeaves(dm, budget, outside, cases);
     EXPECT_EQ(RemoveUnnamedObjectFolders(budget), 0);
+}
+
+// The opening removes what a kill left that no row names: the temporary copies of a step in an
+// album's folders (and an older version's copies there) and in a transaction's folder, and every
+// entry of jTrFiles that is not the folder of a row. What a row names and every other entry stay.
+TEST_F(Marks, TheOpeningRemovesTheCopiesAndJournalFoldersThatNoRowNames) {
+    namespace fs = std::filesystem;
+    AddRow("Objects", {{"ID", 5}, {"IDParent", 0}, {"Type", 30}, {"Name", "album"}});
+    for (const auto& [number, name] :
+         {std::pair{1, "p.jpg"}, std::pair{2, ".~q.jpg.part"}, std::pair{3, ".r.jpg.Ab12Cd"}})
+        AddRow("Images", {{"ID", 5}, {"Number", number}, {"FileName", name}});
+    AddJournal({"APPLY", "BACK"});  // 10 and 20
+    const fs::path outside = fs::path(budget).parent_path() / "outside.part";
+    std::ofstream(outside) << "outside";
+    const std::vector<TEntryCase> cases = {
+        {"Images/IMG5/.~p.jpg.part", File, false},       // a copy of a picture
+        {"Images/IMG5/mini/.~p.bmp.part", File, false},  // of a thumbnail
+        {"Images/IMG5/.p.jpg.Xy12Zw", File, false},      // an older version's copy
+        {"Images/IMG5/mini/.p.bmp.Xy12Zw", File, false},
+        {"Images/IMG5/p.jpg", File, true},
+        {"Images/IMG5/.~q.jpg.part", File, true},  // a picture a row names
+        {"Images/IMG5/.r.jpg.Ab12Cd", File, true},
+        {"Images/IMG5/.p.jpg.Xy12Zw7", File, true},        // no copy's name
+        {"Images/IMG5/tmpload/.~s.jpg.part", File, true},  // staged
+        {"Images/IMG5/.~t.jpg.part", Link, true},          // no file
+        {"jTrFiles/10/.~Objects.sqlite.part", File, false},
+        {"jTrFiles/10/Objects.sqlite", File, true},
+        {"jTrFiles/20/in/.~a.jpg.part", File, true},  // a picture the change adds
+        {"jTrFiles/020/f", File, true},               // row 20's
+        {"jTrFiles/30/f", File, false},               // no row 30
+        {"jTrFiles/x/f", File, false},
+        {"jTrFiles/loose", File, false},
+        {"jTrFiles/40", Link, false},
+        {"jTrFiles/50", Folder, false},
+    };
+    ExpectWhatTheOpeningLeaves(dm, budget, outside, cases);
+    EXPECT_EQ(RemoveTemporaryCopies(budget), 0);
+    EXPECT_EQ(RemoveUnownedJournalFolders(budget), 0);
 }
 
 // A run killed in the middle of a step leaves whole steps only: the steps before it done with

@@ -1,0 +1,99 @@
+// A step of the program killed at each of its file calls in turn, for the tests of what a crash
+// leaves: the step runs in a forked child that kills itself at the armed call (KillPoints.h),
+// and the test looks at what is left after each kill.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+
+#include "common/KillPoints.h"
+
+// Runs of one step, each in a forked child killed at one point.
+class TKillRuns {
+public:
+    // `reset` puts back what the step starts from before each run; `step`, in the child, sets
+    // itself up (opens the budget, say), arms the point with ArmKillPoint and does its work,
+    // giving true when the work went through; `check` looks at what a kill left, told the point.
+    TKillRuns(std::function<void()> reset, std::function<bool(const std::string& point)> step,
+              std::function<void(const std::string& point)> check)
+        : reset_(std::move(reset)), step_(std::move(step)), check_(std::move(check)) {}
+
+    // Runs the step killed at the point and checks what is left. False when the step ran to
+    // its end without reaching it; a step that fails is a test failure.
+    bool At(const std::string& point) {
+        reset_();
+        switch (Run(point)) {
+            case TEnd::Killed:
+                ++killed_;
+                check_(point);
+                return true;
+            case TEnd::Finished:
+                return false;
+            case TEnd::Failed:
+                ADD_FAILURE() << "the step failed with the kill point " << point;
+                return false;
+        }
+        return false;
+    }
+
+    // Kills the step before each of its renamings and deletions of paths that hold `text`, and
+    // after the last of each.
+    void AtEachRenameAndDeletion(const std::string& text) {
+        for (const char* call : {"rename", "remove"}) {
+            int n = 1;
+            while (n <= kMostCalls &&
+                   At(std::string(call) + ":before:" + std::to_string(n) + ":" + text))
+                ++n;
+            EXPECT_LE(n, kMostCalls) << call;
+            if (n > 1) {
+                EXPECT_TRUE(At(std::string(call) + ":after:" + std::to_string(n - 1) + ":" + text));
+            }
+        }
+    }
+
+    // Kills the step half way through the writing of each of the files it writes to paths that
+    // hold `text`, every one of them `fileSize` bytes long.
+    void HalfWayThroughEachWrite(const std::string& text, std::uintmax_t fileSize) {
+        for (std::uintmax_t k = 0;
+             k < kMostCalls &&
+             At("write:bytes:" + std::to_string(k * fileSize + fileSize / 2) + ":" + text);
+             ++k) {
+        }
+    }
+
+    // How many runs were killed.
+    int Killed() const { return killed_; }
+
+private:
+    static constexpr int kMostCalls = 400;  // a step that never stops making calls fails too
+
+    enum class TEnd { Killed, Finished, Failed };
+
+    TEnd Run(const std::string& point) {
+        const pid_t child = fork();
+        if (child == 0) {
+            bool done = false;
+            try {
+                done = step_(point);
+            } catch (...) {
+            }
+            _exit(done ? 0 : 1);
+        }
+        int status = 0;
+        if (child < 0 || waitpid(child, &status, 0) != child) return TEnd::Failed;
+        if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) return TEnd::Killed;
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? TEnd::Finished : TEnd::Failed;
+    }
+
+    std::function<void()> reset_;
+    std::function<bool(const std::string& point)> step_;
+    std::function<void(const std::string& point)> check_;
+    int killed_ = 0;
+};

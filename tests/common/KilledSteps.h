@@ -1,0 +1,166 @@
+// What a journal step killed half way must leave once its budget is opened again: rows and
+// files as before the step or as after it, byte for byte, no temporary copy, journal folder
+// without its row or unsettled row, and every change undoing and redoing.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/BudgetDump.h"
+#include "common/ChildProcess.h"
+#include "common/JournalSteps.h"
+#include "common/KillEachCall.h"
+#include "common/OpenBudget.h"
+
+// The states of a budget by which a killed step is judged, each a DumpBudget without the
+// journal.
+struct TKilledStepStates {
+    std::string Before, After;              // before the step and after it, whole
+    std::string BeforeUndone, AfterUndone;  // each with every applied change then undone
+    std::string ChangeApplied;              // with the step's change in force
+};
+
+inline std::string DumpWithoutJournal(const std::string& budget) {
+    return DumpBudget(budget, TDumpScope::WithoutJournal);
+}
+
+// The open budget's journal, oldest first, with each row's status.
+inline std::vector<std::pair<int, std::string>> JournalRows() {
+    std::vector<std::pair<int, std::string>> rows;
+    TBudgetTable journal(tbl::jTrans, false, {}, idx::Index_NTrans);
+    for (; !journal.Eof(); journal.Next())
+        rows.emplace_back(journal.FieldByName(fld::NTrans).AsInteger(),
+                          journal.FieldByName(fld::Status).AsString());
+    return rows;
+}
+
+// Undoes every applied change of the open budget; whether every step went through.
+inline bool UndoAll() {
+    const bool stop = false;
+    const std::vector<std::pair<int, std::string>> rows = JournalRows();
+    return !rows.empty() && MarkUndo(rows.front().first) > 0 && RunToEnd(RunUndo(stop));
+}
+
+// Redoes the undone changes of the open budget up to nTrans.
+inline bool RedoUpTo(int nTrans) {
+    const bool stop = false;
+    return MarkRedo(nTrans) > 0 && RunToEnd(RunRedo(stop));
+}
+
+// What a kill may have left in the open budget that no row names: temporary copies anywhere in
+// its folder (".~<name>.part", or the ".<name>.XXXXXX" of older versions), entries of jTrFiles
+// that are not a row's folder, records of work to do after a commit.
+inline std::vector<std::string> LeftOver(const std::string& budget) {
+    namespace fs = std::filesystem;
+    std::vector<std::string> left;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(budget)) {
+        const std::string name = entry.path().filename().string();
+        const bool olderCopy = name.size() > 8 && name.front() == '.' &&
+                               name[name.size() - 7] == '.' && name.find('.', 1) < name.size() - 7;
+        if ((name.starts_with(".~") && name.ends_with(".part")) || olderCopy)
+            left.push_back(fs::relative(entry.path(), budget).string());
+    }
+    std::set<std::string> owned;
+    for (const auto& [nTrans, status] : JournalRows()) owned.insert(std::to_string(nTrans));
+    std::error_code error;
+    for (fs::directory_iterator entry(fs::path(budget) / "jTrFiles", error), end;
+         !error && entry != end; entry.increment(error))
+        if (!owned.contains(entry->path().filename().string()))
+            left.push_back("jTrFiles/" + entry->path().filename().string());
+    if (!TBudgetTable(tbl::jTrAfterCommit, false, {}, "").IsEmpty())
+        left.push_back("work after a commit");
+    return left;
+}
+
+// Checks the budget open again after a kill of a step: every row settled, the budget as before
+// the step or as after it, nothing left over; undoing every applied change gives that state
+// undone and redoing them gives it back; a change left undone alone above them redoes into the
+// state with the step's change in force.
+inline void CheckReopenedAfterKill(const std::string& budget, const TKilledStepStates& states) {
+    const std::vector<std::pair<int, std::string>> rows = JournalRows();
+    int newestApplied = 0;
+    for (const auto& [nTrans, status] : rows) {
+        EXPECT_TRUE(status == "APPLY" || status == "BACK") << nTrans << " " << status;
+        if (status == "APPLY") newestApplied = nTrans;
+    }
+    const std::string opened = DumpWithoutJournal(budget);
+    const bool before = opened == states.Before;
+    EXPECT_TRUE(before || opened == states.After) << opened;
+    EXPECT_EQ(LeftOver(budget), std::vector<std::string>{});
+
+    ASSERT_TRUE(UndoAll());
+    EXPECT_EQ(DumpWithoutJournal(budget), before ? states.BeforeUndone : states.AfterUndone);
+    ASSERT_TRUE(RedoUpTo(newestApplied));
+    EXPECT_EQ(DumpWithoutJournal(budget), opened);
+    if (rows.size() >= 2 && rows.back().second == "BACK" &&
+        rows[rows.size() - 2].second == "APPLY") {
+        EXPECT_TRUE(RedoTrans(rows.back().first));
+        EXPECT_EQ(DumpWithoutJournal(budget), states.ChangeApplied);
+    }
+    EXPECT_EQ(LeftOver(budget), std::vector<std::string>{});
+}
+
+// Copies a budget's folder (its tables closed) in place of another.
+inline void CopyBudgetFolder(const std::string& from, const std::string& to) {
+    std::filesystem::remove_all(to);
+    std::filesystem::copy(from, to, std::filesystem::copy_options::recursive);
+}
+
+// The states of a step that starts from the budget in the folder `base` (its tables closed):
+// the step is run whole on a copy in `work`, and every applied change undone on copies in
+// `scratch`. `open` opens a budget as the main window does and `close` closes it; `undoes` says
+// whether the step takes a change back.
+inline TKilledStepStates StatesOfStep(const std::string& base, const std::string& work,
+                                      const std::string& scratch,
+                                      const std::function<void(const std::string&)>& open,
+                                      const std::function<void()>& close,
+                                      const std::function<bool()>& step, bool undoes) {
+    TKilledStepStates states;
+    states.Before = DumpWithoutJournal(base);
+    CopyBudgetFolder(base, work);
+    open(work);
+    EXPECT_TRUE(step());
+    close();
+    states.After = DumpWithoutJournal(work);
+    states.ChangeApplied = undoes ? states.Before : states.After;
+    for (const auto& [from, undone] :
+         {std::pair{&base, &states.BeforeUndone}, std::pair{&work, &states.AfterUndone}}) {
+        CopyBudgetFolder(*from, scratch);
+        open(scratch);
+        EXPECT_TRUE(UndoAll());
+        close();
+        *undone = DumpWithoutJournal(scratch);
+    }
+    return states;
+}
+
+// The runs of a step killed at its file calls (TKillRuns) on the budget in the folder `work`,
+// each from a copy of `base`: in the child the budget is opened (`open`), the point armed and the
+// step run; after each kill the tables file must be sound, and the budget, opened again, must
+// pass CheckReopenedAfterKill and `alsoCheck` before it is closed (`close`).
+inline TKillRuns KillRunsOfStep(const std::string& base, const std::string& work,
+                                const std::function<void(const std::string&)>& open,
+                                const std::function<void()>& close,
+                                const std::function<bool()>& step, const TKilledStepStates& states,
+                                const std::function<void()>& alsoCheck) {
+    return TKillRuns([=] { CopyBudgetFolder(base, work); },
+                     [=](const std::string& point) {
+                         open(work);
+                         ArmKillPoint(point);
+                         return step();
+                     },
+                     [=](const std::string& point) {
+                         SCOPED_TRACE(point);
+                         EXPECT_EQ(IntegrityOf(work), "ok");
+                         open(work);
+                         CheckReopenedAfterKill(work, states);
+                         alsoCheck();
+                         close();
+                     });
+}
