@@ -9,6 +9,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -23,7 +24,10 @@
 struct TKilledStepStates {
     std::string Before, After;              // before the step and after it, whole
     std::string BeforeUndone, AfterUndone;  // each with every applied change then undone
-    std::string ChangeApplied;              // with the step's change in force
+    // Each with the change left undone alone above the applied ones (LoneUndone) redone, where
+    // there is one; BeforeLone is that change of the budget before the step.
+    std::string BeforeRedone, AfterRedone;
+    int BeforeLone = 0;
 };
 
 inline std::string DumpWithoutJournal(const std::string& budget) {
@@ -38,6 +42,14 @@ inline std::vector<std::pair<int, std::string>> JournalRows() {
         rows.emplace_back(journal.FieldByName(fld::NTrans).AsInteger(),
                           journal.FieldByName(fld::Status).AsString());
     return rows;
+}
+
+// The row of the open budget's newest change when it is undone and the one below it applied:
+// the change a redo would bring back next; 0 when there is none.
+inline int LoneUndone(const std::vector<std::pair<int, std::string>>& rows) {
+    return rows.size() >= 2 && rows.back().second == "BACK" && rows[rows.size() - 2].second == "APPLY"
+               ? rows.back().first
+               : 0;
 }
 
 // Undoes every applied change of the open budget; whether every step went through.
@@ -98,10 +110,12 @@ inline void CheckReopenedAfterKill(const std::string& budget, const TKilledStepS
     EXPECT_EQ(DumpWithoutJournal(budget), before ? states.BeforeUndone : states.AfterUndone);
     ASSERT_TRUE(RedoUpTo(newestApplied));
     EXPECT_EQ(DumpWithoutJournal(budget), opened);
-    if (rows.size() >= 2 && rows.back().second == "BACK" &&
-        rows[rows.size() - 2].second == "APPLY") {
-        EXPECT_TRUE(RedoTrans(rows.back().first));
-        EXPECT_EQ(DumpWithoutJournal(budget), states.ChangeApplied);
+    // A step killed before its commit may leave its own row undone, whose redo is the step.
+    if (const int undone = LoneUndone(rows)) {
+        EXPECT_TRUE(RedoTrans(undone));
+        EXPECT_EQ(DumpWithoutJournal(budget), !before                        ? states.AfterRedone
+                                              : undone == states.BeforeLone ? states.BeforeRedone
+                                                                            : states.After);
     }
     EXPECT_EQ(LeftOver(budget), std::vector<std::string>{});
 }
@@ -114,13 +128,12 @@ inline void CopyBudgetFolder(const std::string& from, const std::string& to) {
 
 // The states of a step that starts from the budget in the folder `base` (its tables closed):
 // the step is run whole on a copy in `work`, and every applied change undone on copies in
-// `scratch`. `open` opens a budget as the main window does and `close` closes it; `undoes` says
-// whether the step takes a change back.
+// `scratch`. `open` opens a budget as the main window does and `close` closes it.
 inline TKilledStepStates StatesOfStep(const std::string& base, const std::string& work,
                                       const std::string& scratch,
                                       const std::function<void(const std::string&)>& open,
                                       const std::function<void()>& close,
-                                      const std::function<bool()>& step, bool undoes) {
+                                      const std::function<bool()>& step) {
     TKilledStepStates states;
     states.Before = DumpWithoutJournal(base);
     CopyBudgetFolder(base, work);
@@ -128,14 +141,22 @@ inline TKilledStepStates StatesOfStep(const std::string& base, const std::string
     EXPECT_TRUE(step());
     close();
     states.After = DumpWithoutJournal(work);
-    states.ChangeApplied = undoes ? states.Before : states.After;
-    for (const auto& [from, undone] :
-         {std::pair{&base, &states.BeforeUndone}, std::pair{&work, &states.AfterUndone}}) {
+    int afterLone = 0;
+    for (const auto& [from, undone, redone, lone] :
+         {std::tuple{&base, &states.BeforeUndone, &states.BeforeRedone, &states.BeforeLone},
+          std::tuple{&work, &states.AfterUndone, &states.AfterRedone, &afterLone}}) {
         CopyBudgetFolder(*from, scratch);
         open(scratch);
         EXPECT_TRUE(UndoAll());
         close();
         *undone = DumpWithoutJournal(scratch);
+        CopyBudgetFolder(*from, scratch);
+        open(scratch);
+        if ((*lone = LoneUndone(JournalRows()))) {
+            EXPECT_TRUE(RedoTrans(*lone));
+            *redone = DumpWithoutJournal(scratch);
+        }
+        close();
     }
     return states;
 }

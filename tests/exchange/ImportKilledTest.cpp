@@ -111,11 +111,10 @@ TEST_F(ImportKilled, AtEachFileCallOfItsStepsLeavesRowsAndFilesAgreeing) {
         const char* what;
         std::vector<std::function<bool()>> madeBefore;
         std::function<bool()> step;
-        bool undoes;
     } scenarios[] = {
-        {"the import", {}, import, false},
-        {"its undo", {import}, undo, true},
-        {"its redo", {import, undo}, redo, false},
+        {"the import", {}, import},
+        {"its undo", {import}, undo},
+        {"its redo", {import, undo}, redo},
     };
     const auto open = [&](const std::string& budget) { Switch(budget); };
     const auto close = [&] { dm.FlushAndCloseTables(); };
@@ -129,7 +128,7 @@ TEST_F(ImportKilled, AtEachFileCallOfItsStepsLeavesRowsAndFilesAgreeing) {
         for (const std::function<bool()>& made : s.madeBefore) ASSERT_TRUE(made());
         close();
         const TKilledStepStates states = StatesOfStep(
-            base, work, folders.UsersDataPath() + "undone", open, close, s.step, s.undoes);
+            base, work, folders.UsersDataPath() + "undone", open, close, s.step);
         const std::uintmax_t listSize =
             fs::file_size(fs::path(TransFolder(work, 2)) / kImportListFile);
 

@@ -269,20 +269,19 @@ TEST(FileWorkKilled, EveryKindLeavesRowsAndFilesAgreeingAtEachFileCall) {
         const char* what;
         std::vector<bool (*)()> madeBefore;  // after the older change
         bool (*step)();                      // killed
-        bool undoes;                         // the step takes a change back
     } scenarios[] = {
-        {"an album's change", {}, ChangeAlbum, false},
-        {"the undo of an album's change", {ChangeAlbum}, UndoNewest, true},
-        {"the redo of an album's change", {ChangeAlbum, UndoNewest}, RedoNewest, false},
-        {"an album's deletion", {}, DeleteAlbum, false},
-        {"the undo of an album's deletion", {DeleteAlbum}, UndoNewest, true},
-        {"the redo of an album's deletion", {DeleteAlbum, UndoNewest}, RedoNewest, false},
-        {"a collection's deletion", {}, DeleteCollection, false},
-        {"the undo of a collection's deletion", {DeleteCollection}, UndoNewest, true},
-        {"the redo of a collection's deletion", {DeleteCollection, UndoNewest}, RedoNewest, false},
-        {"the undo of a collection's creation", {CreateCollection}, UndoNewest, true},
-        {"the redo of a collection's creation", {CreateCollection, UndoNewest}, RedoNewest, false},
-        {"the purge of an undone album change", {ChangeAlbum, UndoNewest}, ChangeTable, false},
+        {"an album's change", {}, ChangeAlbum},
+        {"the undo of an album's change", {ChangeAlbum}, UndoNewest},
+        {"the redo of an album's change", {ChangeAlbum, UndoNewest}, RedoNewest},
+        {"an album's deletion", {}, DeleteAlbum},
+        {"the undo of an album's deletion", {DeleteAlbum}, UndoNewest},
+        {"the redo of an album's deletion", {DeleteAlbum, UndoNewest}, RedoNewest},
+        {"a collection's deletion", {}, DeleteCollection},
+        {"the undo of a collection's deletion", {DeleteCollection}, UndoNewest},
+        {"the redo of a collection's deletion", {DeleteCollection, UndoNewest}, RedoNewest},
+        {"the undo of a collection's creation", {CreateCollection}, UndoNewest},
+        {"the redo of a collection's creation", {CreateCollection, UndoNewest}, RedoNewest},
+        {"the purge of an undone album change", {ChangeAlbum, UndoNewest}, ChangeTable},
     };
     for (const auto& s : scenarios) {
         SCOPED_TRACE(s.what);
@@ -305,7 +304,7 @@ TEST(FileWorkKilled, EveryKindLeavesRowsAndFilesAgreeingAtEachFileCall) {
         for (bool (*made)() : s.madeBefore) ASSERT_TRUE(made());
         close();
         const TKilledStepStates states = StatesOfStep(
-            base, work, folders.UsersDataPath() + "undone", open, close, s.step, s.undoes);
+            base, work, folders.UsersDataPath() + "undone", open, close, s.step);
 
         TKillRuns runs = KillRunsOfStep(base, work, open, close, s.step, states, [&] {
             EXPECT_TRUE(shell->fatalTexts.empty());
