@@ -96,7 +96,10 @@ int ShellDeletePath(const std::string& path, bool recycle);
 // Copies the bytes of the file `source` into the file `target`, made or emptied first, as
 // std::filesystem::copy_file does, but with the system's own error for what went wrong: a full
 // disk is ENOSPC (the standard library calls a write that stops short an input/output error).
-// A failed copy leaves no `target` behind. None when copied whole.
+// A failed copy leaves no `target` behind. None when copied whole. Only a regular file is
+// copied (a link followed to one): the source is opened without waiting and anything else (a
+// pipe, which a plain open would wait on until another program writes to it, a device, a
+// socket, a folder) is not_supported, with nothing written.
 std::error_code CopyFileWhole(const std::string& source, const std::string& target);
 // Writes the bytes into the file `target`, made or emptied first, with the same errors and the
 // same cleaning up as CopyFileWhole.
