@@ -134,12 +134,13 @@ std::vector<std::string> ListedBudgets(const std::string& usersDataPath) {
 // while it exists, so that a request failing at every start does not add a backup each time
 // (with a small BackupCount, those would rotate the older good backups out). A retry loses
 // nothing by it: what changed since then goes to the trash with the replaced folder.
-TRequestResult MakeSafetyBackup(const TMainState& state, const std::string& budget, TDateTime now) {
+TRequestResult MakeSafetyBackup(const TMainState& state, const std::string& budget, TDateTime now,
+                                TLeftOut* leftOut) {
     const std::string made = GetSettingStr(kSafetyBackupKey, "");
     std::error_code error;
     if (!made.empty() && fs::is_regular_file(made, error)) return std::nullopt;
     const std::string archive = DefaultBackupName(state.BackupPath, budget, now);
-    TRequestResult result = BackupBudget(budget, archive);
+    TRequestResult result = BackupBudget(budget, archive, leftOut);
     if (!result) SetSettingStr(kSafetyBackupKey, archive);
     return result;
 }
@@ -149,7 +150,8 @@ TRequestResult MakeSafetyBackup(const TMainState& state, const std::string& budg
 // start broke off between its renames, or a deletion whose folder is already in the trash, has
 // none left to back up, and finishes.
 TRequestResult DoRequestWork(const TMainState& state, int code, const std::string& budget,
-                             const std::string& archive, const std::string& id, TDateTime now) {
+                             const std::string& archive, const std::string& id, TDateTime now,
+                             TLeftOut* leftOut) {
     const bool recovery = code == kRequestRecovery || code == kRequestBackupRecovery;
     if (code == kRequestBackup ? ReadMark(BackupMark()) == id
                                : recovery && RecoveryDone(budget, id))
@@ -157,10 +159,10 @@ TRequestResult DoRequestWork(const TMainState& state, int code, const std::strin
     std::error_code error;
     if ((code == kRequestBackupRecovery || code == kRequestBackupDelete) &&
         fs::is_directory(budget, error))
-        if (TRequestResult failure = MakeSafetyBackup(state, budget, now)) return failure;
+        if (TRequestResult failure = MakeSafetyBackup(state, budget, now, leftOut)) return failure;
     switch (code) {
         case kRequestBackup: {
-            TRequestResult result = BackupBudget(budget, archive);
+            TRequestResult result = BackupBudget(budget, archive, leftOut);
             // Without the mark (the users-data folder not writable) a start that cannot clear
             // the request makes the backup again at the next, of the budget as it is then.
             if (!result) (void)WriteMark(BackupMark(), id);
@@ -207,7 +209,8 @@ void DropRestartRequest() {
     SetSettingStr(kSafetyBackupKey, "");
 }
 
-TRequestResult BackupBudget(const std::string& budget, const std::string& archive) {
+TRequestResult BackupBudget(const std::string& budget, const std::string& archive,
+                            TLeftOut* leftOut) {
     if (archive.empty()) return Failure("NoArchiveName", budget);
     if (!fs::is_directory(budget)) return Failure("NoBudgetFolder", budget);
     std::error_code error;
@@ -215,7 +218,7 @@ TRequestResult BackupBudget(const std::string& budget, const std::string& archiv
         return Failure("BackupFailed", archive + ": " + error.message());
     const bool stop = false;
     TTextMemo log;
-    switch (PackFolder(budget + "/", archive, &log, stop)) {
+    switch (PackFolder(budget + "/", archive, &log, stop, leftOut)) {
         case TPackResult::Done:
             return std::nullopt;
         case TPackResult::NoCommand:
@@ -287,13 +290,13 @@ TRequestResult DeleteBudget(const std::string& budget) {
     return std::nullopt;
 }
 
-TRequestResult CarryOutRequest(const TMainState& state, TDateTime now) {
+TRequestResult CarryOutRequest(const TMainState& state, TDateTime now, TLeftOut* leftOut) {
     const int code = GetSettingInt("Startup", kRequestNone);
     if (code == kRequestNone) return std::nullopt;
     const std::string budget = NormalBudgetPath(GetSettingStr("Startup", ""));
     const std::string archive = GetSettingStr("Startup1", "");
     const std::string id = GetSettingStr(kRequestIdKey, "");
-    if (TRequestResult failure = DoRequestWork(state, code, budget, archive, id, now))
+    if (TRequestResult failure = DoRequestWork(state, code, budget, archive, id, now, leftOut))
         return failure;
     try {
         DropRestartRequest();
@@ -307,7 +310,8 @@ TRequestResult CarryOutRequest(const TMainState& state, TDateTime now) {
     return std::nullopt;
 }
 
-std::vector<TRequestFailure> DailyBackup(const TMainState& state, TDateTime now) {
+std::vector<TRequestFailure> DailyBackup(const TMainState& state, TDateTime now,
+                                         TLeftOut* leftOut) {
     std::vector<TRequestFailure> failures;
     const bool firstStartOfDay = std::floor(GetSettingDate("LastStart", 0)) < std::floor(now);
     if (!firstStartOfDay || GetSettingInt("DeilyBackup", 1) != 1) return failures;
@@ -318,8 +322,8 @@ std::vector<TRequestFailure> DailyBackup(const TMainState& state, TDateTime now)
         // one that failed or was killed finds the day's backup made, and makes no second one
         // that would rotate an older good backup out.
         if (!HasBackupOfDay(state.BackupPath, budget, now))
-            if (TRequestResult failure =
-                    BackupBudget(budget, DefaultBackupName(state.BackupPath, budget, now))) {
+            if (TRequestResult failure = BackupBudget(
+                    budget, DefaultBackupName(state.BackupPath, budget, now), leftOut)) {
                 failures.push_back(*failure);
                 continue;
             }

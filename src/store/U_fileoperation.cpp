@@ -382,7 +382,8 @@ bool CopyEntry(const fs::path& from, const fs::path& to, std::error_code& error)
     return !error;
 }
 
-TTreeCopy CopyFolderTree(const fs::path& from, const fs::path& to, TCopyFailure failure) {
+TTreeCopy CopyFolderTree(const fs::path& from, const fs::path& to, TCopyFailure failure,
+                         const TEntryCopy& copyEntry) {
     TTreeCopy copy;
     const auto failed = [&](const fs::path& path, std::error_code error) {
         if (copy.Failed.empty()) {
@@ -396,7 +397,7 @@ TTreeCopy CopyFolderTree(const fs::path& from, const fs::path& to, TCopyFailure 
     if (walking && failed(from, walking)) return copy;
     for (; !walking && it != fs::recursive_directory_iterator(); it.increment(walking)) {
         std::error_code error;
-        if (CopyEntry(it->path(), to / it->path().lexically_relative(from), error))
+        if (copyEntry(it->path(), to / it->path().lexically_relative(from), error))
             ++copy.Copied;
         else if (failed(it->path(), error))
             return copy;
