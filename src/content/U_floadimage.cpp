@@ -2,7 +2,10 @@
 // staged with their thumbnails until the frame's Apply.
 #include "content/U_floadimage.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
@@ -10,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStandardPaths>
 #include <QVBoxLayout>
 #include <filesystem>
 
@@ -26,13 +30,26 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The folder the chooser opens in: the user's pictures folder, else the home folder (the
+// program's working folder is its own program folder).
+QString PicturesFolder() {
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    return !pictures.isEmpty() && QFileInfo(pictures).isDir() ? pictures : QDir::homePath();
+}
+
 // The pictures' filters first; "All files" lets the user pick any other file too, so that the
-// dialog's own check names each file it does not take instead of the filter hiding it.
+// dialog's own check names each file it does not take instead of the filter hiding it. For the
+// same reason the chooser's own list shows the files the pictures' filters leave out greyed
+// instead of hiding them: a name typed into the chooser, a PNG's too, can then be opened and
+// reaches that check.
 QStringList PickWithDesktop(QWidget* parent) {
-    return QFileDialog::getOpenFileNames(
-        parent, {}, {},
+    QFileDialog chooser(
+        parent, {}, PicturesFolder(),
         QStringLiteral("All (*.jpg *.jpeg *.bmp *.JPG *.JPEG *.BMP);;JPEG Image File (*.jpg);;"
                        "JPEG Image File (*.jpeg);;Bitmaps (*.bmp);;All files (*)"));
+    chooser.setFileMode(QFileDialog::ExistingFiles);
+    if (auto* files = chooser.findChild<QFileSystemModel*>()) files->setNameFilterDisables(true);
+    return chooser.exec() == QDialog::Accepted ? chooser.selectedFiles() : QStringList();
 }
 
 TSwappable<QStringList(QWidget*)>& PicturesPicker() {

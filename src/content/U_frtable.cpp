@@ -48,6 +48,15 @@ public:
     using QTableWidget::QTableWidget;
 
 protected:
+    // A click on the current cell opens its editor at once, as a typed key does. Qt waits a
+    // double click's time first, and the keys typed meanwhile went to the grid's search: they
+    // were lost, or the search moved to a row beginning with the first letter and the rest of
+    // the word replaced that row's text.
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override {
+        if (trigger == SelectedClicked && (editTriggers() & SelectedClicked))
+            return QTableWidget::edit(index, AllEditTriggers, nullptr);
+        return QTableWidget::edit(index, trigger, event);
+    }
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override {
         const QModelIndex current = currentIndex();
         const int rows = rowCount();
@@ -90,6 +99,11 @@ public:
         auto* line = static_cast<QLineEdit*>(editor);
         const QString text = index.data(Qt::EditRole).toString();
         if (line->text() != text) line->setText(text);
+    }
+    // An editor the grid closed itself (on leaving the cell or the grid) is no longer open.
+    void destroyEditor(QWidget* editor, const QModelIndex& index) const override {
+        if (open_ == editor) open_.clear();
+        QStyledItemDelegate::destroyEditor(editor, index);
     }
     // Closes the open editor, its text kept.
     void CloseOpen() {

@@ -26,6 +26,7 @@
 #include "exchange/ArchiveReader.h"
 #include "exchange/TarHeaders.h"
 #include "exchange/Uimportexport.h"
+#include "exchange/Uimportrefs.h"
 #include "exchange/Uimportvalues.h"
 #include "platform/Database.h"
 #include "platform/EventLoop.h"
@@ -639,6 +640,7 @@ TArchiveCheck TakeInBranchSet(const fs::path& unpacked, TProcessEvents events, c
         TArchiveCheck check = CheckSetValues(db.Handle(), own, unpacked);
         if (check) check = CheckSetTree(db);
         if (check) check = CheckSetRows(db);
+        if (check) check = CheckSetReferences(db.Handle(), own);
         if (check) check = CheckSetFolders(db, unpacked, bytes, events, stop);
         if (!check) return check;
     } catch (const EDatabaseError& e) {

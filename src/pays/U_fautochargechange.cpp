@@ -168,12 +168,14 @@ void TfAutoChargeChange::Changed() {
 }
 
 void TfAutoChargeChange::BitBtnAlgClick() {
-    // The editor's trial date is the whole day of the charge's beginning.
-    EditAlgorithm(this, Algorithm, std::trunc(FromQDate(DTPickerDateBegin->date())));
+    // The editor's trial date is the whole day of the charge's beginning. The algorithm changes
+    // only when the user confirms it there: leaving the editor otherwise changes nothing.
+    const bool stored =
+        EditAlgorithm(this, Algorithm, std::trunc(FromQDate(DTPickerDateBegin->date())));
     AlgRenamed = Algorithm.Name != AlgName;
     AlgName = Algorithm.Name;
     ShowAlgorithm();
-    Changed();
+    if (stored) Changed();
 }
 
 std::string TfAutoChargeChange::DerivedAlgName() const {

@@ -364,8 +364,9 @@ void TfAutoCharges::OpenEditor(char mode) {
     auto* editor = new TfAutoChargeChange(*this);
     editor->Mode = mode;
     editor->IDPay = IDPay;
-    editor->ExecModal();
-    BitBtnApply->setEnabled(true);
+    // Only the editor's OK changes the list: left any other way, there is nothing to apply or
+    // to drop.
+    if (editor->ExecModal() == QDialog::Accepted) BitBtnApply->setEnabled(true);
     StringGridItemsClick();
 }
 

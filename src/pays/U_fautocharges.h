@@ -20,7 +20,9 @@ class QWidget;
 // slides the grid right to uncover the row buttons; Add, the row buttons, Clear and the popup
 // change the list in memory; Apply writes the shown charges and the stored rows as one 6010
 // transaction, has the journal apply it, slides back and closes (when the writing fails, edit
-// mode goes on with the list as edited); Cansel reloads the stored list.
+// mode goes on with the list as edited); Cansel reloads the stored list. Apply is enabled, and
+// Cansel and Exit ask before dropping, once the list changed: an editor left with its OK, a
+// deletion or Clear.
 class TfAutoCharges : public TDialogBase {
     Q_OBJECT
 

@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <vector>
 
 #include "platform/EventLoop.h"
@@ -132,9 +133,12 @@ void TfDelObject::FormActivate() {
     QStringList lines = {ToQString(Str01Text), QString()};
     if (HasChildren) lines.push_back(ToQString(Reason1Text));
     if (InUse) {
+        // Each object once, in the order of its first datum, however many of its data read
+        // this one.
         lines.push_back(ToQString(Reason2Text));
-        for (const int user : users)
-            lines.push_back(ToQString("> " + shell.Index().GetObjectName(user, folder_)));
+        for (auto user = users.begin(); user != users.end(); ++user)
+            if (std::find(users.begin(), user, *user) == user)
+                lines.push_back(ToQString("> " + shell.Index().GetObjectName(*user, folder_)));
     }
     MemoDescript->setPlainText(lines.join(u'\n'));
     Blink.Start();

@@ -5,8 +5,10 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
@@ -16,6 +18,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
 #include <QTimer>
 #include <cerrno>
 #include <cstring>
@@ -33,6 +36,7 @@
 #include "common/SmallDisk.h"
 #include "common/RecordedUrls.h"
 #include "common/RowButtons.h"
+#include "common/ScopedHome.h"
 #include "common/ScopedMessageDlg.h"
 #include "common/TextsFit.h"
 #include "content/U_fchangeimagedescr.h"
@@ -709,6 +713,58 @@ TEST_F(AlbumFrame, PngPicturesChosenWithJpegsAreNamedInTheRefusal) {
                                        (picked / "b.png").string() + "\n" +
                                        (picked / "d.png").string()});
     EXPECT_EQ(Boxes(), (std::vector<std::string>{"a.jpg", "c.jpg"}));
+}
+
+// The desktop's file dialog opens in the user's pictures folder, else in the home folder (it
+// opened in the program's folder, the working folder). Once it lists the folder, a name typed
+// into it opens with its Open button whether the pictures' filter takes the file or not: a PNG's
+// name reaches the dialog's check and is named in the refusal (the button stayed off and the
+// name went nowhere).
+TEST_F(AlbumFrame, TheChooserOpensInThePicturesFolderAndATypedPngNameIsRefused) {
+    Show();
+    Edit();
+    const struct {
+        const char* typed;
+        bool picturesFolder;  // the home folder holds a pictures folder
+        bool taken;
+    } cases[] = {{"photo.png", true, false}, {"holiday.jpg", false, true}};
+    int run = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const ScopedHome home(folders.Root() + "/user" + std::to_string(++run));
+        const fs::path start =
+            c.picturesFolder ? fs::path(home.Path()) / "Pictures" : fs::path(home.Path());
+        fs::create_directories(start);
+        WritePicture(start / "photo.png", Qt::blue, {240, 160}, "PNG");
+        WritePicture(start / "holiday.jpg", Qt::blue, {240, 160}, "JPG");
+        ScopedMessageDlg boxes;
+        const auto opened = std::make_shared<QString>();
+        WithDialog<TfLoadImage>(frame->BitBtnAppendPicture, [&](TfLoadImage& dialog) {
+            QTimer::singleShot(0, [opened, typed = QString::fromLatin1(c.typed)] {
+                auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+                ASSERT_NE(chooser, nullptr);
+                *opened = chooser->directory().absolutePath();
+                auto* listed = chooser->findChild<QFileSystemModel*>();
+                auto* name = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                auto* buttons = chooser->findChild<QDialogButtonBox*>();
+                if (listed && name && buttons) {
+                    EXPECT_TRUE(QTest::qWaitFor(
+                        [&] { return listed->rowCount(listed->index(*opened)) == 2; }));
+                    QTest::keyClicks(name, typed);
+                    QTest::mouseClick(buttons->button(QDialogButtonBox::Open), Qt::LeftButton);
+                }
+                if (chooser->isVisible()) chooser->reject();
+            });
+            dialog.BitBtnChoicePicture->click();
+            EXPECT_EQ(dialog.Chosen.size(), c.taken ? 1 : 0);
+            EXPECT_EQ(dialog.BitBtnOK->isEnabled(), c.taken);
+        });
+        EXPECT_EQ(ToStdString(*opened), start.string());
+        EXPECT_EQ(boxes.Texts(),
+                  c.taken ? std::vector<std::string>{}
+                          : std::vector<std::string>{"These files are no BMP or JPEG pictures:\n" +
+                                                     (start / "photo.png").string()});
+    }
 }
 
 TEST_F(AlbumFrame, AnAlbumWhoseFoldersWentMissingTakesPicturesAgain) {

@@ -2,6 +2,7 @@
 // and redo, the leave question, and Apply's journal transaction applied, undone and redone.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QPushButton>
@@ -253,6 +254,44 @@ TEST_F(TableFrame, TypingIntoACellIsOneActionFromItsTextAtSelection) {
     frame->BitBtnRedo->click();
     EXPECT_EQ(ToStdString(frame->Cell(1, 2)), "n2ab");
     EXPECT_EQ(frame->ChangeCount, 1);
+}
+
+// Right after Edit the user clicks the current cell and types a word at once, each key going
+// where the keyboard's focus is. The word goes into that cell as one action (the keys went to the
+// grid's search before: "n" moved to row 2, whose name the rest of the word replaced), and
+// Apply, clicked with the mouse, stores it without a warning about an editor the grid had
+// closed already.
+TEST_F(TableFrame, AClickOnTheCurrentCellAndTypingAtOnceFillsThatCell) {
+    static std::vector<std::string> warnings;
+    warnings.clear();
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+            if (type != QtDebugMsg) warnings.push_back(ToStdString(text));
+        });
+    AddRows(3);
+    Show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QTableWidget* grid = frame->StringGridTable;
+    QTest::mouseClick(frame->BitBtnEdit, Qt::LeftButton);
+    frame->FinishAnimation();
+    ASSERT_EQ(grid->currentRow() + 1, 1);
+    ASSERT_EQ(grid->currentColumn(), 1);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      grid->visualRect(grid->currentIndex()).center());
+    for (const char key : std::string("new")) QTest::keyClick(QApplication::focusWidget(), key);
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"new=v1", "n2=v2", "n3=v3"}));
+    EXPECT_EQ(frame->ChangeCount, 1);
+
+    QTest::mouseClick(frame->BitBtnApply, Qt::LeftButton);
+    frame->FinishAnimation();
+    qInstallMessageHandler(previous);
+    EXPECT_FALSE(frame->EditMode);
+    EXPECT_EQ(warnings, std::vector<std::string>{});
+    std::vector<std::string> stored;
+    for (const TFieldValue& value : Column(tbl::Tables, fld::NameRow, Where(fld::ID) == kTable))
+        stored.push_back(value.Text());
+    EXPECT_EQ(stored, (std::vector<std::string>{"new", "n2", "n3"}));
 }
 
 // Tab and Shift+Tab move between the name and value columns only, on to the next or previous

@@ -17,8 +17,10 @@
 #include <QTextEdit>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <memory>
 
 #include "PayDialogs.h"
 #include "algorithms/U_fcalculation.h"
@@ -496,27 +498,74 @@ TEST_F(AutoCharges, ExitAsksOnlyAboutChangesMadeInEditMode) {
     EXPECT_EQ(StoredCharges().size(), 1u);
 }
 
-TEST_F(AutoCharges, AnEditorLeftWithExitStillEnablesApplyWhichWritesTheListUnchanged) {
+// Only the editor's OK changes the list. An editor left with its Exit, or one whose algorithm
+// editor was left without OK, leaves Apply off, and Cancel slides back asking nothing (it asked
+// "Drop the changes?" though nothing had changed). After an OK, Apply writes the kept charges
+// anew, the algorithm stored again, from tomorrow.
+TEST_F(AutoCharges, OnlyTheEditorsOkChangesTheListAndApplyWritesTheKeptChargesAnew) {
     StoreCharge("Rent", Day(3, 1));
     StoreAlgorithmCharge("Power", "power use");
     ScopedMessageDlg yes(mrYes);
     Open();
     QTest::keyClick(list, Qt::Key_F4);  // nothing to apply yet
     EXPECT_EQ(yes.Calls().size(), 0u);
+    const std::vector<std::string> names = GridNames();
+    const int power =
+        static_cast<int>(std::find(names.begin(), names.end(), "Power") - names.begin()) + 1;
+    const struct {
+        const char* way;
+        QPushButton* TfAutoCharges::*button;
+        bool throughAlgorithm;
+    } ways[] = {
+        {"a new charge's editor left with Exit", &TfAutoCharges::BitBtnAdd, false},
+        {"the algorithm editor left with Esc, then Exit", &TfAutoCharges::BitBtnEditRow, true},
+    };
+    for (const auto& w : ways) {
+        SCOPED_TRACE(w.way);
+        QTest::keyClick(list, Qt::Key_F3);
+        EXPECT_TRUE(list->EditMode);
+        Slide();
+        list->SetRow(power);
+        auto okAfterAlgorithm = std::make_shared<int>(-1);
+        QTimer::singleShot(0, [through = w.throughAlgorithm, okAfterAlgorithm] {
+            auto* charge = qobject_cast<TfAutoChargeChange*>(QApplication::activeModalWidget());
+            if (!charge) return QApplication::activeModalWidget()->close(), void();
+            if (through) {
+                QTimer::singleShot(0, [] {
+                    QWidget* algorithm = QApplication::activeModalWidget();
+                    EXPECT_NE(qobject_cast<TfCalculation*>(algorithm), nullptr);
+                    QTest::keyClick(algorithm, Qt::Key_Escape);
+                });
+                QTest::mouseClick(charge->BitBtnAlg, Qt::LeftButton);
+                *okAfterAlgorithm = charge->BitBtnOK->isEnabled();
+            }
+            QTest::mouseClick(charge->BtnExit, Qt::LeftButton);
+        });
+        QTest::mouseClick(list->*w.button, Qt::LeftButton);
+        FreeClosed();
+        if (w.throughAlgorithm) {
+            EXPECT_EQ(*okAfterAlgorithm, 0);
+        }
+        EXPECT_FALSE(list->BitBtnApply->isEnabled());
+        QTest::mouseClick(list->BitBtnCansel, Qt::LeftButton);
+        Slide();
+        EXPECT_FALSE(list->EditMode);
+        EXPECT_EQ(yes.Calls().size(), 0u);
+    }
+
     QTest::keyClick(list, Qt::Key_F3);
-    EXPECT_TRUE(list->EditMode);
     Slide();
-    QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
-    list->BitBtnAdd->click();
+    AddWithEditor("Water", today + 10);
     EXPECT_TRUE(list->BitBtnApply->isEnabled());
     QTest::keyClick(list, Qt::Key_F4);
     Slide();
     EXPECT_TRUE(list.isNull());
+    EXPECT_EQ(yes.Texts(), std::vector<std::string>{"Apply the changes? "});
     const int n = Newest();
-    EXPECT_EQ(Ints(n, 1, 3), (std::vector<int>{6010, 2, 2}));
+    EXPECT_EQ(Ints(n, 1, 3), (std::vector<int>{6010, 3, 2}));
     EXPECT_EQ(TTransReader(n).Date(1), today + 1);
-    // The same charges again, the algorithm stored anew and named by its charge.
-    EXPECT_EQ(CountRows(tbl::PayAutoCharges), 2);
+    // The kept charges again, the algorithm stored anew and named by its charge.
+    EXPECT_EQ(CountRows(tbl::PayAutoCharges), 3);
     EXPECT_EQ(CountRows(tbl::Algorithms), 1);
     EXPECT_EQ(CountRows(tbl::PayAutoCharges,
                         Where(fld::IDAlg) ==

@@ -161,7 +161,8 @@ TEST_F(DelObjectTest, ShowsTheObjectAndWaitsForYes) {
 }
 
 // The refusals: children, and a number or pay that another object's algorithm takes as an
-// initial datum (one line per datum, duplicates kept; an algorithm nothing owns gives "> ").
+// initial datum (each such object named once, in the order of its first datum, however many of
+// its data read this one; an algorithm nothing owns gives "> ").
 TEST_F(DelObjectTest, RefusesAnObjectWithChildrenOrInUseAndSaysWhy) {
     AddObject(home, 30, 0, otNumber, 22, "Gas");
     AddObject(home, 31, 0, otNumber, 22, "Water");
@@ -171,6 +172,8 @@ TEST_F(DelObjectTest, RefusesAnObjectWithChildrenOrInUseAndSaysWhy) {
     AddAlgorithm(3, 15, {31});      // Meter's algorithm uses Water
     AddAlgorithm(4, 0, {31});       // an algorithm nothing owns uses Water
     AddAlgorithm(5, 15, {12});      // a table is never tested for use
+    AddAlgorithm(6, 16, {30});      // Power's algorithm uses Gas
+    AddAlgorithm(7, 15, {30});      // and another of Meter's
     window->RebuildTree();
     const QString intro = QStringLiteral("The object cannot be deleted now.\n\n");
     const QString children =
@@ -183,7 +186,7 @@ TEST_F(DelObjectTest, RefusesAnObjectWithChildrenOrInUseAndSaysWhy) {
         QString memo;
     } cases[] = {
         {11, true, intro + children},
-        {30, true, intro + users + "\n> Meter\n> Meter"},
+        {30, true, intro + users + "\n> Meter\n> Power"},
         {31, true, intro + children + "\n" + users + "\n> Meter\n> "},
         {15, false, {}},
         {12, false, {}},
@@ -194,7 +197,7 @@ TEST_F(DelObjectTest, RefusesAnObjectWithChildrenOrInUseAndSaysWhy) {
         EXPECT_EQ(del.HasChildren || del.InUse, c.refused);
         if (c.refused) {
             EXPECT_EQ(del.LabelHeader->text(), QStringLiteral("This object cannot be deleted"));
-            EXPECT_EQ(del.MemoDescript->toPlainText(), c.memo);
+            EXPECT_EQ(ToStdString(del.MemoDescript->toPlainText()), ToStdString(c.memo));
             EXPECT_TRUE(del.Blink.Timer1->isActive());
             EXPECT_EQ(del.Blink.Timer1->interval(), 100);
         }
