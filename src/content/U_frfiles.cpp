@@ -44,6 +44,7 @@ const std::pair<const char*, const char*> kWords[] = {
     {"NameExists", "The collection already holds a file [name]."},
     {"RenameFailed", "The file cannot be renamed to [name]"},
     {"CopyFailed", "The file [name] cannot be added"},
+    {"NotAFile", "it is not a file (it is a pipe, a socket, a device or a folder)."},
     {"DeleteFailed", "The file [name] cannot be deleted"},
 };
 
@@ -216,8 +217,12 @@ void TfrFiles::BitBtnAddFileClick() {
                 if (answer == mrCancel) break;
                 if (answer != mrYes) continue;
             }
+            // Only a file is taken: a pipe, which a copy would wait on for good, or a device
+            // is refused at once.
             if (const std::error_code error = CopyIntoCollection(source, Folder))
-                Warn(Text("CopyFailed", name) + "\n" + Folder + ": " + error.message());
+                Warn(Text("CopyFailed", name) + "\n" +
+                     (error == std::errc::not_supported ? source + ": " + words_.at("NotAFile")
+                                                        : Folder + ": " + error.message()));
         }
     }
     Reload();

@@ -33,7 +33,8 @@ std::error_code RenameInCollection(const std::string& folder, const std::string&
 // Copies the file into the folder under its own name (the folder made when missing), replacing
 // a file of that name: the copy is written beside it under a hidden name and renamed over it,
 // so that a failed copy leaves the old file whole. The system's error (a full disk named as
-// one), none when copied.
+// one), none when copied; a source that is no file (a pipe, a socket, a device, a folder) is
+// refused at once, never opened to wait on, as not_supported.
 std::error_code CopyIntoCollection(const std::string& source, const std::string& folder);
 
 // Removes what copies into the folder that were killed half-way left under their hidden names.

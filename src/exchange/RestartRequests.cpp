@@ -181,7 +181,8 @@ std::vector<std::string> ListedBudgets(const std::string& usersDataPath) {
 // start killed once the archive was made, adds no second safety backup (with a small
 // BackupCount, one more would rotate an older good backup out). A retry loses nothing by it:
 // what changed since then goes to the trash with the replaced folder.
-TRequestResult MakeSafetyBackup(const TMainState& state, const std::string& budget, TDateTime now) {
+TRequestResult MakeSafetyBackup(const TMainState& state, const std::string& budget, TDateTime now,
+                                TLeftOut* leftOut) {
     std::string archive = GetSettingStr(kSafetyBackupKey, "");
     std::error_code error;
     if (!archive.empty() && fs::is_regular_file(archive, error)) return std::nullopt;
@@ -189,7 +190,7 @@ TRequestResult MakeSafetyBackup(const TMainState& state, const std::string& budg
         archive = DefaultBackupName(state.BackupPath, budget, now);
         SetSettingStr(kSafetyBackupKey, archive);
     }
-    return BackupBudget(budget, archive);
+    return BackupBudget(budget, archive, leftOut);
 }
 
 // The work of the request, unless an earlier start did it and could not clear the request. The
@@ -197,7 +198,8 @@ TRequestResult MakeSafetyBackup(const TMainState& state, const std::string& budg
 // start broke off between its renames, or a deletion whose folder is already in the trash, has
 // none left to back up, and finishes.
 TRequestResult DoRequestWork(const TMainState& state, int code, const std::string& budget,
-                             const std::string& archive, const std::string& id, TDateTime now) {
+                             const std::string& archive, const std::string& id, TDateTime now,
+                             TLeftOut* leftOut) {
     const bool recovery = code == kRequestRecovery || code == kRequestBackupRecovery;
     if (code == kRequestBackup ? ReadMark(BackupMark()) == id
                                : recovery && RecoveryDone(budget, id))
@@ -205,10 +207,10 @@ TRequestResult DoRequestWork(const TMainState& state, int code, const std::strin
     std::error_code error;
     if ((code == kRequestBackupRecovery || code == kRequestBackupDelete) &&
         fs::is_directory(budget, error))
-        if (TRequestResult failure = MakeSafetyBackup(state, budget, now)) return failure;
+        if (TRequestResult failure = MakeSafetyBackup(state, budget, now, leftOut)) return failure;
     switch (code) {
         case kRequestBackup: {
-            TRequestResult result = BackupBudget(budget, archive);
+            TRequestResult result = BackupBudget(budget, archive, leftOut);
             // Without the mark (the users-data folder not writable) a start that cannot clear
             // the request makes the backup again at the next, of the budget as it is then.
             if (!result) (void)WriteMark(BackupMark(), id);
@@ -263,7 +265,8 @@ void DropRestartRequest() {
     drop.Commit();
 }
 
-TRequestResult BackupBudget(const std::string& budget, const std::string& archive) {
+TRequestResult BackupBudget(const std::string& budget, const std::string& archive,
+                            TLeftOut* leftOut) {
     if (archive.empty()) return Failure("NoArchiveName", budget);
     if (!fs::is_directory(budget)) return Failure("NoBudgetFolder", budget);
     std::error_code error;
@@ -271,7 +274,7 @@ TRequestResult BackupBudget(const std::string& budget, const std::string& archiv
         return Failure("BackupFailed", archive + ": " + error.message());
     const bool stop = false;
     TTextMemo log;
-    switch (PackFolder(budget + "/", archive, &log, stop)) {
+    switch (PackFolder(budget + "/", archive, &log, stop, leftOut)) {
         case TPackResult::Done:
             return std::nullopt;
         case TPackResult::NoCommand:
@@ -343,7 +346,7 @@ TRequestResult DeleteBudget(const std::string& budget) {
     return std::nullopt;
 }
 
-TRequestResult CarryOutRequest(const TMainState& state, TDateTime now) {
+TRequestResult CarryOutRequest(const TMainState& state, TDateTime now, TLeftOut* leftOut) {
     const TPendingRequest request = ReadPendingRequest();
     if (request.Code == kRequestNone) {
         // A start killed once it had cleared its request left the marks of its work.
@@ -356,8 +359,8 @@ TRequestResult CarryOutRequest(const TMainState& state, TDateTime now) {
                        request.Budget + (NamesArchive(request.Code) ? "\n" + request.Archive : ""));
     }
     const std::string budget = NormalBudgetPath(request.Budget);
-    if (TRequestResult failure =
-            DoRequestWork(state, request.Code, budget, request.Archive, request.Id, now))
+    if (TRequestResult failure = DoRequestWork(state, request.Code, budget, request.Archive,
+                                               request.Id, now, leftOut))
         return failure;
     try {
         DropRestartRequest();
@@ -369,7 +372,8 @@ TRequestResult CarryOutRequest(const TMainState& state, TDateTime now) {
     return std::nullopt;
 }
 
-std::vector<TRequestFailure> DailyBackup(const TMainState& state, TDateTime now) {
+std::vector<TRequestFailure> DailyBackup(const TMainState& state, TDateTime now,
+                                         TLeftOut* leftOut) {
     std::vector<TRequestFailure> failures;
     const bool firstStartOfDay = std::floor(GetSettingDate("LastStart", 0)) < std::floor(now);
     if (!firstStartOfDay || GetSettingInt("DeilyBackup", 1) != 1) return failures;
@@ -380,8 +384,8 @@ std::vector<TRequestFailure> DailyBackup(const TMainState& state, TDateTime now)
         // one that failed or was killed finds the day's backup made, and makes no second one
         // that would rotate an older good backup out.
         if (!HasBackupOfDay(state.BackupPath, budget, now))
-            if (TRequestResult failure =
-                    BackupBudget(budget, DefaultBackupName(state.BackupPath, budget, now))) {
+            if (TRequestResult failure = BackupBudget(
+                    budget, DefaultBackupName(state.BackupPath, budget, now), leftOut)) {
                 failures.push_back(*failure);
                 continue;
             }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "exchange/PackedTree.h"
 #include "platform/Dates.h"
 #include "shell/MainState.h"
 
@@ -45,8 +46,10 @@ struct TRequestFailure {
 using TRequestResult = std::optional<TRequestFailure>;
 
 // Packs the budget's folder into the archive with [Backup] BackupCommand (the folder of the
-// archive made when missing).
-TRequestResult BackupBudget(const std::string& budget, const std::string& archive);
+// archive made when missing), adding to `leftOut` what the archive leaves out of it as no file
+// (PackFolder).
+TRequestResult BackupBudget(const std::string& budget, const std::string& archive,
+                            TLeftOut* leftOut = nullptr);
 // The budget's folder is taken in its normal form (NormalBudgetPath) by each of the three.
 // Unpacks the archive into a staging folder <budget>.recovery beside the budget's, checks it as
 // an import does (against EmptyBases of the data folder), marks it checked (the file
@@ -75,13 +78,16 @@ TRequestResult DeleteBudget(const std::string& budget);
 // "NotCleared", and the next start, finding the work done on disk (the recovery's mark, a
 // backup's mark StartupBackupDone in the users-data folder, a deleted budget's folder gone),
 // only clears it. Nothing pending: nothing is done but the marks of the last request's
-// work removed, which a start killed once it had cleared the request left.
-TRequestResult CarryOutRequest(const TMainState& state, TDateTime now);
+// work removed, which a start killed once it had cleared the request left. What its backups
+// left out as no file is added to `leftOut`.
+TRequestResult CarryOutRequest(const TMainState& state, TDateTime now, TLeftOut* leftOut = nullptr);
 // On the first start of a day (the setting LastStart before today) with DeilyBackup 1: backs up
 // every budget of the budget list whose folder is complete into the backup folder, unless a
 // backup of that day is there already (HasBackupOfDay), then keeps its BackupCount newest
-// backups (at least the day's). The failures, in list order.
-std::vector<TRequestFailure> DailyBackup(const TMainState& state, TDateTime now);
+// backups (at least the day's). The failures, in list order; what the backups left out as no
+// file is added to `leftOut`.
+std::vector<TRequestFailure> DailyBackup(const TMainState& state, TDateTime now,
+                                         TLeftOut* leftOut = nullptr);
 // Whether the backup folder holds a backup of the budget made on the day (named by
 // DefaultBackupName with that day's date). Such a file is whole: packing gives an archive its
 // name only once it reads whole.

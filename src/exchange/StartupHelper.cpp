@@ -51,6 +51,10 @@ constexpr TDefault kDefaults[] = {
     {"DropRequest",
      "The budget was left as it was. Drop the request? Yes drops it; No keeps it, to be tried "
      "again at the next start."},
+    {"LeftOut",
+     "The backup was made without these entries of the budget's folder, which are not files (a "
+     "pipe, a socket, a device, or a link that leads to no file or to a folder) or no part of a "
+     "budget:"},
 };
 
 // The failures after which the budget is no longer as it was: the request stays, so that the
@@ -97,19 +101,31 @@ bool MayRunStartupWork(const std::string& usersDataPath, std::unique_ptr<QLockFi
 int RunStartupWork(const TMainState& state, TDateTime now) {
     const TLangFile texts(state.LangPath + "Startup.lng");
     std::vector<TRequestFailure> failures;
+    TLeftOut leftOut;
     try {
         RemovePartialBackups(state);
-        failures = DailyBackup(state, now);
-        if (TRequestResult failure = CarryOutRequest(state, now)) failures.push_back(*failure);
+        failures = DailyBackup(state, now, &leftOut);
+        if (TRequestResult failure = CarryOutRequest(state, now, &leftOut))
+            failures.push_back(*failure);
     } catch (const std::exception& error) {
         failures.push_back({"Failed", error.what()});
     }
-    if (failures.empty()) return 0;
+    // What the backups left out: said with the failures, or alone once everything was done.
+    std::string leftOutText;
+    if (!leftOut.empty()) {
+        leftOutText = Text(texts, "LeftOut");
+        for (const std::string& entry : leftOut) leftOutText += "\n" + entry;
+    }
+    if (failures.empty()) {
+        if (!leftOut.empty()) MessageDlg(leftOutText, TMsgDlgType::mtWarning, mbOK, nullptr);
+        return 0;
+    }
     std::string message = Text(texts, "Header");
     for (const TRequestFailure& failure : failures) {
         message += "\n\n" + Text(texts, failure.Key);
         if (!failure.Detail.empty()) message += "\n" + failure.Detail;
     }
+    if (!leftOut.empty()) message += "\n\n" + leftOutText;
     if (!RequestPending() || std::any_of(failures.begin(), failures.end(), LeavesWorkToFinish)) {
         MessageDlg(message, TMsgDlgType::mtError, mbOK, nullptr);
         return 1;

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -32,6 +33,19 @@ std::string StoppedText(std::string_view language) {
 
 void Say(TProcessMemo* memo, const std::string& line) {
     if (memo) memo->AddLine(line);
+}
+
+// In the child: no file that it or what it starts writes grows beyond `bytes` (nor beyond a
+// lower limit it was given); a write past it fails with "File too large" instead of ending the
+// writer by a signal, so that the archiver says what failed.
+void LimitFileSize(std::uint64_t bytes) {
+    rlimit limit{};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur > bytes) limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
 }  // namespace
@@ -79,7 +93,8 @@ std::optional<TCommand> ExpandCommand(std::string_view commandTemplate,
 }
 
 int RunProcessToMemo(const TCommand& command, TProcessMemo* memo, const bool& stop,
-                     std::string_view language, TProcessEvents events) {
+                     std::string_view language, TProcessEvents events,
+                     std::optional<std::uint64_t> largestFile) {
     // One pipe for the output and the errors of the process and of every process it starts:
     // its end (every writer gone) is the end of the run, as an archiver's compressor may
     // outlive it.
@@ -92,10 +107,11 @@ int RunProcessToMemo(const TCommand& command, TProcessMemo* memo, const bool& st
     process.setStandardErrorFile(QProcess::nullDevice());
     // In the child: the pipe becomes its output and errors, and it leads a process group of its
     // own, so that a stop ends everything it started.
-    process.setChildProcessModifier([writeEnd] {
+    process.setChildProcessModifier([writeEnd, largestFile] {
         ::dup2(writeEnd, STDOUT_FILENO);
         ::dup2(writeEnd, STDERR_FILENO);
         ::setpgid(0, 0);
+        if (largestFile) LimitFileSize(*largestFile);
     });
     QStringList arguments;
     for (const std::string& argument : command.Arguments)

@@ -2,6 +2,7 @@
 // memo while it runs, a stop on the caller's request, and a code that says how it ended.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -66,6 +67,9 @@ void LetEventsRun(TProcessEvents events);
 // process and every process it started are killed, the memo gets "The process is stopped by the
 // user !" and the result is kProcessStopped. A program that cannot be started gives
 // kProcessNotStarted, and the memo gets "Error of start of process " with the command line, then
-// the system's reason. `language` "RU" (exactly) gives the Russian texts.
+// the system's reason. `language` "RU" (exactly) gives the Russian texts. With `largestFile`, no
+// file that the process or what it starts writes may grow beyond that many bytes: a write past
+// it fails ("File too large"), so that an archiver can write no more than it was checked for.
 int RunProcessToMemo(const TCommand& command, TProcessMemo* memo, const bool& stop,
-                     std::string_view language, TProcessEvents events = TProcessEvents::All);
+                     std::string_view language, TProcessEvents events = TProcessEvents::All,
+                     std::optional<std::uint64_t> largestFile = std::nullopt);

@@ -123,6 +123,10 @@ void TfImpExp::FormShow() {
     Phase3_ERROR = read("Phase3_ERROR", "ERROR: the archiver failed; no archive was written.");
     NoBackupCommand = read("NoBackupCommand",
                            "No archiver is set: [Backup] BackupCommand in vemly.ini is empty.");
+    LeftOut = read("LeftOut",
+                   "The archive was written without these entries of the branch's albums and "
+                   "collections, which are not files (a pipe, a socket, a device, or a link that "
+                   "leads to no file or to a folder):");
     ReplaceQ = read("ReplaceQ");
 
     ImageLogo->setPixmap(QPixmap::fromImage(main_.LogoBitmap));
@@ -234,7 +238,8 @@ bool TfImpExp::RunExport() {
     phase_ = Phase2;
     AddLine(Phase2 + " " + Phase2_InProcess);
     LetMessagesRun();
-    if (!BuildBranchSet(id)) {
+    TLeftOut leftOut;
+    if (!BuildBranchSet(id, &leftOut)) {
         Fail(1, Phase2 + " " + Phase2_ERROR, {});
         return false;
     }
@@ -254,6 +259,16 @@ bool TfImpExp::RunExport() {
             return false;
     }
     SetLine(2, Phase3 + " " + Phase3_OK);
+    if (!leftOut.empty()) {
+        // The dialog closes once the run is done: the box tells what the archive lacks.
+        std::string told = LeftOut;
+        AddLine(LeftOut);
+        for (const std::string& entry : leftOut) {
+            AddLine("> " + entry);
+            told += "\n" + entry;
+        }
+        MessageDlg(told, TMsgDlgType::mtWarning, mbOK, this);
+    }
     return true;
 }
 

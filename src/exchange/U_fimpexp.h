@@ -19,11 +19,12 @@ class TTransWriter;
 // pay) and Import (Mode 'I', on a budget root or a folder), shown modally; frees itself when it
 // closes. Texts from "ImpExp.lng" [Export] or [Import]; the run is shown as phase lines in
 // MemoProcess, a failure in red with the dialog left open for Exit alone. A finished run closes
-// the dialog. While an import checks its archive, the window stays responsive and BitBtnStop
-// (import only, enabled for the check alone) stops the check: nothing is written and the dialog
-// is ready for another try. Once the check has passed, the import is one journal step, whole or
-// nothing, and can no longer be stopped. Closing the window during a run takes effect when the
-// run has ended.
+// the dialog; an export that left entries of the branch's albums and collections out of the
+// archive (what is no file) names them in a warning box first. While an import checks its archive,
+// the window stays responsive and BitBtnStop (import only, enabled for the check alone) stops the
+// check: nothing is written and the dialog is ready for another try. Once the check has passed, the
+// import is one journal step, whole or nothing, and can no longer be stopped. Closing the window
+// during a run takes effect when the run has ended.
 class TfImpExp : public TDialogBase {
     Q_OBJECT
 
@@ -52,7 +53,7 @@ public:
     // The texts of the phases, the question and the errors, by their keys.
     std::string Phase1, Phase1_InProcess, Phase1_OK, Phase1_ERROR, Phase1_DETAILED_ERROR;
     std::string Phase2, Phase2_InProcess, Phase2_OK, Phase2_ERROR;
-    std::string Phase3, Phase3_InProcess, Phase3_OK, Phase3_ERROR, NoBackupCommand;
+    std::string Phase3, Phase3_InProcess, Phase3_OK, Phase3_ERROR, NoBackupCommand, LeftOut;
     std::string ReplaceQ;
 
 protected:

@@ -24,6 +24,8 @@
 #include <tuple>
 #include <vector>
 
+#include "exchange/ArchiveReader.h"
+#include "exchange/TarHeaders.h"
 #include "exchange/Uimportexport.h"
 #include "exchange/Uimportrefs.h"
 #include "exchange/Uimportvalues.h"
@@ -48,46 +50,6 @@ std::string DataPath() {
 TArchiveCheck Refuse(TArchiveProblem problem, std::string detail) {
     return {problem, std::move(detail)};
 }
-
-// A libarchive reader over an archive file of our own opening.
-class TArchiveReader {
-public:
-    TArchiveReader() : reader_(archive_read_new()) {
-        archive_read_support_filter_all(reader_);
-        archive_read_support_format_all(reader_);
-    }
-    ~TArchiveReader() {
-        archive_read_free(reader_);
-        if (file_ >= 0) ::close(file_);
-    }
-    TArchiveReader(const TArchiveReader&) = delete;
-    TArchiveReader& operator=(const TArchiveReader&) = delete;
-
-    // Opens the archive, only when it is a regular file: the path is opened without waiting (a
-    // pipe would block the reading for good, as would a device that never answers) and
-    // refused unless what was opened is a regular file.
-    TArchiveCheck Open(const std::string& path) {
-        file_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-        if (file_ < 0)
-            return Refuse(TArchiveProblem::Unreadable, path + ": " + std::strerror(errno));
-        struct stat status {};
-        if (::fstat(file_, &status) != 0 || !S_ISREG(status.st_mode))
-            return Refuse(TArchiveProblem::NotAFile, path);
-        ::fcntl(file_, F_SETFL, ::fcntl(file_, F_GETFL) & ~O_NONBLOCK);
-        if (archive_read_open_fd(reader_, file_, 64 * 1024) != ARCHIVE_OK) return Unreadable();
-        return {};
-    }
-    archive* get() const { return reader_; }
-    // The reader's reason for its last failure, as a refusal.
-    TArchiveCheck Unreadable() const {
-        const char* reason = archive_error_string(reader_);
-        return Refuse(TArchiveProblem::Unreadable, reason ? reason : "");
-    }
-
-private:
-    archive* reader_;
-    int file_ = -1;
-};
 
 // Lets `events` run between two steps of a check; true when the user has asked to stop.
 bool StopAsked(TProcessEvents events, const bool& stop) {
@@ -277,6 +239,34 @@ TArchiveCheck RoomToUnpackOrFailure(TArchiveCheck failure, const std::string& fo
     return RoomOrFailure(std::move(failure), folder, UnpackedNeed(listing, *room), {folder});
 }
 
+// An entry of an archive as the rules of a budget's archive take it.
+struct TTakenEntry {
+    std::string Name, Key;
+    unsigned Type = 0;                         // AE_IFREG (a hard link too) or AE_IFDIR
+    std::optional<std::uintmax_t> LinkedSize;  // a hard link's: its file's size
+};
+
+// Takes the entry by the rules that every entry of a budget's archive keeps: a name inside the
+// folder, a plain file or folder or a hard link to a regular file listed before it (of those in
+// `files`), one that a budget's archive holds.
+TArchiveCheck TakeEntry(archive_entry* entry, const std::map<std::string, std::uintmax_t>& files,
+                        TTakenEntry& taken) {
+    const char* nameText = archive_entry_pathname(entry);
+    taken.Name = nameText ? nameText : "";
+    if (const TArchiveProblem problem = NameProblem(taken.Name); problem != TArchiveProblem::None)
+        return Refuse(problem, taken.Name);
+    taken.Key = EntryKey(taken.Name);
+    if (TArchiveCheck link = LinkTarget(entry, taken.Name, taken.Key, files, taken.LinkedSize);
+        !link)
+        return link;
+    taken.Type = taken.LinkedSize ? AE_IFREG : archive_entry_filetype(entry);
+    if (taken.Type != AE_IFREG && taken.Type != AE_IFDIR)
+        return Refuse(TArchiveProblem::SpecialFile, taken.Name);
+    if (!EntryAllowed(taken.Key, taken.Type == AE_IFDIR))
+        return Refuse(TArchiveProblem::Unexpected, taken.Name);
+    return {};
+}
+
 // Reads the archive through (with libarchive, nothing written) into its listing. Refuses it at
 // the first entry that would land outside the folder, is no plain file or folder or hard link
 // to an earlier file, or is none that a budget's archive holds, and as soon as what it declares
@@ -300,17 +290,11 @@ TArchiveCheck ListArchive(const std::string& path, const std::string& folder, TL
         if (status == ARCHIVE_EOF) break;
         if (status < ARCHIVE_WARN) return reader.Unreadable();
         ++entries;
-        const char* nameText = archive_entry_pathname(entry);
-        const std::string name = nameText ? nameText : "";
-        if (const TArchiveProblem problem = NameProblem(name); problem != TArchiveProblem::None)
-            return Refuse(problem, name);
-        const std::string key = EntryKey(name);
-        std::optional<std::uintmax_t> linkedSize;
-        if (TArchiveCheck link = LinkTarget(entry, name, key, files, linkedSize); !link)
-            return link;
-        const auto type = linkedSize ? AE_IFREG : archive_entry_filetype(entry);
-        if (type != AE_IFREG && type != AE_IFDIR) return Refuse(TArchiveProblem::SpecialFile, name);
-        if (!EntryAllowed(key, type == AE_IFDIR)) return Refuse(TArchiveProblem::Unexpected, name);
+        TTakenEntry taken;
+        if (TArchiveCheck check = TakeEntry(entry, files, taken); !check) return check;
+        const std::string &name = taken.Name, &key = taken.Key;
+        const std::optional<std::uintmax_t>& linkedSize = taken.LinkedSize;
+        const unsigned type = taken.Type;
         declared += EntryNeed(entry, type == AE_IFDIR, linkedSize, *space);
         held += linkedSize.value_or(0);
         if (declared > room || held > room) return Refuse(TArchiveProblem::TooLarge, folder);
@@ -349,6 +333,14 @@ TArchiveCheck ListArchive(const std::string& path, const std::string& folder, TL
     }
     if (entries == 0) return Refuse(TArchiveProblem::Unreadable, "");
     return {};
+}
+
+// The size of the listing's largest file; 0 when it lists none.
+std::uintmax_t LargestListedFile(const TListing& listing) {
+    std::uintmax_t largest = 0;
+    for (const auto& [key, entry] : listing)
+        if (!entry.Folder) largest = std::max(largest, entry.Size);
+    return largest;
 }
 
 // Makes each name of the files a file of its own: its bytes copied beside it, the copy renamed
@@ -824,6 +816,11 @@ TProblemText ArchiveProblemText(TArchiveProblem problem) {
             return {"ArcBadValue", "The archive's tables hold a value this program never writes:"};
         case TArchiveProblem::CheckFailed:
             return {"ArcCheckFailed", "The archive could not be checked:"};
+        case TArchiveProblem::OtherHeader:
+            return {"ArcOtherHeader",
+                    "The archive holds a header that the archiver would read otherwise than the "
+                    "check (a pax global header, or another kind no archive of this program "
+                    "holds):"};
         case TArchiveProblem::Outside:
             return {"ArcOutside",
                     "The unpacked archive holds what its listing does not (a link, a special "
@@ -832,28 +829,46 @@ TProblemText ArchiveProblemText(TArchiveProblem problem) {
     return {"", ""};
 }
 
+bool BudgetArchiveHolds(const std::string& key, bool folder) {
+    return EntryAllowed(key, folder);
+}
+
 TArchiveCheck ReadArchiveThrough(const std::string& archive) {
     TArchiveReader reader;
     if (TArchiveCheck opened = reader.Open(archive); !opened) return opened;
     archive_entry* entry = nullptr;
     int entries = 0;
+    std::map<std::string, std::uintmax_t> files;  // what a hard link may name
     for (int status; (status = archive_read_next_header(reader.get(), &entry)) != ARCHIVE_EOF;
-         ++entries)
-        if (status < ARCHIVE_WARN || archive_read_data_skip(reader.get()) < ARCHIVE_WARN)
-            return reader.Unreadable();
+         ++entries) {
+        if (status < ARCHIVE_WARN) return reader.Unreadable();
+        TTakenEntry taken;
+        if (TArchiveCheck check = TakeEntry(entry, files, taken); !check) return check;
+        const la_int64_t size = archive_entry_size(entry);
+        if (archive_read_data_skip(reader.get()) < ARCHIVE_WARN) return reader.Unreadable();
+        if (taken.Type == AE_IFREG)
+            files[taken.Key] = taken.LinkedSize.value_or(static_cast<std::uintmax_t>(size));
+        else
+            files.erase(taken.Key);
+    }
     if (entries == 0) return Refuse(TArchiveProblem::Unreadable, archive);
-    return {};
+    return CheckTarHeaders(archive, TProcessEvents::PaintOnly);
 }
 
 TArchiveCheck UnpackArchive(const std::string& archive, const std::string& folder,
                             const std::string& reference, TProcessEvents events, const bool& stop) {
     TListing listing;
     TArchiveCheck check = ListArchive(archive, folder, listing, events, stop);
+    if (check) check = CheckTarHeaders(archive, events, stop);
     if (!check) return check;
     const auto command = ExpandCommand(ReadBackupCommand("RecoveryCommand"),
                                        {{"[ArcName]", archive}, {"[DestPath]", folder}});
     TTextMemo log;
-    const int code = command ? RunProcessToMemo(*command, &log, stop, "EN", events) : 0;
+    // The archiver writes no file larger than the largest the listing checked, whatever a header
+    // that nobody foresaw might tell it.
+    const int code =
+        command ? RunProcessToMemo(*command, &log, stop, "EN", events, LargestListedFile(listing))
+                : 0;
     if (code == kProcessStopped)
         check = Refuse(TArchiveProblem::Stopped, "");
     else if (!command || code != kProcessDone)

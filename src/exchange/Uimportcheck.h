@@ -26,6 +26,7 @@ enum class TArchiveProblem {
     Stopped,         // the user stopped the check
     BadValue,        // a value the program never writes (Detail: table, row's object, field)
     CheckFailed,     // the check itself failed (Detail: the reason)
+    OtherHeader,     // a header the listing does not read as the archiver does (Detail: where)
     Outside,         // the unpacked tree holds what the listing does not (kept last)
 };
 struct TArchiveCheck {
@@ -44,8 +45,16 @@ TProblemText ArchiveProblemText(TArchiveProblem problem);
 
 inline constexpr bool kNoStop = false;
 
-// Whether the archive is whole: a regular file that libarchive lists and reads to its end (at
-// least one entry). The packing asks it before an archive takes its final name.
+// Whether a budget's archive may hold an entry of that path (relative to the folder it unpacks
+// into, "/" between its parts) as a folder or as a file: the listing of UnpackArchive refuses
+// any other (Unexpected).
+bool BudgetArchiveHolds(const std::string& key, bool folder);
+
+// Whether the archive is whole and one that UnpackArchive takes before it unpacks anything: a
+// regular file that libarchive lists and reads to its end (at least one entry), each entry by
+// the rules of UnpackArchive's listing, and headers that the listing and an archiver read alike
+// (CheckTarHeaders); the room is not counted. The packing asks it before an archive takes its
+// final name, so that no archive the program writes is refused by its own import or recovery.
 TArchiveCheck ReadArchiveThrough(const std::string& archive);
 
 // Reads the archive through first (libarchive, nothing written; only a regular file is opened,
@@ -53,8 +62,11 @@ TArchiveCheck ReadArchiveThrough(const std::string& archive);
 // a hard link to an earlier file entry of the archive, one that a budget's archive holds
 // (tables.sqlite, VLBudget.ini, Images/IMG<id>/..., Images/mini, Images/tmpload,
 // Files/DIR<id>/..., jTrFiles/<n>/...), and all of them (a hard link counting its file's bytes)
-// fit into the folder's free space. Then unpacks it into the folder (which should be empty)
-// with [Backup] RecoveryCommand, walks the unpacked tree without following links (only what
+// fit into the folder's free space; and its tar headers are read as an archiver reads them
+// (CheckTarHeaders, exchange/TarHeaders.h), so that a header the listing passes over (a pax
+// global header) or reads otherwise refuses the archive. Then unpacks it into the folder (which
+// should be empty) with [Backup] RecoveryCommand, whose process may write no file larger than
+// the largest the listing holds, walks the unpacked tree without following links (only what
 // the listing showed, files of the listed sizes; each name of a hard link becomes a file of its
 // own; folders get mode 0700, files 0600), and checks its tables file, opened for reading only
 // under SQLite's defensive settings: exactly the structure of the reference folder's tables

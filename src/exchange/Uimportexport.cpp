@@ -98,11 +98,28 @@ void ExportByType(int id, int type) {
     }
 }
 
-// Copies a folder of the budget (an album's, a collection's) into the same place of the set.
+// Where ExportFolderTree names what it leaves out, while BuildBranchSet runs.
+TLeftOut* exportLeftOut = nullptr;
+
+// Names what ExportFolderTree leaves out to the list while it lives.
+class TExportLeftOut {
+public:
+    explicit TExportLeftOut(TLeftOut& list) { exportLeftOut = &list; }
+    ~TExportLeftOut() { exportLeftOut = nullptr; }
+    TExportLeftOut(const TExportLeftOut&) = delete;
+    TExportLeftOut& operator=(const TExportLeftOut&) = delete;
+};
+
+// Copies a folder of the budget (an album's, a collection's) into the same place of the set as
+// its folders and files: a link to a file as the file, and what is no file left out. A file
+// that cannot be copied (a full disk) throws the system's error.
 void ExportFolderTree(const std::string& budgetFolder, const std::string& setFolder) {
     ForceFolderPath(setFolder);
-    if (fs::is_directory(budgetFolder))
-        CopyFolderTree(budgetFolder, setFolder, TCopyFailure::Skipped);
+    if (!fs::is_directory(budgetFolder)) return;
+    TLeftOut leftOut;
+    const TTreeCopy copy = CopyFilesOnly(budgetFolder, setFolder, leftOut);
+    if (copy.Error) throw fs::filesystem_error("copy", copy.Failed, copy.Error);
+    if (exportLeftOut) exportLeftOut->insert(exportLeftOut->end(), leftOut.begin(), leftOut.end());
 }
 
 // The budget's algorithm exists and every initial datum reads the calendar or an object of the
@@ -187,13 +204,19 @@ void ClearTempObjects() {
     DeleteAllRows(objects);
 }
 
-bool BuildBranchSet(int id) {
+bool BuildBranchSet(int id, TLeftOut* leftOut) {
     if (ShellServices().ClearTempFolder() != 0) return false;
     if (ShellCopyFiles(DataPath() + "EmptyBases/*", TempPath(), false) != kShellOk) return false;
     TTransactionScope setRows(TempPath());  // one write of the set, not one per row
     ClearTempObjects();
-    ExportBranch(id);
+    TLeftOut left;
+    {
+        const TExportLeftOut naming(left);
+        ExportBranch(id);
+    }
     setRows.Commit();
+    std::sort(left.begin(), left.end());
+    if (leftOut) *leftOut = std::move(left);
     return true;
 }
 
@@ -271,22 +294,55 @@ void SayWhyNot(TProcessMemo* memo, const std::string& line) {
     if (memo) memo->AddLine(line);
 }
 
+// The folder the archiver packs for the folder: the folder itself when everything in it is a
+// folder or a file that a budget's archive holds; else its PackingFolder, made of what it holds
+// as such, with what is left out added to `leftOut` (a PackingFolder that a killed packing left
+// goes first). Nothing, with the reason in the memo, when that folder cannot be made.
+std::optional<std::string> PackedSource(const std::string& folder, TProcessMemo* memo,
+                                        TLeftOut* leftOut) {
+    const fs::path filesOnly = PackingFolder(folder);
+    std::error_code error;
+    fs::remove_all(filesOnly, error);
+    if (PacksAsItIs(folder, BudgetArchiveHolds)) return folder;
+    TLeftOut left;
+    fs::create_directory(filesOnly, error);
+    const TTreeCopy copy = error ? TTreeCopy{0, filesOnly, error}
+                                 : CopyFilesOnly(folder, filesOnly, left, BudgetArchiveHolds);
+    if (copy.Error) {
+        SayWhyNot(memo, copy.Failed.string() + ": " + copy.Error.message());
+        fs::remove_all(filesOnly, error);
+        return std::nullopt;
+    }
+    std::sort(left.begin(), left.end());
+    if (leftOut) leftOut->insert(leftOut->end(), left.begin(), left.end());
+    return filesOnly.string() + "/";
+}
+
 }  // namespace
 
 std::string PartialArchiveName(const std::string& archive) {
     return archive + kPartialArchiveExtension;
 }
 
+std::string PackingFolder(const std::string& folder) {
+    std::string name = folder;
+    while (name.size() > 1 && name.back() == '/') name.pop_back();
+    return name + kPackingFolderExtension;
+}
+
 TPackResult PackFolder(const std::string& folder, const std::string& archive, TProcessMemo* memo,
-                       const bool& stop) {
+                       const bool& stop, TLeftOut* leftOut) {
     const std::string part = PartialArchiveName(archive);
-    const auto command = ExpandCommand(ReadBackupCommand("BackupCommand"),
-                                       {{"[ArcName]", part}, {"[SouscePath]", folder}});
-    if (!command) return TPackResult::NoCommand;
+    const std::string line = ReadBackupCommand("BackupCommand");
+    if (!ExpandCommand(line, {})) return TPackResult::NoCommand;
     CheckpointTables(folder);
     std::error_code error;
     fs::remove(part, error);  // a leftover of a packing that was killed
+    const std::optional<std::string> source = PackedSource(folder, memo, leftOut);
+    if (!source) return TPackResult::Failed;
+    const auto command = ExpandCommand(line, {{"[ArcName]", part}, {"[SouscePath]", *source}});
     const int code = RunProcessToMemo(*command, memo, stop, "EN");
+    fs::remove_all(PackingFolder(folder), error);
     bool whole = code == kProcessDone;
     if (whole) {
         const TArchiveCheck check = ReadArchiveThrough(part);

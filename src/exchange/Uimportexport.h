@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "exchange/PackedTree.h"
 #include "exchange/U_dosprocesstomemo.h"
 #include "exchange/Uimportcheck.h"
 #include "platform/Dates.h"
@@ -44,8 +45,12 @@ std::string FileNameOf(std::string_view name);
 // Deletes every row of the temp folder's Objects table.
 void ClearTempObjects();
 // Phase 2: empties the temp folder, copies EmptyBases into it, ClearTempObjects, then
-// ExportBranch. False when the temp folder could not be emptied or the template copied.
-bool BuildBranchSet(int id);
+// ExportBranch. False when the temp folder could not be emptied or the template copied. The
+// albums and collections go into the set as their folders and files (CopyFilesOnly): a link to
+// a file as that file, and what is no file (a pipe, a link that leads to no file) left out and
+// named in `leftOut` (in the order of their paths); a file that cannot be copied throws the
+// system's error.
+bool BuildBranchSet(int id, TLeftOut* leftOut = nullptr);
 // Adds the object's row and everything it holds to the branch set, by its type.
 void ExportBranch(int id);
 void ExportFolder(int id);
@@ -71,16 +76,27 @@ std::string ReadBackupCommand(const char* key);
 // The name an archive is packed under until it is whole: "<archive>.vlpart", beside it.
 inline constexpr const char* kPartialArchiveExtension = ".vlpart";
 std::string PartialArchiveName(const std::string& archive);
+// The folder that a folder holding more than folders and files is packed from:
+// "<folder>.vlpack", beside it (on its file system, where second names of its files can be
+// made).
+inline constexpr const char* kPackingFolderExtension = ".vlpack";
+std::string PackingFolder(const std::string& folder);
 // Packs everything in the folder into the archive with [Backup] BackupCommand. The folder's
-// tables are written into their file first, so that the archive holds them whole. The archiver
-// writes PartialArchiveName(archive) (a leftover of that name goes first); only when it ended
-// with 0 and what it wrote reads whole (ReadArchiveThrough) is that written to the disk and
-// renamed over the archive. Otherwise it is removed and an archive of that name stays as it
-// was (the caller has asked whether to replace it): a failure, a stop, a full disk or a crash
-// never leaves a half-written archive under the archive's name. Why the archive did not take
-// its name goes to the memo.
+// tables are written into their file first, so that the archive holds them whole. A folder that
+// holds anything but folders and regular files (links not followed) that a budget's archive
+// holds (BudgetArchiveHolds) is packed as its PackingFolder, made with CopyFilesOnly and removed
+// afterwards (as is one a killed packing left): a link to a file is packed as the file, and
+// what is no file (a pipe, a socket, a device, a link that leads to no file or to a folder) or
+// no entry of a budget's archive (a file of the user's beside the tables) is left out and
+// added to `leftOut` (in the order of their paths). The
+// archiver writes PartialArchiveName(archive) (a leftover of that name goes first); only when it
+// ended with 0 and what it wrote reads whole as an archive the program's own import and
+// recovery take (ReadArchiveThrough) is that written to the disk and renamed over the archive.
+// Otherwise it is removed and an archive of that name stays as it was (the caller has asked
+// whether to replace it): a failure, a stop, a full disk or a crash never leaves a half-written
+// archive under the archive's name. Why the archive did not take its name goes to the memo.
 TPackResult PackFolder(const std::string& folder, const std::string& archive, TProcessMemo* memo,
-                       const bool& stop);
+                       const bool& stop, TLeftOut* leftOut = nullptr);
 // Removes what killed packings left in the folder: every "*.vlpart" file directly in it.
 void RemovePartialArchives(const std::string& folder);
 // Phase 3: PackFolder of the temp folder, then the temp folder is emptied.

@@ -240,11 +240,23 @@ std::error_code WriteNewFile(const std::string& target, mode_t mode, TFill fill)
 }  // namespace
 
 std::error_code CopyFileWhole(const std::string& source, const std::string& target) {
-    const int from = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opened without waiting: a pipe would block the open until another program writes to it,
+    // and a device might never answer. What was opened is then taken only when it is a file.
+    const int from = ::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (from < 0) return SystemError();
-    // The copy gets the source's permissions, as the standard library's copy does.
     struct stat status {};
-    const mode_t mode = ::fstat(from, &status) == 0 ? status.st_mode & 0777 : 0644;
+    std::error_code refused;
+    if (::fstat(from, &status) != 0)
+        refused = SystemError();
+    else if (!S_ISREG(status.st_mode))
+        refused = std::make_error_code(std::errc::not_supported);
+    if (refused) {
+        ::close(from);
+        return refused;
+    }
+    ::fcntl(from, F_SETFL, ::fcntl(from, F_GETFL) & ~O_NONBLOCK);
+    // The copy gets the source's permissions, as the standard library's copy does.
+    const mode_t mode = status.st_mode & 0777;
     const std::error_code error = WriteNewFile(target, mode, [from](int to) -> std::error_code {
         std::vector<char> buffer(1 << 20);
         for (;;) {
@@ -370,7 +382,8 @@ bool CopyEntry(const fs::path& from, const fs::path& to, std::error_code& error)
     return !error;
 }
 
-TTreeCopy CopyFolderTree(const fs::path& from, const fs::path& to, TCopyFailure failure) {
+TTreeCopy CopyFolderTree(const fs::path& from, const fs::path& to, TCopyFailure failure,
+                         const TEntryCopy& copyEntry) {
     TTreeCopy copy;
     const auto failed = [&](const fs::path& path, std::error_code error) {
         if (copy.Failed.empty()) {
@@ -384,7 +397,7 @@ TTreeCopy CopyFolderTree(const fs::path& from, const fs::path& to, TCopyFailure 
     if (walking && failed(from, walking)) return copy;
     for (; !walking && it != fs::recursive_directory_iterator(); it.increment(walking)) {
         std::error_code error;
-        if (CopyEntry(it->path(), to / it->path().lexically_relative(from), error))
+        if (copyEntry(it->path(), to / it->path().lexically_relative(from), error))
             ++copy.Copied;
         else if (failed(it->path(), error))
             return copy;

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -73,13 +74,17 @@ struct TTreeCopy {
     std::error_code Error;
 };
 enum class TCopyFailure { Stops, Skipped };
+// How CopyFolderTree copies one entry: as CopyEntry, true when copied, false with the reason.
+using TEntryCopy = std::function<bool(const std::filesystem::path& from,
+                                      const std::filesystem::path& to, std::error_code& error)>;
 // Copies everything below the folder `from` (files, links as links, sub-folders with their
-// contents; links to folders are not entered) into the existing folder `to` with CopyEntry. An
-// entry that cannot be copied, or a folder that cannot be listed, ends the copy at once
-// (Stops) or is skipped (Skipped); either way the first failure is reported. A missing `from`
-// is such a failure.
+// contents; links to folders are not entered) into the existing folder `to` with CopyEntry, or
+// with `copy` (which makes each folder's copy, for the folder's entries to go into). An entry
+// that cannot be copied, or
+// a folder that cannot be listed, ends the copy at once (Stops) or is skipped (Skipped); either
+// way the first failure is reported. A missing `from` is such a failure.
 TTreeCopy CopyFolderTree(const std::filesystem::path& from, const std::filesystem::path& to,
-                         TCopyFailure failure);
+                         TCopyFailure failure, const TEntryCopy& copy = CopyEntry);
 
 // Deletes the folder with its contents (whole true) or only everything inside it (whole false),
 // without asking; into the trash when recycle is true. kShellNoFolder when whole is true and
@@ -96,7 +101,10 @@ int ShellDeletePath(const std::string& path, bool recycle);
 // Copies the bytes of the file `source` into the file `target`, made or emptied first, as
 // std::filesystem::copy_file does, but with the system's own error for what went wrong: a full
 // disk is ENOSPC (the standard library calls a write that stops short an input/output error).
-// A failed copy leaves no `target` behind. None when copied whole.
+// A failed copy leaves no `target` behind. None when copied whole. Only a regular file is
+// copied (a link followed to one): the source is opened without waiting and anything else (a
+// pipe, which a plain open would wait on until another program writes to it, a device, a
+// socket, a folder) is not_supported, with nothing written.
 std::error_code CopyFileWhole(const std::string& source, const std::string& target);
 // Writes the bytes into the file `target`, made or emptied first, with the same errors and the
 // same cleaning up as CopyFileWhole.

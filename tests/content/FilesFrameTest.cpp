@@ -1,7 +1,11 @@
 // The file collection frame through its widgets: the icon cache by exact extension, the list,
-// adding with the question before a replacement, renaming with its refusals, deleting to the
-// trash (and for good only when asked), opening and help.
+// adding with the question before a replacement (and only files: a pipe is refused at once),
+// renaming with its refusals, deleting to the trash (and for good only when asked), opening and
+// help.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -15,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <thread>
 
 #include "ContentFixture.h"
 #include "common/ScopedHome.h"
@@ -223,6 +228,63 @@ TEST_F(FilesFrame, AddCopiesAndAsksBeforeReplacing) {
     }
     EXPECT_EQ(Read(picked / "same.txt"), "new");  // the picked files stay
     // Nothing but the added files in the folder: no copy left half-way.
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2);
+}
+
+// The writing end of a pipe, for a test that must never wait on the pipe: a writer that opens
+// it once (an open that waits until a reader opens the pipe) and closes it at once, so that a
+// reader's waiting open ends and finds nothing to read. Its end lets the writer's open end when
+// no reader came.
+class TPipeWriter {
+public:
+    explicit TPipeWriter(std::string path)
+        : path_(std::move(path)), writer_([this] {
+              const int end = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC);
+              if (end >= 0) ::close(end);
+          }) {}
+    ~TPipeWriter() {
+        const int reader = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        writer_.join();
+        if (reader >= 0) ::close(reader);
+    }
+    TPipeWriter(const TPipeWriter&) = delete;
+    TPipeWriter& operator=(const TPipeWriter&) = delete;
+
+private:
+    std::string path_;
+    std::thread writer_;
+};
+
+// Only files are added: a pipe or a folder picked is refused at once with the frame's warning
+// (a pipe once made the program wait for another program to write to it, then added an empty
+// file), and the files picked with them are added; a link to a file adds the file's bytes.
+TEST_F(FilesFrame, APipeOrAFolderPickedIsRefusedAtOnce) {
+    const fs::path picked = fs::path(folders.UsersDataPath()) / "picked";
+    fs::create_directories(picked / "folder");
+    Write(picked / "a.txt", "A");
+    fs::create_symlink(picked / "a.txt", picked / "link.txt");
+    ASSERT_EQ(::mkfifo((picked / "pipe").c_str(), 0600), 0);
+    SetFilesPicker([&](QWidget*) {
+        QStringList paths;
+        for (const char* name : {"pipe", "a.txt", "folder", "link.txt"})
+            paths << ToQString((picked / name).string());
+        return paths;
+    });
+    Show();
+    ScopedMessageDlg boxes;
+    {
+        const TPipeWriter writer((picked / "pipe").string());
+        frame->BitBtnAddFile->click();
+    }
+    const std::string notAFile =
+        ": it is not a file (it is a pipe, a socket, a device or a folder).";
+    EXPECT_EQ(boxes.Texts(),
+              (std::vector<std::string>{
+                  "The file pipe cannot be added\n" + (picked / "pipe").string() + notAFile,
+                  "The file folder cannot be added\n" + (picked / "folder").string() + notAFile}));
+    EXPECT_EQ(Captions(), (std::vector<std::string>{"a.txt", "link.txt"}));
+    EXPECT_EQ(fs::symlink_status(fs::path(folder) / "link.txt").type(), fs::file_type::regular);
+    EXPECT_EQ(Read(fs::path(folder) / "link.txt"), "A");
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2);
 }
 

@@ -156,19 +156,20 @@ TEST_F(HelperPrograms, StartupHelperTouchesNothingWhileAnotherCopyRuns) {
     SetSettingDate("LastStart", Today() - 1);  // a daily backup is due too
     const std::string archive = folders.Root() + "/saved.vlbackup";
     ASSERT_EQ(BackupBudget(budget, archive), std::nullopt);
-    WriteFile(budget + "/later.txt", "the running copy's recent work");
+    const std::string later = budget + "/Files/DIR14/later.txt";
+    WriteFile(later, "the running copy's recent work");
     WriteRestartRequest(kRequestRecovery, budget, archive);
     {
         OtherCopy other(folders.UsersDataPath() + kLockFileName);
         ASSERT_TRUE(other.Locked());
         EXPECT_EQ(Run(VEMLY_VLSTARTUP), 2);
-        EXPECT_TRUE(fs::exists(budget + "/later.txt"));
+        EXPECT_TRUE(fs::exists(later));
         EXPECT_EQ(GetSettingInt("Startup", -1), kRequestRecovery);
         EXPECT_FALSE(fs::exists(folders.UsersDataPath() + "BACKUP"));
     }
     // Once that copy has ended, the request is carried out.
     EXPECT_EQ(Run(VEMLY_VLSTARTUP), 0);
-    EXPECT_FALSE(fs::exists(budget + "/later.txt"));
+    EXPECT_FALSE(fs::exists(later));
     EXPECT_EQ(GetSettingInt("Startup", -1), kRequestNone);
 }
 
@@ -349,7 +350,7 @@ TEST_F(HelperPrograms, AHelperKilledAtAnyCallLeavesTheNextStartToDoTheRequestOnc
     const std::string saved = folders.Root() + "/saved.vlbackup";
     ASSERT_EQ(BackupBudget(budget, saved), std::nullopt);
     const std::string recovered = DumpBudget(budget);
-    WriteFile(budget + "/later.txt", "after the backup");
+    WriteFile(budget + "/Files/DIR14/later.txt", "after the backup");
     const std::string two = folders.MakeBudget("Budget two");
     const std::map<std::string, std::string> before = {{budget, DumpBudget(budget)},
                                                        {two, DumpBudget(two)}};

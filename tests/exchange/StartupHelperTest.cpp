@@ -2,6 +2,7 @@
 // kept for the next start or dropped, as the user answers; a request whose work was done while
 // the settings could not be written is said to be so and not carried out again.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "common/BudgetDump.h"
 #include "common/ScopedHome.h"
@@ -80,6 +81,28 @@ TEST_F(StartupHelper, ARequestWrittenInPartIsDroppedAndSaidSo) {
     EXPECT_NE(box.Calls()[0].Text.find(budget), std::string::npos) << box.Calls()[0].Text;
     EXPECT_EQ(GetSettingInt("Startup", -1), kRequestNone);
     EXPECT_EQ(DumpBudget(budget), before);
+}
+
+// A backup of a budget whose collection holds a pipe besides its file is made without the
+// pipe, and one warning names it; the request is done and cleared.
+TEST_F(StartupHelper, WhatABackupLeftOutIsNamedInAWarning) {
+    const std::string papers = budget + "/Files/DIR20";
+    WriteFile(papers + "/letter.txt", "letter");
+    ASSERT_EQ(::mkfifo((papers + "/pipe").c_str(), 0600), 0);
+    const std::string archive = folders.Root() + "/saved.vlbackup";
+    WriteRestartRequest(kRequestBackup, budget, archive);
+    ScopedMessageDlg box(mrOk);
+    EXPECT_EQ(RunStartupWork(shell.state, now), 0);
+    ASSERT_EQ(box.Calls().size(), 1u);
+    EXPECT_EQ(box.Calls()[0].Type, TMsgDlgType::mtWarning);
+    EXPECT_EQ(box.Calls()[0].Buttons, mbOK);
+    EXPECT_EQ(box.Calls()[0].Text,
+              "The backup was made without these entries of the budget's folder, which are not "
+              "files (a pipe, a socket, a device, or a link that leads to no file or to a folder) "
+              "or no part of a budget:\n" +
+                  papers + "/pipe");
+    EXPECT_EQ(GetSettingInt("Startup", -1), kRequestNone);
+    EXPECT_TRUE(ReadArchiveThrough(archive));
 }
 
 // Each request is carried out while the settings cannot be written; the box says the work was

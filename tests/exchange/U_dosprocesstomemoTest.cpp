@@ -1,9 +1,12 @@
-// The archiver runner: output in pieces, codes, messages in both languages, the stop, and
-// commands made of templates whose placeholders hold hostile text.
+// The archiver runner: output in pieces, codes, messages in both languages, the stop, the bound
+// on the files it writes, and commands made of templates whose placeholders hold hostile text.
 #include "exchange/U_dosprocesstomemo.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -50,6 +53,37 @@ TEST(RunProcessToMemo, LongOutputComesInPiecesOfAtMost255BytesInOrder) {
     EXPECT_EQ(memo.Text, expected);
     ASSERT_GT(memo.pieces.size(), 1u);
     for (const std::string& piece : memo.pieces) EXPECT_LE(piece.size(), 255u);
+}
+
+// With a bound, the process and what it starts write files up to that size and no further: a
+// write past it fails with the system's "File too large", which the process says; at the bound
+// it runs to its end.
+TEST(RunProcessToMemo, FilesGrowNoLargerThanTheBound) {
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("vemly bound " + std::to_string(::getpid()));
+    struct Case {
+        int bytes;
+        int code;
+        std::uintmax_t written;
+    } cases[] = {
+        {100000, kProcessDone, 100000},
+        {100001, kProcessFailed, 100000},
+        {5000000, kProcessFailed, 100000},
+    };
+    for (const Case& c : cases) {
+        TTextMemo memo;
+        const bool stop = false;
+        EXPECT_EQ(RunProcessToMemo(Shell("head -c " + std::to_string(c.bytes) + " /dev/zero > '" +
+                                         file.string() + "'"),
+                                   &memo, stop, "EN", TProcessEvents::PaintOnly, 100000),
+                  c.code)
+            << c.bytes;
+        EXPECT_EQ(std::filesystem::file_size(file), c.written) << c.bytes;
+        EXPECT_EQ(memo.Text.find(std::strerror(EFBIG)) != std::string::npos,
+                  c.code == kProcessFailed)
+            << memo.Text;
+        std::filesystem::remove(file);
+    }
 }
 
 TEST(RunProcessToMemo, EndCodes) {

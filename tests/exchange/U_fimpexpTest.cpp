@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <QAction>
 #include <QApplication>
@@ -236,6 +237,50 @@ TEST_F(ImpExpTest, ABranchReadingDataOutsideItIsListedInRed) {
     EXPECT_FALSE(fs::exists(ToStdString(exp.EditArcFile->text())));
     Screenshot(exp, "export-refused");
     exp.BtnExit->click();
+}
+
+// A collection holding a pipe and a link that leads nowhere besides its file: the export packs
+// the file, names what it left out in the memo and in a warning before the finished dialog
+// closes, and the archive imports.
+TEST_F(ImpExpTest, AnExportNamesWhatItLeftOutOfTheCollections) {
+    const std::string papers = home + "/Files/DIR14";
+    WriteFile(papers + "/letter.txt", "letter");
+    ASSERT_EQ(::mkfifo((papers + "/pipe").c_str(), 0600), 0);
+    std::filesystem::create_symlink("missing.txt", papers + "/dangling.txt");
+    TfImpExp& exp = Open(13, home, 'E');
+    const std::string archive = ToStdString(exp.EditArcFile->text());
+    fs::remove(archive);
+    const std::string told = exp.LeftOut + "\n" + papers + "/dangling.txt\n" + papers + "/pipe";
+    std::vector<TMessageDlgCall> boxes;
+    QStringList shown;
+    const TMessageDlgAnswerer previous = SetMessageDlgAnswerer([&](const TMessageDlgCall& call) {
+        boxes.push_back(call);
+        shown = MemoLines();
+        Screenshot(*dialog, "export-left-out");
+        return mrOk;
+    });
+    exp.BitBtnOK->click();
+    QCoreApplication::processEvents();
+    SetMessageDlgAnswerer(previous);
+    EXPECT_TRUE(dialog.isNull()) << "the finished run closes the dialog";
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].Type, TMsgDlgType::mtWarning);
+    EXPECT_EQ(boxes[0].Text, told);
+    EXPECT_EQ(shown.mid(3), (QStringList{ToQString(told.substr(0, told.find('\n'))),
+                                         ToQString("> " + papers + "/dangling.txt"),
+                                         ToQString("> " + papers + "/pipe")}));
+    EXPECT_EQ(shown[2].toStdString(), "3) Packing the archive... OK");
+
+    TfImpExp& import = Open(2, cottage, 'I');
+    import.EditArcFile->setText(QString::fromStdString(archive));
+    import.BitBtnOK->click();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(dialog.isNull());
+    // The Car came as 11, its Papers as 12.
+    EXPECT_EQ(ReadBytes(cottage + "/Files/DIR12/letter.txt"), "letter");
+    EXPECT_EQ(
+        std::distance(fs::directory_iterator(cottage + "/Files/DIR12"), fs::directory_iterator()),
+        1);
 }
 
 TEST_F(ImpExpTest, AnExistingArchiveIsReplacedOnlyAfterYes) {
