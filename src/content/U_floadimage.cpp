@@ -2,9 +2,7 @@
 // staged with their thumbnails until the frame's Apply.
 #include "content/U_floadimage.h"
 
-#include <QDir>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QFontMetrics>
 #include <QGroupBox>
@@ -13,12 +11,12 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStandardPaths>
 #include <QVBoxLayout>
 #include <filesystem>
 
 #include "content/U_frimages.h"
 #include "content/Uq519graphics.h"
+#include "platform/Folders.h"
 #include "platform/Text.h"
 #include "shell/MessageDlg.h"
 #include "shell/ShellServices.h"
@@ -30,13 +28,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The folder the chooser opens in: the user's pictures folder, else the home folder (the
-// program's working folder is its own program folder).
-QString PicturesFolder() {
-    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    return !pictures.isEmpty() && QFileInfo(pictures).isDir() ? pictures : QDir::homePath();
-}
-
 // The pictures' filters first; "All files" lets the user pick any other file too, so that the
 // dialog's own check names each file it does not take instead of the filter hiding it. For the
 // same reason the chooser's own list shows the files the pictures' filters leave out greyed
@@ -44,7 +35,7 @@ QString PicturesFolder() {
 // reaches that check.
 QStringList PickWithDesktop(QWidget* parent) {
     QFileDialog chooser(
-        parent, {}, PicturesFolder(),
+        parent, {}, ToQString(PicturesFolder()),
         QStringLiteral("All (*.jpg *.jpeg *.bmp *.JPG *.JPEG *.BMP);;JPEG Image File (*.jpg);;"
                        "JPEG Image File (*.jpeg);;Bitmaps (*.bmp);;All files (*)"));
     chooser.setFileMode(QFileDialog::ExistingFiles);

@@ -49,7 +49,7 @@ const std::pair<const char*, const char*> kWords[] = {
 };
 
 QStringList PickWithDesktop(QWidget* parent) {
-    return QFileDialog::getOpenFileNames(parent);
+    return QFileDialog::getOpenFileNames(parent, {}, ToQString(UserFilesFolder()));
 }
 
 TSwappable<QStringList(QWidget*)>& FilesPicker() {

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QEvent>
+#include <QDir>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
@@ -58,9 +59,10 @@ QString Numbered(const char* prefix, int n) {
     return QString::fromLatin1(prefix) + QString::number(n);
 }
 
+// The proposed name in the user's pictures folder.
 QString SaveWithDesktop(QWidget* parent, const QString& proposed) {
     return QFileDialog::getSaveFileName(
-        parent, {}, proposed,
+        parent, {}, QDir(ToQString(PicturesFolder())).filePath(proposed),
         QStringLiteral("All (*.jpg *.jpeg *.bmp);;JPEG Image File (*.jpg);;JPEG Image File "
                        "(*.jpeg);;Bitmaps (*.bmp)"));
 }

@@ -29,12 +29,26 @@ std::string WithoutTrailingSlash(std::string path) {
     return path;
 }
 
+// The desktop's folder of that kind when it exists, else the home folder.
+std::string ExistingOrHome(QStandardPaths::StandardLocation kind) {
+    const QString folder = QStandardPaths::writableLocation(kind);
+    return ToStdString(!folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QDir::homePath());
+}
+
 }  // namespace
 
 std::string DocumentsFolder() {
     return WithoutTrailingSlash(Variable("VEMLY_USERS_DIR")
                                     .value_or(ToStdString(QStandardPaths::writableLocation(
                                         QStandardPaths::DocumentsLocation))));
+}
+
+std::string PicturesFolder() {
+    return ExistingOrHome(QStandardPaths::PicturesLocation);
+}
+
+std::string UserFilesFolder() {
+    return ExistingOrHome(QStandardPaths::DocumentsLocation);
 }
 
 std::string CommonAppDataFolder() {

@@ -18,6 +18,12 @@ std::string CommonAppDataFolder();
 std::string TempFolder();
 std::string ProgramFolder();
 
+// Where a file chooser opens for the user's own files, which the program's working folder (its
+// own program folder) never holds: the desktop's pictures folder (PicturesFolder) or documents
+// folder (UserFilesFolder) when it exists, else the home folder.
+std::string PicturesFolder();
+std::string UserFilesFolder();
+
 // Moves a file or a folder with its contents into the user's trash, from where the desktop
 // can restore it. False when it could not be moved (the path is left as it was), also when no
 // trash can be made for it.

@@ -887,6 +887,32 @@ TEST_F(AlbumFrame, SaveWritesTheOwnBytesOrConverts) {
     SetSavePicker({});
 }
 
+// The desktop's chooser of the copy's name proposes the picture's name in the user's pictures
+// folder (else the home folder), never in the program's own folder, its working folder.
+TEST_F(AlbumFrame, SaveProposesThePicturesNameInThePicturesFolder) {
+    AddPictures(1);
+    Show();
+    int run = 0;
+    for (const bool pictures : {true, false}) {
+        SCOPED_TRACE(pictures);
+        const ScopedHome home(folders.Root() + "/saver" + std::to_string(++run));
+        const fs::path start =
+            pictures ? fs::path(home.Path()) / "Pictures" : fs::path(home.Path());
+        fs::create_directories(start);
+        const auto proposed = std::make_shared<QStringList>();
+        QTimer::singleShot(0, [proposed] {
+            auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(chooser, nullptr);
+            *proposed = QStringList{chooser->directory().absolutePath()};
+            if (auto* name = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                *proposed << name->text();
+            chooser->reject();
+        });
+        frame->BitBtnSave->click();
+        EXPECT_EQ(*proposed, (QStringList{ToQString(start.string()), QStringLiteral("p1.jpg")}));
+    }
+}
+
 TEST_F(AlbumFrame, ViewerActionsWorkOnTheShownPicture) {
     AddPictures(2);
     Show();

@@ -1,5 +1,6 @@
 // The file collection frame through its widgets: the icon cache by exact extension, the list,
-// adding with the question before a replacement (and only files: a pipe is refused at once),
+// adding with the question before a replacement (and only files: a pipe is refused at once)
+// from a chooser that opens where the user's files are,
 // renaming with its refusals, deleting to the trash (and for good only when asked), opening and
 // help.
 #include <fcntl.h>
@@ -10,14 +11,18 @@
 #include <cerrno>
 #include <cstring>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTimer>
 #include <QUrl>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <thread>
 
@@ -195,6 +200,29 @@ TEST_F(FilesFrame, AFailedRenameSaysWhyAndKeepsTheCaption) {
     EXPECT_EQ(boxes.Texts()[0],
               std::string("The file cannot be renamed to b.txt: ") + std::strerror(ENOENT));
     EXPECT_EQ(Captions(), std::vector<std::string>{"a.txt"});
+}
+
+// The desktop's chooser of files to add opens where the user's files are (the documents
+// folder, else the home folder), never in the program's own folder, its working folder.
+TEST_F(FilesFrame, TheChooserOpensInTheDocumentsFolder) {
+    Show();
+    int run = 0;
+    for (const bool documents : {true, false}) {
+        SCOPED_TRACE(documents);
+        const ScopedHome home(folders.Root() + "/user" + std::to_string(++run));
+        const fs::path start =
+            documents ? fs::path(home.Path()) / "Documents" : fs::path(home.Path());
+        fs::create_directories(start);
+        const auto opened = std::make_shared<QString>();
+        QTimer::singleShot(0, [opened] {
+            auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(chooser, nullptr);
+            *opened = chooser->directory().absolutePath();
+            chooser->reject();
+        });
+        frame->BitBtnAddFile->click();
+        EXPECT_EQ(ToStdString(*opened), start.string());
+    }
 }
 
 TEST_F(FilesFrame, AddCopiesAndAsksBeforeReplacing) {
