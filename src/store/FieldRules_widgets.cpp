@@ -102,7 +102,7 @@ private:
 }  // namespace
 
 void ApplyFieldRule(QLineEdit& edit, const TFieldRule& rule) {
-    delete edit.validator();
+    delete dynamic_cast<const TFieldRuleValidator*>(edit.validator());
     // The rule counts the length; the edit's own limit would cut a paste before the rule saw it.
     edit.setMaxLength(32767);
     auto* validator = new TFieldRuleValidator(rule, &edit);
