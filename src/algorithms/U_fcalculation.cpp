@@ -31,6 +31,7 @@
 #include "algorithms/Uq519algtextformat.h"
 #include "algorithms/Uq519algtextformat_widgets.h"
 #include "platform/Text.h"
+#include "schema/SchemaNames.h"
 #include "shell/DateField.h"
 #include "shell/FrameWidgets.h"
 #include "shell/MessageDlg.h"
@@ -38,6 +39,8 @@
 #include "shell/U_formmain.h"
 #include "shell/Ulanguage.h"
 #include "shell/Ulanguage_widgets.h"
+#include "store/FieldRules.h"
+#include "store/FieldRules_widgets.h"
 #include "tree/U_fchoice.h"
 
 namespace {
@@ -157,6 +160,8 @@ void TfCalculation::BuildControls() {
         StringGridTitle->setItem(row, 1, new QTableWidgetItem);
         StringGridTitle->setItem(row, 2, new QTableWidgetItem);
     }
+    // The name and the description: one rule for both.
+    ApplyFieldRule(*StringGridTitle, FieldRule(tbl::Algorithms, fld::Name));
     StringGridTitle->hide();
     NewHelpButton(kHelpTopic);
 

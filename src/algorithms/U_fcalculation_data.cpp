@@ -14,11 +14,14 @@
 #include "algorithms/Ugetdata.h"
 #include "algorithms/Uq519algtextformat.h"
 #include "platform/Text.h"
+#include "schema/SchemaNames.h"
 #include "shell/DateField.h"
 #include "shell/MessageDlg.h"
 #include "shell/ShellServices.h"
 #include "shell/Ulanguage.h"
 #include "shell/Ulanguage_widgets.h"
+#include "store/FieldRules.h"
+#include "store/FieldRules_widgets.h"
 
 namespace {
 
@@ -91,6 +94,7 @@ void TfCalculation::BuildGrids() {
     StyleGrid(*StringGridVars, {35, 43, 230});
     StringGridVars->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
     StringGridVars->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ApplyFieldRule(*StringGridVars, FieldRule(tbl::AlgVarDescr, fld::Descript));
 
     const QString data = ToQString(ShellServices().State().DataPath);
     const QIcon ok(data + QStringLiteral("ok01.bmp"));

@@ -1,5 +1,5 @@
 // The value fields of the dialogs that take a constant or an algorithm: a field that takes a
-// decimal number (the keys it lets through, the check of every change, the calculator that
+// decimal number (the keys it lets through, what it holds, the check at OK, the calculator that
 // fills it) and the button that shows an algorithm.
 #include "algorithms/ValueFields.h"
 
@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QValidator>
+#include <algorithm>
 
 #include "algorithms/Formq519calc.h"
 #include "algorithms/Uq519arithmeticslf.h"
@@ -19,11 +21,11 @@
 #include "shell/MessageDlg.h"
 #include "shell/ShellServices.h"
 #include "shell/Ulanguage_widgets.h"
+#include "store/FieldRules.h"
 
 namespace {
 
 constexpr size_t kAlgCaptionLength = 35;
-constexpr int kValueLength = 50;
 
 size_t CharCount(std::string_view text) {
     size_t count = 0;
@@ -39,10 +41,6 @@ std::string FirstChars(std::string_view text, size_t count) {
             return std::string(text.substr(0, at));
     return std::string(text);
 }
-
-// Set on a field while its typing is being finished: a grouped number begun is then no longer
-// let through unfinished.
-constexpr const char* kFinishing = "vemlyFinishing";
 
 // The separator of the thousands: the one of "," and "." that is not the user's decimal one.
 QChar GroupSeparator() {
@@ -65,23 +63,77 @@ bool IsGrouped(const QString& text, bool typing) {
            QRegularExpression(QRegularExpression::anchoredPattern(pattern)).match(text).hasMatch();
 }
 
-// Ends the typing of a grouped number: a whole one loses its group separators, so that the
-// field holds the number typed; one left unfinished ("1.234.5") goes to the dialog's check
-// once more, which refuses it now. False when the text was refused.
-bool FinishGrouped(QLineEdit& field) {
-    QString text = field.text();
-    if (IsGrouped(text, false)) {
-        field.setText(text.remove(GroupSeparator()));
-        return true;
-    }
-    if (!IsGrouped(text, true)) return true;
-    field.setProperty(kFinishing, true);
-    emit field.textChanged(text);
-    field.setProperty(kFinishing, false);
-    return field.text() == text;
+// The text without its group separators, `position` moved with it.
+QString Ungrouped(const QString& text, int& position) {
+    position -= static_cast<int>(text.left(position).count(GroupSeparator()));
+    return QString(text).remove(GroupSeparator());
 }
 
-// The key filter of one field, owned by the field.
+// Ends the typing of a grouped number: a whole one loses its group separators, so that the
+// field holds the number typed; one left unfinished ("1.234.5") stays as it is, no number.
+void FinishGrouped(QLineEdit& field) {
+    if (!IsGrouped(field.text(), false)) return;
+    int position = 0;
+    field.setText(Ungrouped(field.text(), position));
+}
+
+// What the number field holds: a number (Acceptable); on the way to one (Intermediate): the
+// empty text, a sign or a separator alone, the beginning of a grouped number or one whose
+// decimals have not begun ("1.234.567"); nothing else, and nothing longer than the field's
+// rule. Blanks, tabs and line breaks around a text go (a reading copied from a mail brings
+// them); the decimal separator after grouped thousands takes the group separators away.
+class TNumberValidator : public QValidator {
+public:
+    TNumberValidator(QLineEdit& field, int length)
+        : QValidator(&field), length_(length), shown_(field.text()) {
+        connect(&field, &QLineEdit::textChanged, this,
+                [this](const QString& text) { shown_ = text; });
+    }
+
+    State validate(QString& input, int& position) const override {
+        qsizetype first = 0, last = input.size();
+        while (first < last && input[first].isSpace()) ++first;
+        while (last > first && input[last - 1].isSpace()) --last;
+        position = static_cast<int>(std::clamp<qsizetype>(position - first, 0, last - first));
+        QString text = input.mid(first, last - first);
+        if (IsGrouped(text, false) && text.contains(QChar::fromLatin1(DecimalSeparator())))
+            text = Ungrouped(text, position);
+        const State state = StateOf(text);
+        pasteRefused_ = state == Invalid && Inserted(text) > 1;
+        if (state != Invalid) input = std::move(text);
+        return state;
+    }
+
+    // Whether the last text refused was a paste (more than one character put in at once), not
+    // a key.
+    bool PasteRefused() const { return pasteRefused_; }
+
+private:
+    State StateOf(const QString& text) const {
+        if (text.size() > length_) return Invalid;
+        const std::string typed = ToStdString(text);
+        if (IsTypedNumber(typed)) return Acceptable;
+        return IsNumberText(typed) || IsGrouped(text, true) || IsGrouped(text, false) ? Intermediate
+                                                                                      : Invalid;
+    }
+    // How many characters the text has that the field's text had not around them.
+    qsizetype Inserted(const QString& text) const {
+        qsizetype same = 0;
+        while (same < text.size() && same < shown_.size() && text[same] == shown_[same]) ++same;
+        qsizetype end = 0;
+        while (end < text.size() - same && end < shown_.size() - same &&
+               text[text.size() - 1 - end] == shown_[shown_.size() - 1 - end])
+            ++end;
+        return text.size() - same - end;
+    }
+
+    int length_;
+    QString shown_;  // the field's text
+    mutable bool pasteRefused_ = false;
+};
+
+// The key filter of one field, owned by the field: only the keys of a number reach it, and
+// Enter or leaving the field ends the typing of a grouped number.
 class TNumberKeyFilter : public QObject {
 public:
     explicit TNumberKeyFilter(QLineEdit& field) : QObject(&field), field_(field) {}
@@ -95,47 +147,50 @@ protected:
         }
         if (event->type() != QEvent::KeyPress) return false;
         const auto* key = static_cast<QKeyEvent*>(event);
-        // Enter on a number left unfinished stays in the field: the dialog's OK waits.
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
-            return !FinishGrouped(field_);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            FinishGrouped(field_);
+            return false;
+        }
+        // Shortcuts (Ctrl+V pastes, Ctrl+Z undoes) and the keys that type nothing pass.
+        if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+            return false;
         const QString typed = key->text();
-        if (typed.size() != 1 || !typed[0].isPrint()) return false;  // keys that type nothing
-        const QChar c = typed[0];
-        if (!QStringLiteral("-,.0123456789").contains(c)) return true;
-        // A second separator passes: it groups the thousands, or the check refuses the text.
-        return c == u'-' && (field_.text().contains(u'-') || field_.cursorPosition() != 0);
+        if (typed.size() != 1 || !typed[0].isPrint()) return false;
+        return !QStringLiteral("-,.0123456789").contains(typed[0]);
     }
 
 private:
     QLineEdit& field_;
 };
 
-}  // namespace
-
-void FilterNumberKeys(QLineEdit& field) {
+// The field's key filter and its rule.
+void MakeNumberField(QLineEdit& field, const TRefusalText& refusal, QWidget* parent) {
     field.installEventFilter(new TNumberKeyFilter(field));
+    // The rule counts the length; the edit's own limit would cut a paste before the rule saw it.
+    field.setMaxLength(32767);
+    auto* validator = new TNumberValidator(field, static_cast<int>(ValueFieldRule().Length));
+    field.setValidator(validator);
+    QObject::connect(&field, &QLineEdit::inputRejected, validator, [validator, refusal, parent] {
+        if (validator->PasteRefused()) MessageDlg(refusal(), TMsgDlgType::mtError, mbOK, parent);
+    });
 }
 
-bool CheckNumberField(QLineEdit& field, const std::string& message, QWidget* parent) {
-    QString typed = field.text();
-    if (IsNumberText(ToStdString(typed.trimmed()))) return true;
-    // The decimal separator after grouped thousands: the field takes the number without them.
-    if (IsGrouped(typed, false) && typed.contains(QChar::fromLatin1(DecimalSeparator()))) {
-        field.setText(typed.remove(GroupSeparator()));
-        return true;
-    }
-    if (IsGrouped(typed, true) && !field.property(kFinishing).toBool()) return true;
+}  // namespace
+
+bool TakeNumberField(QLineEdit& field, const std::string& message, QWidget* parent) {
+    FinishGrouped(field);
+    const std::string text = ToStdString(field.text().trimmed());
+    if (IsTypedNumber(text) && TextFits(ValueFieldRule(), text)) return true;
     MessageDlg(message, TMsgDlgType::mtError, mbOK, parent);
-    field.clear();
     return false;
 }
 
 bool CalculateIntoField(QLineEdit& field, const std::string& message, QWidget* parent) {
-    if (!FinishGrouped(field)) return false;
+    FinishGrouped(field);
     const std::string start = NormalizeNumberText(ToStdString(field.text()));
     const QPoint below = field.mapToGlobal(QPoint(7, field.height()));
     const QString result = ToQString(ShowCalculator(start, below.x(), below.y()));
-    if (result.size() > field.maxLength()) {
+    if (result.size() > ValueFieldRule().Length) {
         MessageDlg(message, TMsgDlgType::mtError, mbOK, parent);
         return false;
     }
@@ -154,11 +209,11 @@ void ShowAlgorithmButton(QPushButton& button, const std::string& name, bool vali
     button.setIcon(QIcon(ToQString(data + (valid ? "formula01.bmp" : "formula01inv.bmp"))));
 }
 
-TValueControls NewValueControls(QWidget& parent, const char* fieldName, TValueKinds kinds) {
+TValueControls NewValueControls(QWidget& parent, const char* fieldName, TValueKinds kinds,
+                                TRefusalText refusal) {
     TValueControls controls;
     controls.Field = Named<QLineEdit>(&parent, fieldName, QStringLiteral("0"));
-    controls.Field->setMaxLength(kValueLength);
-    FilterNumberKeys(*controls.Field);
+    MakeNumberField(*controls.Field, refusal, &parent);
     controls.Calc = Named<QPushButton>(&parent, "BitBtnCalc", QStringLiteral("="));
     SetTextKey(*controls.Calc, "");
     controls.Calc->setToolTip(QStringLiteral("Calculator"));

@@ -1,9 +1,10 @@
 // The value fields of the dialogs that take a constant or an algorithm: a field that takes a
-// decimal number (the keys it lets through, the check of every change, the calculator that
+// decimal number (the keys it lets through, what it holds, the check at OK, the calculator that
 // fills it) and the button that shows an algorithm.
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 class QHBoxLayout;
@@ -29,19 +30,30 @@ struct TValueControls {
     QHBoxLayout* Row = nullptr;
 };
 enum class TValueKinds { ConstantOnly, ConstantOrAlgorithm };
-// The field is named `fieldName`, shows "0", takes at most 50 characters and only the number
-// keys (FilterNumberKeys).
-TValueControls NewValueControls(QWidget& parent, const char* fieldName, TValueKinds kinds);
+// The dialog's message for a value that is no number, read when it is shown.
+using TRefusalText = std::function<std::string()>;
+// The field is named `fieldName` and shows "0". It holds what a number may hold, by the rule of
+// the value fields (ValueFieldRule, store/FieldRules.h: at most 50 characters):
+//   - only the keys of "-,.0123456789" and the keys that type nothing (backspace, arrows) reach
+//     it, and a key that would leave a text that is neither a number nor on the way to one does
+//     nothing: a second decimal separator ("12,5" then ","), a "-" not at the start, a
+//     separator after a separator. One separator of either kind is the decimal one; thousands
+//     grouped with the other one are read when the decimal separator follows them ("1.234"
+//     then "," under German gives "1234,") or the typing ends (Enter, leaving the field:
+//     "1.234.567" gives "1234567"), and one still being typed ("1.234.5") is on the way;
+//   - a pasted text (Ctrl+V, the context menu, a drop) loses the blanks, tabs and line breaks
+//     around it; one that would still leave no number is refused with the message (error icon,
+//     OK) over the parent, and the field keeps what it had.
+// A text that is not yet a number ("", "-", ",", "1.234.5") stays: OK refuses it
+// (TakeNumberField). A refusal never empties the field.
+TValueControls NewValueControls(QWidget& parent, const char* fieldName, TValueKinds kinds,
+                                TRefusalText refusal);
 
-// Lets only "-,.0123456789" and the keys that type nothing (backspace, arrows) reach the field:
-// a ',' or '.' is dropped when the text holds one of them, a '-' when the text holds one or the
-// caret is not at the first position. Pasted text passes: CheckNumberField catches it.
-void FilterNumberKeys(QLineEdit& field);
-
-// The check after a change of the field's text: when the text is not empty and its
-// NormalizeNumberText is no number, shows the message (error icon, OK) over the parent and
-// empties the field. False when it emptied the field.
-bool CheckNumberField(QLineEdit& field, const std::string& message, QWidget* parent);
+// The check of OK: ends the typing of a grouped number, and true when the field then holds a
+// number (IsTypedNumber, store/FieldRules.h) of the rule's length; otherwise shows the message
+// over the parent and gives false, the field as it was (the dialog stays open, its focus in the
+// field).
+bool TakeNumberField(QLineEdit& field, const std::string& message, QWidget* parent);
 
 // Opens the calculator just under the field, started with the field's normalised text; its
 // result (the start text when the user cancelled) replaces the text. A result longer than the

@@ -10,7 +10,10 @@
 
 #include "content/U_frimages.h"
 #include "platform/Text.h"
+#include "schema/SchemaNames.h"
 #include "shell/Ulanguage_widgets.h"
+#include "store/FieldRules.h"
+#include "store/FieldRules_widgets.h"
 
 TfChangeImageDescr::TfChangeImageDescr(TfrImages& frame)
     : TDialogBase("TfChangeImageDescr", &frame), frame_(frame) {
@@ -21,7 +24,7 @@ TfChangeImageDescr::TfChangeImageDescr(TfrImages& frame)
     LabelChange = Named<QLabel>(this, "LabelChange");
     layout->addWidget(LabelChange);
     EditNewDescr = Named<QLineEdit>(this, "EditNewDescr");
-    EditNewDescr->setMaxLength(99);
+    ApplyFieldRule(*EditNewDescr, FieldRule(tbl::Images, fld::Descript));
     EditNewDescr->setMinimumWidth(360);
     layout->addWidget(EditNewDescr);
     layout->addLayout(NewFooter(TFooter::OKExit));

@@ -18,10 +18,13 @@
 #include "content/Uq519graphics.h"
 #include "platform/Folders.h"
 #include "platform/Text.h"
+#include "schema/SchemaNames.h"
 #include "shell/MessageDlg.h"
 #include "shell/ShellServices.h"
 #include "shell/Swappable.h"
 #include "shell/Ulanguage_widgets.h"
+#include "store/FieldRules.h"
+#include "store/FieldRules_widgets.h"
 #include "store/U_fileoperation.h"
 
 namespace fs = std::filesystem;
@@ -118,7 +121,7 @@ TfLoadImage::TfLoadImage(TfrImages& frame) : TDialogBase("TfLoadImage", &frame),
     LabelDescr = Named<QLabel>(this, "LabelDescr");
     layout->addWidget(LabelDescr);
     EditDescr = Named<QLineEdit>(this, "EditDescr");
-    EditDescr->setMaxLength(99);
+    ApplyFieldRule(*EditDescr, FieldRule(tbl::Images, fld::Descript));
     layout->addWidget(EditDescr);
     layout->addLayout(NewFooter(TFooter::OKExit));
     // Hidden for several pictures, they keep their place: the dialog does not jump.
@@ -135,8 +138,10 @@ void TfLoadImage::FormShow() {
     const TLangFile texts = ReadTexts("LoadImage.lng", "LoadImage");
     ErrFileExists =
         texts.Read("LoadImage", "ErrFileExists", "The album already holds a picture of this name:");
-    ErrFileNameTooLong = texts.Read("LoadImage", "ErrFileNameTooLong",
-                                    "The name of this file is longer than 100 characters:");
+    ErrFileNameTooLong =
+        texts.Read("LoadImage", "ErrFileNameTooLong",
+                   "The name of this file is longer than 100 characters or holds a "
+                   "control character:");
     ErrNotPicture =
         texts.Read("LoadImage", "ErrNotPicture", "These files are no BMP or JPEG pictures:");
     ErrDamaged =
@@ -172,7 +177,8 @@ void TfLoadImage::BitBtnChoicePictureClick() {
         for (const ImageInform& picture : frame_.Pictures)
             taken = taken || (picture.Status != 'd' && picture.FileName == name);
         if (taken) exists.push_back(ToStdString(path));
-        if (name.size() > kMaxPictureName) tooLong.push_back(ToStdString(path));
+        if (name.size() > kMaxPictureName || !TextFits(FieldRule(tbl::Images, fld::FileName), name))
+            tooLong.push_back(ToStdString(path));
         names.push_back(name);
     }
     const std::string refusal =

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "store/FieldRules.h"
 #include "store/U_dm.h"
 
 // One picture of the edit list: its file name inside the album folder (inside "tmpload/" while
@@ -24,8 +25,8 @@ struct ImageInform {
 // numbered 1, 2, ... without gaps.
 using TPictureList = std::vector<ImageInform>;
 
-// The most characters of a picture's file name.
-inline constexpr size_t kMaxPictureName = 100;
+// The most bytes of a picture's file name (the field's rule counts as many characters).
+inline constexpr size_t kMaxPictureName = kPictureNameLength;
 // The size of a thumbnail's box.
 inline constexpr int kThumbnailWidth = 117, kThumbnailHeight = 88;
 

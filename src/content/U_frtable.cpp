@@ -18,15 +18,18 @@
 #include <algorithm>
 #include <memory>
 
-#include "reports/U_freport.h"
 #include "content/U_frtable_change.h"
 #include "platform/EventLoop.h"
 #include "platform/Text.h"
+#include "reports/U_freport.h"
+#include "schema/SchemaNames.h"
 #include "shell/FrameWidgets.h"
 #include "shell/MessageDlg.h"
 #include "shell/ShellServices.h"
 #include "shell/Ulanguage.h"
 #include "shell/Ulanguage_widgets.h"
+#include "store/FieldRules.h"
+#include "store/FieldRules_widgets.h"
 #include "store/TransBlockRows.h"
 
 namespace {
@@ -86,6 +89,7 @@ public:
         auto* editor = new QLineEdit(parent);
         editor->setFrame(false);
         const int column = index.column(), row = index.row() + 1;
+        ApplyFieldRule(*editor, FieldRule(tbl::Tables, column == 1 ? fld::NameRow : fld::ValueRow));
         QObject::connect(editor, &QLineEdit::textEdited, &frame_,
                          [this, column, row](const QString& text) {
                              frame_.StringGridTableSetEditText(column, row, text);

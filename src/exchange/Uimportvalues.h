@@ -10,12 +10,13 @@
 struct sqlite3;
 
 // Reads every row of the set's tables in the tables file open on `db` (its `file` named in
-// errors) and checks each field by the rules of its table: IDs and references to IDs whole
-// numbers in the program's range, object types the six of a set, dates within the years 1 to
-// 9999, amounts, readings and constants decimal texts of a length the program's fields allow,
-// names, descriptions and texts of such lengths without control characters (the algorithm
-// text's line breaks and tabs aside), codes, flags and schedule fields as the program writes
-// them, and every picture's FileName a plain name of a file in `unpacked`/Images/IMG<id>. The
+// errors) and checks each field by its rule (store/FieldRules.h, the rules the dialogs and the
+// journal's kinds read): IDs and references to IDs whole numbers in the program's range, object
+// types the six of a set, days the program computes with, amounts, readings and constants
+// decimal texts of a length the program's fields allow, names, descriptions and texts of such
+// lengths on one line without control characters (the algorithm text's line breaks and tabs
+// aside), codes, flags and schedule fields as the program writes them, and every picture's
+// FileName a plain name of a file in `unpacked`/Images/IMG<id>. The
 // first breach is BadValue with "<table>, <object> <id>, <field>" as its detail. Throws
 // EDatabaseError when the file cannot be read (a statement interrupted by the connection's
 // progress handler included).

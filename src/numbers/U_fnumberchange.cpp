@@ -12,29 +12,25 @@
 #include <QVBoxLayout>
 
 #include "algorithms/U_fcalculation.h"
-#include "algorithms/ValueFields.h"
 #include "algorithms/Uq519arithmeticslf.h"
+#include "algorithms/ValueFields.h"
 #include "numbers/U_frnumber.h"
 #include "platform/EventLoop.h"
 #include "platform/Text.h"
+#include "schema/SchemaNames.h"
 #include "shell/DateField.h"
 #include "shell/MessageDlg.h"
 #include "shell/ShellServices.h"
 #include "shell/Ulanguage.h"
 #include "shell/Ulanguage_widgets.h"
+#include "store/FieldRules.h"
+#include "store/FieldRules_widgets.h"
 
 namespace {
 
 constexpr int kHelpTopic = 2410;
-constexpr int kConstLength = 50;  // characters of a constant and of a description
 const char kFile[] = "Number.lng";
 const char kDescriptionFile[] = "NumberChoiceTxt01.lng";
-
-size_t CharCount(std::string_view text) {
-    size_t count = 0;
-    for (const char byte : text) count += (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
-    return count;
-}
 
 }  // namespace
 
@@ -52,7 +48,8 @@ void TfNumberChange::BuildControls() {
     DateTimePicker1 = Named<TDateField>(this, "DateTimePicker1");
     // The algorithm button shows the algorithm's name and glyph; a click opens the editor.
     const TValueControls value =
-        NewValueControls(*this, "EditConstValue", TValueKinds::ConstantOrAlgorithm);
+        NewValueControls(*this, "EditConstValue", TValueKinds::ConstantOrAlgorithm,
+                         [this] { return StrValIncorrect; });
     LabelChoiceType = value.LabelChoiceType;
     RadioButtonTypeConst = value.TypeConst;
     RadioButtonTypeAlg = value.TypeAlg;
@@ -63,7 +60,7 @@ void TfNumberChange::BuildControls() {
     SetTextKey(*LabelValue, "");
     LabelDescript = Named<QLabel>(this, "LabelDescript");
     EditDescript = Named<QLineEdit>(this, "EditDescript");
-    EditDescript->setMaxLength(kConstLength);
+    ApplyFieldRule(*EditDescript, FieldRule(tbl::Numbers, fld::Descript));
     MemoDescript = Named<QPlainTextEdit>(this, "MemoDescript");
     MemoDescript->setReadOnly(true);
     MemoDescript->setStyleSheet(QStringLiteral("background: palette(button); color: #505050"));
@@ -99,10 +96,7 @@ void TfNumberChange::BuildControls() {
     connect(DateTimePicker1, &TDateField::dateChanged, this, &TfNumberChange::Changed);
     connect(DateTimePicker1->calendarWidget(), &QCalendarWidget::clicked, this,
             &TfNumberChange::DateTimePicker1CloseUp);
-    connect(EditConstValue, &QLineEdit::textChanged, this, [this] {
-        EditConstValueChange();
-        Changed();
-    });
+    connect(EditConstValue, &QLineEdit::textChanged, this, &TfNumberChange::Changed);
     connect(EditDescript, &QLineEdit::textChanged, this, &TfNumberChange::Changed);
     connect(BitBtnCalc, &QPushButton::clicked, this, &TfNumberChange::BitBtnCalcClick);
     connect(BitBtnAlg, &QPushButton::clicked, this, &TfNumberChange::BitBtnAlgClick);
@@ -237,10 +231,6 @@ void TfNumberChange::DateTimePicker1CloseUp() {
         MessageDlg(StrItemExist, TMsgDlgType::mtWarning, mbOK, this);
 }
 
-void TfNumberChange::EditConstValueChange() {
-    CheckNumberField(*EditConstValue, StrValIncorrect, this);
-}
-
 void TfNumberChange::BitBtnCalcClick() {
     CalculateIntoField(*EditConstValue, StrValIncorrect, this);
 }
@@ -302,12 +292,10 @@ void TfNumberChange::EditItem(int index) {
 void TfNumberChange::BitBtnOKClick() {
     SetInputsEnabled(false);
     LetMessagesRun();
-    if (EditConstValue->text().isEmpty()) EditConstValue->setText(QStringLiteral("0"));
     if (RadioButtonTypeConst->isChecked() &&
-        CharCount(NormalizeNumberText(ToStdString(EditConstValue->text()))) >
-            static_cast<size_t>(kConstLength)) {
-        MessageDlg(StrValIncorrect, TMsgDlgType::mtError, mbOK, this);
+        !TakeNumberField(*EditConstValue, StrValIncorrect, this)) {
         SetInputsEnabled(true);
+        EditConstValue->setFocus();
         return;
     }
     if (Mode == 'A') {

@@ -82,7 +82,6 @@ private:
     void FillItem(NumberItemInfo& item, char state);
     void AddItem();
     void EditItem(int index);
-    void EditConstValueChange();
     void SetInputsEnabled(bool enabled);
     void Changed();
 

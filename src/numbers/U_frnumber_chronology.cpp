@@ -10,6 +10,7 @@
 #include "platform/XlsxSheet.h"
 #include "schema/SchemaNames.h"
 #include "shell/ObjectIndex.h"
+#include "store/FieldRules.h"
 #include "store/TransBlockRows.h"
 #include "store/U_dm.h"
 #include "store/Utransactions.h"
@@ -170,14 +171,13 @@ bool WriteNumberWorkbook(const std::string& path, const TNumberSheet& sheet,
         if (row == kHeaderRow + static_cast<int>(live.size())) plain.Bottom = TXlsxBorder::Medium;
         TXlsxCellFormat date = plain;
         date.NumberFormat = XlsxDateFormat();
-        TXlsxCellFormat text = plain;
-        text.Text = true;
         book.WriteNumber(row, 1, row - kHeaderRow, plain);
         book.WriteDate(row, 2, item->DateBegin, date);
         const bool failed = item->ItemType == 'A' && !item->Algorithm01.Valid;
-        book.WriteValue(
-            row, 3, failed ? "[" + sheet.StrErrorCalc + "]" : ShownValue(item->ConstValue), plain);
-        book.WriteText(row, 4, item->Descript, text);
+        WriteFieldCell(book, row, 3, FieldRule(tbl::Numbers, fld::ConstValue),
+                       failed ? "[" + sheet.StrErrorCalc + "]" : ShownValue(item->ConstValue),
+                       plain);
+        WriteFieldCell(book, row, 4, FieldRule(tbl::Numbers, fld::Descript), item->Descript, plain);
     }
     return book.Close();
 }

@@ -15,15 +15,17 @@
 #include "pays/PayChangeJournal.h"
 #include "platform/EventLoop.h"
 #include "platform/Text.h"
+#include "schema/SchemaNames.h"
 #include "shell/DateField.h"
 #include "shell/MessageDlg.h"
 #include "shell/Ulanguage_widgets.h"
+#include "store/FieldRules.h"
+#include "store/FieldRules_widgets.h"
 
 namespace {
 
 const char kFile[] = "ChangeManualEvent.lng";
 const char kIncorrect[] = "Incorrect number !";
-constexpr int kDescriptLength = 99;
 
 // What a mode chooses: its section of the language file, the colour of its inputs (the pay
 // frame's background of the rows of its kind) and its help topic.
@@ -64,12 +66,13 @@ void TfChangeManualEvent::BuildControls() {
     LabelDateBegin = Named<QLabel>(this, "LabelDateBegin");
     DTPickerDateEvent = Named<TDateField>(this, "DTPickerDateEvent");
     LabelValue = Named<QLabel>(this, "LabelValue");
-    const TValueControls value = NewValueControls(*this, "EditValue", TValueKinds::ConstantOnly);
+    const TValueControls value = NewValueControls(*this, "EditValue", TValueKinds::ConstantOnly,
+                                                  [] { return std::string(kIncorrect); });
     EditValue = value.Field;
     BitBtnCalc = value.Calc;
     LabelDescript = Named<QLabel>(this, "LabelDescript");
     EditDescript = Named<QLineEdit>(this, "EditDescript");
-    EditDescript->setMaxLength(kDescriptLength);
+    ApplyFieldRule(*EditDescript, FieldRule(tbl::PayHistory, fld::Descript));
     MemoDescript = Named<QPlainTextEdit>(this, "MemoDescript");
     MemoDescript->setReadOnly(true);
     MemoDescript->setStyleSheet(QStringLiteral("background: palette(button); color: #505050"));
@@ -94,12 +97,8 @@ void TfChangeManualEvent::BuildControls() {
     BitBtnOK->setEnabled(false);
 
     connect(DTPickerDateEvent, &TDateField::dateChanged, this, &TfChangeManualEvent::Changed);
-    connect(EditValue, &QLineEdit::textChanged, this, [this] {
-        CheckNumberField(*EditValue, kIncorrect, this);
-        BitBtnOK->setEnabled(true);
-    });
-    connect(EditDescript, &QLineEdit::textChanged, this,
-            [this] { BitBtnOK->setEnabled(true); });
+    connect(EditValue, &QLineEdit::textChanged, this, [this] { BitBtnOK->setEnabled(true); });
+    connect(EditDescript, &QLineEdit::textChanged, this, [this] { BitBtnOK->setEnabled(true); });
     connect(BitBtnCalc, &QPushButton::clicked, this,
             [this] { CalculateIntoField(*EditValue, kIncorrect, this); });
 }
@@ -172,6 +171,11 @@ void TfChangeManualEvent::BitBtnOKClick() {
     if (!BitBtnOK->isEnabled()) return;
     SetInputsEnabled(false);
     LetMessagesRun();
+    if (!TakeNumberField(*EditValue, kIncorrect, this)) {
+        SetInputsEnabled(true);
+        EditValue->setFocus();
+        return;
+    }
     const QString typed = EditValue->text();
     try {
         const QSignalBlocker rounding(EditValue);

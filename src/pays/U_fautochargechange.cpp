@@ -23,17 +23,19 @@
 #include "pays/U_fautocharges.h"
 #include "platform/EventLoop.h"
 #include "platform/Text.h"
+#include "schema/SchemaNames.h"
 #include "shell/DateField.h"
 #include "shell/FrameWidgets.h"
 #include "shell/ObjectIndex.h"
 #include "shell/ShellServices.h"
 #include "shell/Ulanguage_widgets.h"
+#include "store/FieldRules.h"
+#include "store/FieldRules_widgets.h"
 
 namespace {
 
 constexpr int kHelpTopic = 2511;
 const char kFile[] = "AutoCharges.lng";
-constexpr int kTextLength = 99;
 constexpr TDateTime kNoEnd = 76721;  // 19 January 2110
 const QColor kPassiveColor(128, 128, 0);
 const QColor kActiveColor(0, 128, 0);
@@ -54,10 +56,10 @@ void TfAutoChargeChange::BuildControls() {
     SetTextKey(*LabelFor, "");
     auto* labelName = Named<QLabel>(this, "LabelName");
     EditName = Named<QLineEdit>(this, "EditName");
-    EditName->setMaxLength(kTextLength);
+    ApplyFieldRule(*EditName, FieldRule(tbl::PayAutoCharges, fld::Name));
     auto* labelDescript = Named<QLabel>(this, "LabelDescript");
     EditDescript = Named<QLineEdit>(this, "EditDescript");
-    EditDescript->setMaxLength(kTextLength);
+    ApplyFieldRule(*EditDescript, FieldRule(tbl::PayAutoCharges, fld::Descript));
     // A long name shows whole, and a description as long under it.
     EditName->setMinimumWidth(CharactersWidth(*EditName, kWholeNameLength));
     auto* labelBegin = Named<QLabel>(this, "LabelDateBegin");
@@ -68,7 +70,8 @@ void TfAutoChargeChange::BuildControls() {
     SetTextKey(*CheckBoxNotRestrict, "NotRestrict");
     // The algorithm button shows the algorithm's name and glyph; a click opens the editor.
     const TValueControls value =
-        NewValueControls(*this, "EditConstValue", TValueKinds::ConstantOrAlgorithm);
+        NewValueControls(*this, "EditConstValue", TValueKinds::ConstantOrAlgorithm,
+                         [this] { return StrValIncorrect; });
     QLabel* labelType = value.LabelChoiceType;
     RadioButtonTypeConst = value.TypeConst;
     RadioButtonTypeAlg = value.TypeAlg;
@@ -140,10 +143,7 @@ void TfAutoChargeChange::BuildControls() {
         RadioButtonTypeAlgClick();
         Changed();
     });
-    connect(EditConstValue, &QLineEdit::textChanged, this, [this] {
-        CheckNumberField(*EditConstValue, StrValIncorrect, this);
-        Changed();
-    });
+    connect(EditConstValue, &QLineEdit::textChanged, this, &TfAutoChargeChange::Changed);
     connect(BitBtnCalc, &QPushButton::clicked, this,
             [this] { CalculateIntoField(*EditConstValue, StrValIncorrect, this); });
     connect(BitBtnAlg, &QPushButton::clicked, this, &TfAutoChargeChange::BitBtnAlgClick);
@@ -336,7 +336,12 @@ void TfAutoChargeChange::BitBtnOKClick() {
     if (!BitBtnOK->isEnabled()) return;
     SetInputsEnabled(false);
     LetMessagesRun();
-    if (EditConstValue->text().isEmpty()) EditConstValue->setText(QStringLiteral("0"));
+    if (RadioButtonTypeConst->isChecked() &&
+        !TakeNumberField(*EditConstValue, StrValIncorrect, this)) {
+        SetInputsEnabled(true);
+        EditConstValue->setFocus();
+        return;
+    }
     TDateTime earliest = std::trunc(FromQDate(DTPickerDateBegin->date()));
     const int index = ShownIndex(list_.Charges, list_.Row());
     if (Mode == 'E' && index >= 0) {

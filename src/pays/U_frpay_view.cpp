@@ -11,6 +11,7 @@
 #include "platform/XlsxSheet.h"
 #include "schema/SchemaNames.h"
 #include "shell/ShellServices.h"
+#include "store/FieldRules.h"
 #include "store/TransBlockRows.h"
 #include "store/TransKindPay.h"
 #include "store/Utransactions.h"
@@ -185,12 +186,16 @@ bool WritePayWorkbook(const std::string& path, const TPaySheet& sheet, const TPa
         book.WriteNumber(row, 1, row - kSheetHeaderRow, plain);
         book.WriteDate(row, 2, event.DateEvent, date);
         book.WriteText(row, 3, EventWord(event.TypeEvent, event.IDCharge, words), word);
-        book.WriteValue(row, 4, event.Counter, plain);
-        book.WriteValue(row, 5, event.Charge, plain);
-        book.WriteValue(row, 6, event.ForPayment, plain);
-        book.WriteValue(row, 7, event.Payment, plain);
-        book.WriteValue(row, 8, balance, coloured);
-        book.WriteValue(row, 9, event.Descript, plain);
+        const auto cell = [&](int column, const char* field, const std::string& value,
+                              const TXlsxCellFormat& format) {
+            WriteFieldCell(book, row, column, FieldRule(tbl::PayHistory, field), value, format);
+        };
+        cell(4, fld::Counter, event.Counter, plain);
+        cell(5, fld::Charge, event.Charge, plain);
+        cell(6, fld::ForPayment, event.ForPayment, plain);
+        cell(7, fld::Payment, event.Payment, plain);
+        cell(8, fld::CurBalance, balance, coloured);
+        cell(9, fld::Descript, event.Descript, plain);
     }
     return book.Close();
 }

@@ -15,21 +15,49 @@
 #include "shell/MessageDlg.h"
 #include "shell/ShellServices.h"
 #include "shell/Ulanguage.h"
+#include "store/FieldRules.h"
 
 namespace {
 
 // Room beside the text for the frame and the calendar button.
 constexpr int kButtonRoom = 34;
 
+// A message of Main.lng [Main] with its placeholders filled: "[Text]" the text typed and the
+// others as given.
+std::string MainMessage(const char* key, const char* standard, const QString& typed,
+                        std::initializer_list<std::pair<const char*, std::string>> fills) {
+    const TLangFile texts(ShellServices().LangPath() + "Main.lng");
+    QString message = ToQString(texts.Read("Main", key, standard));
+    message.replace(QStringLiteral("[Text]"), typed);
+    for (const auto& [placeholder, text] : fills)
+        message.replace(QString::fromLatin1(placeholder), ToQString(text));
+    return ToStdString(message);
+}
+
 // The refusal of a text that names no date, with the user's own form of a date beside it.
 std::string NoDateMessage(const QString& typed) {
-    const TLangFile texts(ShellServices().LangPath() + "Main.lng");
-    return ToStdString(
-        ToQString(texts.Read("Main", "StrDateIncorrect",
-                             "\"[Text]\" is not a date. Type the day, the month and the year as "
-                             "in [Example]; the field keeps the date it had."))
-            .replace(QStringLiteral("[Text]"), typed)
-            .replace(QStringLiteral("[Example]"), ToQString(DateToStr(Today()))));
+    return MainMessage("StrDateIncorrect",
+                       "\"[Text]\" is not a date. Type the day, the month and the year as in "
+                       "[Example]; the field keeps the date it had.",
+                       typed, {{"[Example]", DateToStr(Today())}});
+}
+
+// The refusal of a date the program does not compute with, with the first and the last day it
+// does.
+std::string OutOfRangeMessage(const QString& typed) {
+    return MainMessage(
+        "StrDateOutOfRange",
+        "\"[Text]\" lies outside the days the program computes with, [First] to "
+        "[Last]; the field keeps the date it had.",
+        typed,
+        {{"[First]", DateToStr(FirstProgramDay())}, {"[Last]", DateToStr(LastProgramDay())}});
+}
+
+// The day a text names when it is one the program computes with.
+std::optional<TDateTime> ProgramDay(const QString& text) {
+    const std::optional<TDateTime> day = TryStrToDate(ToStdString(text));
+    if (day && !DayFits(*day)) return std::nullopt;
+    return day;
 }
 
 }  // namespace
@@ -41,6 +69,7 @@ TDateField::TDateField(QWidget* parent)
       popup_(new QFrame(this, Qt::Popup)),
       calendar_(new QCalendarWidget(popup_)) {
     popup_->setFrameShape(QFrame::StyledPanel);
+    calendar_->setDateRange(ToQDate(FirstProgramDay()), ToQDate(LastProgramDay()));
     auto* popupLayout = new QVBoxLayout(popup_);
     popupLayout->setContentsMargins(0, 0, 0, 0);
     popupLayout->addWidget(calendar_);
@@ -58,7 +87,8 @@ TDateField::TDateField(QWidget* parent)
 }
 
 void TDateField::setDate(const QDate& date) {
-    if (!date.isValid()) return;
+    if (!date.isValid() || date.year() < 1 || date.year() > 9999 || !DayFits(FromQDate(date)))
+        return;
     startDate_ = date;
     Take(date);
     ShowText();
@@ -111,7 +141,7 @@ void TDateField::focusOutEvent(QFocusEvent* event) {
 }
 
 void TDateField::ReadTyped(const QString& text) {
-    const std::optional<TDateTime> typed = TryStrToDate(ToStdString(text));
+    const std::optional<TDateTime> typed = ProgramDay(text);
     MarkNoDate(!typed.has_value());
     Take(typed ? ToQDate(*typed) : startDate_);
 }
@@ -119,10 +149,12 @@ void TDateField::ReadTyped(const QString& text) {
 bool TDateField::FinishTyping() {
     if (finishing_) return true;
     const QString typed = text();
-    const std::optional<TDateTime> date = TryStrToDate(ToStdString(typed));
+    const std::optional<TDateTime> date = ProgramDay(typed);
     if (!date) {
         finishing_ = true;
-        MessageDlg(NoDateMessage(typed), TMsgDlgType::mtError, mbOK, this);
+        MessageDlg(
+            TryStrToDate(ToStdString(typed)) ? OutOfRangeMessage(typed) : NoDateMessage(typed),
+            TMsgDlgType::mtError, mbOK, this);
         finishing_ = false;
     }
     setDate(date ? ToQDate(*date) : startDate_);

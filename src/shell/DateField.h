@@ -10,13 +10,16 @@ class QFrame;
 
 // The field shows its date in the short date format (four-digit years) and reads what the user
 // types as one text, never part by part: the day and the month with one or two digits, the
-// separators of the format, the year with four digits ("1.2.2026" and "01.02.2026" are the
-// same day). While the text names a date, that date is the field's date; while it names none,
-// the field shows it red and its date is the one it held when the typing began. Enter, or
-// leaving the field, finishes the typing: a text that names a date is shown in the format; a
-// text that names none is refused with a message ("StrDateIncorrect" of Main.lng [Main]), and
-// the field shows its earlier date again. The button at its right end, F4 and Alt+Down open
-// the calendar, where a click or Enter takes a day; Up and Down move the date by one day.
+// separators of the format, the year with four digits ("1.2.2026" and "01.02.2026" are the same
+// day). While the text names a date, that date is the field's date; while it names none, the field
+// shows it red and its date is the one it held when the typing began. Enter, or leaving the field,
+// finishes the typing: a text that names a date is shown in the format; a text that names none is
+// refused with a message ("StrDateIncorrect" of Main.lng [Main]), and the field shows its earlier
+// date again. It holds only the days the program computes with (FirstProgramDay to LastProgramDay,
+// store/FieldRules.h): a text that names a day outside them is refused with its own message
+// ("StrDateOutOfRange"), and setDate passes such a day over. The button at its right end, F4 and
+// Alt+Down open the calendar, where a click or Enter takes a day; Up and Down move the date by one
+// day.
 class TDateField : public QLineEdit {
     Q_OBJECT
 
@@ -24,7 +27,8 @@ public:
     explicit TDateField(QWidget* parent = nullptr);
 
     QDate date() const { return date_; }
-    // Shows the date (an invalid one is ignored); dateChanged when it differs.
+    // Shows the date (an invalid one, or one outside the program's days, is ignored); dateChanged
+    // when it differs.
     void setDate(const QDate& date);
     // The drop-down calendar; a day clicked there becomes the field's date.
     QCalendarWidget* calendarWidget() const { return calendar_; }

@@ -8,6 +8,8 @@
 #include "pays/Uscheduler.h"
 #include "schema/SchemaNames.h"
 #include "shell/ShellServices.h"
+#include "store/FieldRules.h"
+#include "store/TransBlockRows.h"
 #include "store/U_dm.h"
 
 namespace {
@@ -190,6 +192,62 @@ bool HasValidAmounts(const THistoryEventBlock& event) {
          {&event.Counter, &event.Charge, &event.ForPayment, &event.Payment, &event.CurBalance})
         if (!IsAmount(*amount)) return false;
     return true;
+}
+
+namespace {
+
+void RefuseUnfitValues(const TAlgorithmBlock& algorithm) {
+    RefuseUnfitText(tbl::Algorithms, fld::Name, algorithm.Name);
+    RefuseUnfitText(tbl::Algorithms, fld::Descript, algorithm.Descript);
+    for (const TExtDataBlock& datum : algorithm.ExtData)
+        for (const auto& [field, text] : {std::pair{fld::Name, &datum.Name},
+                                          {fld::Param1, &datum.Param1},
+                                          {fld::Param2, &datum.Param2},
+                                          {fld::Param3, &datum.Param3}})
+            RefuseUnfitText(tbl::AlgExtData, field, *text);
+    for (const TVarDescrBlock& var : algorithm.VarDescr)
+        RefuseUnfitText(tbl::AlgVarDescr, fld::Descript, var.Descript);
+    for (const std::string& piece : algorithm.TextPieces)
+        RefuseUnfitText(tbl::AlgText, fld::PartText, piece);
+}
+
+}  // namespace
+
+void RefuseUnfitValues(const TTableRowBlock& row) {
+    RefuseUnfitText(tbl::Tables, fld::NameRow, row.NameRow);
+    RefuseUnfitText(tbl::Tables, fld::ValueRow, row.ValueRow);
+}
+
+void RefuseUnfitValues(const TImageBlock& picture) {
+    RefuseUnfitText(tbl::Images, fld::FileName, picture.FileName);
+    RefuseUnfitText(tbl::Images, fld::Descript, picture.Descript);
+}
+
+void RefuseUnfitValues(const TNumberItemBlock& item) {
+    RefuseUnfitDay(tbl::Numbers, fld::DateBegin, item.DateBegin);
+    RefuseUnfitText(tbl::Numbers, fld::ConstValue, item.ConstValue);
+    RefuseUnfitText(tbl::Numbers, fld::Descript, item.Descript);
+    if (IsAlgorithmItem(item.ItemType)) RefuseUnfitValues(item.Algorithm);
+}
+
+void RefuseUnfitValues(const TAutoChargeBlock& charge) {
+    RefuseUnfitText(tbl::PayAutoCharges, fld::Name, charge.Name);
+    RefuseUnfitText(tbl::PayAutoCharges, fld::Descript, charge.Descript);
+    RefuseUnfitDay(tbl::PayAutoCharges, fld::DateBegin, charge.DateBegin);
+    RefuseUnfitDay(tbl::PayAutoCharges, fld::DateEnd, charge.DateEnd);
+    RefuseUnfitText(tbl::PayAutoCharges, fld::ConstValue, charge.ConstValue);
+    if (IsAlgorithmItem(charge.ItemType)) RefuseUnfitValues(charge.Algorithm);
+}
+
+void RefuseUnfitValues(const THistoryEventBlock& event) {
+    RefuseUnfitDay(tbl::PayHistory, fld::DateEvent, event.DateEvent);
+    for (const auto& [field, text] : {std::pair{fld::Counter, &event.Counter},
+                                      {fld::Charge, &event.Charge},
+                                      {fld::ForPayment, &event.ForPayment},
+                                      {fld::Payment, &event.Payment},
+                                      {fld::CurBalance, &event.CurBalance},
+                                      {fld::Descript, &event.Descript}})
+        RefuseUnfitText(tbl::PayHistory, field, *text);
 }
 
 // ---- Rows into blocks

@@ -5,11 +5,13 @@
 // makes its blocks with these.
 #pragma once
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
 #include "algorithms/Uq519algorithm01.h"
 #include "platform/Table.h"
+#include "store/FieldRules.h"
 #include "store/TransBlocks.h"
 
 // The algorithm the block describes, with ID 0 (storing it gives it a new ID), its initial data
@@ -43,6 +45,31 @@ void ReplaceNumberItems(int numberId, const std::vector<TNumberItemBlock>& items
 bool HasValidAmounts(const TNumberItemBlock& item);
 bool HasValidAmounts(const TAutoChargeBlock& charge);
 bool HasValidAmounts(const THistoryEventBlock& event);
+
+// Throws EUnfitValue (store/FieldRules.h) when a value that the block writes into its table does
+// not fit its field's rule: a text its field cannot hold (a name or description with a line break,
+// a description longer than its dialog takes), an amount that is no decimal text of its field's
+// length, a day the program does not compute with. The check of what a change brings (its new
+// half), whichever path wrote it; the schedule of a charge and the numbers the program gives are
+// left to their own checks.
+void RefuseUnfitValues(const TTableRowBlock& row);
+void RefuseUnfitValues(const TImageBlock& picture);
+void RefuseUnfitValues(const TNumberItemBlock& item);
+void RefuseUnfitValues(const TAutoChargeBlock& charge);
+void RefuseUnfitValues(const THistoryEventBlock& event);
+// The blocks a change brings: each of `now` that `before` (the half it replaces) does not hold as
+// it is. A row the budget held already is never refused, so that a change of one row is not refused
+// for another that an older version of the program stored.
+template <class Block>
+void RefuseUnfitChanges(const std::vector<Block>& now, const std::vector<Block>& before) {
+    for (const Block& block : now) {
+        try {
+            RefuseUnfitValues(block);
+        } catch (const EUnfitValue&) {
+            if (std::find(before.begin(), before.end(), block) == before.end()) throw;
+        }
+    }
+}
 
 // ---- Rows into blocks
 

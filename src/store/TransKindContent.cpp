@@ -10,6 +10,7 @@
 
 #include "schema/SchemaNames.h"
 #include "shell/ShellServices.h"
+#include "store/FieldRules.h"
 #include "store/TransBlockRows.h"
 #include "store/U_dm.h"
 #include "store/U_fileoperation.h"
@@ -18,29 +19,35 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Whether the amounts of the half that the step writes (the old one for an undo) are decimal
-// texts: only a number's constants carry amounts. The other half's amounts are not looked at,
-// so that a change can mend a malformed constant.
-bool HasValidAmounts(const TTableChangeParts&, bool) {
-    return true;
+// Throws EUnfitValue when the half that the step writes holds what its fields cannot: the new half,
+// applied, by the fields' rules where it brings rows the old one did not hold; the old half, put
+// back by an undo, only where a number's constant is no decimal text. The other half is not looked
+// at, so that a change can mend a malformed row.
+void RefuseUnfitHalf(const TTableChangeParts& parts, bool undo) {
+    if (!undo) RefuseUnfitChanges(parts.NewRows, parts.OldRows);
 }
-bool HasValidAmounts(const TImagesChangeParts&, bool) {
-    return true;
+void RefuseUnfitHalf(const TImagesChangeParts& parts, bool undo) {
+    if (!undo) RefuseUnfitChanges(parts.NewPictures, parts.OldPictures);
 }
-bool HasValidAmounts(const TNumberChangeParts& parts, bool undo) {
-    return std::ranges::all_of(
-        undo ? parts.OldItems : parts.NewItems,
-        [](const TNumberItemBlock& item) { return ::HasValidAmounts(item); });
+void RefuseUnfitHalf(const TNumberChangeParts& parts, bool undo) {
+    if (!undo) {
+        RefuseUnfitChanges(parts.NewItems, parts.OldItems);
+        return;
+    }
+    if (!std::ranges::all_of(parts.OldItems,
+                             [](const TNumberItemBlock& item) { return HasValidAmounts(item); }))
+        throw EUnfitValue(tbl::Numbers, fld::ConstValue);
 }
 
-// Reads and checks the whole layout of the step's change and finds its object, before the step
-// (the undo when `undo` is set) writes anything: nothing, reported as fatal, when a part is
-// missing, a count negative, the old-half locator wrong or an amount it is to write malformed
-// (-1), or the object's row gone (-3); `failed` then holds the code.
+// Reads and checks the whole layout of the step's change and finds its object, before the step (the
+// undo when `undo` is set) writes anything: nothing, reported as fatal, when a part is missing, a
+// count negative or the old-half locator wrong (-1), or the object's row gone (-3); `failed` then
+// holds the code. Throws EUnfitValue when the half it is to write holds what its fields cannot
+// (RefuseUnfitHalf).
 template <class Layout>
 std::optional<Layout> ReadChange(const TStep& step, bool undo, int& failed) {
     std::optional<Layout> parts = ReadParts<Layout>(step.Row.NTrans);
-    if (parts && !HasValidAmounts(*parts, undo)) parts.reset();
+    if (parts) RefuseUnfitHalf(*parts, undo);
     failed = 0;
     if (!parts)
         failed = kFatalTransaction;

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "schema/SchemaNames.h"
+#include "store/FieldRules.h"
 #include "store/TransBlockRows.h"
 #include "store/U_dm.h"
 #include "store/U_fileoperation.h"
@@ -48,6 +49,11 @@ std::optional<int> TRenameKind::Apply(TStep& step) const {
         ReportFatalError(kFatalTransaction);
         return kFatalTransaction;
     }
+    // What the renaming brings; a name or description it keeps is never refused.
+    if (step.Row.NameObject != parts->OldName)
+        RefuseUnfitText(tbl::Objects, fld::Name, step.Row.NameObject);
+    if (parts->NewDescript != parts->OldDescript)
+        RefuseUnfitText(tbl::Objects, fld::Descript, parts->NewDescript);
     TBudgetTable objects(tbl::Objects, true);
     if (!objects.Locate(fld::ID, {step.Row.IDObject})) {
         ReportFatalError(kFatalObject);
@@ -316,6 +322,12 @@ std::optional<int> TAddKind<Content>::Apply(TStep& step) const {
     if (step.Row.IDObject != -1 && ObjectExists(step.Row.IDObject)) {
         ReportFatalError(kFatalTransaction);
         return kFatalTransaction;
+    }
+    // A creation (the object has no ID yet) brings its name and description; the undo of a
+    // deletion brings back what the budget held.
+    if (step.Row.IDObject == -1) {
+        RefuseUnfitText(tbl::Objects, fld::Name, step.Row.NameObject);
+        RefuseUnfitText(tbl::Objects, fld::Descript, parts->Descript);
     }
     const int id = step.Row.IDObject == -1 ? NextObjectId() : step.Row.IDObject;
     {

@@ -88,14 +88,24 @@ int Fatal(int code) {
     return code;
 }
 
-// Reads the whole layout of the step's transaction; nothing, reported as fatal -1, when a part
-// is missing or `valid` refuses what was read.
-template <class Layout, class Valid>
-std::optional<Layout> ReadChecked(const TStep& step, Valid valid) {
+// Reads the whole layout of the step's transaction; nothing, reported as fatal -1, when a part is
+// missing or `valid` refuses what was read. Then `refuse` throws EUnfitValue when a value the step
+// writes does not fit its field: the change can never be applied, and the journal takes it out.
+template <class Layout, class Valid, class Refuse>
+std::optional<Layout> ReadChecked(const TStep& step, Valid valid, Refuse refuse) {
     std::optional<Layout> parts = ReadParts<Layout>(step.Row.NTrans);
     if (parts && !valid(*parts)) parts.reset();
-    if (!parts) ReportFatalError(kFatalTransaction);
+    if (!parts) {
+        ReportFatalError(kFatalTransaction);
+        return parts;
+    }
+    refuse(*parts);
     return parts;
+}
+template <class Layout, class Refuse>
+std::optional<Layout> ReadChecked(const TStep& step, Refuse refuse) {
+    return ReadChecked<Layout>(
+        step, [](const Layout&) { return true; }, refuse);
 }
 
 // A writable view of its own on the pay's history rows of the event (pay, date, nManOper),
@@ -147,24 +157,50 @@ int PayChanged(const TStep& step) {
     return step.Row.IDObject;
 }
 
-// The event's value (for a change, its new and its old one) is a decimal text; the empty text
-// reads as 0.
-bool HasValidEvent(const TPayEventParts& parts) {
-    return HasValidAmounts(
-        ManualEvent(parts.Code, parts.Date, parts.NManOper, parts.Value, parts.Descript));
+// Throws EUnfitValue when an amount of the event is no decimal text (the empty text reads as 0):
+// the check of an event as the pay held it, which an undo puts back.
+void RefuseUnreadable(const THistoryEventBlock& event, int code) {
+    if (!HasValidAmounts(event))
+        throw EUnfitValue(tbl::PayHistory, ManualEventKindOf(code).ValueField);
 }
 
-bool HasValidEvents(const TPayEventChangeParts& parts) {
-    return HasValidAmounts(ManualEvent(parts.Code, parts.NewDate, parts.NewNManOper, parts.NewValue,
-                                       parts.NewDescript)) &&
-           HasValidAmounts(ManualEvent(parts.Code, parts.OldDate, parts.OldNManOper, parts.OldValue,
-                                       parts.OldDescript));
+// The event an addition brings, by its fields' rules; the event a removal takes away (and its undo
+// puts back) only by its amounts.
+void RefuseUnfitEvent(const TPayEventParts& parts, bool brought) {
+    const THistoryEventBlock event =
+        ManualEvent(parts.Code, parts.Date, parts.NManOper, parts.Value, parts.Descript);
+    if (brought)
+        RefuseUnfitValues(event);
+    else
+        RefuseUnreadable(event, parts.Code);
 }
 
-bool HasValidCharges(const TAutoChargesChangeParts& parts) {
-    const auto valid = [](const TAutoChargeBlock& charge) { return HasValidAmounts(charge); };
-    return std::ranges::all_of(parts.NewCharges, valid) &&
-           std::ranges::all_of(parts.OldCharges, valid);
+// A change: both events by their amounts, and when it is applied its new event by its fields' rules
+// where it differs from the old one (a description the pay held already is never refused for a
+// changed value).
+void RefuseUnfitEvents(const TPayEventChangeParts& parts, bool undo) {
+    const THistoryEventBlock now = ManualEvent(parts.Code, parts.NewDate, parts.NewNManOper,
+                                               parts.NewValue, parts.NewDescript);
+    const THistoryEventBlock before = ManualEvent(parts.Code, parts.OldDate, parts.OldNManOper,
+                                                  parts.OldValue, parts.OldDescript);
+    RefuseUnreadable(now, parts.Code);
+    RefuseUnreadable(before, parts.Code);
+    if (undo) return;
+    RefuseUnfitDay(tbl::PayHistory, fld::DateEvent, now.DateEvent);
+    const TManualEventKind kind = ManualEventKindOf(parts.Code);
+    if (parts.NewValue != parts.OldValue)
+        RefuseUnfitText(tbl::PayHistory, kind.ValueField, parts.NewValue);
+    if (parts.NewDescript != parts.OldDescript)
+        RefuseUnfitText(tbl::PayHistory, fld::Descript, parts.NewDescript);
+}
+
+// The charges of both halves by their amounts, and when the change is applied the new ones it
+// brings by their fields' rules.
+void RefuseUnfitCharges(const TAutoChargesChangeParts& parts, bool undo) {
+    for (const auto* charges : {&parts.NewCharges, &parts.OldCharges})
+        for (const TAutoChargeBlock& charge : *charges)
+            if (!HasValidAmounts(charge)) throw EUnfitValue(tbl::PayAutoCharges, fld::ConstValue);
+    if (!undo) RefuseUnfitChanges(parts.NewCharges, parts.OldCharges);
 }
 
 // Replaces the pay's auto charges by the blocks. A block with schedule ID 0 gets an ID above
@@ -261,14 +297,16 @@ std::optional<int> TPayChangeOtherKind::Undo(TStep& step) const {
 // ---- 6010
 
 std::optional<int> TAutoChargesChangeKind::Apply(TStep& step) const {
-    std::optional<TParts> parts = ReadChecked<TParts>(step, HasValidCharges);
+    std::optional<TParts> parts =
+        ReadChecked<TParts>(step, [](const TParts& read) { RefuseUnfitCharges(read, false); });
     if (!parts) return kFatalTransaction;
     ReplaceAutoCharges(step.Row.IDObject, std::move(parts->NewCharges));
     return PayChanged(step);
 }
 
 std::optional<int> TAutoChargesChangeKind::Undo(TStep& step) const {
-    std::optional<TParts> parts = ReadChecked<TParts>(step, HasValidCharges);
+    std::optional<TParts> parts =
+        ReadChecked<TParts>(step, [](const TParts& read) { RefuseUnfitCharges(read, true); });
     if (!parts) return kFatalTransaction;
     ReplaceAutoCharges(step.Row.IDObject, std::move(parts->OldCharges));
     return PayChanged(step);
@@ -278,9 +316,11 @@ std::optional<int> TAutoChargesChangeKind::Undo(TStep& step) const {
 
 namespace {
 
-// AddPayEvent on the parts of an addition or a removal: the number in I2.
-std::optional<int> AddPayEvent(TStep& step, int code) {
-    const std::optional<TPayEventParts> parts = ReadChecked<TPayEventParts>(step, HasValidEvent);
+// AddPayEvent on the parts of an addition or a removal: the number in I2. `brought`: the event is
+// new to the pay (an addition's Apply), not one it held (a removal's undo).
+std::optional<int> AddPayEvent(TStep& step, int code, bool brought) {
+    const std::optional<TPayEventParts> parts = ReadChecked<TPayEventParts>(
+        step, [brought](const TPayEventParts& read) { RefuseUnfitEvent(read, brought); });
     if (!parts) return kFatalTransaction;
     AddEvent(step, code, parts->Date, parts->NManOper, 2, parts->Value, parts->Descript);
     return PayChanged(step);
@@ -288,7 +328,8 @@ std::optional<int> AddPayEvent(TStep& step, int code) {
 
 // DeletePayEvent: the event (D1, I2).
 std::optional<int> DeletePayEvent(TStep& step) {
-    const std::optional<TPayEventParts> parts = ReadChecked<TPayEventParts>(step, HasValidEvent);
+    const std::optional<TPayEventParts> parts = ReadChecked<TPayEventParts>(
+        step, [](const TPayEventParts& read) { RefuseUnfitEvent(read, false); });
     if (!parts) return kFatalTransaction;
     DeleteEvent(step.Row.IDObject, parts->Date, parts->NManOper);
     return PayChanged(step);
@@ -297,7 +338,7 @@ std::optional<int> DeletePayEvent(TStep& step) {
 }  // namespace
 
 std::optional<int> TPayEventAddKind::Apply(TStep& step) const {
-    return AddPayEvent(step, Key().Code);
+    return AddPayEvent(step, Key().Code, true);
 }
 
 std::optional<int> TPayEventAddKind::Undo(TStep& step) const {
@@ -309,13 +350,14 @@ std::optional<int> TPayEventDeleteKind::Apply(TStep& step) const {
 }
 
 std::optional<int> TPayEventDeleteKind::Undo(TStep& step) const {
-    return AddPayEvent(step, Key().Code);
+    return AddPayEvent(step, Key().Code, false);
 }
 
 // ---- Manual events changed
 
 std::optional<int> TPayEventChangeKind::Apply(TStep& step) const {
-    const std::optional<TParts> parts = ReadChecked<TParts>(step, HasValidEvents);
+    const std::optional<TParts> parts =
+        ReadChecked<TParts>(step, [](const TParts& read) { RefuseUnfitEvents(read, false); });
     if (!parts) return kFatalTransaction;
     const int pay = step.Row.IDObject;
     if (parts->NewDate == parts->OldDate) {
@@ -330,7 +372,8 @@ std::optional<int> TPayEventChangeKind::Apply(TStep& step) const {
 }
 
 std::optional<int> TPayEventChangeKind::Undo(TStep& step) const {
-    const std::optional<TParts> parts = ReadChecked<TParts>(step, HasValidEvents);
+    const std::optional<TParts> parts =
+        ReadChecked<TParts>(step, [](const TParts& read) { RefuseUnfitEvents(read, true); });
     if (!parts) return kFatalTransaction;
     const int pay = step.Row.IDObject;
     if (parts->NewDate == parts->OldDate) {
@@ -359,7 +402,8 @@ namespace {
 // Sets the pay's direction to the letter of T1 at `at`; T1 without it: fatal -1.
 std::optional<int> SetDirection(TStep& step, std::size_t at) {
     const std::optional<TPayDirectionParts> parts = ReadChecked<TPayDirectionParts>(
-        step, [at](const TPayDirectionParts& read) { return read.Directions.size() > at; });
+        step, [at](const TPayDirectionParts& read) { return read.Directions.size() > at; },
+        [](const TPayDirectionParts&) {});
     if (!parts) return kFatalTransaction;
     DM->SetPayDirection(step.Row.IDObject, parts->Directions[at]);
     return PayChanged(step);

@@ -2,12 +2,15 @@
 // applying it, purging undone transactions, the fatal reports and the number allocators.
 #include "store/Utransactions.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <vector>
 
 #include "pays/Upaytables.h"
 #include "platform/EventLoop.h"
 #include "schema/SchemaNames.h"
 #include "shell/ShellServices.h"
+#include "store/FieldRules.h"
 #include "store/TransKind.h"
 #include "store/U_fileoperation.h"
 #include "store/Utransactions_undo.h"
@@ -180,6 +183,9 @@ int ApplyHeld(int nTrans) {
     int result = 0;
     try {
         result = RunApplier(*journal, row);
+    } catch (const EUnfitValue&) {
+        TakeOutRefusedTransaction(row.NTrans);
+        throw;
     } catch (...) {
         SettleAfterRollback(row);
         throw;
@@ -235,10 +241,40 @@ int NextManOperNumber(int payId, TDateTime date) {
                             (Where(fld::TypeEvent) == kEventCounter ||
                              (Where(fld::TypeEvent) == kEventCharge && Where(fld::IDCharge) == 0) ||
                              Where(fld::TypeEvent) == kEventPayment));
-    int largest = 0;
+    std::vector<int> taken;
     for (; !events.Eof(); events.Next())
-        largest = std::max(largest, events.FieldByName(fld::NManOper).AsInteger());
-    return largest + 1;
+        taken.push_back(events.FieldByName(fld::NManOper).AsInteger());
+    const int largest = taken.empty() ? 0 : *std::ranges::max_element(taken);
+    if (largest < kMaxManOper) return std::max(largest, 0) + 1;
+    // The largest number is taken: the smallest free one, never one past the bound.
+    std::ranges::sort(taken);
+    int next = 1;
+    for (const int number : taken)
+        if (number == next)
+            ++next;
+        else if (number > next)
+            break;
+    if (next > kMaxManOper) throw EUnfitValue(tbl::PayHistory, fld::NManOper);
+    return next;
+}
+
+void TakeOutRefusedTransaction(int nTrans) noexcept {
+    try {
+        TBudgetTransaction transaction(ShellServices().BudgetPath());
+        TJournalTable trans(true);
+        std::vector<int> above;
+        for (TJournalTable rows(false, Where(fld::NTrans) >= nTrans); !rows.Eof(); rows.Next()) {
+            const std::string status = rows.FieldByName(fld::Status).AsString();
+            if (status != kStatusApply && status != kStatusToBack)
+                above.push_back(rows.FieldByName(fld::NTrans).AsInteger());
+        }
+        for (const int row : above) SetTransStatus(trans, row, kStatusBack);
+        PurgeUndone(transaction.Files());
+        RefreshJournalView();
+        transaction.Commit();
+    } catch (...) {
+        RefreshJournalView();
+    }
 }
 
 void RefreshJournalView() {

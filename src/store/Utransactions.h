@@ -106,6 +106,8 @@ int NextObjectId();
 int NextAlgorithmId();
 // The number of a new manual event of a pay on a day: 1 + the largest NManOper among the pay's
 // counter readings, manual charges (IDCharge 0) and payments of that day; 1 when there is none.
+// Never past kMaxManOper (store/FieldRules.h): when the largest number is that, the smallest
+// free one; when none is free, throws EUnfitValue (the event is refused).
 int NextManOperNumber(int payId, TDateTime date);
 
 // The folder of a transaction's files: <budget>/jTrFiles/<NTrans>, of the open budget or of
@@ -276,6 +278,14 @@ void RefreshJournalView();
 // the purge goes on to its end.
 int PurgeUndoneTransactions();
 
+// Takes the transaction nTrans, whose own step refused what it carries (EUnfitValue,
+// store/FieldRules.h: a value its field cannot hold, so it can never be applied), out of the
+// journal together with every transaction above it that is not applied (undone, marked for redo,
+// left acting), as the purge takes undone transactions: their rows and parts in one store
+// transaction, their folders after it. Nothing thrown leaves it; when it fails the rows stay,
+// and the budget's next opening settles them.
+void TakeOutRefusedTransaction(int nTrans) noexcept;
+
 // Applies the prepared transaction NTrans and returns the applier's result (above 0 when it
 // succeeded; the caller selects the object changed):
 //   1. purges the undone transactions (a new change ends the redo history);
@@ -287,5 +297,8 @@ int PurgeUndoneTransactions();
 //      reported it). A row without a kind, or whose kind has no Apply yet, gives 0.
 // Lets the message loop run between the steps. kJournalBusy while another journal operation
 // runs. A database error (or any exception) of the applier rolls its writes back and reaches
-// the caller; the row stays "ACT".
+// the caller; the row stays "ACT" (or is settled at once, SettleRolledBackApplications). An
+// EUnfitValue of the applier (the transaction carries a value its field cannot hold) is no
+// fatal error: the writes are rolled back, the row is taken out of the journal
+// (TakeOutRefusedTransaction) and the exception reaches the caller, which shows its text.
 int ApplyTransaction(int nTrans);

@@ -18,6 +18,7 @@
 #include "schema/SchemaNames.h"
 #include "shell/ObjectIndex.h"
 #include "shell/ShellServices.h"
+#include "store/FieldRules.h"
 #include "store/FileEffects.h"
 #include "store/TransKind.h"
 #include "store/U_dm.h"
@@ -185,24 +186,14 @@ bool TJournalRun::Step() {
     failed_ = true;
     const TJournalGuard guard;
     if (!guard.Acquired() || ShellServices().FatalClose()) return false;
-    {
-        TBudgetTransaction transaction(ShellServices().BudgetPath());
-        TJournalView journal(true);
-        if (!journal.Locate(fld::NTrans, {nTrans}) ||
-            journal.FieldByName(fld::Status).AsString() != (undo_ ? kStatusToBack : kStatusToActB))
-            return false;
-        const TTransRow row{nTrans, journal.FieldByName(fld::Act).AsString(),
-                            journal.FieldByName(fld::IDObject).AsInteger(),
-                            journal.FieldByName(fld::Type).AsInteger(),
-                            journal.FieldByName(fld::NameObject).AsString()};
-        TStep step{row, transaction.Files()};
-        const std::optional<int> result = TransKinds().Step(step, undo_);
-        const bool done = result && (undo_ ? *result >= 0 : *result > 0);
-        if (done && SetTransStatus(journal, nTrans, undo_ ? kStatusBack : kStatusApply)) {
-            RefreshJournalView();
-            transaction.Commit();
-            failed_ = false;
-        }
+    try {
+        RunStep(nTrans);
+    } catch (const EUnfitValue&) {
+        // A redo refused by its own step can never be done: the row goes, with the undone rows
+        // above it, which came after it. An undo refused keeps its row.
+        if (!undo_) TakeOutRefusedTransaction(nTrans);
+        RefreshJournalView();  // after the rollback
+        throw;
     }
     if (failed_) {
         RefreshJournalView();  // after the rollback
@@ -212,6 +203,26 @@ bool TJournalRun::Step() {
     if (progress_) progress_();
     if (*stop_) stopped_ = true;
     return !Ended();
+}
+
+void TJournalRun::RunStep(int nTrans) {
+    TBudgetTransaction transaction(ShellServices().BudgetPath());
+    TJournalView journal(true);
+    if (!journal.Locate(fld::NTrans, {nTrans}) ||
+        journal.FieldByName(fld::Status).AsString() != (undo_ ? kStatusToBack : kStatusToActB))
+        return;
+    const TTransRow row{nTrans, journal.FieldByName(fld::Act).AsString(),
+                        journal.FieldByName(fld::IDObject).AsInteger(),
+                        journal.FieldByName(fld::Type).AsInteger(),
+                        journal.FieldByName(fld::NameObject).AsString()};
+    TStep step{row, transaction.Files()};
+    const std::optional<int> result = TransKinds().Step(step, undo_);
+    const bool done = result && (undo_ ? *result >= 0 : *result > 0);
+    if (done && SetTransStatus(journal, nTrans, undo_ ? kStatusBack : kStatusApply)) {
+        RefreshJournalView();
+        transaction.Commit();
+        failed_ = false;
+    }
 }
 
 TJournalRun RunUndo(const bool& stop, TRunProgress progress) {

@@ -73,7 +73,10 @@ public:
     //     result of 0 or less, as ApplyTransaction takes it.
     // The failed row keeps its mark and its step's writes are rolled back. A database error (any
     // exception) of a step rolls it back, ends the run as failed at that row and reaches the
-    // caller.
+    // caller. A redo step whose own kind refuses what the row carries (EUnfitValue,
+    // store/FieldRules.h) can never be done: the row is taken out of the journal with the undone
+    // rows above it (TakeOutRefusedTransaction) before the exception reaches the caller; an undo
+    // step refused keeps its row.
     bool Step();
 
     bool Ended() const { return next_ >= block_.size() || failed_ || stopped_; }
@@ -84,6 +87,8 @@ private:
     friend TJournalRun RunUndo(const bool& stop, TRunProgress progress);
     friend TJournalRun RunRedo(const bool& stop, TRunProgress progress);
     TJournalRun(bool undo, const bool& stop, TRunProgress progress);
+    // The step of row nTrans in one store transaction; clears failed_ when it succeeded.
+    void RunStep(int nTrans);
 
     bool undo_;
     const bool* stop_;

@@ -14,12 +14,15 @@
 #include <QVBoxLayout>
 
 #include "platform/Text.h"
+#include "schema/SchemaNames.h"
 #include "shell/BudgetList.h"
 #include "shell/MessageDlg.h"
 #include "shell/ShellServices.h"
 #include "shell/Swappable.h"
 #include "shell/U_formmain.h"
 #include "shell/Ulanguage_widgets.h"
+#include "store/FieldRules.h"
+#include "store/FieldRules_widgets.h"
 #include "store/U_fileoperation.h"
 #include "tree/BudgetFolder.h"
 
@@ -36,9 +39,10 @@ TSwappable<QString(QWidget*, const QString&, const QString&)>& FolderPicker() {
     return picker;
 }
 
-QLineEdit* NewEdit(QWidget* parent, const char* name, int maxLength) {
+// A line edit named after the budget list's field whose rule it keeps.
+QLineEdit* NewEdit(QWidget* parent, const char* name, const char* field) {
     auto* edit = Named<QLineEdit>(parent, name);
-    edit->setMaxLength(maxLength);
+    ApplyFieldRule(*edit, FieldRule(tbl::Budgets, field));
     return edit;
 }
 
@@ -58,9 +62,9 @@ TfCreateBudget::TfCreateBudget(QWidget* parent)
       LabelName(Named<QLabel>(this, "LabelName")),
       LabelDescript(Named<QLabel>(this, "LabelDescript")),
       LabelPath(Named<QLabel>(this, "LabelPath")),
-      EditName(NewEdit(this, "EditName", 70)),
-      EditDescript(NewEdit(this, "EditDescript", 250)),
-      EditPath(NewEdit(this, "EditPath", 250)),
+      EditName(NewEdit(this, "EditName", fld::Name)),
+      EditDescript(NewEdit(this, "EditDescript", fld::Descript)),
+      EditPath(NewEdit(this, "EditPath", fld::Path)),
       btnPath(Named<QPushButton>(this, "btnPath", QStringLiteral("..."))),
       MemoDescript(Named<QPlainTextEdit>(this, "MemoDescript")),
       LabelWarning(Named<QLabel>(this, "LabelWarning")),

@@ -20,10 +20,13 @@
 #include "platform/Dates.h"
 #include "platform/EventLoop.h"
 #include "platform/Text.h"
+#include "schema/SchemaNames.h"
 #include "shell/MessageDlg.h"
 #include "shell/ShellServices.h"
 #include "shell/U_formmain.h"
 #include "shell/Ulanguage_widgets.h"
+#include "store/FieldRules.h"
+#include "store/FieldRules_widgets.h"
 #include "store/TransKindObject.h"
 #include "store/Utransactions.h"
 #include "tree/TreeChange.h"
@@ -118,9 +121,9 @@ TfCreateObject::TfCreateObject(TfMain& main)
                                   QString(), kFirstFolderIcon + 2 * i);
 
     EditName = Named<QLineEdit>(this, "EditName");
-    EditName->setMaxLength(kMaxName);
+    ApplyFieldRule(*EditName, FieldRule(tbl::Objects, fld::Name));
     EditDescript = Named<QLineEdit>(this, "EditDescript");
-    EditDescript->setMaxLength(kMaxDescript);
+    ApplyFieldRule(*EditDescript, FieldRule(tbl::Objects, fld::Descript));
     EditDescript->setMinimumWidth(360);
     SetTextKey(*LabelWarning, "");
     LabelWarning->setWordWrap(true);

@@ -27,10 +27,6 @@ class TfCreateObject : public TDialogBase {
     Q_OBJECT
 
 public:
-    // The largest name and description of an object.
-    static constexpr int kMaxName = 70;
-    static constexpr int kMaxDescript = 100;
-
     explicit TfCreateObject(TfMain& main);
     ~TfCreateObject() override;
 

@@ -19,6 +19,8 @@
 #include "shell/ShellServices.h"
 #include "shell/U_formmain.h"
 #include "shell/Ulanguage_widgets.h"
+#include "store/FieldRules.h"
+#include "store/FieldRules_widgets.h"
 #include "store/TransKindObject.h"
 #include "store/U_dm.h"
 #include "store/Utransactions.h"
@@ -60,7 +62,7 @@ TfRename::TfRename(TfMain& main)
     Image1 = Named<QLabel>(this, "Image1");
     SetTextKey(*Image1, "");
     EditName = Named<QLineEdit>(this, "EditName");
-    EditName->setMaxLength(kMaxName);
+    ApplyFieldRule(*EditName, FieldRule(tbl::Objects, fld::Name));
     EditDescript = Named<QLineEdit>(this, "EditDescript");
     // As wide as the create-object dialog's fields: a long name shows whole, a description
     // mostly.
@@ -134,7 +136,8 @@ void TfRename::FormShow() {
     errNoBudget_ = texts.Read(kSection, "ErrNoBudget",
                               "The budget is not in the budget list. Nothing was renamed.");
 
-    EditDescript->setMaxLength(budget ? kMaxBudgetDescript : kMaxObjectDescript);
+    ApplyFieldRule(*EditDescript, budget ? FieldRule(tbl::Budgets, fld::Descript)
+                                         : FieldRule(tbl::Objects, fld::Descript));
     const int first = IsFolder() ? 2 : 1;  // the number of the name's caption
     LabelImage->setText(ToQString("1) " + image));
     LabelName->setText(ToQString(std::to_string(first) + ") " + name));

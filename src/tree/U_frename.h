@@ -22,11 +22,6 @@ class TfRename : public TDialogBase {
     Q_OBJECT
 
 public:
-    // The largest name, and the largest description of an object and of a budget.
-    static constexpr int kMaxName = 70;
-    static constexpr int kMaxObjectDescript = 100;
-    static constexpr int kMaxBudgetDescript = 250;
-
     explicit TfRename(TfMain& main);
     ~TfRename() override;
 

@@ -53,8 +53,36 @@ inline std::vector<TTypedDate> TypedDateCases() {
             {QDate(2026, 5, 5), QDate(2024, 10, 9), true}};
 }
 
+// The days after the last one the program computes with are refused at the field in the
+// program's own words, the field keeping the date it had (31.12.9999 was taken, and a payment on
+// it failed as "Date value out of range" when the calendar was rebuilt five days past it); the
+// last day, 31.12.9998, is taken. The field holds its date again afterwards.
+inline void ExpectLastDaysRefused(TDateField& field) {
+    const QDate before = field.date(), held(2026, 5, 5);
+    for (const QDate& beyond : {QDate(9999, 12, 31), QDate(9999, 1, 1)}) {
+        SCOPED_TRACE(ToStdString(beyond.toString(Qt::ISODate)));
+        ScopedMessageDlg boxes;
+        field.setDate(held);
+        TypeOver(field, TypedDate(beyond));
+        EXPECT_EQ(field.date(), held);
+        QTest::keyClick(&field, Qt::Key_Return);
+        EXPECT_EQ(field.date(), held);
+        EXPECT_EQ(field.text(), ToQString(DateToStr(FromQDate(held))));
+        ASSERT_EQ(boxes.Calls().size(), 1u);
+        EXPECT_NE(boxes.Texts()[0].find("outside the days the program computes with"),
+                  std::string::npos)
+            << boxes.Texts()[0];
+        field.setDate(beyond);
+        EXPECT_EQ(field.date(), held);
+    }
+    TypeOver(field, TypedDate(QDate(9998, 12, 31)));
+    EXPECT_EQ(field.date(), QDate(9998, 12, 31));
+    field.setDate(before);
+}
+
 // Each case typed into the field: the field's date is the date typed as soon as its text names
-// it, no message comes up, and the field shows the date in the short date format.
+// it, no message comes up, and the field shows the date in the short date format. Then the days
+// past the program's last one are refused (ExpectLastDaysRefused).
 inline void ExpectTypedDatesTaken(TDateField& field) {
     ScopedMessageDlg boxes;
     for (const TTypedDate& c : TypedDateCases()) {
@@ -66,4 +94,5 @@ inline void ExpectTypedDatesTaken(TDateField& field) {
         EXPECT_EQ(field.date(), c.typed);
     }
     EXPECT_TRUE(boxes.Calls().empty());
+    ExpectLastDaysRefused(field);
 }

@@ -32,12 +32,13 @@
 #include "common/ChildProcess.h"
 #include "common/FailingKind.h"
 #include "common/JournalSteps.h"
+#include "common/PastedText.h"
 #include "common/PictureFile.h"
-#include "common/SmallDisk.h"
 #include "common/RecordedUrls.h"
 #include "common/RowButtons.h"
 #include "common/ScopedHome.h"
 #include "common/ScopedMessageDlg.h"
+#include "common/SmallDisk.h"
 #include "common/TextsFit.h"
 #include "content/U_fchangeimagedescr.h"
 #include "content/U_floadimage.h"
@@ -629,7 +630,8 @@ TEST_F(AlbumFrame, TheLoadingDialogRefusesTakenAndLongNamesAndSkipsDamagedPictur
     ASSERT_EQ(boxes.Texts().size(), 1u);
     EXPECT_EQ(boxes.Texts()[0], "The album already holds a picture of this name:\n" +
                                     (picked / "p1.jpg").string() +
-                                    "\n\nThe name of this file is longer than 100 characters:\n" +
+                                    "\n\nThe name of this file is longer than 100 characters or "
+                                    "holds a control character:\n" +
                                     (picked / longName).string());
     EXPECT_EQ(frame->Box(0), nullptr);  // gone with Exit
     EXPECT_FALSE(frame->Adding);
@@ -851,6 +853,22 @@ TEST_F(AlbumFrame, TheDescriptionDialogColoursTheBox) {
                               "The album 'Holidays' has been changed.\nSave the changes?"});
     EXPECT_EQ(ToStdString(frame->BoxPart("LDscr", 1)->text()), "about p1.jpg");
     EXPECT_EQ(NewestTrans(), 0);
+}
+
+// A description pasted with line breaks and tabs is kept on one line (the breaks around it go,
+// a run inside is one blank), so that the album's export imports again; one longer than 99
+// characters is refused whole.
+TEST_F(AlbumFrame, APastedDescriptionIsKeptOnOneLine) {
+    AddPictures(1);
+    Show();
+    Edit();
+    WithDialog<TfChangeImageDescr>(frame->BitBtnEditPicture, [&](TfChangeImageDescr& dialog) {
+        EXPECT_FALSE(TakesPasted(*dialog.EditNewDescr, 100, QChar(0x00FC)));
+        PasteInto(*dialog.EditNewDescr, QStringLiteral("Strand\r\nRügen\t2025\n"));
+        EXPECT_EQ(dialog.EditNewDescr->text(), QStringLiteral("Strand Rügen 2025"));
+        dialog.BitBtnOK->click();
+    });
+    EXPECT_EQ(frame->BoxPart("LDscr", 1)->text(), QStringLiteral("Strand Rügen 2025"));
 }
 
 TEST_F(AlbumFrame, LeavingMarksTheShownPicture) {

@@ -16,6 +16,7 @@
 #include "ContentFixture.h"
 #include "common/BudgetDump.h"
 #include "common/JournalSteps.h"
+#include "common/PastedText.h"
 #include "common/RecordedUrls.h"
 #include "common/RowButtons.h"
 #include "common/ScopedMessageDlg.h"
@@ -292,6 +293,30 @@ TEST_F(TableFrame, AClickOnTheCurrentCellAndTypingAtOnceFillsThatCell) {
     for (const TFieldValue& value : Column(tbl::Tables, fld::NameRow, Where(fld::ID) == kTable))
         stored.push_back(value.Text());
     EXPECT_EQ(stored, (std::vector<std::string>{"new", "n2", "n3"}));
+}
+
+// A name or value pasted into a cell with line breaks and tabs (a row copied from a spreadsheet
+// or a mail) is kept on one line: the breaks around it go and a run inside is one blank. It was
+// stored as pasted, and the import refused the branch's export for it.
+TEST_F(TableFrame, APastedCellIsKeptOnOneLine) {
+    AddRows(2);
+    Show();
+    Edit();
+    QTableWidget* grid = frame->StringGridTable;
+    grid->setFocus();
+    frame->SelectCell(1, 2);
+    QTest::keyClick(grid, Qt::Key_F2);
+    auto* editor = qobject_cast<QLineEdit*>(grid->indexWidget(grid->currentIndex()));
+    ASSERT_NE(editor, nullptr);
+    PasteInto(*editor, QStringLiteral("Gas\tbill\r\n"));
+    QTest::keyClick(editor, Qt::Key_Tab);
+    editor = qobject_cast<QLineEdit*>(grid->indexWidget(grid->currentIndex()));
+    ASSERT_NE(editor, nullptr);
+    PasteInto(*editor, QStringLiteral("\t42,50\n\n"));
+    frame->BitBtnApply->click();
+    frame->FinishAnimation();
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"n1=v1", "Gas bill=42,50"}));
+    EXPECT_TRUE(shell.fatalTexts.empty());
 }
 
 // Tab and Shift+Tab move between the name and value columns only, on to the next or previous

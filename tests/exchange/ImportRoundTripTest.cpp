@@ -12,6 +12,7 @@
 #include "exchange/SameDump.h"
 #include "platform/Database.h"
 #include "shell/ObjectIndex.h"
+#include "store/FieldRules.h"
 
 namespace fs = std::filesystem;
 
@@ -259,6 +260,52 @@ TEST_F(ImportRoundTrip, FullBranchImportsUndoesAndRedoesToIdenticalDumps) {
         Switch(target);
         ExpectRoundTrip(archive, 11, otFolder, after);
     }
+}
+
+// The longest text a one-line field of that length holds: umlauts, emoji and right-to-left letters
+// in turn, each one character.
+std::string LongestLine(std::int64_t length) {
+    const char* const letters[] = {"ä", "ß", "😀", "ש", "ل", "🏠", "Ü", "م"};
+    std::string text;
+    for (std::int64_t k = 0; k < length; ++k) text += letters[k % std::size(letters)];
+    return text;
+}
+
+// Every one-line field of the program, each at its longest with umlauts, emoji and right-to-left
+// letters, as the dialogs now let a user type it: the branch's export imports into an empty budget
+// to an identical budget. (The import's check and the dialogs read one rule per field.)
+TEST_F(ImportRoundTrip, EveryOneLineFieldAtItsLongestComesBackWhole) {
+    MakeBranch(11, 0);
+    int fields = 0;
+    for (const char* table : {tbl::Objects, tbl::Tables, tbl::Images, tbl::Numbers, tbl::Algorithms,
+                              tbl::AlgExtData, tbl::AlgVarDescr, tbl::AlgText, tbl::Pays,
+                              tbl::PayHistory, tbl::PayAutoCharges, tbl::Schedules}) {
+        for (const TFieldRuleRow& field : TableFieldRules(table)) {
+            if (field.Rule.Kind != TRuleKind::Line) continue;
+            ++fields;
+            const std::string text = LongestLine(field.Rule.Length);
+            TTransactionScope transaction(ShellServices().BudgetPath());
+            {
+                // The branch's rows: the budget's calendar and journal objects stay.
+                TBudgetTable rows(
+                    table, true,
+                    table == std::string(tbl::Objects) ? Where(fld::ID) >= 11 : TFilter{}, "");
+                for (; !rows.Eof(); rows.Next()) {
+                    rows.Edit();
+                    rows.FieldByName(field.Field).SetAsString(text);
+                    rows.Post();
+                }
+            }
+            transaction.Commit();
+        }
+    }
+    EXPECT_EQ(fields, 16);
+    const std::string archive = Archive("longest.vlexport");
+    ASSERT_EQ(Export(11, archive), TPackResult::Done);
+    const std::string source = Dump(budget);
+    Switch(folders.MakeBudget("Empty"));
+    ASSERT_EQ(Import(archive, 0, 0), 1);
+    ExpectSameDump(Dump(ShellServices().BudgetPath()), source);
 }
 
 }  // namespace

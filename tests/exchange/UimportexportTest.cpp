@@ -11,6 +11,7 @@
 #include "common/ChildProcess.h"
 #include "common/JournalSteps.h"
 #include "exchange/ExchangeFixture.h"
+#include "store/FieldRules.h"
 
 namespace fs = std::filesystem;
 
@@ -464,7 +465,15 @@ TEST_F(Exchange, ValuesAtTheLimitsOfTheProgramsFieldsAreImported) {
                     balance +
                     "' WHERE ItemType = 'A';"
                     "UPDATE Numbers SET DateBegin = -693593 WHERE ItemType = 'C';"
-                    "UPDATE Numbers SET DateBegin = 2958465 WHERE ItemType = 'A';"
+                    "UPDATE Numbers SET DateBegin = " +
+                    std::to_string(static_cast<long long>(LastProgramDay())) +
+                    " WHERE ItemType = 'A';"
+                    "UPDATE Numbers SET Descript = '" +
+                    std::string(99, 'n') +
+                    "';"
+                    "UPDATE PayHistory SET NManOper = " +
+                    std::to_string(kMaxManOper) +
+                    ";"
                     "UPDATE PayHistory SET Payment = '" +
                     typed + "', CurBalance = '" + balance +
                     "';"
@@ -633,6 +642,22 @@ TEST_F(Exchange, CraftedArchivesAreRefusedAndChangeNothing) {
          TArchiveProblem::BadValue, "PayAutoCharges, object 16, field ConstValue"},
         {"reading of two points", sql("UPDATE PayHistory SET Payment = '1.2.3'"),
          TArchiveProblem::BadValue, "PayHistory, object 16, field Payment"},
+        {"blank payment", sql("UPDATE PayHistory SET Payment = '   '"), TArchiveProblem::BadValue,
+         "PayHistory, object 16, field Payment"},
+        {"payment with a blank inside", sql("UPDATE PayHistory SET Payment = '1 234'"),
+         TArchiveProblem::BadValue, "PayHistory, object 16, field Payment"},
+        {"C1 control in a name", sql("UPDATE Objects SET Name = 'a' || char(133) WHERE ID = 12"),
+         TArchiveProblem::BadValue, "Objects, object 12, field Name"},
+        {"line break in a name", sql("UPDATE Objects SET Name = 'a' || char(10) WHERE ID = 12"),
+         TArchiveProblem::BadValue, "Objects, object 12, field Name"},
+        {"tab in a cell", sql("UPDATE Tables SET NameRow = 'a' || char(9) || 'b'"),
+         TArchiveProblem::BadValue, "Tables, object 12, field NameRow"},
+        {"line separator in a description", sql("UPDATE Images SET Descript = char(8232)"),
+         TArchiveProblem::BadValue, "Images, object 13, field Descript"},
+        {"event number 2147483647", sql("UPDATE PayHistory SET NManOper = 2147483647"),
+         TArchiveProblem::BadValue, "PayHistory, object 16, field NManOper"},
+        {"event on 31.12.9999", sql("UPDATE PayHistory SET DateEvent = 2958465"),
+         TArchiveProblem::BadValue, "PayHistory, object 16, field DateEvent"},
         {"event dated 1e18", sql("UPDATE PayHistory SET DateEvent = 1e18"),
          TArchiveProblem::BadValue, "PayHistory, object 16, field DateEvent"},
         {"item dated 1e300", sql("UPDATE Numbers SET DateBegin = 1e300"), TArchiveProblem::BadValue,

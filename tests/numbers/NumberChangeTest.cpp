@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QCoreApplication>
 #include <QCalendarWidget>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -18,6 +18,7 @@
 #include "algorithms/Formq519calc.h"
 #include "algorithms/U_fcalculation.h"
 #include "algorithms/ValueFields.h"
+#include "common/PastedText.h"
 #include "common/ScopedMessageDlg.h"
 #include "common/TypedDates.h"
 #include "numbers/U_fnumberchange.h"
@@ -126,6 +127,9 @@ TEST_F(NumberChange, ADeletedItemOnTheDayAsksNothing) {
     EXPECT_EQ(frame->Items.size(), 2u);
 }
 
+// Only a number's keys reach the constant; a paste loses the blanks and line breaks around it, and
+// one that is still no number is refused with the message, the field keeping its text; OK refuses a
+// field that holds no number (it booked 0) and the dialog stays open.
 TEST_F(NumberChange, ConstantKeysAndPastedText) {
     ShowFrameInEditMode();
     QPointer<TfNumberChange> dialog = Open('A');
@@ -137,12 +141,24 @@ TEST_F(NumberChange, ConstantKeysAndPastedText) {
     QTest::keyClicks(&edit, "--");  // once, in front
     EXPECT_EQ(edit.text().toStdString(), "-12,345");
     ScopedMessageDlg boxes;
-    edit.setText(QStringLiteral("12x"));  // as a paste
+    PasteInto(edit, QStringLiteral("12x"));
     EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"This is not a number."});
+    ASSERT_EQ(boxes.Calls().size(), 1u);
     EXPECT_EQ(boxes.Calls()[0].Type, TMsgDlgType::mtError);
-    EXPECT_TRUE(edit.text().isEmpty());
+    EXPECT_EQ(edit.text().toStdString(), "-12,345");
+    PasteInto(edit, QStringLiteral(" 7,5\r\n"));
+    EXPECT_EQ(edit.text().toStdString(), "7,5");
+    const size_t items = frame->Items.size();
+    edit.clear();
     dialog->BitBtnOK->click();
-    EXPECT_EQ(frame->Items.back().ConstValue, "0");
+    EXPECT_EQ(boxes.Texts().size(), 2u);
+    ASSERT_FALSE(dialog.isNull());
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(dialog->BitBtnOK->isEnabled());
+    EXPECT_EQ(frame->Items.size(), items);
+    QTest::keyClicks(&edit, "8");
+    dialog->BitBtnOK->click();
+    EXPECT_EQ(frame->Items.back().ConstValue, "8");
 }
 
 // Works the calculator that the dialog opens: types the digits, the operator and the digits,
@@ -189,12 +205,15 @@ TEST_F(NumberChange, PickingADayThatHasAnItemWarns) {
     dialog->reject();
 }
 
-TEST_F(NumberChange, DescriptionsTakeFiftyCharacters) {
+// A description takes 99 characters, as the manual event's and the picture's do (it took 50), on
+// one line.
+TEST_F(NumberChange, DescriptionsTakeNinetyNineCharactersOnOneLine) {
     ShowFrameInEditMode();
     QPointer<TfNumberChange> dialog = Open('A');
-    dialog->EditDescript->setText(QString(60, QChar(0xE4)));
+    EXPECT_FALSE(TakesPasted(*dialog->EditDescript, 100, QChar(0xE4)));
+    PasteInto(*dialog->EditDescript, QString(99, QChar(0xE4)));
     dialog->BitBtnOK->click();
-    EXPECT_EQ(frame->Items.back().Descript, ToStdString(QString(50, QChar(0xE4))));
+    EXPECT_EQ(frame->Items.back().Descript, ToStdString(QString(99, QChar(0xE4))));
 }
 
 TEST_F(NumberChange, EditsTheSelectedConstantIntoAFreshAlgorithm) {

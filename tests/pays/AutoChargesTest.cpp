@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QImage>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -14,8 +14,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
-#include <QTextEdit>
 #include <QTest>
+#include <QTextEdit>
 #include <QTimer>
 #include <algorithm>
 #include <filesystem>
@@ -23,10 +23,11 @@
 #include <memory>
 
 #include "PayDialogs.h"
-#include "algorithms/U_fcalculation.h"
 #include "RecordedHelp.h"
+#include "algorithms/U_fcalculation.h"
 #include "common/BudgetDump.h"
 #include "common/FailingKind.h"
+#include "common/PastedText.h"
 #include "common/ScopedMessageDlg.h"
 #include "common/TextsFit.h"
 #include "common/TypedDates.h"
@@ -665,14 +666,49 @@ TEST_F(AutoCharges, TheEditorShowsALongNameAndDescriptionWhole) {
 TEST_F(AutoCharges, AConstantIsNormalisedButNeverRounded) {
     Open();
     // typed -> stored, "," for the separator
-    const std::pair<const char*, const char*> cases[] = {
-        {"0012,500", "12,5"}, {"1,005", "1,005"}, {"", "0"}};
+    const std::pair<const char*, const char*> cases[] = {{"0012,500", "12,5"}, {"1,005", "1,005"}};
     for (const auto& [typed, stored] : cases) {
         OpenEditor('A');
         editor->EditConstValue->setText(ToQString(Decimal(typed)));
         EditorOk();
         EXPECT_EQ(list->Charges.back().ConstValue, Decimal(stored)) << typed;
     }
+    list->close();
+}
+
+// OK on a constant that is no number ("-", "," alone, nothing) is refused with the message and
+// the editor stays open with the text (nothing booked a charge of 0); a pasted constant loses the
+// line break around it, and a separator slip does nothing. An algorithm charge has no constant to
+// look at.
+TEST_F(AutoCharges, OkRefusesAConstantThatIsNoNumber) {
+    Open();
+    const size_t charges = list->Charges.size();
+    OpenEditor('A');
+    ScopedMessageDlg boxes;
+    for (const char* typed : {"-", ",", ""}) {
+        editor->EditConstValue->clear();
+        QTest::keyClicks(editor->EditConstValue, QString::fromLatin1(Decimal(typed)));
+        editor->BitBtnOK->click();
+        FreeClosed();
+        ASSERT_FALSE(editor.isNull()) << typed;
+        EXPECT_TRUE(editor->isVisible());
+        EXPECT_EQ(ToStdString(editor->EditConstValue->text()), Decimal(typed));
+        EXPECT_TRUE(editor->BitBtnOK->isEnabled());
+    }
+    EXPECT_EQ(boxes.Calls().size(), 3u);
+    EXPECT_EQ(list->Charges.size(), charges);
+    QTest::keyClicks(editor->EditConstValue, QString::fromLatin1(Decimal("12,5,")));
+    EXPECT_EQ(ToStdString(editor->EditConstValue->text()), Decimal("12,5"));
+    PasteInto(*editor->EditConstValue, ToQString(Decimal("7,25\n")));
+    EXPECT_EQ(ToStdString(editor->EditConstValue->text()), Decimal("7,25"));
+    EditorOk();
+    EXPECT_EQ(list->Charges.back().ConstValue, Decimal("7,25"));
+    OpenEditor('A');
+    editor->EditConstValue->clear();
+    editor->RadioButtonTypeAlg->click();
+    EditorOk();
+    EXPECT_EQ(list->Charges.back().ItemType, 'A');
+    EXPECT_EQ(boxes.Calls().size(), 3u);
     list->close();
 }
 

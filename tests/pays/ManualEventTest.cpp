@@ -17,6 +17,7 @@
 #include "RecordedHelp.h"
 #include "common/BudgetDump.h"
 #include "common/FailingKind.h"
+#include "common/PastedText.h"
 #include "common/ScopedMessageDlg.h"
 #include "common/TextsFit.h"
 #include "common/TypedDates.h"
@@ -77,7 +78,6 @@ TEST_F(ManualEvent, TheValueIsRoundedToTwoDecimalsInEveryModeButACounterReading)
         {kPayAddCounter, "007", "CN 3 007 fee 4"},
         {kPayAddPayment, "-0,005", "PY 3 -0,01 fee 5"},
         {kPayAddPayment, "5,10", "PY 3 5,1 fee 6"},
-        {kPayAddPayment, "", "PY 3 0 fee 7"},
     };
     for (const auto& c : cases) {
         Open(c.mode, {Day(5, 3), "", "", 0});
@@ -202,49 +202,148 @@ std::string Grouped(std::string text) {
     return text;
 }
 
-TEST_F(ManualEvent, TheValueFieldTakesOnlyANumber) {
+// The keys of a number reach the value field; a key that would leave neither a number nor the
+// beginning of a grouped one does nothing, and no message comes up: a second decimal separator
+// ("12,5,": the field was emptied, and Enter booked an empty reading), a separator after one
+// ("1,," then "5" booked 5), a group separator after decimals.
+TEST_F(ManualEvent, TheValueFieldTakesOnlyTheKeysOfANumber) {
     ScopedMessageDlg ok;
     Open(kPayAddManualCharge);
-    // keys typed -> the field's text, and whether the text was refused on the way (the message,
-    // the field emptied, the keys after it typed anew)
-    const struct {
-        const char* keys;
-        const char* text;
-        bool refused;
-    } cases[] = {{"4-5a", "45", false},
-                 {"-7", "-7", false},
-                 {"12G5", "12G5", false},  // one separator of either kind is the decimal one
-                 {"1G234D56", "1234D56", false},
-                 {"-1G234G567D8", "-1234567D8", false},
-                 {"1G234G56", "1G234G56", false},  // the last group still being typed
-                 {"12D5D3", "3", true},
-                 {"1G2G", "", true},
-                 {"1G23D4", "4", true},
-                 {"1D234G5", "5", true}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(Grouped(c.keys));
-        const size_t before = ok.Calls().size();
+    // keys typed -> the field's text
+    const std::pair<const char*, const char*> cases[] = {
+        {"4-5a", "45"},
+        {"-7", "-7"},
+        {"12G5", "12G5"},  // one separator of either kind is the decimal one
+        {"1G234D56", "1234D56"},
+        {"-1G234G567D8", "-1234567D8"},
+        {"1G234G56", "1G234G56"},  // the last group still being typed
+        {"12D5D", "12D5"},
+        {"12D5D3", "12D53"},
+        {"1DD5", "1D5"},
+        {"1G2G", "1G2"},
+        {"1G23D4", "1G234"},
+        {"1D234G5", "1D2345"},
+        {"-", "-"},
+        {"D", "D"},
+    };
+    for (const auto& [keys, text] : cases) {
+        SCOPED_TRACE(Grouped(keys));
         dialog->EditValue->clear();
-        QTest::keyClicks(dialog->EditValue, QString::fromLatin1(Grouped(c.keys)));
-        EXPECT_EQ(ToStdString(dialog->EditValue->text()), Grouped(c.text));
-        EXPECT_EQ(ok.Calls().size(), before + (c.refused ? 1 : 0));
+        QTest::keyClicks(dialog->EditValue, QString::fromLatin1(Grouped(keys)));
+        EXPECT_EQ(ToStdString(dialog->EditValue->text()), Grouped(text));
     }
-    // Pasted texts the keys would have refused: the message, and the field emptied.
-    const size_t typed = ok.Calls().size();
-    for (const char* pasted : {"1-2", "1,2,3", "abc"}) {
-        dialog->EditValue->setText(QString::fromLatin1(pasted));
-        EXPECT_TRUE(dialog->EditValue->text().isEmpty()) << pasted;
-    }
-    EXPECT_EQ(ok.Texts(), std::vector<std::string>(typed + 3, "Incorrect number !"));
-    EXPECT_EQ(ok.Calls()[0].Type, TMsgDlgType::mtError);
+    dialog->EditValue->clear();
+    QTest::keyClicks(dialog->EditValue, QString(60, u'9'));
+    EXPECT_EQ(dialog->EditValue->text(), QString(50, u'9'));
+    EXPECT_TRUE(ok.Calls().empty());
     EXPECT_TRUE(dialog->BitBtnOK->isEnabled());
-    dialog->EditValue->setText(QString(60, u'9'));
-    EXPECT_EQ(dialog->EditValue->text().size(), 50);
     dialog->close();
 }
 
+// A reading or an amount pasted with a line break, a tab or blanks around it (a reading copied
+// from a mail) is booked without them, added or changed alike: it closed the program with
+// "FATAL : Incorrect identifier of transaction". A paste that is still no number (or longer than
+// the field takes) is refused with the message, and the field keeps its text.
+TEST_F(ManualEvent, APastedValueLosesTheBreaksAndBlanksAroundIt) {
+    AddManual(kPay, Day(5, 3), "CN", "1", 1);
+    ScopedMessageDlg ok;
+    const struct {
+        int mode;
+        const char* pasted;   // "D" for the decimal separator
+        const char* carried;  // "," for the separator
+    } cases[] = {
+        {kPayAddCounter, "123D4\n", "CN 3 123,4  2"},
+        {kPayChangeCounter, "\t123D4", "CN 3 123,4  1"},
+        {kPayAddPayment, "1567D25 \r\n", "PY 3 1567,25  3"},
+        {kPayAddManualCharge, "  12\t", "CH 3 12  4"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.carried);
+        Open(c.mode, {Day(5, 3), "1", "", 1});
+        PasteInto(*dialog->EditValue, QString::fromLatin1(Grouped(c.pasted)));
+        EXPECT_TRUE(ok.Calls().empty());
+        Ok();
+        ASSERT_TRUE(dialog.isNull());
+        const std::vector<std::string> events = Events();
+        EXPECT_NE(std::find(events.begin(), events.end(), c.carried), events.end());
+    }
+    Open(kPayAddPayment, {Day(5, 3), "", "", 0});
+    dialog->EditValue->setText(QStringLiteral("5"));
+    for (const QString& refused :
+         {QStringLiteral("1-2"), QStringLiteral("1,2,3"), QStringLiteral("abc"),
+          QStringLiteral("1 234"), QString(51, u'9')}) {
+        PasteInto(*dialog->EditValue, refused);
+        EXPECT_EQ(dialog->EditValue->text(), QStringLiteral("5")) << ToStdString(refused);
+    }
+    EXPECT_EQ(ok.Texts(), std::vector<std::string>(5, "Incorrect number !"));
+    EXPECT_EQ(ok.Calls()[0].Type, TMsgDlgType::mtError);
+    dialog->close();
+    EXPECT_TRUE(shell.fatalTexts.empty());
+}
+
+// Enter or OK on a field that holds no number ("-", "," alone, nothing, a group left unfinished)
+// is refused with the message: the dialog stays open with the text as typed, and the reading
+// being changed keeps its old value. A separator slip is booked as the number the field shows.
+TEST_F(ManualEvent, EnterOrOkOnAFieldWithoutANumberIsRefusedAndTheOldValueKept) {
+    AddManual(kPay, Day(5, 3), "CN", "1", 1);
+    const std::pair<const char*, const char*> cases[] = {{"12D5D", "CN 3 12,5  1"},
+                                                         {"1DD5", "CN 3 1,5  1"},
+                                                         {"-", nullptr},
+                                                         {"D", nullptr},
+                                                         {"", nullptr},
+                                                         {"1G234G5", nullptr}};
+    for (const bool enter : {true, false}) {
+        for (const auto& [keys, carried] : cases) {
+            SCOPED_TRACE(Grouped(keys) + (enter ? " Enter" : " OK"));
+            const std::vector<std::string> old = Events();
+            Open(kPayChangeCounter, {Day(5, 3), "1", "", 1});
+            dialog->EditValue->selectAll();
+            QTest::keyClick(dialog->EditValue, Qt::Key_Backspace);
+            QTest::keyClicks(dialog->EditValue, QString::fromLatin1(Grouped(keys)));
+            const QString typed = dialog->EditValue->text();
+            ScopedMessageDlg ok;
+            if (enter)
+                QTest::keyClick(dialog->EditValue, Qt::Key_Return);
+            else
+                dialog->BitBtnOK->click();
+            FreeClosed();
+            if (carried != nullptr) {
+                EXPECT_TRUE(dialog.isNull());
+                EXPECT_EQ(Events(), std::vector<std::string>{carried});
+                EXPECT_TRUE(ok.Calls().empty());
+                ASSERT_TRUE(Undo(Newest()));
+                continue;
+            }
+            ASSERT_FALSE(dialog.isNull());
+            EXPECT_TRUE(dialog->isVisible());
+            EXPECT_EQ(dialog->EditValue->text(), typed);
+            EXPECT_TRUE(dialog->EditValue->isEnabled());
+            EXPECT_TRUE(dialog->BitBtnOK->isEnabled());
+            EXPECT_EQ(ok.Texts(), std::vector<std::string>{"Incorrect number !"});
+            EXPECT_EQ(Events(), old);
+            dialog->close();
+            FreeClosed();
+        }
+    }
+    EXPECT_TRUE(shell.fatalTexts.empty());
+}
+
+// A description pasted with line breaks and tabs is stored on one line: the breaks at its ends
+// go, a run inside it is one blank (the import refused the branch's export for them). One longer
+// than the field takes is refused whole, never cut.
+TEST_F(ManualEvent, APastedDescriptionIsStoredOnOneLine) {
+    Open(kPayAddPayment, {Day(5, 3), "", "", 0});
+    dialog->EditValue->setText(QStringLiteral("5"));
+    EXPECT_FALSE(TakesPasted(*dialog->EditDescript, 100, QChar(0x05D0)));
+    EXPECT_TRUE(TakesPasted(*dialog->EditDescript, 99, QChar(0x05D0)));
+    PasteInto(*dialog->EditDescript, QStringLiteral("\r\nAbschlag\nMärz\t\t2026\n"));
+    EXPECT_EQ(dialog->EditDescript->text(), QStringLiteral("Abschlag März 2026"));
+    Ok();
+    EXPECT_EQ(Events(), std::vector<std::string>{"PY 3 5 Abschlag März 2026 1"});
+}
+
 // Enter on an amount typed with grouped thousands books the amount typed (1.234,56 was booked
-// as 1,23); a group left unfinished is refused and the dialog stays open.
+// as 1,23); a group left unfinished is refused and the dialog stays open with it.
 TEST_F(ManualEvent, EnterOnGroupedThousandsBooksTheAmountTyped) {
     ScopedMessageDlg ok;
     Open(kPayAddManualCharge, {Day(5, 3), "", "", 0});
@@ -254,8 +353,9 @@ TEST_F(ManualEvent, EnterOnGroupedThousandsBooksTheAmountTyped) {
     EXPECT_EQ(ok.Texts(), std::vector<std::string>{"Incorrect number !"});
     ASSERT_FALSE(dialog.isNull());
     EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(ToStdString(dialog->EditValue->text()), Grouped("1G234G5"));
     EXPECT_EQ(Newest(), 0);
-    QTest::keyClicks(dialog->EditValue, QString::fromLatin1(Grouped("1G234G567")));
+    QTest::keyClicks(dialog->EditValue, QStringLiteral("67"));
     QTest::keyClick(dialog->EditValue, Qt::Key_Return);
     FreeClosed();
     EXPECT_TRUE(dialog.isNull());

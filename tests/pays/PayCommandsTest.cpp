@@ -343,6 +343,18 @@ protected:
         });
     }
     ~PayExport() override { SetUrlOpener({}); }
+    // The workbook of the frame's rows under the decimal separator, its sheet and its shared
+    // strings; the file goes.
+    std::pair<std::string, std::string> Exported(TfrPay& frame, char separator) {
+        const SeparatorScope scope(separator);
+        opened.clear();
+        frame.BitBtnExpToXls->click();
+        if (opened.size() != 1u) return {};
+        const std::string cells = XlsxPart(opened.front(), "xl/worksheets/sheet1.xml");
+        const std::string strings = XlsxPart(opened.front(), "xl/sharedStrings.xml");
+        std::filesystem::remove(opened.front());
+        return {cells, strings};
+    }
     bool desktopOpens = true;
     std::vector<std::string> opened;
 };
@@ -405,18 +417,33 @@ TEST_F(PayExport, CounterReadingsTypedWithEitherSeparatorAreNumberCells) {
     frame.SpeedButtonFilter->click();
     for (const char separator : {',', '.'}) {
         SCOPED_TRACE(std::string("separator ") + separator);
-        const SeparatorScope scope(separator);
-        opened.clear();
-        frame.BitBtnExpToXls->click();
-        ASSERT_EQ(opened.size(), 1u);
-        const std::string cells = XlsxPart(opened.front(), "xl/worksheets/sheet1.xml");
-        const std::string strings = XlsxPart(opened.front(), "xl/sharedStrings.xml");
+        const auto [cells, strings] = Exported(frame, separator);
+        ASSERT_FALSE(cells.empty());
         const std::multiset<std::string> numbers = XlsxNumbers(cells);
         for (const char* value : {"100", "12345.6", "358.905"})
             EXPECT_EQ(numbers.count(value), 1u) << value;
         for (const char* text : {"12345,6", "358.905"})
             EXPECT_EQ(strings.find(std::string(">") + text + "<"), std::string::npos) << text;
-        std::filesystem::remove(opened.front());
+    }
+}
+
+// A description that looks like a number stays the text it is ("01.12" was the number 1,12 and
+// "1.500" was 1,5): the description column is a text column, only the amounts are numbers.
+TEST_F(PayExport, DescriptionsThatLookLikeNumbersAreTextCells) {
+    AddEvent("PY", Day(3, 2), 1, 0, "Payment", "15", "", "01.12");
+    AddEvent("PY", Day(3, 3), 1, 0, "Payment", "16", "", "1.500");
+    TfrPay& frame = ShowFrame();
+    frame.Filter = Kinds(false, false, false, true);
+    frame.SpeedButtonFilter->click();
+    for (const char separator : {',', '.'}) {
+        SCOPED_TRACE(std::string("separator ") + separator);
+        const auto [cells, strings] = Exported(frame, separator);
+        ASSERT_FALSE(cells.empty());
+        for (const char* text : {"01.12", "1.500"})
+            EXPECT_NE(strings.find(std::string(">") + text + "<"), std::string::npos) << text;
+        const std::multiset<std::string> numbers = XlsxNumbers(cells);
+        for (const char* number : {"1.12", "1.5", "1500"}) EXPECT_EQ(numbers.count(number), 0u);
+        for (const char* amount : {"15", "16"}) EXPECT_EQ(numbers.count(amount), 1u);
     }
 }
 

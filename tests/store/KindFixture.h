@@ -2,11 +2,16 @@
 // budget open with them, whose undo and redo steps run as the undo and redo runs run them.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "common/OpenBudget.h"
+#include "store/FieldRules.h"
 #include "store/TransKind.h"
 
 // The kinds registered while it lives; the kinds they replaced come back afterwards.
@@ -53,6 +58,16 @@ protected:
                 static_cast<int>(trans.FieldByName("IDObject").AsInteger()),
                 static_cast<int>(trans.FieldByName("Type").AsInteger()),
                 trans.FieldByName("NameObject").AsString()};
+    }
+    // Runs the step, which must be refused with EUnfitValue naming the field.
+    static void ExpectRefused(const std::function<void()>& step, const std::string& field) {
+        try {
+            step();
+            ADD_FAILURE() << "not refused";
+        } catch (const EUnfitValue& refusal) {
+            EXPECT_NE(std::string(refusal.what()).find("field " + field + " "), std::string::npos)
+                << refusal.what();
+        }
     }
     // The undo or the redo step of the transaction in the journal.
     static std::optional<int> Undo(int nTrans) { return RunStep(RowOf(nTrans), true); }

@@ -327,9 +327,9 @@ void SetPartFromEnd(const char* table, int nTrans, int back, const TFieldValue& 
 }  // namespace
 
 // Every part is read and checked before anything is written, by the apply and by the undo: a
-// part missing, a count beyond the parts or negative, a stream cut inside an algorithm block,
-// an old-half locator that misses the old half and an amount that is no decimal text are fatal
-// -1, an object whose row is gone fatal -3; the budget stays exactly as it was.
+// part missing, a count beyond the parts or negative, a stream cut inside an algorithm block and
+// an old-half locator that misses the old half are fatal -1, an object whose row is gone fatal
+// -3; the budget stays exactly as it was.
 TEST_F(ContentTest, AChangeWithABadPartIsFatalAndWritesNothing) {
     const auto table = [](ContentTest& t) {
         t.HoldRows(kThreeRows);
@@ -373,9 +373,6 @@ TEST_F(ContentTest, AChangeWithABadPartIsFatalAndWritesNothing) {
          [](int n) { SetPart("jTrInteger", n, 7, 1000000); }, -1},
         {"a number whose old-half locator is one text off", number("13"),
          [](int n) { SetPartFromEnd("jTrInteger", n, 1, 99); }, -1},
-        {"a constant \"1,2,3\"", number("1,2,3"), [](int) {}, -1},
-        {"a constant \"abc\"", number("abc"), [](int) {}, -1},
-        {"a constant \"1e5\"", number("1e5"), [](int) {}, -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -396,8 +393,70 @@ TEST_F(ContentTest, AChangeWithABadPartIsFatalAndWritesNothing) {
     }
 }
 
+// A change that brings a value its field cannot hold (a cell or description with a line break or
+// a tab, a constant that is no decimal text, a C1 control character) is refused before anything
+// is written, naming the field, and is no fatal error: the journal takes such a change out. A
+// row the object held already as it is never refused: an older version may have stored it.
+TEST_F(ContentTest, AChangeThatBringsWhatAFieldCannotHoldIsRefused) {
+    const auto number = [](const char* constant, std::string descript) {
+        return [constant, descript](ContentTest& t) {
+            t.HoldItems(kOldItems);
+            return PrepareNumber({{kMarch2, "C", constant, descript, {}}, kOldItems[1]});
+        };
+    };
+    const struct {
+        const char* what;
+        std::function<int(ContentTest&)> prepare;
+        const char* field;  // named in the refusal; none: applied
+    } cases[] = {
+        {"a cell with a line break",
+         [](ContentTest& t) {
+             t.HoldRows(kThreeRows);
+             return PrepareTable({kThreeRows[0], {"gas\nbill", "60"}});
+         },
+         "NameRow"},
+        {"a cell with a tab",
+         [](ContentTest& t) {
+             t.HoldRows(kThreeRows);
+             return PrepareTable({{"rent", "500\t"}});
+         },
+         "ValueRow"},
+        {"a cell with a tab the table held",
+         [](ContentTest& t) {
+             t.HoldRows({{"gas\tbill", "60"}});
+             return PrepareTable({{"gas\tbill", "60"}, {"rent", "500"}});
+         },
+         nullptr},
+        {"a picture's description on two lines",
+         [](ContentTest& t) {
+             t.HoldPictures(kOldPictures);
+             return t.PrepareAlbum({{"hill", "no\r\nextension"}}, {});
+         },
+         "Descript"},
+        {"a constant \"1,2,3\"", number("1,2,3", "start"), "ConstValue"},
+        {"a constant \"abc\"", number("abc", "start"), "ConstValue"},
+        {"a constant of blanks", number("   ", "start"), "ConstValue"},
+        {"a description with U+0085", number("12.5", "start\u0085"), "Descript"},
+        {"a description of 100 characters", number("12.5", std::string(100, 'x')), "Descript"},
+        {"a description of 99 characters", number("12.5", std::string(99, 'x')), nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetFatal();
+        const int nTrans = c.prepare(*this);
+        const std::string before = Dump();
+        if (c.field == nullptr) {
+            EXPECT_GT(RunStep(RowOf(nTrans), false).value_or(0), 0);
+            continue;
+        }
+        ExpectRefused([&] { RunStep(RowOf(nTrans), false); }, c.field);
+        EXPECT_TRUE(shell.fatalTexts.empty());
+        EXPECT_EQ(Dump(), before);
+    }
+}
+
 // A constant that no decimal text gives is no reason to refuse the change that mends it; the
-// undo that would bring it back is refused.
+// undo that would bring it back is refused, and the budget stays as the change left it.
 TEST_F(ContentTest, AChangeMendsAMalformedConstantAndItsUndoIsRefused) {
     HoldItems({{kMarch2, "C", "12,5x", "", {}}});
     const int nTrans = PrepareNumber({{kMarch2, "C", "12.5", "", {}}});
@@ -405,7 +464,8 @@ TEST_F(ContentTest, AChangeMendsAMalformedConstantAndItsUndoIsRefused) {
     EXPECT_EQ(RowsOf("Numbers", kNumber, "ConstValue", "Descript"),
               std::vector<std::string>{"12.5="});
     const std::string applied = Dump();
-    EXPECT_EQ(Undo(nTrans), -1);
+    EXPECT_THROW(Undo(nTrans), EUnfitValue);
+    EXPECT_TRUE(shell.fatalTexts.empty());
     EXPECT_EQ(Dump(), applied);
 }
 

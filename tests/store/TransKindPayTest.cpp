@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "KindFixture.h"
 #include "common/BudgetDump.h"
 #include "common/ChildProcess.h"
+#include "common/JournalSteps.h"
 #include "pays/Uscheduler.h"
 #include "store/TransBlockRows.h"
 #include "store/TransKindPay.h"
@@ -300,6 +302,22 @@ TEST_F(PayChangeTest, AnAddedEventKeepsTheNumberItWasGivenThroughUndoAndRedo) {
                                   "PY " + DateToStr(March(10)) + " 1 50 more"}));
 }
 
+// The number of an event is never computed past its bound: after an event numbered 2147483647
+// (which an older version let in), the next event of the day took -2147483648; after one at the
+// bound it takes the smallest number free. Other days number on as before.
+TEST_F(PayChangeTest, AnEventAfterTheLargestNumberTakesAFreeOneNeverOnePastIt) {
+    StoreHistoryEvent(kPay, Event("PY", March(5), 2147483647, "9", "old"));
+    EXPECT_EQ(NextManOperNumber(kPay, March(5)), 3);  // 1 and 2 are taken
+    const int added = AddEvent(6041, March(5), "1");
+    ASSERT_EQ(ApplyTransaction(added), kPay);
+    EXPECT_EQ(TTransReader(added).Int(2), 3);
+    StoreHistoryEvent(kPay, Event("PY", March(6), kMaxManOper, "9", "at the bound"));
+    EXPECT_EQ(NextManOperNumber(kPay, March(6)), 1);
+    EXPECT_EQ(NextManOperNumber(kPay, March(7)), 1);
+    EXPECT_EQ(NextManOperNumber(kPay, March(2)), 2);
+    EXPECT_TRUE(shell.fatalTexts.empty());
+}
+
 // A payment moved from the 10th to the 3rd: the old row goes, the new one takes the next number
 // of the 3rd and the rebuild starts on the 3rd; moved back from the 3rd to the 10th it starts on
 // the 3rd as well. A change of the value alone edits the same row, keeping its number.
@@ -451,9 +469,8 @@ TEST_F(PayChangeTest, AnUnknownCodeChangesNothingAndAMissingOneIsFatal) {
 // ---- Bad input
 
 // Every part is read and checked before anything is written: a part missing (a stream that ends
-// early) or an amount that is not a decimal text is fatal -1, in the apply and in the undo, and
-// the budget stays as it was. An empty counter reading is a reading.
-TEST_F(PayChangeTest, APartMissingOrAMalformedAmountIsFatalAndWritesNothing) {
+// early) is fatal -1, in the apply and in the undo, and the budget stays as it was.
+TEST_F(PayChangeTest, APartMissingIsFatalAndWritesNothing) {
     const struct {
         const char* what;
         std::function<int()> prepare;
@@ -484,33 +501,6 @@ TEST_F(PayChangeTest, APartMissingOrAMalformedAmountIsFatalAndWritesNothing) {
              return Prepare(TPayDirectionParts{6050, "I"});
          },
          nullptr, 0, true},
-        {"6041 of 1,2,3", [] { return AddEvent(6041, March(7), "1,2,3"); }, nullptr, 0, false},
-        {"6031 of abc", [] { return AddEvent(6031, March(7), "abc"); }, nullptr, 0, false},
-        {"6021 of 1e5", [] { return AddEvent(6021, March(7), "1e5"); }, nullptr, 0, false},
-        {"6043 of x",
-         [] {
-             return Prepare(TPayEventParts{6043, 2, "x", "paid", March(5)});
-         },
-         nullptr, 0, false},
-        {"6032 to 1..2",
-         [] {
-             return Prepare(TPayEventChangeParts{6032, 1, 1, "1..2", "fee", "12.25", "fee",
-                                                 March(5), March(5)});
-         },
-         nullptr, 0, false},
-        {"6032 from 1-",
-         [] {
-             return Prepare(
-                 TPayEventChangeParts{6032, 1, 1, "13", "fee", "1-", "fee", March(5), March(5)});
-         },
-         nullptr, 0, false},
-        {"6010 with a charge of 5 EUR",
-         [] {
-             TAutoChargeBlock charge = Charge("Water", March(3), 0, 8);
-             charge.ConstValue = "5 EUR";
-             return ReplaceCharges(March(1), {charge});
-         },
-         nullptr, 0, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -530,12 +520,124 @@ TEST_F(PayChangeTest, APartMissingOrAMalformedAmountIsFatalAndWritesNothing) {
         EXPECT_EQ(Dump(), before);
         EXPECT_TRUE(DerivedCalls().empty());
     }
+}
+
+// The journal's rows as "NTrans Status", oldest first.
+std::vector<std::string> JournalRows() {
+    std::vector<std::string> rows;
+    for (TBudgetTable journal("jTrans", false, {}, ""); !journal.Eof(); journal.Next())
+        rows.push_back(std::to_string(journal.FieldByName("NTrans").AsInteger()) + " " +
+                       journal.FieldByName("Status").AsString());
+    return rows;
+}
+
+// A change that carries what its field cannot hold is no fatal error (a reading pasted with a
+// line break closed the program with "FATAL : Incorrect identifier of transaction"): it is
+// refused before anything is written with a text that names the field, and taken out of the
+// journal, never left to be redone. What is checked: an amount of either half that is no
+// decimal text, and what the change brings by its field's rule. An empty counter reading and
+// one with blanks around it (kept by an older version) are readings.
+TEST_F(PayChangeTest, AValueItsFieldCannotHoldIsRefusedAndTakenOutOfTheJournal) {
+    const struct {
+        const char* what;
+        std::function<int()> prepare;
+        const char* field;
+    } cases[] = {
+        {"6021 of 123,4 and a line break", [] { return AddEvent(6021, March(7), "123,4\n"); },
+         "Counter"},
+        {"6021 of a tab and 123,4", [] { return AddEvent(6021, March(7), "\t123,4"); }, "Counter"},
+        {"6041 of 1,2,3", [] { return AddEvent(6041, March(7), "1,2,3"); }, "Payment"},
+        {"6031 of abc", [] { return AddEvent(6031, March(7), "abc"); }, "Charge"},
+        {"6021 of 1e5", [] { return AddEvent(6021, March(7), "1e5"); }, "Counter"},
+        {"6041 of blanks", [] { return AddEvent(6041, March(7), "   "); }, "Payment"},
+        {"6041 described on two lines",
+         [] {
+             return Prepare(TPayEventParts{6041, -1, "5", "cash\nmarch", March(7)});
+         },
+         "Descript"},
+        {"6041 on 31.12.9999",
+         [] {
+             return Prepare(TPayEventParts{6041, -1, "5", "", EncodeDate(9999, 12, 31)});
+         },
+         "DateEvent"},
+        {"6043 of x",
+         [] {
+             return Prepare(TPayEventParts{6043, 2, "x", "paid", March(5)});
+         },
+         "Payment"},
+        {"6032 to 1..2",
+         [] {
+             return Prepare(TPayEventChangeParts{6032, 1, 1, "1..2", "fee", "12.25", "fee",
+                                                 March(5), March(5)});
+         },
+         "Charge"},
+        {"6032 from 1-",
+         [] {
+             return Prepare(
+                 TPayEventChangeParts{6032, 1, 1, "13", "fee", "1-", "fee", March(5), March(5)});
+         },
+         "Charge"},
+        {"6032 to a description with a tab",
+         [] {
+             return Prepare(TPayEventChangeParts{6032, 1, 1, "12.25", "fee\t", "12.25", "fee",
+                                                 March(5), March(5)});
+         },
+         "Descript"},
+        {"6010 with a charge of 5 EUR",
+         [] {
+             TAutoChargeBlock charge = Charge("Water", March(3), 0, 8);
+             charge.ConstValue = "5 EUR";
+             return ReplaceCharges(March(1), {charge});
+         },
+         "ConstValue"},
+        {"6010 with a charge named on two lines",
+         [] { return ReplaceCharges(March(1), {Charge("Water\nhot", March(3), 0, 8)}); }, "Name"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetFatal();
+        const std::vector<std::string> journal = JournalRows();
+        const int nTrans = c.prepare();
+        const std::string before = Dump();
+        ExpectRefused([&] { ApplyTransaction(nTrans); }, c.field);
+        EXPECT_TRUE(shell.fatalTexts.empty());
+        EXPECT_EQ(Dump(), before);
+        EXPECT_EQ(JournalRows(), journal);
+        EXPECT_FALSE(std::filesystem::exists(TransFolder(nTrans)));
+        EXPECT_TRUE(DerivedCalls().empty());
+    }
 
     ResetFatal();
-    ASSERT_EQ(ApplyTransaction(AddEvent(6021, March(7), "")), kPay);
-    EXPECT_EQ(CountRows("PayHistory", Where("ID") == kPay && Where("DateEvent") == March(7) &&
-                                          Where("Counter") == ""),
-              1);
+    for (const char* reading : {"", " 1567.25 "}) {
+        ASSERT_EQ(ApplyTransaction(AddEvent(6021, March(7), reading)), kPay);
+        EXPECT_EQ(CountRows("PayHistory", Where("ID") == kPay && Where("DateEvent") == March(7) &&
+                                              Where("Counter") == reading),
+                  1);
+    }
+}
+
+// A change an older version left unapplied and the opening settled as undone, whose redo its
+// own step refuses (a reading with a line break: Redo closed the program again at every start),
+// is taken out of the journal with the undone changes above it; the budget stays as it was and
+// the changes below stay applied.
+TEST_F(PayChangeTest, ARedoItsStepRefusesTakesTheChangeOutOfTheJournal) {
+    const int applied = AddEvent(6041, March(7), "5");
+    ASSERT_EQ(ApplyTransaction(applied), kPay);
+    const int refused = AddEvent(6021, March(8), "123,4\n");
+    const int above = AddEvent(6041, March(9), "7");
+    {
+        TBudgetTable journal("jTrans", true, {}, "");
+        for (const int nTrans : {refused, above}) SetTransStatus(journal, nTrans, "BACK");
+    }
+    const std::string before = Dump();
+    const bool stop = false;
+    ASSERT_EQ(MarkRedo(above), 2);
+    TJournalRun run = RunRedo(stop);
+    EXPECT_THROW(run.Step(), EUnfitValue);
+    EXPECT_TRUE(run.Ended());
+    EXPECT_EQ(JournalRows(), std::vector<std::string>{std::to_string(applied) + " APPLY"});
+    EXPECT_EQ(Dump(), before);
+    EXPECT_TRUE(shell.fatalTexts.empty());
 }
 
 // ---- A kill in the middle of a step

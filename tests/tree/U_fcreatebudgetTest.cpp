@@ -24,6 +24,7 @@
 #include <sstream>
 
 #include "../shell/MainWindowFixture.h"
+#include "common/PastedText.h"
 #include "platform/IniFile.h"
 #include "platform/Text.h"
 #include "shell/ShellOpen.h"
@@ -272,9 +273,9 @@ TEST_F(CreateBudget, TextsDescriptionAndHelp) {
     EXPECT_TRUE(ToStdString(d.MemoDescript->toPlainText()).starts_with("A budget keeps"));
     EXPECT_TRUE(d.MemoDescript->isReadOnly());
     EXPECT_FALSE(OkEnabled());
-    EXPECT_EQ(d.EditName->maxLength(), 70);
-    EXPECT_EQ(d.EditDescript->maxLength(), 250);
-    EXPECT_EQ(d.EditPath->maxLength(), 250);
+    EXPECT_TRUE(TakesAtMost(*d.EditName, 70));
+    EXPECT_TRUE(TakesAtMost(*d.EditDescript, 250));
+    EXPECT_TRUE(TakesAtMost(*d.EditPath, 250));
     QTest::keyClick(d.EditName, Qt::Key_F1);
     EXPECT_EQ(helpOpened, std::vector<std::string>{"1100"});
     QCoreApplication::processEvents();  // the layout takes the texts in

@@ -24,6 +24,7 @@
 #include "PopupCommand.h"
 #include "common/BudgetDump.h"
 #include "common/FailingKind.h"
+#include "common/PastedText.h"
 #include "platform/Dates.h"
 #include "platform/Table.h"
 #include "platform/Text.h"
@@ -149,8 +150,8 @@ TEST_F(CreateObjectTest, ShowsThePlaceAndItsTextsWithNoKindChosen) {
         EXPECT_EQ(create.ComboBoxExFImage->count(), 16);
         EXPECT_EQ(create.ComboBoxExFImage->currentData().toInt(), 80);
         EXPECT_TRUE(create.EditName->text().isEmpty());
-        EXPECT_EQ(create.EditName->maxLength(), 70);
-        EXPECT_EQ(create.EditDescript->maxLength(), 100);
+        EXPECT_TRUE(TakesAtMost(*create.EditName, 70));
+        EXPECT_TRUE(TakesAtMost(*create.EditDescript, 100));
         EXPECT_FALSE(create.BitBtnOK->isEnabled());
         EXPECT_TRUE(create.LabelWarning->text().isEmpty());
         EXPECT_EQ(QApplication::focusWidget(), create.EditName);
@@ -401,23 +402,34 @@ TEST_F(CreateObjectTest, EachKindWritesItsAddLayoutWithAnEmptyContent) {
 }
 
 // Names up to 70 characters reach the journal's row exactly as typed, however odd; the 71st is
-// not taken.
+// not taken. A pasted name loses the line breaks and tabs around it and a run of them inside is
+// one blank (the import refused such a name); one longer than 70 is refused whole, never cut.
 TEST_F(CreateObjectTest, NamesOfUpTo70CharactersReachTheJournalExactly) {
     const struct {
         std::string typed, stored;
+        bool pasted = false;
     } cases[] = {
         {"  \"Flat\" / a\\b", "  \"Flat\" / a\\b"},
         {"it's 'quoted'", "it's 'quoted'"},
         {Letters(70), Letters(70)},
         {Letters(71), Letters(70)},
         {std::string(75, 'x'), std::string(70, 'x')},
+        {"\tRent\r\n", "Rent", true},
+        {"Gas\n\nbill\t2026", "Gas bill 2026", true},
+        {Letters(70), Letters(70), true},
+        {Letters(71), "Taken", true},
     };
     int nTrans = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored);
         TfCreateObject& create = Open(11);
         QTest::mouseClick(create.RadioButtonTable, Qt::LeftButton);
-        Type(create.EditName, ToQString(c.typed));
+        if (c.pasted) {
+            Type(create.EditName, QStringLiteral("Taken"));
+            PasteInto(*create.EditName, ToQString(c.typed));
+        } else {
+            Type(create.EditName, ToQString(c.typed));
+        }
         EXPECT_EQ(ToStdString(create.EditName->text()), c.stored);
         ASSERT_EQ(create.WriteAddTransaction()->Ready(), ++nTrans);
         create.BtnExit->click();

@@ -19,6 +19,7 @@
 #include "PopupCommand.h"
 #include "common/BudgetDump.h"
 #include "common/FailingKind.h"
+#include "common/PastedText.h"
 #include "platform/Table.h"
 #include "platform/Text.h"
 #include "shell/BudgetsFixture.h"
@@ -148,12 +149,12 @@ TEST_F(RenameTest, ShowsTheNodeWithNumberedCaptionsAndTheFolderIconPicker) {
         }
         EXPECT_EQ(ToStdString(rename.EditName->text()), c.name);
         EXPECT_EQ(ToStdString(rename.EditDescript->text()), c.descript);
-        EXPECT_EQ(rename.EditName->maxLength(), 70);
-        EXPECT_EQ(rename.EditDescript->maxLength(), c.descriptLimit);
         EXPECT_EQ(rename.LabelHeader->text(), QStringLiteral("Rename"));
         EXPECT_FALSE(rename.BitBtnOK->isEnabled());
         EXPECT_TRUE(rename.LabelWarning->text().isEmpty());
         EXPECT_FALSE(rename.Warning.Timer1->isActive());
+        EXPECT_TRUE(TakesAtMost(*rename.EditName, 70));
+        EXPECT_TRUE(TakesAtMost(*rename.EditDescript, c.descriptLimit));
         rename.BtnExit->click();
         QCoreApplication::processEvents();
         EXPECT_TRUE(dialog.isNull());
