@@ -117,6 +117,9 @@ void TfImpExp::FormShow() {
     Phase2_InProcess = read("Phase2_InProcess");
     Phase2_OK = read("Phase2_OK");
     Phase2_ERROR = read("Phase2_ERROR", "ERROR: the temporary folder cannot be prepared.");
+    Phase2_UNFIT = read("Phase2_UNFIT",
+                        "ERROR: the branch holds what its import would refuse; no archive was "
+                        "written. Change it and export again:");
     Phase3 = read("Phase3");
     Phase3_InProcess = read("Phase3_InProcess");
     Phase3_OK = read("Phase3_OK");
@@ -241,6 +244,16 @@ bool TfImpExp::RunExport() {
     TLeftOut leftOut;
     if (!BuildBranchSet(id, &leftOut)) {
         Fail(1, Phase2 + " " + Phase2_ERROR, {});
+        return false;
+    }
+    // What an older version stored and its own import refuses (a name with a tab, say) is
+    // named before anything is packed.
+    if (const TArchiveCheck unfit = CheckBuiltBranchSet(); !unfit) {
+        ShellServices().ClearTempFolder();
+        const TProblemText refusal = ArchiveProblemText(unfit.Problem);
+        const std::string reason = TLangFile(ShellServices().LangPath() + kFile)
+                                       .Read(Section('I'), refusal.Key, refusal.Text);
+        Fail(1, Phase2 + " " + Phase2_UNFIT, {ToQString(reason), ToQString(unfit.Detail)});
         return false;
     }
     SetLine(1, Phase2 + " " + Phase2_OK);

@@ -770,6 +770,21 @@ TArchiveCheck TakeInBranchSet(const fs::path& unpacked, TProcessEvents events, c
 
 }  // namespace
 
+TArchiveCheck CheckBuiltBranchSet() {
+    const std::string own = TempPath() + kTablesFileName;
+    try {
+        CheckpointTables(TempPath());
+        TSetConnection db(own, false);
+        TArchiveCheck check = CheckSetValues(db.Handle(), own, fs::path(TempPath()));
+        if (check) check = CheckSetTree(db);
+        if (check) check = CheckSetRows(db);
+        if (check) check = CheckSetReferences(db.Handle(), own);
+        return check;
+    } catch (const std::exception& e) {
+        return Refuse(TArchiveProblem::CheckFailed, e.what());
+    }
+}
+
 TProblemText ArchiveProblemText(TArchiveProblem problem) {
     switch (problem) {
         case TArchiveProblem::None:

@@ -97,3 +97,9 @@ TArchiveCheck UnpackArchive(const std::string& archive, const std::string& folde
 TArchiveCheck UnpackBranchSet(const std::string& archive, TProcessEvents events,
                               const bool& stop = kNoStop, std::uintmax_t pending = 0);
 
+// Checks the branch set that the export has just built in the temp folder by the rules the
+// import applies to an unpacked set's rows (their values, the tree, the rows' owners and the
+// references across rows), so that no export is packed that its own import would refuse (a
+// text a version before the field rules stored with a tab, say). Nothing thrown leaves it.
+TArchiveCheck CheckBuiltBranchSet();
+

@@ -239,6 +239,47 @@ TEST_F(ImpExpTest, ABranchReadingDataOutsideItIsListedInRed) {
     exp.BtnExit->click();
 }
 
+// A description stored with a tab (as versions before the field rules stored a pasted one),
+// which the import refuses: the export names it and writes no archive, and the dialog stays
+// open. The same branch without the tab exports.
+TEST_F(ImpExpTest, ABranchItsImportWouldRefuseIsNamedAndNotPacked) {
+    // Written through the program's own connection to the budget, as the program stores it.
+    const auto describeCar = [&](const char* text) {
+        TTable objects;
+        objects.SetDatabaseName(home);
+        objects.SetTableName("Objects");
+        objects.Open();
+        ASSERT_TRUE(objects.Locate("ID", {13}));
+        objects.Edit();
+        objects.FieldByName("Descript").SetAsString(text);
+        objects.Post();
+    };
+    describeCar("paid\tin cash");
+    TfImpExp& exp = Open(13, home, 'E');
+    const std::string archive = ToStdString(exp.EditArcFile->text());
+    fs::remove(archive);
+    exp.BitBtnOK->click();
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(dialog.isNull()) << "the dialog stays open";
+    const QStringList lines = MemoLines();
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(lines[1].toStdString(), "2) Copying the branch... " + exp.Phase2_UNFIT);
+    EXPECT_EQ(lines[2].toStdString(), "The archive's tables hold a value this program never writes:");
+    EXPECT_EQ(lines[3].toStdString(), "Objects, object 13, field Descript");
+    EXPECT_EQ(MemoColour(), QColor(255, 0, 0));
+    EXPECT_FALSE(fs::exists(archive));
+    EXPECT_TRUE(fs::is_empty(folders.TempPath()));
+    Screenshot(exp, "export-unfit");
+    exp.BtnExit->click();
+
+    describeCar("paid in cash");
+    TfImpExp& again = Open(13, home, 'E');
+    again.BitBtnOK->click();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(dialog.isNull()) << MemoLines().join(u'\n').toStdString();
+    EXPECT_TRUE(fs::exists(archive));
+}
+
 // A collection holding a pipe and a link that leads nowhere besides its file: the export packs
 // the file, names what it left out in the memo and in a warning before the finished dialog
 // closes, and the archive imports.
