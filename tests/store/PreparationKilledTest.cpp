@@ -190,17 +190,14 @@ TEST(PreparationKilled, LeavesRowsAndFilesAgreeingAndTheOlderChangeUndoable) {
                 DM = nullptr;
             }
             const int nTrans = older + 1;
-            KillDuring(
-                [&](int ready) {
-                    FakeShellServices shell(folders.UsersDataPath());
-                    TDM dm;
-                    OpenBudgetIn(shell, dm, folders, budget);
-                    PauseAtDataChange(dm.TablejTrans, m.moment, ready);
-                    c.change();
-                    Ready(ready);
-                    pause();
-                },
-                std::chrono::milliseconds(20));
+            KillDuring([&](int ready) {
+                FakeShellServices shell(folders.UsersDataPath());
+                TDM dm;
+                OpenBudgetIn(shell, dm, folders, budget);
+                PauseAtDataChange(dm.TablejTrans, m.moment, ready);
+                c.change();
+                PauseToBeKilled(ready);
+            });
             if (m.oneStagedMoveUndone) {
                 const fs::path album = AlbumFolder(budget, kAlbum);
                 fs::rename(TransFolder(budget, nTrans) + "/in/s2.jpg",
@@ -230,8 +227,7 @@ TEST(PreparationKilled, LeavesRowsAndFilesAgreeingAndTheOlderChangeUndoable) {
                 }
             }
             for (const TFieldValue& name : Column(tbl::Images, fld::FileName)) {
-                EXPECT_TRUE(fs::exists(fs::path(AlbumFolder(kAlbum)) / name.Text()))
-                    << name.Text();
+                EXPECT_TRUE(fs::exists(fs::path(AlbumFolder(kAlbum)) / name.Text())) << name.Text();
             }
 
             // The older change undoes and redoes (with the killed change when it is in force).

@@ -37,9 +37,9 @@ public:
     explicit ScopedKind(TKindKey key, std::function<int(TStep& step)> apply = {},
                         TStepData steps = {})
         : key_(std::move(key)) {
-        previous_ = TransKinds().Add(
-            apply ? std::make_unique<TFakeKind>(key_, std::move(apply), steps)
-                  : std::make_unique<TTransKind>(key_, steps));
+        previous_ =
+            TransKinds().Add(apply ? std::make_unique<TFakeKind>(key_, std::move(apply), steps)
+                                   : std::make_unique<TTransKind>(key_, steps));
     }
     ~ScopedKind() {
         TransKinds().Remove(key_);
@@ -476,20 +476,17 @@ TEST(JournalAtomicity, AProcessKilledDuringItsApplierLeavesTheTablesAsBeforeTheA
         }
         DM = &dm;
     };
-    KillDuring(
-        [&](int ready) {
-            FakeShellServices shell(folders.UsersDataPath());
-            TDM dm;
-            open(shell, dm);
-            ScopedKind applier({"TEST", kAnyType}, [&](TStep&) {
-                for (int i = 0; i < 2000; ++i) WriteTableRow("never kept");
-                Ready(ready);
-                pause();
-                return 1;
-            });
-            ApplyTransaction(PrepareRename());
-        },
-        std::chrono::milliseconds(20));
+    KillDuring([&](int ready) {
+        FakeShellServices shell(folders.UsersDataPath());
+        TDM dm;
+        open(shell, dm);
+        ScopedKind applier({"TEST", kAnyType}, [&](TStep&) {
+            for (int i = 0; i < 2000; ++i) WriteTableRow("never kept");
+            PauseToBeKilled(ready);
+            return 1;
+        });
+        ApplyTransaction(PrepareRename());
+    });
 
     FakeShellServices shell(folders.UsersDataPath());
     TDM dm;
