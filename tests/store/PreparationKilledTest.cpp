@@ -13,7 +13,6 @@
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -283,18 +282,9 @@ TEST(FileWorkKilled, EveryKindLeavesRowsAndFilesAgreeingAtEachFileCall) {
         SCOPED_TRACE(s.what);
         TestFolders folders;
         const std::string base = folders.MakeBudget("base"), work = folders.MakeBudget("work");
-        // The budget open as the main window opens one, in the child too.
-        std::optional<FakeShellServices> shell;
-        std::optional<TDM> dm;
-        const auto open = [&](const std::string& budget) {
-            OpenBudgetIn(shell.emplace(folders.UsersDataPath()), dm.emplace(), folders, budget);
-        };
-        const auto close = [&] {
-            dm->FlushAndCloseTables();
-            DM = nullptr;
-            dm.reset();
-            shell.reset();
-        };
+        TReopenedBudget budget(folders);
+        const auto open = [&](const std::string& folder) { budget.Open(folder); };
+        const auto close = [&] { budget.Close(); };
         open(base);
         MakeBudgetWithAnOlderChange(base);
         for (bool (*made)() : s.madeBefore) ASSERT_TRUE(made());
@@ -303,8 +293,8 @@ TEST(FileWorkKilled, EveryKindLeavesRowsAndFilesAgreeingAtEachFileCall) {
             base, work, folders.UsersDataPath() + "undone", open, close, s.step);
 
         TKillRuns runs = KillRunsOfStep(base, work, open, close, s.step, states, [&] {
-            EXPECT_TRUE(shell->fatalTexts.empty());
-            EXPECT_TRUE(shell->fatalErrors.empty());
+            EXPECT_TRUE(budget.Shell().fatalTexts.empty());
+            EXPECT_TRUE(budget.Shell().fatalErrors.empty());
         });
         runs.AtEachRenameAndDeletion(work);
         runs.HalfWayThroughEachWrite(work, kFileSize);

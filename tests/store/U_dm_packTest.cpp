@@ -4,7 +4,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -198,36 +197,27 @@ TEST(PackingAtomicity, APackKilledAtAnyMomentLeavesTheBudgetWhole) {
     constexpr int kLast = 1500, kKept = 500, kFirstKept = kLast - kKept - 2;
     TestFolders folders;
     const std::string base = folders.MakeBudget("base"), work = folders.MakeBudget("work");
+    TReopenedBudget budget(folders);
+    budget.Open(base);
+    WriteJournal(base, 1, kLast);
     std::set<std::string> folderNames;
-    {
-        FakeShellServices shell(folders.UsersDataPath());
-        TDM dm;
-        OpenBudgetIn(shell, dm, folders, base);
-        WriteJournal(base, 1, kLast);
-        for (int n = kLast - 1000; n <= kLast; n += 100) {
-            WriteFile(fs::path(base) / "jTrFiles" / std::to_string(n) / "f", "x");
-            folderNames.insert(std::to_string(n));
-        }
-        dm.FlushAndCloseTables();
-        DM = nullptr;
+    for (int n = kLast - 1000; n <= kLast; n += 100) {
+        WriteFile(fs::path(base) / "jTrFiles" / std::to_string(n) / "f", "x");
+        folderNames.insert(std::to_string(n));
     }
-    std::optional<FakeShellServices> shell;
-    std::optional<TDM> dm;
-    const auto open = [&] {
-        OpenBudgetIn(shell.emplace(folders.UsersDataPath()), dm.emplace(), folders, work);
-    };
+    budget.Close();
     std::set<bool> packed;
     TKillRuns runs([&] { CopyBudgetFolder(base, work); },
                    [&](const std::string& point) {
-                       open();
+                       budget.Open(work);
                        ArmKillPoint(point);
-                       dm->PackBudget(kKept);
+                       budget.Data().PackBudget(kKept);
                        return true;
                    },
                    [&](const std::string& point) {
                        SCOPED_TRACE(point);
                        EXPECT_EQ(IntegrityOf(work), "ok");
-                       open();
+                       budget.Open(work);
                        const std::vector<int> kept = NTransOf("jTrans");
                        ASSERT_FALSE(kept.empty());
                        const bool wasPacked = kept == Range(kFirstKept, kLast);
@@ -239,10 +229,11 @@ TEST(PackingAtomicity, APackKilledAtAnyMomentLeavesTheBudgetWhole) {
                        for (const std::string& name : folderNames)
                            if (std::stoi(name) >= kept.front()) keptFolders.insert(name);
                        EXPECT_EQ(Entries(fs::path(work) / "jTrFiles"), keptFolders);
-                       dm->FlushAndCloseTables();
-                       DM = nullptr;
+                       budget.Close();
                    });
     runs.AtEachRenameAndDeletion(work);
+    // The compaction rewrites the whole tables file: some five hundred writes, killed at every
+    // tenth.
     runs.AtEachCall("write", work + "/tables.sqlite", 10);
     EXPECT_EQ(packed, (std::set<bool>{false, true}));
 }

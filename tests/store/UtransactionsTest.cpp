@@ -467,19 +467,10 @@ TEST_F(Journal, AnApplierThatThrowsLeavesNoneOfItsWritesAndItsRowAsItsKindAllows
 TEST(JournalAtomicity, AProcessKilledDuringItsApplierLeavesTheTablesAsBeforeTheApplier) {
     TestFolders folders;
     const std::string budget = folders.MakeBudget();
-    const auto open = [&](FakeShellServices& shell, TDM& dm) {
-        shell.state.BudgetPath = budget;
-        for (TTable* table : {&dm.TablejTrans, &dm.TableTables}) {
-            table->SetDatabaseName(budget);
-            table->SetReadOnly(false);
-            table->Open();
-        }
-        DM = &dm;
-    };
     KillDuring([&](int ready) {
         FakeShellServices shell(folders.UsersDataPath());
         TDM dm;
-        open(shell, dm);
+        OpenJournalAndTableRowsIn(shell, dm, budget);
         ScopedKind applier({"TEST", kAnyType}, [&](TStep&) {
             for (int i = 0; i < 2000; ++i) WriteTableRow("never kept");
             PauseToBeKilled(ready);
@@ -490,7 +481,7 @@ TEST(JournalAtomicity, AProcessKilledDuringItsApplierLeavesTheTablesAsBeforeTheA
 
     FakeShellServices shell(folders.UsersDataPath());
     TDM dm;
-    open(shell, dm);
+    OpenJournalAndTableRowsIn(shell, dm, budget);
     EXPECT_EQ(StatusOf(1), "ACT");
     EXPECT_EQ(CountRows("Tables.db"), 0);
     EXPECT_EQ(IntegrityOf(budget), "ok");

@@ -580,13 +580,7 @@ TEST(UndoAtomicity, AProcessKilledDuringAStepLeavesWholeStepsAndTheOpeningMendsT
     KillDuring([&](int ready) {
         FakeShellServices shell(folders.UsersDataPath());
         TDM dm;
-        shell.state.BudgetPath = budget;
-        for (TTable* table : {&dm.TablejTrans, &dm.TableTables}) {
-            table->SetDatabaseName(budget);
-            table->SetReadOnly(false);
-            table->Open();
-        }
-        DM = &dm;
+        OpenJournalAndTableRowsIn(shell, dm, budget);
         TransKinds().Add(std::make_unique<TScriptedKind>(
             TKindKey{"TEST"}, [&](const TTransRow& row, bool) -> std::optional<int> {
                 if (row.NTrans == 30) {

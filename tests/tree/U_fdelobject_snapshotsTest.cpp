@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -688,18 +687,8 @@ TEST(DeleteKilled, LeavesTheObjectWholeOrDeletedWithItsCompleteSnapshot) {
     RegisterJournalKinds();
     TestFolders folders;
     const std::string base = folders.MakeBudget("base"), work = folders.MakeBudget("work");
-    std::optional<FakeShellServices> shell;
-    std::optional<TDM> dm;
-    const auto open = [&](const std::string& budget) {
-        OpenBudgetIn(shell.emplace(folders.UsersDataPath()), dm.emplace(), folders, budget);
-    };
-    const auto close = [&] {
-        dm->FlushAndCloseTables();
-        DM = nullptr;
-        dm.reset();
-        shell.reset();
-    };
-    open(base);
+    TReopenedBudget budget(folders);
+    budget.Open(base);
     AddRow("Objects", {{"ID", 5},
                        {"IDParent", 0},
                        {"Type", 30},
@@ -713,21 +702,21 @@ TEST(DeleteKilled, LeavesTheObjectWholeOrDeletedWithItsCompleteSnapshot) {
         Write(base + "/Images/IMG5/" + name, std::string(kFileSize, char('a' + k)));
         Write(base + "/Images/IMG5/mini/" + ThumbnailName(name), std::string(kFileSize, 't'));
     }
-    close();
+    budget.Close();
     const std::map<std::string, std::string> whole = Listing(base + "/Images/IMG5");
     const std::string album = work + "/Images/IMG5";
     std::set<bool> deletions;
     TKillRuns runs(
         [&] { CopyBudgetFolder(base, work); },
         [&](const std::string& point) {
-            open(work);
+            budget.Open(work);
             ArmKillPoint(point);
             return ApplyTransaction(ReadyDeletion(5)) > 0;
         },
         [&](const std::string& point) {
             SCOPED_TRACE(point);
             EXPECT_EQ(IntegrityOf(work), "ok");
-            open(work);
+            budget.Open(work);
             const std::vector<TFieldValue> status = Column("jTrans", "Status", {}, "");
             const bool deleted = CountRows("Objects", Where("ID") == 5) == 0;
             deletions.insert(deleted);
@@ -741,7 +730,7 @@ TEST(DeleteKilled, LeavesTheObjectWholeOrDeletedWithItsCompleteSnapshot) {
                 EXPECT_EQ(CountRows("Images", Where("ID") == 5), kPictures);
                 EXPECT_TRUE(status.empty() || status[0] != TFieldValue(std::string("APPLY")));
             }
-            close();
+            budget.Close();
         });
     runs.AtEachRenameAndDeletion(work);
     runs.HalfWayThroughEachWrite(work + "/jTrFiles/", kFileSize);
