@@ -1,5 +1,5 @@
-// Killing a child process in the middle of its work, for the tests of what a crash leaves in
-// the tables, and the integrity check of a tables file afterwards.
+// Killing a child process where it stops in the middle of its work, for the tests of what a
+// crash leaves in the tables, and the integrity check of a tables file afterwards.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,17 +8,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "platform/Table.h"
 
-// Runs `work` in a child process that reports through `ready` (Ready) and is then killed with
-// SIGKILL after `delay`. The parent must hold no connection to the child's folders meanwhile.
+// Runs `work` in a child process and kills it with SIGKILL as soon as it stops where it is to be
+// killed (PauseToBeKilled): the child names the moment, so the kill comes there on any machine,
+// however fast or loaded. A child that ends without stopping fails the test. The parent must
+// hold no connection to the child's folders meanwhile. (A kill at a file call the child makes,
+// rather than at a point of its own code, is placed with KillPoints.h.)
 template <class TWork>
-void KillDuring(TWork work, std::chrono::milliseconds delay) {
+void KillDuring(TWork work) {
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
     const pid_t child = fork();
@@ -29,33 +30,33 @@ void KillDuring(TWork work, std::chrono::milliseconds delay) {
             work(ready[1]);
         } catch (...) {
         }
-        _exit(1);  // never reached while the parent kills in time
+        _exit(1);  // reached only when the child did not stop
     }
     close(ready[1]);
     char signal = 0;
-    ASSERT_EQ(read(ready[0], &signal, 1), 1) << "the child ended before it was ready";
-    std::this_thread::sleep_for(delay);
+    const bool stopped = read(ready[0], &signal, 1) == 1;
     kill(child, SIGKILL);
     int status = 0;
     waitpid(child, &status, 0);
     close(ready[0]);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    EXPECT_TRUE(stopped && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+        << "the child ended without stopping to be killed";
 }
 
-// Tells the parent of KillDuring that the child is where it is to be killed.
-inline void Ready(int pipe) {
+// Stops the child of KillDuring where it is to be killed: tells the parent through `pipe` and
+// waits, doing nothing more, for the kill.
+[[noreturn]] inline void PauseToBeKilled(int pipe) {
     const char signal = 'r';
     if (write(pipe, &signal, 1) != 1) _exit(2);
+    for (;;) pause();
 }
 
-// Stops the child of KillDuring (which is then killed) at the `at`-th change of the table's data,
-// the journal view's refresh for the journal; 0 never stops it.
-inline void PauseAtDataChange(TTable& table, int at, int ready) {
+// Stops the child of KillDuring at the `at`-th change of the table's data, the journal view's
+// refresh for the journal; 0 never stops it.
+inline void PauseAtDataChange(TTable& table, int at, int pipe) {
     const auto changes = std::make_shared<int>(0);
     table.AddDataChangeHandler([=](TTable&, const TField*) {
-        if (++*changes != at) return;
-        Ready(ready);
-        pause();
+        if (++*changes == at) PauseToBeKilled(pipe);
     });
 }
 

@@ -43,19 +43,29 @@ public:
         return false;
     }
 
+    // Kills the step before each of its calls of one kind ("rename", "remove" or "write", the
+    // write calls of KillPoints.h) to paths that hold `text` in turn, and after the last. With a
+    // `stride` of k, before the first call and every k-th after it only: for a step that makes
+    // too many calls to be killed at each, a sample spread evenly over all of them.
+    void AtEachCall(const std::string& call, const std::string& text, int stride = 1) {
+        const auto point = [&](const char* when, int n) {
+            return call + ":" + when + ":" + std::to_string(n) + ":" + text;
+        };
+        int runs = 0, n = 1;
+        while (runs < kMostCalls && At(point("before", n))) {
+            ++runs;
+            n += stride;
+        }
+        EXPECT_LT(runs, kMostCalls) << call << " " << text;
+        if (stride == 1 && n > 1) {
+            EXPECT_TRUE(At(point("after", n - 1)));
+        }
+    }
+
     // Kills the step before each of its renamings and deletions of paths that hold `text`, and
     // after the last of each.
     void AtEachRenameAndDeletion(const std::string& text) {
-        for (const char* call : {"rename", "remove"}) {
-            int n = 1;
-            while (n <= kMostCalls &&
-                   At(std::string(call) + ":before:" + std::to_string(n) + ":" + text))
-                ++n;
-            EXPECT_LE(n, kMostCalls) << call;
-            if (n > 1) {
-                EXPECT_TRUE(At(std::string(call) + ":after:" + std::to_string(n - 1) + ":" + text));
-            }
-        }
+        for (const char* call : {"rename", "remove"}) AtEachCall(call, text);
     }
 
     // Kills the step half way through the writing of each of the files it writes to paths that

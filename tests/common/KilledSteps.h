@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <tuple>
@@ -119,6 +120,30 @@ inline void CheckReopenedAfterKill(const std::string& budget, const TKilledStepS
     }
     EXPECT_EQ(LeftOver(budget), std::vector<std::string>{});
 }
+
+// A budget opened and closed again and again as the main window opens one, by the test and by
+// the children it kills: the faked services and the data module are made anew at each opening.
+class TReopenedBudget {
+public:
+    explicit TReopenedBudget(const TestFolders& folders) : folders_(folders) {}
+
+    void Open(const std::string& budget) {
+        OpenBudgetIn(shell_.emplace(folders_.UsersDataPath()), dm_.emplace(), folders_, budget);
+    }
+    void Close() {
+        dm_->FlushAndCloseTables();
+        DM = nullptr;
+        dm_.reset();
+        shell_.reset();
+    }
+    FakeShellServices& Shell() { return *shell_; }
+    TDM& Data() { return *dm_; }
+
+private:
+    const TestFolders& folders_;
+    std::optional<FakeShellServices> shell_;
+    std::optional<TDM> dm_;
+};
 
 // Copies a budget's folder (its tables closed) in place of another.
 inline void CopyBudgetFolder(const std::string& from, const std::string& to) {

@@ -26,6 +26,20 @@ inline void OpenBudgetIn(FakeShellServices& shell, TDM& dm, const TestFolders& f
     DM = &dm;
 }
 
+// Opens only the journal and the table rows of the budget folder in `dm`, without what an
+// opening does to the journal, with `shell` answering with its folder; `dm` becomes DM. For the
+// tests that look at what a crash left in the journal before an opening settles it.
+inline void OpenJournalAndTableRowsIn(FakeShellServices& shell, TDM& dm,
+                                      const std::string& budget) {
+    shell.state.BudgetPath = budget;
+    for (TTable* table : {&dm.TablejTrans, &dm.TableTables}) {
+        table->SetDatabaseName(budget);
+        table->SetReadOnly(false);
+        table->Open();
+    }
+    DM = &dm;
+}
+
 // A new budget copied from EmptyBases; the data module (installed as DM) is prepared as at the
 // start and has the budget opened (its seventeen tables open on its folder, writable); the fake
 // services answer with its folder and the data folder's LangEN/ as the language folder.

@@ -366,22 +366,19 @@ TEST(AlbumChangeKilled, LeavesEveryPictureTheRowsNameInTheAlbum) {
             DM = nullptr;
         }
         const std::string before = DumpBudget(budget, TDumpScope::WithoutJournal);
-        KillDuring(
-            [&](int ready) {
-                FakeShellServices shell(folders.UsersDataPath());
-                TDM dm;
-                OpenBudgetIn(shell, dm, folders, budget);
-                PauseAtDataChange(dm.TablejTrans, m.refresh, ready);
-                int lastShown = 0;
-                TPictureList pictures = LoadAlbum(kAlbum, lastShown);
-                RemovePicture(pictures, 3, album);
-                RemovePicture(pictures, 1, album);
-                std::string error;
-                JournalImagesChange(kAlbum, "Holidays", pictures, error);
-                Ready(ready);
-                pause();
-            },
-            std::chrono::milliseconds(20));
+        KillDuring([&](int ready) {
+            FakeShellServices shell(folders.UsersDataPath());
+            TDM dm;
+            OpenBudgetIn(shell, dm, folders, budget);
+            PauseAtDataChange(dm.TablejTrans, m.refresh, ready);
+            int lastShown = 0;
+            TPictureList pictures = LoadAlbum(kAlbum, lastShown);
+            RemovePicture(pictures, 3, album);
+            RemovePicture(pictures, 1, album);
+            std::string error;
+            JournalImagesChange(kAlbum, "Holidays", pictures, error);
+            PauseToBeKilled(ready);
+        });
 
         EXPECT_EQ(IntegrityOf(budget), "ok");
         FakeShellServices shell(folders.UsersDataPath());
@@ -710,10 +707,9 @@ TEST_F(AlbumFrame, PngPicturesChosenWithJpegsAreNamedInTheRefusal) {
         dialog.BitBtnOK->click();
     });
     EXPECT_TRUE(offered);
-    EXPECT_EQ(boxes.Texts(),
-              std::vector<std::string>{"These files are no BMP or JPEG pictures:\n" +
-                                       (picked / "b.png").string() + "\n" +
-                                       (picked / "d.png").string()});
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"These files are no BMP or JPEG pictures:\n" +
+                                                      (picked / "b.png").string() + "\n" +
+                                                      (picked / "d.png").string()});
     EXPECT_EQ(Boxes(), (std::vector<std::string>{"a.jpg", "c.jpg"}));
 }
 

@@ -55,15 +55,12 @@ TEST_F(ImportKilled, LeavesRowsAndFilesAgreeingAndTheOlderChangeUndoable) {
         const std::string before = DumpBudget(target, TDumpScope::WithoutJournal);
         dm.FlushAndCloseTables();
         DM = nullptr;
-        KillDuring(
-            [&](int ready) {
-                Switch(target);
-                PauseAtDataChange(dm.TablejTrans, m.refresh, ready);
-                Import(archive);
-                Ready(ready);
-                pause();
-            },
-            std::chrono::milliseconds(20));
+        KillDuring([&](int ready) {
+            Switch(target);
+            PauseAtDataChange(dm.TablejTrans, m.refresh, ready);
+            Import(archive);
+            PauseToBeKilled(ready);
+        });
 
         EXPECT_EQ(IntegrityOf(target), "ok");
         Switch(target);

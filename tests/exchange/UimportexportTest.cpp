@@ -10,6 +10,8 @@
 #include "common/BudgetDump.h"
 #include "common/ChildProcess.h"
 #include "common/JournalSteps.h"
+#include "common/KillEachCall.h"
+#include "common/KilledSteps.h"
 #include "exchange/ExchangeFixture.h"
 #include "store/FieldRules.h"
 
@@ -75,8 +77,9 @@ TEST_F(Exchange, FilesAddedToAnImportedCollectionComeBackWithTheRedo) {
     }
 }
 
-// Kills an undo run of imports at moments through it: the rows and the folders agree, every
-// picture an album's rows name is there, and the imports not undone keep their collections.
+// An undo run of imports killed before each of its renamings, and before deletions and writes
+// spread over the run: the rows and the folders agree, every picture an album's rows name is
+// there, and the imports not undone keep their collections.
 TEST_F(Exchange, AKilledUndoRunOfImportsLeavesRowsAndFilesAgreeing) {
     AddRow("Objects.db",
            {{"ID", 11}, {"IDParent", 0}, {"Type", 10}, {"Expanded", "N"}, {"Name", "Branch"}});
@@ -84,10 +87,10 @@ TEST_F(Exchange, AKilledUndoRunOfImportsLeavesRowsAndFilesAgreeing) {
            {{"ID", 12}, {"IDParent", 11}, {"Type", 30}, {"Expanded", "N"}, {"Name", "Album"}});
     AddRow("Objects.db",
            {{"ID", 13}, {"IDParent", 11}, {"Type", 40}, {"Expanded", "N"}, {"Name", "Files"}});
-    for (int k = 1; k <= 60; ++k) {
+    for (int k = 1; k <= 8; ++k) {
         const std::string name = std::to_string(k) + ".jpg";
         AddRow("Images.db", {{"ID", 12}, {"Number", k}, {"FileName", name}});
-        WriteFile(budget + "/Images/IMG12/" + name, std::string(20000, char('a' + k % 26)));
+        WriteFile(budget + "/Images/IMG12/" + name, std::string(2000, char('a' + k % 26)));
     }
     WriteFile(budget + "/Files/DIR13/a.txt", "letter");
     const std::string archive = Archive("album.vlexport");
@@ -99,32 +102,40 @@ TEST_F(Exchange, AKilledUndoRunOfImportsLeavesRowsAndFilesAgreeing) {
     dm.FlushAndCloseTables();
     DM = nullptr;
 
-    for (const int delay : {5, 30, 80, 200}) {
-        SCOPED_TRACE(delay);
-        const std::string copy = folders.Root() + "/killed" + std::to_string(delay);
-        fs::copy(target, copy, fs::copy_options::recursive);
-        KillDuring(
-            [&](int ready) {
-                Switch(copy);
-                Ready(ready);
-                const bool stop = false;
-                if (MarkUndo(1) == kImports) RunToEnd(RunUndo(stop));
-                pause();
-            },
-            std::chrono::milliseconds(delay));
-        Switch(copy);
-        EXPECT_EQ(IntegrityOf(copy), "ok");
-        for (const TFieldValue& id : Column("Objects.db", "ID", Where("Type") == 30)) {
-            const std::string album = AlbumFolder(static_cast<int>(id.Integer()));
-            for (const TFieldValue& name :
-                 Column("Images.db", "FileName", Where("ID") == id.Integer()))
-                EXPECT_TRUE(fs::exists(album + "/" + name.Text())) << album << name.Text();
-        }
-        for (const TFieldValue& id : Column("Objects.db", "ID", Where("Type") == 40))
-            EXPECT_TRUE(fs::exists(CollectionFolder(static_cast<int>(id.Integer())) + "/a.txt"));
-        dm.FlushAndCloseTables();
-        DM = nullptr;
-    }
+    const std::string copy = folders.MakeBudget("Killed");
+    std::set<int> importsLeft;
+    TKillRuns runs(
+        [&] { CopyBudgetFolder(target, copy); },
+        [&](const std::string& point) {
+            Switch(copy);
+            ArmKillPoint(point);
+            const bool stop = false;
+            return MarkUndo(1) == kImports && RunToEnd(RunUndo(stop));
+        },
+        [&](const std::string& point) {
+            SCOPED_TRACE(point);
+            EXPECT_EQ(IntegrityOf(copy), "ok");
+            Switch(copy);
+            importsLeft.insert(CountRows("Objects.db", Where("Type") == 30));
+            for (const TFieldValue& id : Column("Objects.db", "ID", Where("Type") == 30)) {
+                const std::string album = AlbumFolder(static_cast<int>(id.Integer()));
+                for (const TFieldValue& name :
+                     Column("Images.db", "FileName", Where("ID") == id.Integer()))
+                    EXPECT_TRUE(fs::exists(album + "/" + name.Text())) << album << name.Text();
+            }
+            for (const TFieldValue& id : Column("Objects.db", "ID", Where("Type") == 40))
+                EXPECT_TRUE(
+                    fs::exists(CollectionFolder(static_cast<int>(id.Integer())) + "/a.txt"));
+            dm.FlushAndCloseTables();
+            DM = nullptr;
+        });
+    // Each import's undo makes about fourteen deletions and twenty writes: strides that do not
+    // divide them place the kills at other moments of each step.
+    runs.AtEachCall("rename", copy);
+    runs.AtEachCall("remove", copy, 3);
+    runs.AtEachCall("write", copy, 7);
+    EXPECT_EQ(importsLeft.size(), static_cast<std::size_t>(kImports + 1))
+        << "the kills leave every number of imports, from all to none";
 }
 
 // The values of a field of the open budget's table for the rows the filter shows.

@@ -457,23 +457,20 @@ TEST(RecalcAtomicity, AProcessKilledDuringARecalculationLeavesHistoryAndCalendar
         void StartProgress(int) override {}
         void SetProgress(int position) override {
             if (position == 200) {
-                Ready(ready);
-                pause();
+                PauseToBeKilled(ready);
             }
         }
     };
-    KillDuring(
-        [&](int ready) {
-            FakeShellServices shell(folders.UsersDataPath());
-            TDM dm;
-            OpenBudgetIn(shell, dm, folders, budget);
-            TKillAt progress;
-            progress.ready = ready;
-            bool stop = false;
-            RebuildCalendarEntries(0, Day(12, 31));
-            RecalculateBudget(stop, nullptr, &progress, Day(1, 1), Day(12, 31));
-        },
-        std::chrono::milliseconds(20));
+    KillDuring([&](int ready) {
+        FakeShellServices shell(folders.UsersDataPath());
+        TDM dm;
+        OpenBudgetIn(shell, dm, folders, budget);
+        TKillAt progress;
+        progress.ready = ready;
+        bool stop = false;
+        RebuildCalendarEntries(0, Day(12, 31));
+        RecalculateBudget(stop, nullptr, &progress, Day(1, 1), Day(12, 31));
+    });
 
     EXPECT_EQ(IntegrityOf(budget), "ok");
     EXPECT_EQ(DumpBudget(budget), before);

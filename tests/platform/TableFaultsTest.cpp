@@ -3,14 +3,13 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <random>
+#include <set>
 #include <sstream>
-#include <thread>
 
 #include "common/ChildProcess.h"
+#include "common/KillEachCall.h"
 #include "platform/ItemsTable.h"
 
 namespace fs = std::filesystem;
@@ -130,19 +129,16 @@ TEST(TablesFile, AFolderInThePlaceOfTheTablesFileIsNamedAsSuch) {
 
 TEST(TablesFile, AProcessKilledInsideAScopeLeavesNoneOfTheScopesRows) {
     ItemsTable items;
-    KillDuring(
-        [&](int ready) {
-            {
-                TTransactionScope done(items.Folder());
-                for (int i = 0; i < 100; ++i) items.Add(1, i, "committed");
-                done.Commit();
-            }
-            TTransactionScope open(items.Folder());
-            for (int i = 0; i < 3000; ++i) items.Add(2, i, "never committed");
-            Ready(ready);
-            pause();
-        },
-        std::chrono::milliseconds(0));
+    KillDuring([&](int ready) {
+        {
+            TTransactionScope done(items.Folder());
+            for (int i = 0; i < 100; ++i) items.Add(1, i, "committed");
+            done.Commit();
+        }
+        TTransactionScope open(items.Folder());
+        for (int i = 0; i < 3000; ++i) items.Add(2, i, "never committed");
+        PauseToBeKilled(ready);
+    });
     EXPECT_EQ(IntegrityOf(items.Folder()), "ok");
     TTable table;
     items.Configure(table);
@@ -152,36 +148,48 @@ TEST(TablesFile, AProcessKilledInsideAScopeLeavesNoneOfTheScopesRows) {
     EXPECT_EQ(table.FieldByName("Grp").AsInteger(), 1);
 }
 
+// Scopes of rows written one after another, with the tables written out of their log after the
+// second, killed before each write to the tables file or its log in turn and after the last: the
+// tables keep whole scopes, and the kills leave every number of them from none to all.
 TEST(TablesFile, AProcessKilledAtAnyMomentLeavesWholeScopes) {
-    constexpr int kScope = 40;
+    constexpr int kScope = 40, kScopes = 4;
     ItemsTable items;
-    std::mt19937 random(20240601);
-    for (int run = 0; run < 6; ++run) {
-        SCOPED_TRACE(run);
-        KillDuring(
-            [&](int ready) {
-                for (int scope = 0;; ++scope) {
-                    TTransactionScope transaction(items.Folder());
-                    for (int i = 0; i < kScope; ++i) items.Add(run, scope, std::to_string(i));
-                    transaction.Commit();
-                    if (scope == 0) Ready(ready);
-                }
-            },
-            std::chrono::milliseconds(std::uniform_int_distribution<int>(1, 60)(random)));
-        ASSERT_EQ(IntegrityOf(items.Folder()), "ok");
-        TTable table;
-        items.Configure(table);
-        table.SetFilter(Where("Grp") == run);
-        table.SetFiltered(true);
-        table.Open();
-        const int rows = table.RecordCount();
-        EXPECT_GE(rows, kScope);
-        EXPECT_EQ(rows % kScope, 0) << rows;
-        // The scopes' rows are whole: each day (scope) holds every number once.
-        table.Last();
-        const double lastScope = table.FieldByName("Day").AsDateTime();
-        EXPECT_EQ(rows, (static_cast<int>(lastScope) + 1) * kScope);
-    }
+    const std::string base = items.folders.Root() + "/base";
+    fs::copy(items.Folder(), base);
+    std::set<int> scopesKept;
+    TKillRuns runs(
+        [&] {
+            fs::remove_all(items.Folder());
+            fs::copy(base, items.Folder());
+        },
+        [&](const std::string& point) {
+            ArmKillPoint(point);
+            for (int scope = 0; scope < kScopes; ++scope) {
+                TTransactionScope transaction(items.Folder());
+                for (int i = 0; i < kScope; ++i) items.Add(1, scope, std::to_string(i));
+                transaction.Commit();
+                if (scope == 1) CheckpointTables(items.Folder());
+            }
+            return true;
+        },
+        [&](const std::string& point) {
+            SCOPED_TRACE(point);
+            ASSERT_EQ(IntegrityOf(items.Folder()), "ok");
+            TTable table;
+            items.Configure(table);
+            table.Open();
+            const int rows = table.RecordCount();
+            EXPECT_EQ(rows % kScope, 0) << rows;
+            // The scopes' rows are whole: each day (scope) holds every number once.
+            if (rows > 0) {
+                table.Last();
+                EXPECT_EQ(rows,
+                          (static_cast<int>(table.FieldByName("Day").AsDateTime()) + 1) * kScope);
+            }
+            scopesKept.insert(rows / kScope);
+        });
+    runs.AtEachCall("write", items.Folder() + "/tables.sqlite");
+    EXPECT_EQ(scopesKept, (std::set<int>{0, 1, 2, 3, 4}));
 }
 
 TEST(TablesFile, FoldersWithBlanksQuotesAndNonAsciiLettersWork) {

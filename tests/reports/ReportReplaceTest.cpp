@@ -30,8 +30,7 @@ struct THeldTable : TTableReportData {
     int ready = -1;
     std::string RowValue(std::string_view ident, int row) const override {
         if (row == 2) {
-            Ready(ready);
-            pause();
+            PauseToBeKilled(ready);
         }
         return TTableReportData::RowValue(ident, row);
     }
@@ -59,14 +58,12 @@ TEST(ReportOverAnOldOne, AFailureKeepsTheOldReportAndSaysWhy) {
 
 TEST(ReportOverAnOldOne, AKillInTheMiddleLeavesTheOldReportWhole) {
     OverOldReport r;
-    KillDuring(
-        [&](int ready) {
-            THeldTable data;
-            data.ready = ready;
-            data.Name = "Books";
-            data.Rows.assign(3, {std::string(100000, 'x'), ""});
-            MakeReport(r.tlt, r.report, {}, data, nullptr);
-        },
-        std::chrono::milliseconds(20));
+    KillDuring([&](int ready) {
+        THeldTable data;
+        data.ready = ready;
+        data.Name = "Books";
+        data.Rows.assign(3, {std::string(100000, 'x'), ""});
+        MakeReport(r.tlt, r.report, {}, data, nullptr);
+    });
     EXPECT_EQ(r.folder.Read("out.rtf"), kOldReport);
 }

@@ -13,7 +13,6 @@
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -190,17 +189,14 @@ TEST(PreparationKilled, LeavesRowsAndFilesAgreeingAndTheOlderChangeUndoable) {
                 DM = nullptr;
             }
             const int nTrans = older + 1;
-            KillDuring(
-                [&](int ready) {
-                    FakeShellServices shell(folders.UsersDataPath());
-                    TDM dm;
-                    OpenBudgetIn(shell, dm, folders, budget);
-                    PauseAtDataChange(dm.TablejTrans, m.moment, ready);
-                    c.change();
-                    Ready(ready);
-                    pause();
-                },
-                std::chrono::milliseconds(20));
+            KillDuring([&](int ready) {
+                FakeShellServices shell(folders.UsersDataPath());
+                TDM dm;
+                OpenBudgetIn(shell, dm, folders, budget);
+                PauseAtDataChange(dm.TablejTrans, m.moment, ready);
+                c.change();
+                PauseToBeKilled(ready);
+            });
             if (m.oneStagedMoveUndone) {
                 const fs::path album = AlbumFolder(budget, kAlbum);
                 fs::rename(TransFolder(budget, nTrans) + "/in/s2.jpg",
@@ -230,8 +226,7 @@ TEST(PreparationKilled, LeavesRowsAndFilesAgreeingAndTheOlderChangeUndoable) {
                 }
             }
             for (const TFieldValue& name : Column(tbl::Images, fld::FileName)) {
-                EXPECT_TRUE(fs::exists(fs::path(AlbumFolder(kAlbum)) / name.Text()))
-                    << name.Text();
+                EXPECT_TRUE(fs::exists(fs::path(AlbumFolder(kAlbum)) / name.Text())) << name.Text();
             }
 
             // The older change undoes and redoes (with the killed change when it is in force).
@@ -287,18 +282,9 @@ TEST(FileWorkKilled, EveryKindLeavesRowsAndFilesAgreeingAtEachFileCall) {
         SCOPED_TRACE(s.what);
         TestFolders folders;
         const std::string base = folders.MakeBudget("base"), work = folders.MakeBudget("work");
-        // The budget open as the main window opens one, in the child too.
-        std::optional<FakeShellServices> shell;
-        std::optional<TDM> dm;
-        const auto open = [&](const std::string& budget) {
-            OpenBudgetIn(shell.emplace(folders.UsersDataPath()), dm.emplace(), folders, budget);
-        };
-        const auto close = [&] {
-            dm->FlushAndCloseTables();
-            DM = nullptr;
-            dm.reset();
-            shell.reset();
-        };
+        TReopenedBudget budget(folders);
+        const auto open = [&](const std::string& folder) { budget.Open(folder); };
+        const auto close = [&] { budget.Close(); };
         open(base);
         MakeBudgetWithAnOlderChange(base);
         for (bool (*made)() : s.madeBefore) ASSERT_TRUE(made());
@@ -307,8 +293,8 @@ TEST(FileWorkKilled, EveryKindLeavesRowsAndFilesAgreeingAtEachFileCall) {
             base, work, folders.UsersDataPath() + "undone", open, close, s.step);
 
         TKillRuns runs = KillRunsOfStep(base, work, open, close, s.step, states, [&] {
-            EXPECT_TRUE(shell->fatalTexts.empty());
-            EXPECT_TRUE(shell->fatalErrors.empty());
+            EXPECT_TRUE(budget.Shell().fatalTexts.empty());
+            EXPECT_TRUE(budget.Shell().fatalErrors.empty());
         });
         runs.AtEachRenameAndDeletion(work);
         runs.HalfWayThroughEachWrite(work, kFileSize);

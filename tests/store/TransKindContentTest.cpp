@@ -589,8 +589,7 @@ public:
 
 private:
     std::optional<int> Paused(std::optional<int> result) const {
-        Ready(pipe_);
-        pause();
+        PauseToBeKilled(pipe_);
         return result;
     }
     int pipe_;
@@ -678,13 +677,11 @@ public:
 TEST_F(AlbumKillTest, AKillBeforeTheCommitOfAStepLeavesThePicturesTheOldRowsName) {
     for (const bool undo : {false, true}) {
         SCOPED_TRACE(undo ? "undo" : "redo");
-        KillDuring(
-            [&](int ready) {
-                dm.OpenTables();
-                TransKinds().Add(std::make_unique<TPausingImagesChangeKind>(ready));
-                RunStep(row, undo);
-            },
-            std::chrono::milliseconds(10));
+        KillDuring([&](int ready) {
+            dm.OpenTables();
+            TransKinds().Add(std::make_unique<TPausingImagesChangeKind>(ready));
+            RunStep(row, undo);
+        });
         CheckAlbum();
         dm.OpenTables();
         EXPECT_EQ(RowsAreOld(), !undo);

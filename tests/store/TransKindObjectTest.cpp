@@ -780,25 +780,21 @@ TEST(CreationKilled, LeavesTheObjectAndItsFolderAsTheRowSaysAndTheRowCanBeCarrie
             }
             const std::string folder =
                 c.type == otImages ? AlbumFolder(budget, id) : CollectionFolder(budget, id);
-            KillDuring(
-                [&](int ready) {
-                    FakeShellServices shell(folders.UsersDataPath());
-                    TDM dm;
-                    OpenBudgetIn(shell, dm, folders, budget);
-                    ReadyCreation(c.type, c.files);
-                    const TMoment moment = m.moment;
-                    dm.TablejTrans.AddDataChangeHandler([=](TTable&, const TField*) {
-                        if (moment == TMoment::BeforeStep ||
-                            (moment == TMoment::BeforeCommit && fs::exists(folder))) {
-                            Ready(ready);
-                            pause();
-                        }
-                    });
-                    ApplyTransaction(nTrans);
-                    Ready(ready);
-                    pause();
-                },
-                std::chrono::milliseconds(20));
+            KillDuring([&](int ready) {
+                FakeShellServices shell(folders.UsersDataPath());
+                TDM dm;
+                OpenBudgetIn(shell, dm, folders, budget);
+                ReadyCreation(c.type, c.files);
+                const TMoment moment = m.moment;
+                dm.TablejTrans.AddDataChangeHandler([=](TTable&, const TField*) {
+                    if (moment == TMoment::BeforeStep ||
+                        (moment == TMoment::BeforeCommit && fs::exists(folder))) {
+                        PauseToBeKilled(ready);
+                    }
+                });
+                ApplyTransaction(nTrans);
+                PauseToBeKilled(ready);
+            });
 
             EXPECT_EQ(IntegrityOf(budget), "ok");
             FakeShellServices shell(folders.UsersDataPath());

@@ -650,8 +650,7 @@ public:
         : FakeShellServices(std::move(usersData)), ready_(ready) {}
     void RebuildCalendar(TDateTime from, TDateTime to) override {
         FakeShellServices::RebuildCalendar(from, to);
-        Ready(ready_);
-        pause();
+        PauseToBeKilled(ready_);
     }
 
 private:
@@ -669,21 +668,19 @@ TEST_F(PayChangeTest, AProcessKilledDuringAStepLeavesThePayAsBeforeTheStep) {
         const std::string before = Dump();
         const std::string status = undo ? "APPLY" : "ACT";
         dm.FlushAndCloseTables();
-        KillDuring(
-            [&](int ready) {
-                TKilledDuringRebuild child(folders.UsersDataPath(), ready);
-                TDM childDm;
-                OpenBudgetIn(child, childDm, folders, budget);
-                if (undo) {
-                    RunStep(RowOf(nTrans), true);
-                } else {
-                    // The opening settled the ready row as undone: ready it again here.
-                    TBudgetTable journal("jTrans", true, Where("NTrans") == nTrans, "");
-                    SetTransStatus(journal, nTrans, "READY");
-                    ApplyTransaction(nTrans);
-                }
-            },
-            std::chrono::milliseconds(20));
+        KillDuring([&](int ready) {
+            TKilledDuringRebuild child(folders.UsersDataPath(), ready);
+            TDM childDm;
+            OpenBudgetIn(child, childDm, folders, budget);
+            if (undo) {
+                RunStep(RowOf(nTrans), true);
+            } else {
+                // The opening settled the ready row as undone: ready it again here.
+                TBudgetTable journal("jTrans", true, Where("NTrans") == nTrans, "");
+                SetTransStatus(journal, nTrans, "READY");
+                ApplyTransaction(nTrans);
+            }
+        });
         EXPECT_EQ(IntegrityOf(budget), "ok");
         DM = &dm;
         dm.OpenTables();

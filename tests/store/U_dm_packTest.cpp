@@ -5,8 +5,12 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "common/ChildProcess.h"
+#include "common/KillEachCall.h"
+#include "common/KilledSteps.h"
 #include "common/OpenBudget.h"
 #include "platform/Database.h"
 #include "store/U_dm.h"
@@ -184,45 +188,52 @@ TEST_F(Packing, CompactsTheTablesFile) {
     EXPECT_EQ(NTransOf("jTrans").size(), 13u);
 }
 
-// A pack killed at moments spread over its run leaves the budget whole: the journal either as
-// before or as packed, never a transaction without its parts, and a sound tables file.
+// A pack killed before each of its renamings and deletions and at writes to the tables file and
+// its log spread over its commit, its compaction and the writing out of the log leaves the
+// budget whole: the journal either as before or as packed, never a transaction without its
+// parts, every folder of a kept transaction there and none of another, and a sound tables file;
+// the kills leave both.
 TEST(PackingAtomicity, APackKilledAtAnyMomentLeavesTheBudgetWhole) {
-    for (const int delay : {0, 2, 5, 10, 20, 40}) {
-        SCOPED_TRACE(delay);
-        TestFolders folders;
-        const std::string budget = folders.MakeBudget();
-        {
-            FakeShellServices shell(folders.UsersDataPath());
-            TDM dm;
-            OpenBudgetIn(shell, dm, folders, budget);
-            WriteJournal(budget, 1, 20000);
-            for (int n = 19000; n <= 20000; n += 100)
-                WriteFile(fs::path(budget) / "jTrFiles" / std::to_string(n) / "f", "x");
-            dm.FlushAndCloseTables();
-            DM = nullptr;
-        }
-        KillDuring(
-            [&](int ready) {
-                FakeShellServices shell(folders.UsersDataPath());
-                TDM dm;
-                OpenBudgetIn(shell, dm, folders, budget);
-                Ready(ready);
-                dm.PackBudget(500);
-                pause();
-            },
-            std::chrono::milliseconds(delay));
-
-        FakeShellServices shell(folders.UsersDataPath());
-        TDM dm;
-        OpenBudgetIn(shell, dm, folders, budget);
-        EXPECT_EQ(IntegrityOf(budget), "ok");
-        const std::vector<int> kept = NTransOf("jTrans");
-        EXPECT_TRUE(kept == Range(1, 20000) || kept == Range(19498, 20000)) << kept.size();
-        for (const char* part : {"jTrInteger", "jTrText", "jTrDate"})
-            EXPECT_EQ(NTransOf(part), kept);
-        // The kept transactions' folders are all there.
-        for (int n = 19500; n <= 20000; n += 100)
-            EXPECT_TRUE(fs::exists(fs::path(budget) / "jTrFiles" / std::to_string(n) / "f"));
-        DM = nullptr;
+    constexpr int kLast = 1500, kKept = 500, kFirstKept = kLast - kKept - 2;
+    TestFolders folders;
+    const std::string base = folders.MakeBudget("base"), work = folders.MakeBudget("work");
+    TReopenedBudget budget(folders);
+    budget.Open(base);
+    WriteJournal(base, 1, kLast);
+    std::set<std::string> folderNames;
+    for (int n = kLast - 1000; n <= kLast; n += 100) {
+        WriteFile(fs::path(base) / "jTrFiles" / std::to_string(n) / "f", "x");
+        folderNames.insert(std::to_string(n));
     }
+    budget.Close();
+    std::set<bool> packed;
+    TKillRuns runs([&] { CopyBudgetFolder(base, work); },
+                   [&](const std::string& point) {
+                       budget.Open(work);
+                       ArmKillPoint(point);
+                       budget.Data().PackBudget(kKept);
+                       return true;
+                   },
+                   [&](const std::string& point) {
+                       SCOPED_TRACE(point);
+                       EXPECT_EQ(IntegrityOf(work), "ok");
+                       budget.Open(work);
+                       const std::vector<int> kept = NTransOf("jTrans");
+                       ASSERT_FALSE(kept.empty());
+                       const bool wasPacked = kept == Range(kFirstKept, kLast);
+                       EXPECT_TRUE(wasPacked || kept == Range(1, kLast)) << kept.size();
+                       packed.insert(wasPacked);
+                       for (const char* part : {"jTrInteger", "jTrText", "jTrDate"})
+                           EXPECT_EQ(NTransOf(part), kept);
+                       std::set<std::string> keptFolders;
+                       for (const std::string& name : folderNames)
+                           if (std::stoi(name) >= kept.front()) keptFolders.insert(name);
+                       EXPECT_EQ(Entries(fs::path(work) / "jTrFiles"), keptFolders);
+                       budget.Close();
+                   });
+    runs.AtEachRenameAndDeletion(work);
+    // The compaction rewrites the whole tables file: some five hundred writes, killed at every
+    // tenth.
+    runs.AtEachCall("write", work + "/tables.sqlite", 10);
+    EXPECT_EQ(packed, (std::set<bool>{false, true}));
 }

@@ -37,9 +37,9 @@ public:
     explicit ScopedKind(TKindKey key, std::function<int(TStep& step)> apply = {},
                         TStepData steps = {})
         : key_(std::move(key)) {
-        previous_ = TransKinds().Add(
-            apply ? std::make_unique<TFakeKind>(key_, std::move(apply), steps)
-                  : std::make_unique<TTransKind>(key_, steps));
+        previous_ =
+            TransKinds().Add(apply ? std::make_unique<TFakeKind>(key_, std::move(apply), steps)
+                                   : std::make_unique<TTransKind>(key_, steps));
     }
     ~ScopedKind() {
         TransKinds().Remove(key_);
@@ -467,33 +467,21 @@ TEST_F(Journal, AnApplierThatThrowsLeavesNoneOfItsWritesAndItsRowAsItsKindAllows
 TEST(JournalAtomicity, AProcessKilledDuringItsApplierLeavesTheTablesAsBeforeTheApplier) {
     TestFolders folders;
     const std::string budget = folders.MakeBudget();
-    const auto open = [&](FakeShellServices& shell, TDM& dm) {
-        shell.state.BudgetPath = budget;
-        for (TTable* table : {&dm.TablejTrans, &dm.TableTables}) {
-            table->SetDatabaseName(budget);
-            table->SetReadOnly(false);
-            table->Open();
-        }
-        DM = &dm;
-    };
-    KillDuring(
-        [&](int ready) {
-            FakeShellServices shell(folders.UsersDataPath());
-            TDM dm;
-            open(shell, dm);
-            ScopedKind applier({"TEST", kAnyType}, [&](TStep&) {
-                for (int i = 0; i < 2000; ++i) WriteTableRow("never kept");
-                Ready(ready);
-                pause();
-                return 1;
-            });
-            ApplyTransaction(PrepareRename());
-        },
-        std::chrono::milliseconds(20));
+    KillDuring([&](int ready) {
+        FakeShellServices shell(folders.UsersDataPath());
+        TDM dm;
+        OpenJournalAndTableRowsIn(shell, dm, budget);
+        ScopedKind applier({"TEST", kAnyType}, [&](TStep&) {
+            for (int i = 0; i < 2000; ++i) WriteTableRow("never kept");
+            PauseToBeKilled(ready);
+            return 1;
+        });
+        ApplyTransaction(PrepareRename());
+    });
 
     FakeShellServices shell(folders.UsersDataPath());
     TDM dm;
-    open(shell, dm);
+    OpenJournalAndTableRowsIn(shell, dm, budget);
     EXPECT_EQ(StatusOf(1), "ACT");
     EXPECT_EQ(CountRows("Tables.db"), 0);
     EXPECT_EQ(IntegrityOf(budget), "ok");

@@ -456,13 +456,22 @@ TEST_F(Runs, ARowLeftReadyIsSettledAtTheOpeningAfterItsPreparationIsTakenBack) {
         std::vector<std::string> statuses, settled;
         int undone;  // rows that MarkUndo(10) marks
     } cases[] = {
-        {"newest, whole for a redo", TPreparationLeft::Redoable, {"APPLY", "READY"},
-         {"APPLY", "BACK"}, 1},
-        {"below an applied row", TPreparationLeft::Redoable, {"APPLY", "READY", "APPLY"},
-         {"APPLY", "APPLY"}, 2},
+        {"newest, whole for a redo",
+         TPreparationLeft::Redoable,
+         {"APPLY", "READY"},
+         {"APPLY", "BACK"},
+         1},
+        {"below an applied row",
+         TPreparationLeft::Redoable,
+         {"APPLY", "READY", "APPLY"},
+         {"APPLY", "APPLY"},
+         2},
         {"newest, taken back", TPreparationLeft::TakenBack, {"APPLY", "READY"}, {"APPLY"}, 1},
         {"acting, taken back", TPreparationLeft::TakenBack, {"APPLY", "ACT"}, {"APPLY"}, 1},
-        {"not taken back whole", TPreparationLeft::Kept, {"APPLY", "READY"}, {"APPLY", "READY"},
+        {"not taken back whole",
+         TPreparationLeft::Kept,
+         {"APPLY", "READY"},
+         {"APPLY", "READY"},
          kMarkRefused},
     };
     for (const auto& c : cases) {
@@ -568,32 +577,23 @@ TEST(UndoAtomicity, AProcessKilledDuringAStepLeavesWholeStepsAndTheOpeningMendsT
         AddJournal({"APPLY", "TOBACK", "TOBACK", "TOBACK", "TOBACK"});
         DM = nullptr;
     }
-    KillDuring(
-        [&](int ready) {
-            FakeShellServices shell(folders.UsersDataPath());
-            TDM dm;
-            shell.state.BudgetPath = budget;
-            for (TTable* table : {&dm.TablejTrans, &dm.TableTables}) {
-                table->SetDatabaseName(budget);
-                table->SetReadOnly(false);
-                table->Open();
-            }
-            DM = &dm;
-            TransKinds().Add(std::make_unique<TScriptedKind>(
-                TKindKey{"TEST"}, [&](const TTransRow& row, bool) -> std::optional<int> {
-                    if (row.NTrans == 30) {
-                        for (int i = 0; i < 1000; ++i) AddRow("Tables.db", {{"ID", 1}});
-                        Ready(ready);
-                        pause();
-                    }
-                    return 0;
-                }));
-            bool stop = false;
-            TJournalRun run = RunUndo(stop);
-            while (run.Step()) {
-            }
-        },
-        std::chrono::milliseconds(20));
+    KillDuring([&](int ready) {
+        FakeShellServices shell(folders.UsersDataPath());
+        TDM dm;
+        OpenJournalAndTableRowsIn(shell, dm, budget);
+        TransKinds().Add(std::make_unique<TScriptedKind>(
+            TKindKey{"TEST"}, [&](const TTransRow& row, bool) -> std::optional<int> {
+                if (row.NTrans == 30) {
+                    for (int i = 0; i < 1000; ++i) AddRow("Tables.db", {{"ID", 1}});
+                    PauseToBeKilled(ready);
+                }
+                return 0;
+            }));
+        bool stop = false;
+        TJournalRun run = RunUndo(stop);
+        while (run.Step()) {
+        }
+    });
 
     EXPECT_EQ(IntegrityOf(budget), "ok");
     FakeShellServices shell(folders.UsersDataPath());

@@ -6,11 +6,14 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "common/BudgetDump.h"
 #include "common/ChildProcess.h"
+#include "common/KillEachCall.h"
+#include "common/KilledSteps.h"
 #include "common/OpenBudget.h"
 #include "pays/Uscheduler.h"
 #include "shell/JournalKinds.h"
@@ -674,63 +677,63 @@ INSTANTIATE_TEST_SUITE_P(EveryType, RoundTripTest,
 
 // ---- A kill during the deletion
 
-// The process is killed at moments spread over the snapshot of a large album and the
-// deletion's apply: afterwards the album is whole and no deletion is in force, or the deletion
-// is in force with the album's complete copy in its transaction's folder.
+// The deletion of an album, from its snapshot to its application, killed before each of its
+// renamings and deletions, half way through the copy of each of its files and before each write to
+// the tables file or its log: afterwards the album is whole and no deletion is in force, or the
+// deletion is in force with the album's complete copy in its transaction's folder.
 TEST(DeleteKilled, LeavesTheObjectWholeOrDeletedWithItsCompleteSnapshot) {
-    for (const int delay : {1, 10, 40, 120, 400}) {
-        SCOPED_TRACE(delay);
-        TestFolders folders;
-        const std::string budget = folders.MakeBudget();
-        const std::string album = budget + "/Images/IMG5";
-        {
-            FakeShellServices shell(folders.UsersDataPath());
-            TDM dm;
-            OpenBudgetIn(shell, dm, folders, budget);
-            AddRow("Objects", {{"ID", 5},
-                               {"IDParent", 0},
-                               {"Type", 30},
-                               {"Image", 18},
-                               {"Expanded", "N"},
-                               {"Name", "Photos"},
-                               {"Descript", ""}});
-            for (int k = 1; k <= 200; ++k) {
-                const std::string name = std::to_string(k) + ".jpg";
-                AddRow("Images", {{"ID", 5}, {"Number", k}, {"FileName", name}});
-                Write(album + "/" + name, std::string(100000, char('a' + k % 26)));
-                Write(album + "/mini/" + ThumbnailName(name), "thumb");
-            }
-            DM = nullptr;
-        }
-        const std::map<std::string, std::string> whole = Listing(album);
-        KillDuring(
-            [&](int ready) {
-                FakeShellServices shell(folders.UsersDataPath());
-                TDM dm;
-                OpenBudgetIn(shell, dm, folders, budget);
-                RegisterJournalKinds();
-                Ready(ready);
-                ApplyTransaction(ReadyDeletion(5));
-                pause();
-            },
-            std::chrono::milliseconds(delay));
-
-        FakeShellServices shell(folders.UsersDataPath());
-        TDM dm;
-        OpenBudgetIn(shell, dm, folders, budget);
-        EXPECT_EQ(IntegrityOf(budget), "ok");
-        const std::vector<TFieldValue> status = Column("jTrans", "Status", {}, "");
-        const bool deleted = CountRows("Objects", Where("ID") == 5) == 0;
-        if (deleted) {
-            EXPECT_EQ(status, std::vector<TFieldValue>{std::string("APPLY")});
-            std::map<std::string, std::string> saved = Listing(budget + "/jTrFiles/1");
-            for (const char* folder : {"tmpload", "mini/tmpload"}) saved.erase(folder);
-            EXPECT_EQ(saved, whole);
-        } else {
-            EXPECT_EQ(Listing(album), whole);
-            EXPECT_EQ(CountRows("Images", Where("ID") == 5), 200);
-            EXPECT_TRUE(status.empty() || status[0] != TFieldValue(std::string("APPLY")));
-        }
-        DM = nullptr;
+    constexpr int kPictures = 6;
+    constexpr std::size_t kFileSize = 64;  // of each picture and thumbnail
+    RegisterJournalKinds();
+    TestFolders folders;
+    const std::string base = folders.MakeBudget("base"), work = folders.MakeBudget("work");
+    TReopenedBudget budget(folders);
+    budget.Open(base);
+    AddRow("Objects", {{"ID", 5},
+                       {"IDParent", 0},
+                       {"Type", 30},
+                       {"Image", 18},
+                       {"Expanded", "N"},
+                       {"Name", "Photos"},
+                       {"Descript", ""}});
+    for (int k = 1; k <= kPictures; ++k) {
+        const std::string name = std::to_string(k) + ".jpg";
+        AddRow("Images", {{"ID", 5}, {"Number", k}, {"FileName", name}});
+        Write(base + "/Images/IMG5/" + name, std::string(kFileSize, char('a' + k)));
+        Write(base + "/Images/IMG5/mini/" + ThumbnailName(name), std::string(kFileSize, 't'));
     }
+    budget.Close();
+    const std::map<std::string, std::string> whole = Listing(base + "/Images/IMG5");
+    const std::string album = work + "/Images/IMG5";
+    std::set<bool> deletions;
+    TKillRuns runs(
+        [&] { CopyBudgetFolder(base, work); },
+        [&](const std::string& point) {
+            budget.Open(work);
+            ArmKillPoint(point);
+            return ApplyTransaction(ReadyDeletion(5)) > 0;
+        },
+        [&](const std::string& point) {
+            SCOPED_TRACE(point);
+            EXPECT_EQ(IntegrityOf(work), "ok");
+            budget.Open(work);
+            const std::vector<TFieldValue> status = Column("jTrans", "Status", {}, "");
+            const bool deleted = CountRows("Objects", Where("ID") == 5) == 0;
+            deletions.insert(deleted);
+            if (deleted) {
+                EXPECT_EQ(status, std::vector<TFieldValue>{std::string("APPLY")});
+                std::map<std::string, std::string> saved = Listing(work + "/jTrFiles/1");
+                for (const char* folder : {"tmpload", "mini/tmpload"}) saved.erase(folder);
+                EXPECT_EQ(saved, whole);
+            } else {
+                EXPECT_EQ(Listing(album), whole);
+                EXPECT_EQ(CountRows("Images", Where("ID") == 5), kPictures);
+                EXPECT_TRUE(status.empty() || status[0] != TFieldValue(std::string("APPLY")));
+            }
+            budget.Close();
+        });
+    runs.AtEachRenameAndDeletion(work);
+    runs.HalfWayThroughEachWrite(work + "/jTrFiles/", kFileSize);
+    runs.AtEachCall("write", work + "/tables.sqlite");
+    EXPECT_EQ(deletions, (std::set<bool>{false, true}));
 }
