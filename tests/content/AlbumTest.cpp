@@ -29,6 +29,7 @@
 
 #include "ContentFixture.h"
 #include "common/BudgetDump.h"
+#include "common/DesktopChooser.h"
 #include "common/ChildProcess.h"
 #include "common/FailingKind.h"
 #include "common/JournalSteps.h"
@@ -906,25 +907,8 @@ TEST_F(AlbumFrame, SaveWritesTheOwnBytesOrConverts) {
 TEST_F(AlbumFrame, SaveProposesThePicturesNameInThePicturesFolder) {
     AddPictures(1);
     Show();
-    int run = 0;
-    for (const bool pictures : {true, false}) {
-        SCOPED_TRACE(pictures);
-        const ScopedHome home(folders.Root() + "/saver" + std::to_string(++run));
-        const fs::path start =
-            pictures ? fs::path(home.Path()) / "Pictures" : fs::path(home.Path());
-        fs::create_directories(start);
-        const auto proposed = std::make_shared<QStringList>();
-        QTimer::singleShot(0, [proposed] {
-            auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            ASSERT_NE(chooser, nullptr);
-            *proposed = QStringList{chooser->directory().absolutePath()};
-            if (auto* name = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
-                *proposed << name->text();
-            chooser->reject();
-        });
-        frame->BitBtnSave->click();
-        EXPECT_EQ(*proposed, (QStringList{ToQString(start.string()), QStringLiteral("p1.jpg")}));
-    }
+    ExpectChooserOpensIn(
+        folders.Root(), "Pictures", [&] { frame->BitBtnSave->click(); }, QStringLiteral("p1.jpg"));
 }
 
 TEST_F(AlbumFrame, ViewerActionsWorkOnTheShownPicture) {

@@ -11,22 +11,19 @@
 #include <cerrno>
 #include <cstring>
 
-#include <QApplication>
 #include <QCoreApplication>
-#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QTimer>
 #include <QUrl>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <set>
 #include <thread>
 
 #include "ContentFixture.h"
+#include "common/DesktopChooser.h"
 #include "common/ScopedHome.h"
 #include "common/RecordedUrls.h"
 #include "common/ScopedMessageDlg.h"
@@ -206,23 +203,7 @@ TEST_F(FilesFrame, AFailedRenameSaysWhyAndKeepsTheCaption) {
 // folder, else the home folder), never in the program's own folder, its working folder.
 TEST_F(FilesFrame, TheChooserOpensInTheDocumentsFolder) {
     Show();
-    int run = 0;
-    for (const bool documents : {true, false}) {
-        SCOPED_TRACE(documents);
-        const ScopedHome home(folders.Root() + "/user" + std::to_string(++run));
-        const fs::path start =
-            documents ? fs::path(home.Path()) / "Documents" : fs::path(home.Path());
-        fs::create_directories(start);
-        const auto opened = std::make_shared<QString>();
-        QTimer::singleShot(0, [opened] {
-            auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            ASSERT_NE(chooser, nullptr);
-            *opened = chooser->directory().absolutePath();
-            chooser->reject();
-        });
-        frame->BitBtnAddFile->click();
-        EXPECT_EQ(ToStdString(*opened), start.string());
-    }
+    ExpectChooserOpensIn(folders.Root(), "Documents", [&] { frame->BitBtnAddFile->click(); });
 }
 
 TEST_F(FilesFrame, AddCopiesAndAsksBeforeReplacing) {
