@@ -235,10 +235,20 @@ bool KillHelperAt(const std::string& point) {
         execl(VEMLY_VLSTARTUP, VEMLY_VLSTARTUP, static_cast<char*>(nullptr));
         _exit(127);
     }
+    // A helper that never reaches the point and stops at a message box (which no one answers
+    // here) ends the wait, as Run's does, instead of holding the test for good.
     int status = 0;
-    waitpid(helper, &status, 0);
+    bool ended = false;
+    for (int waited = 0; !ended && waited < 120'000; waited += 10) {
+        ended = waitpid(helper, &status, WNOHANG) == helper;
+        if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     // What the killed group left running (none should be) goes too.
     for (const pid_t member : SessionOf(helper)) kill(member, SIGKILL);
+    if (!ended) {
+        waitpid(helper, &status, 0);
+        return false;
+    }
     return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
 }
 
