@@ -258,46 +258,61 @@ TEST(PreparationKilled, LeavesRowsAndFilesAgreeingAndTheOlderChangeUndoable) {
 // next change of their number inherited. Now a copy goes to a temporary name and is renamed
 // into place after the commit, the commit records that work and the deletions, and the opening
 // finishes them and removes what no row names.
-TEST(FileWorkKilled, EveryKindLeavesRowsAndFilesAgreeingAtEachFileCall) {
-    RegisterJournalKinds();
-    const struct {
-        const char* what;
-        std::vector<bool (*)()> madeBefore;  // after the older change
-        bool (*step)();                      // killed
-    } scenarios[] = {
-        {"an album's change", {}, ChangeAlbum},
-        {"the undo of an album's change", {ChangeAlbum}, UndoNewest},
-        {"the redo of an album's change", {ChangeAlbum, UndoNewest}, RedoNewest},
-        {"an album's deletion", {}, DeleteAlbum},
-        {"the undo of an album's deletion", {DeleteAlbum}, UndoNewest},
-        {"the redo of an album's deletion", {DeleteAlbum, UndoNewest}, RedoNewest},
-        {"a collection's deletion", {}, DeleteCollection},
-        {"the undo of a collection's deletion", {DeleteCollection}, UndoNewest},
-        {"the redo of a collection's deletion", {DeleteCollection, UndoNewest}, RedoNewest},
-        {"the undo of a collection's creation", {CreateCollection}, UndoNewest},
-        {"the redo of a collection's creation", {CreateCollection, UndoNewest}, RedoNewest},
-        {"the purge of an undone album change", {ChangeAlbum, UndoNewest}, ChangeTable},
-    };
-    for (const auto& s : scenarios) {
-        SCOPED_TRACE(s.what);
-        TestFolders folders;
-        const std::string base = folders.MakeBudget("base"), work = folders.MakeBudget("work");
-        TReopenedBudget budget(folders);
-        const auto open = [&](const std::string& folder) { budget.Open(folder); };
-        const auto close = [&] { budget.Close(); };
-        open(base);
-        MakeBudgetWithAnOlderChange(base);
-        for (bool (*made)() : s.madeBefore) ASSERT_TRUE(made());
-        close();
-        const TKilledStepStates states = StatesOfStep(
-            base, work, folders.UsersDataPath() + "undone", open, close, s.step);
+namespace {
 
-        TKillRuns runs = KillRunsOfStep(base, work, open, close, s.step, states, [&] {
-            EXPECT_TRUE(budget.Shell().fatalTexts.empty());
-            EXPECT_TRUE(budget.Shell().fatalErrors.empty());
-        });
-        runs.AtEachRenameAndDeletion(work);
-        runs.HalfWayThroughEachWrite(work, kFileSize);
-        EXPECT_GT(runs.Killed(), 0);
-    }
+// Each scenario is a test of its own: under the sanitizers one scenario's kills take minutes.
+struct TFileWorkScenario {
+    const char* name;
+    std::vector<bool (*)()> madeBefore;  // after the older change
+    bool (*step)();                      // killed
+};
+
+class FileWorkKilled : public ::testing::TestWithParam<TFileWorkScenario> {};
+
+}  // namespace
+
+TEST_P(FileWorkKilled, LeavesRowsAndFilesAgreeingAtEachFileCall) {
+    RegisterJournalKinds();
+    const TFileWorkScenario& s = GetParam();
+    TestFolders folders;
+    const std::string base = folders.MakeBudget("base"), work = folders.MakeBudget("work");
+    TReopenedBudget budget(folders);
+    const auto open = [&](const std::string& folder) { budget.Open(folder); };
+    const auto close = [&] { budget.Close(); };
+    open(base);
+    MakeBudgetWithAnOlderChange(base);
+    for (bool (*made)() : s.madeBefore) ASSERT_TRUE(made());
+    close();
+    const TKilledStepStates states =
+        StatesOfStep(base, work, folders.UsersDataPath() + "undone", open, close, s.step);
+
+    TKillRuns runs = KillRunsOfStep(base, work, open, close, s.step, states, [&] {
+        EXPECT_TRUE(budget.Shell().fatalTexts.empty());
+        EXPECT_TRUE(budget.Shell().fatalErrors.empty());
+    });
+    runs.AtEachRenameAndDeletion(work);
+    runs.HalfWayThroughEachWrite(work, kFileSize);
+    EXPECT_GT(runs.Killed(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryKind, FileWorkKilled,
+    ::testing::Values(
+        TFileWorkScenario{"AnAlbumsChange", {}, ChangeAlbum},
+        TFileWorkScenario{"TheUndoOfAnAlbumsChange", {ChangeAlbum}, UndoNewest},
+        TFileWorkScenario{"TheRedoOfAnAlbumsChange", {ChangeAlbum, UndoNewest}, RedoNewest},
+        TFileWorkScenario{"AnAlbumsDeletion", {}, DeleteAlbum},
+        TFileWorkScenario{"TheUndoOfAnAlbumsDeletion", {DeleteAlbum}, UndoNewest},
+        TFileWorkScenario{"TheRedoOfAnAlbumsDeletion", {DeleteAlbum, UndoNewest}, RedoNewest},
+        TFileWorkScenario{"ACollectionsDeletion", {}, DeleteCollection},
+        TFileWorkScenario{"TheUndoOfACollectionsDeletion", {DeleteCollection}, UndoNewest},
+        TFileWorkScenario{"TheRedoOfACollectionsDeletion", {DeleteCollection, UndoNewest},
+                          RedoNewest},
+        TFileWorkScenario{"TheUndoOfACollectionsCreation", {CreateCollection}, UndoNewest},
+        TFileWorkScenario{"TheRedoOfACollectionsCreation", {CreateCollection, UndoNewest},
+                          RedoNewest},
+        TFileWorkScenario{"ThePurgeOfAnUndoneAlbumChange", {ChangeAlbum, UndoNewest},
+                          ChangeTable}),
+    [](const ::testing::TestParamInfo<TFileWorkScenario>& info) {
+        return std::string(info.param.name);
+    });
