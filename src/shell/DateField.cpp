@@ -3,11 +3,13 @@
 #include "shell/DateField.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QFocusEvent>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "platform/Dates.h"
@@ -136,8 +138,26 @@ void TDateField::focusOutEvent(QFocusEvent* event) {
     // The user went on to another control; the calendar opening, another window coming up (a
     // message box) or the dialog closing leave the typing as it is.
     const Qt::FocusReason reason = event->reason();
-    if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason) FinishTyping();
+    if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason &&
+        !FinishTyping() && reason == Qt::MouseFocusReason)
+        SwallowTheClick();
     QLineEdit::focusOutEvent(event);
+}
+
+void TDateField::SwallowTheClick() {
+    // The press is delivered right after the focus has moved, before the event loop runs again;
+    // were it not, the next turn of the loop ends the watch.
+    qApp->installEventFilter(this);
+    QTimer::singleShot(0, this, [this] { qApp->removeEventFilter(this); });
+}
+
+bool TDateField::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick)
+        return QLineEdit::eventFilter(watched, event);
+    qApp->removeEventFilter(this);
+    setFocus(Qt::OtherFocusReason);
+    return true;
 }
 
 void TDateField::ReadTyped(const QString& text) {

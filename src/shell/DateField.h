@@ -15,7 +15,8 @@ class QFrame;
 // shows it red and its date is the one it held when the typing began. Enter, or leaving the field,
 // finishes the typing: a text that names a date is shown in the format; a text that names none is
 // refused with a message ("StrDateIncorrect" of Main.lng [Main]), and the field shows its earlier
-// date again. It holds only the days the program computes with (FirstProgramDay to LastProgramDay,
+// date again. A click that left the field with such a text goes no further (a click on OK books
+// nothing) and the focus comes back to the field. It holds only the days the program computes with (FirstProgramDay to LastProgramDay,
 // store/FieldRules.h): a text that names a day outside them is refused with its own message
 // ("StrDateOutOfRange"), and setDate passes such a day over. The button at its right end, F4 and
 // Alt+Down open the calendar, where a click or Enter takes a day; Up and Down move the date by one
@@ -45,6 +46,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    // Swallows the click that ended a refused typing (see SwallowTheClick).
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // Takes the date the text names, or, when it names none, the date of the typing's start.
@@ -52,6 +55,9 @@ private:
     // Ends the typing: true when the text names a date; else refuses it and shows the earlier
     // date again (false).
     bool FinishTyping();
+    // A click elsewhere gave the focus away before it reached its widget, and the typing it ended
+    // was refused: the click, which comes right after, goes no further.
+    void SwallowTheClick();
     void Take(const QDate& date);
     void ShowText();
     void MarkNoDate(bool noDate);

@@ -100,6 +100,42 @@ TEST_F(DateField, ARefusedTextBringsBackTheDateOfTheTypingsStart) {
     EXPECT_EQ(field->date(), QDate(2026, 6, 15));
 }
 
+// A click on OK leaves the field: a typed date is the date the dialog takes; a text that names
+// none ("31.04.2026") is refused, and the click that brought the refusal books nothing (it booked
+// the earlier date) and gives the field the focus back. The next click on OK takes the date shown.
+TEST_F(DateField, AClickOnOKWithATextThatIsNoDateBooksNothing) {
+    const QDate held(2026, 3, 15);
+    const QString april31 = TypedDate(QDate(2026, 4, 30)).replace(QStringLiteral("30"),
+                                                                   QStringLiteral("31"));
+    struct Case {
+        QString typed;
+        bool refused;
+        QDate taken;  // the date the dialog takes
+    };
+    for (const Case& c : {Case{TypedDate(QDate(2026, 4, 30)), false, QDate(2026, 4, 30)},
+                          Case{april31, true, held}}) {
+        SCOPED_TRACE(ToStdString(c.typed));
+        dialog.show();
+        dialog.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        field->setDate(held);
+        field->setFocus();
+        QSignalSpy accepted(&dialog, &QDialog::accepted);
+        ScopedMessageDlg boxes;
+        TypeOver(*field, c.typed);
+        QTest::mouseClick(ok, Qt::LeftButton);
+        EXPECT_EQ(boxes.Calls().size(), c.refused ? 1u : 0u);
+        if (c.refused) {
+            EXPECT_EQ(accepted.count(), 0);
+            EXPECT_TRUE(field->hasFocus());
+            EXPECT_EQ(field->text(), TypedDate(held));
+            QTest::mouseClick(ok, Qt::LeftButton);
+        }
+        EXPECT_EQ(accepted.count(), 1);
+        EXPECT_EQ(field->date(), c.taken);
+    }
+}
+
 TEST_F(DateField, TheCalendarAndTheArrowKeysSetTheDate) {
     QSignalSpy changed(field, &TDateField::dateChanged);
     field->setDate(QDate(2028, 2, 28));
