@@ -16,11 +16,11 @@ class QFrame;
 // finishes the typing: a text that names a date is shown in the format; a text that names none is
 // refused with a message ("StrDateIncorrect" of Main.lng [Main]), and the field shows its earlier
 // date again. A click that left the field with such a text goes no further (a click on OK books
-// nothing) and the focus comes back to the field. It holds only the days the program computes with (FirstProgramDay to LastProgramDay,
-// store/FieldRules.h): a text that names a day outside them is refused with its own message
-// ("StrDateOutOfRange"), and setDate passes such a day over. The button at its right end, F4 and
-// Alt+Down open the calendar, where a click or Enter takes a day; Up and Down move the date by one
-// day.
+// nothing) and the focus comes back to the field. It holds only the days the program computes
+// with (FirstProgramDay to LastProgramDay, store/FieldRules.h): a text that names a day outside
+// them is refused with its own message ("StrDateOutOfRange"), and setDate passes such a day over.
+// The button at its right end, F4 and Alt+Down open the calendar, where a click or Enter takes a
+// day; Up and Down move the date by one day.
 class TDateField : public QLineEdit {
     Q_OBJECT
 
