@@ -1,9 +1,15 @@
 // Export and import of a branch with an album of incompressible pictures, against tar packing
-// and unpacking the same folder alone, and of a branch with a pay of many history rows; the
-// program's peak resident memory (getrusage) is reported with each. The pictures' size in MB is
-// VEMLY_BENCH_MB (200 by default), the number of history rows VEMLY_BENCH_ROWS (30000).
+// (uncompressed, the archive synced) and unpacking the same folder alone, and of a branch with a
+// pay of many history rows; the daily backup of the budget that holds them (the installed
+// archiver line, and for comparison the gzip line earlier versions installed) against
+// `tar -cf` of the same folder with its fsync. The program's peak resident memory (getrusage)
+// is reported with each. The pictures' size in MB is VEMLY_BENCH_MB (200 by default), the
+// number of history rows VEMLY_BENCH_ROWS (30000). Interleave the rounds:
+//     exchange_bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <cstdlib>
@@ -14,8 +20,10 @@
 #include "common/AppendRow.h"
 #include "common/FakeShellServices.h"
 #include "common/TestFolders.h"
+#include "exchange/RestartRequests.h"
 #include "exchange/Uimportexport.h"
 #include "platform/Database.h"
+#include "platform/IniFile.h"
 #include "shell/JournalKinds.h"
 #include "store/TransKindImport.h"
 #include "store/U_dm.h"
@@ -103,6 +111,8 @@ struct Setup {
     const std::string target = folders.MakeBudget("Target");
     const std::string archive = folders.Root() + "/photos.vlexport";
     const std::string rowsArchive = folders.Root() + "/bills.vlexport";
+    const std::string backup = folders.Root() + "/source.vlbackup";
+    const std::string plain = folders.Root() + "/plain.tar";
 };
 
 Setup& TheSetup() {
@@ -129,7 +139,7 @@ void Export(benchmark::State& state, int folder, const std::string& archive) {
     Setup& setup = TheSetup();
     setup.Open(setup.source);
     for (auto _ : state) {
-        if (!BuildBranchSet(folder)) throw std::runtime_error("no branch set");
+        if (BuildBranchSet(folder) != TBranchSet::Built) throw std::runtime_error("no branch set");
         const bool stop = false;
         if (PackBranchSet(archive, nullptr, stop) != TPackResult::Done)
             throw std::runtime_error("not packed");
@@ -166,11 +176,17 @@ void BM_ImportHistoryRows(benchmark::State& state) {
     state.counters["rows"] = HistoryRows();
 }
 
+// Packs the folder with plain tar and syncs the archive, as the program syncs its archives.
+void TarSynced(const std::string& folder, const std::string& archive) {
+    Run({"tar", "-cf", archive, "-C", folder, "."});
+    const int handle = ::open(archive.c_str(), O_RDONLY | O_CLOEXEC);
+    if (handle < 0 || ::fsync(handle) != 0) throw std::runtime_error("not synced");
+    ::close(handle);
+}
+
 void BM_TarCreate(benchmark::State& state) {
     Setup& setup = TheSetup();
-    for (auto _ : state)
-        Run({"tar", "-czf", setup.folders.Root() + "/plain.tgz", "-C", setup.source + "/Images",
-             "."});
+    for (auto _ : state) TarSynced(setup.source + "/Images", setup.plain);
     ReportPeak(state);
 }
 
@@ -180,8 +196,39 @@ void BM_TarExtract(benchmark::State& state) {
     for (auto _ : state) {
         fs::remove_all(into);
         fs::create_directories(into);
-        Run({"tar", "-xzf", setup.folders.Root() + "/plain.tgz", "-C", into});
+        Run({"tar", "-xf", setup.plain, "-C", into});
     }
+    ReportPeak(state);
+}
+
+// The daily backup of the source budget with the archiver line (empty: the installed one).
+void Backup(benchmark::State& state, const std::string& line) {
+    Setup& setup = TheSetup();
+    setup.Open(setup.source);
+    setup.dm.FlushAndCloseTables();
+    TIniFile ini(setup.folders.DataPath() + "vemly.ini");
+    const std::string installed = ini.ReadString("Backup", "BackupCommand", "");
+    if (!line.empty()) ini.WriteString("Backup", "BackupCommand", line);
+    for (auto _ : state)
+        if (BackupBudget(setup.source, setup.backup)) throw std::runtime_error("no backup");
+    ini.WriteString("Backup", "BackupCommand", installed);
+    state.counters["archive_MB"] = static_cast<double>(fs::file_size(setup.backup)) / (1 << 20);
+    ReportPeak(state);
+}
+
+void BM_BackupBudget(benchmark::State& state) {
+    Backup(state, "");
+}
+
+// The gzip line of earlier versions (which a vemly.ini of theirs is read as the installed one),
+// spelt as a user's own.
+void BM_BackupBudgetGzip(benchmark::State& state) {
+    Backup(state, R"(tar --hard-dereference -zcf "[ArcName]" -C "[SouscePath]" .)");
+}
+
+void BM_TarBudget(benchmark::State& state) {
+    Setup& setup = TheSetup();
+    for (auto _ : state) TarSynced(setup.source, setup.plain);
     ReportPeak(state);
 }
 
@@ -193,6 +240,9 @@ BENCHMARK(BM_ImportBranch)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime
 BENCHMARK(BM_TarExtract)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_ExportHistoryRows)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ImportHistoryRows)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BackupBudget)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_BackupBudgetGzip)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_TarBudget)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);

@@ -82,7 +82,6 @@ TfImpExp::TfImpExp(TfMain& main, char mode)
     SetTextKey(*BitBtnStop, "BtnStop");
     BitBtnStop->setAutoDefault(false);
     BitBtnStop->setEnabled(false);
-    BitBtnStop->setVisible(Mode == 'I');
     footer->insertWidget(footer->indexOf(BtnExit), BitBtnStop);
     layout->addLayout(footer);
     resize(521, 420);
@@ -131,6 +130,7 @@ void TfImpExp::FormShow() {
                    "collections, which are not files (a pipe, a socket, a device, or a link that "
                    "leads to no file or to a folder):");
     ReplaceQ = read("ReplaceQ");
+    Stopped = read("Stopped", "stopped; no archive was written.");
 
     ImageLogo->setPixmap(QPixmap::fromImage(main_.LogoBitmap));
     QPalette colour = MemoDescript->palette();
@@ -215,6 +215,12 @@ void TfImpExp::Fail(int index, const std::string& line, const QStringList& detai
     BtnExit->setEnabled(true);
 }
 
+void TfImpExp::ExportStopped(int index, const std::string& phase) {
+    ShellServices().ClearTempFolder();
+    SetLine(index, phase + " " + Stopped);
+    SetControlsEnabled(true);
+}
+
 bool TfImpExp::RunExport() {
     const std::string archive = ToStdString(EditArcFile->text());
     std::error_code error;
@@ -242,10 +248,19 @@ bool TfImpExp::RunExport() {
     AddLine(Phase2 + " " + Phase2_InProcess);
     LetMessagesRun();
     TLeftOut leftOut;
-    if (!BuildBranchSet(id, &leftOut)) {
-        Fail(1, Phase2 + " " + Phase2_ERROR, {});
-        return false;
+    stop_ = false;
+    BitBtnStop->setEnabled(true);
+    switch (BuildBranchSet(id, &leftOut, TProcessEvents::All, stop_)) {
+        case TBranchSet::Built:
+            break;
+        case TBranchSet::NoTempFolder:
+            Fail(1, Phase2 + " " + Phase2_ERROR, {});
+            return false;
+        case TBranchSet::Stopped:
+            ExportStopped(1, Phase2);
+            return false;
     }
+    BitBtnStop->setEnabled(false);
     // What an older version stored and its own import refuses (a name with a tab, say) is
     // named before anything is packed.
     if (const TArchiveCheck unfit = CheckBuiltBranchSet(); !unfit) {
@@ -260,14 +275,19 @@ bool TfImpExp::RunExport() {
     phase_ = Phase3;
     AddLine(Phase3 + " " + Phase3_InProcess);
     LetMessagesRun();
-    const bool stop = false;
-    switch (PackBranchSet(archive, nullptr, stop)) {
+    BitBtnStop->setEnabled(true);
+    const TPackResult packed = PackBranchSet(archive, nullptr, stop_);
+    BitBtnStop->setEnabled(false);
+    switch (packed) {
         case TPackResult::Done:
             break;
         case TPackResult::NoCommand:
             Fail(2, Phase3 + " " + NoBackupCommand, {});
             return false;
-        default:
+        case TPackResult::Stopped:
+            ExportStopped(2, Phase3);
+            return false;
+        case TPackResult::Failed:
             Fail(2, Phase3 + " " + Phase3_ERROR, {});
             return false;
     }

@@ -20,11 +20,12 @@ class TTransWriter;
 // closes. Texts from "ImpExp.lng" [Export] or [Import]; the run is shown as phase lines in
 // MemoProcess, a failure in red with the dialog left open for Exit alone. A finished run closes
 // the dialog; an export that left entries of the branch's albums and collections out of the
-// archive (what is no file) names them in a warning box first. While an import checks its archive,
-// the window stays responsive and BitBtnStop (import only, enabled for the check alone) stops the
-// check: nothing is written and the dialog is ready for another try. Once the check has passed, the
-// import is one journal step, whole or nothing, and can no longer be stopped. Closing the window
-// during a run takes effect when the run has ended.
+// archive (what is no file) names them in a warning box first. While an export copies and packs
+// the branch, and while an import checks its archive, the window stays responsive and BitBtnStop
+// (enabled then alone) stops the run: no archive is written, nothing is written into the budget,
+// and the dialog is ready for another try. Once an import's check has passed, the import is one
+// journal step, whole or nothing, and can no longer be stopped. Closing the window during a run
+// takes effect when the run has ended.
 class TfImpExp : public TDialogBase {
     Q_OBJECT
 
@@ -54,7 +55,7 @@ public:
     std::string Phase1, Phase1_InProcess, Phase1_OK, Phase1_ERROR, Phase1_DETAILED_ERROR;
     std::string Phase2, Phase2_InProcess, Phase2_OK, Phase2_ERROR, Phase2_UNFIT;
     std::string Phase3, Phase3_InProcess, Phase3_OK, Phase3_ERROR, NoBackupCommand, LeftOut;
-    std::string ReplaceQ;
+    std::string ReplaceQ, Stopped;
 
 protected:
     void FormShow() override;
@@ -74,6 +75,9 @@ private:
     void Fail(int index, const std::string& line, const QStringList& details);
     // The memo's line of the phase that runs.
     int PhaseLine() const;
+    // The user stopped the export's phase on memo line `index`: the line says so, the temp
+    // folder is emptied and the dialog is ready for another try.
+    void ExportStopped(int index, const std::string& phase);
     // The export's and the import's run; true when the dialog may close. An error of the system
     // (a full disk) or of the tables fails the phase that runs with its reason; nothing of the
     // import is left, as the journal's step rolls back.

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "pays/Uscheduler.h"
 #include "platform/Database.h"
@@ -73,29 +75,84 @@ bool IsAlgorithmItem(TTable& row) {
     return !itemType.empty() && itemType[0] == 'A';
 }
 
-void ExportByType(int id, int type) {
-    switch (type) {
-        case otFolder:
-            ExportFolder(id);
-            break;
-        case otTable:
-            ExportTable(id);
-            break;
-        case otImages:
-            ExportImages(id);
-            break;
-        case otFiles:
-            ExportFiles(id);
-            break;
-        case otNumber:
-            ExportNumber(id);
-            break;
-        case otPay:
-            ExportPay(id);
-            break;
-        default:
-            break;
+// The budget's objects, read once in "Index01" order (by ID): every row's values, the rows of
+// each ID and the rows under each parent, so that a branch is walked without a query per folder.
+class TBudgetObjects {
+public:
+    struct TMember {
+        int ID = 0;
+        int Type = 0;
+    };
+
+    TBudgetObjects() {
+        TBudgetTable rows(tbl::Objects);
+        for (int i = 1; i < rows.FieldCount(); ++i) names_.push_back(rows.Fields(i).FieldName());
+        TField& id = rows.FieldByName(fld::ID);
+        TField& parent = rows.FieldByName(fld::IDParent);
+        for (rows.First(); !rows.Eof(); rows.Next()) {
+            TRow& row = rows_.emplace_back();
+            row.Type = rows.FieldByName(fld::Type).AsInteger();
+            for (int i = 1; i < rows.FieldCount(); ++i)
+                row.Values.push_back(rows.Fields(i).Value());
+            byId_[id.AsInteger()].push_back(rows_.size() - 1);
+            children_[parent.AsInteger()].push_back(id.AsInteger());
+        }
     }
+
+    // The objects of the branch of `root`, each once: the root, then depth first the children of
+    // each folder in "Index01" order, each child's branch before the next child. Walked with a
+    // list of its own, so that no depth is too deep; an object that rows name a second time (a
+    // loop, a second row of one ID) is not walked again.
+    std::vector<TMember> Branch(int root) const {
+        std::vector<TMember> branch;
+        std::unordered_set<int> walked;
+        std::vector<int> next{root};
+        while (!next.empty()) {
+            const int id = next.back();
+            next.pop_back();
+            if (!walked.insert(id).second) continue;
+            const TMember member{id, TypeOf(id)};
+            branch.push_back(member);
+            if (member.Type != otFolder) continue;
+            const auto children = children_.find(id);
+            if (children != children_.end())
+                next.insert(next.end(), children->second.rbegin(), children->second.rend());
+        }
+        return branch;
+    }
+
+    // Appends the object's rows to the table (every field but the record counter, by name).
+    void AppendRows(int id, TTable& to) const {
+        const auto rows = byId_.find(id);
+        if (rows == byId_.end()) return;
+        for (const size_t at : rows->second) {
+            to.Append();
+            for (size_t i = 0; i < names_.size(); ++i)
+                to.FieldByName(names_[i]).SetValue(rows_[at].Values[i]);
+            to.Post();
+        }
+    }
+
+private:
+    struct TRow {
+        int Type = 0;
+        std::vector<TFieldValue> Values;  // the fields after the record counter
+    };
+
+    // The type of the object's last row; 0 for an object without a row.
+    int TypeOf(int id) const {
+        const auto rows = byId_.find(id);
+        return rows == byId_.end() ? 0 : rows_[rows->second.back()].Type;
+    }
+
+    std::vector<std::string> names_;
+    std::vector<TRow> rows_;
+    std::unordered_map<int, std::vector<size_t>> byId_;
+    std::unordered_map<int, std::vector<int>> children_;  // by IDParent, in "Index01" order
+};
+
+void ExportTable(int id) {
+    ExportRows(tbl::Tables, Where(fld::ID) == id);
 }
 
 // Where ExportFolderTree names what it leaves out, while BuildBranchSet runs.
@@ -122,121 +179,6 @@ void ExportFolderTree(const std::string& budgetFolder, const std::string& setFol
     if (exportLeftOut) exportLeftOut->insert(exportLeftOut->end(), leftOut.begin(), leftOut.end());
 }
 
-// The budget's algorithm exists and every initial datum reads the calendar or an object of the
-// branch.
-bool AlgorithmStaysInside(int idAlg, const TIDList& branch) {
-    {
-        TBudgetTable algorithms(tbl::Algorithms, false, Where(fld::ID) == idAlg);
-        if (algorithms.IsEmpty()) return false;
-    }
-    const Algorithm01 algorithm = DM->LoadAlgorithm(idAlg);
-    for (const ExtData& datum : algorithm.INDataList) {
-        if (datum.TypeObject == otCalendar) continue;
-        if (std::find(branch.begin(), branch.end(), datum.IDObject) == branch.end()) return false;
-    }
-    return true;
-}
-
-// The shared half of CheckNumberData and CheckPayData: the object's rows of the table.
-void CheckItems(const char* table, int id, TIDList& outside, const TIDList& branch) {
-    TBudgetTable items(table, false, Where(fld::ID) == id);
-    for (items.First(); !items.Eof(); items.Next()) {
-        if (!IsAlgorithmItem(items)) continue;
-        if (!AlgorithmStaysInside(items.FieldByName(fld::IDAlg).AsInteger(), branch)) {
-            outside.push_back(id);
-            return;
-        }
-    }
-}
-
-}  // namespace
-
-// ---- The check
-
-bool CheckBranchData(int id, int type, TIDList& outside) {
-    outside.clear();
-    TIDList branch;
-    if (type == otNumber || type == otPay)
-        branch.push_back(id);
-    else if (type == otFolder)
-        CollectBranchObjects(id, branch);
-    else
-        return true;
-    for (int member : branch) {
-        TBudgetTable row(tbl::Objects, false, Where(fld::ID) == member);
-        const int memberType = row.IsEmpty() ? 0 : row.FieldByName(fld::Type).AsInteger();
-        if (memberType == otNumber) CheckNumberData(member, outside, branch);
-        if (memberType == otPay) CheckPayData(member, outside, branch);
-    }
-    return outside.empty();
-}
-
-void CollectBranchObjects(int folder, TIDList& list) {
-    TBudgetTable children(tbl::Objects, false, Where(fld::IDParent) == folder);
-    for (children.First(); !children.Eof(); children.Next()) {
-        const int type = children.FieldByName(fld::Type).AsInteger();
-        const int id = children.FieldByName(fld::ID).AsInteger();
-        if (type == otNumber || type == otPay) list.push_back(id);
-        if (type == otFolder) CollectBranchObjects(id, list);
-    }
-}
-
-void CheckNumberData(int id, TIDList& outside, const TIDList& branch) {
-    CheckItems(tbl::Numbers, id, outside, branch);
-}
-
-void CheckPayData(int id, TIDList& outside, const TIDList& branch) {
-    CheckItems(tbl::PayAutoCharges, id, outside, branch);
-}
-
-// ---- The export
-
-std::string FileNameOf(std::string_view name) {
-    std::string result(name);
-    for (char& c : result)
-        if (c == '/' || static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '_';
-    if (result.empty() || result == "." || result == "..") result = "_";
-    return result;
-}
-
-void ClearTempObjects() {
-    TSetTable objects(tbl::Objects, true);
-    DeleteAllRows(objects);
-}
-
-bool BuildBranchSet(int id, TLeftOut* leftOut) {
-    if (ShellServices().ClearTempFolder() != 0) return false;
-    if (ShellCopyFiles(DataPath() + "EmptyBases/*", TempPath(), false) != kShellOk) return false;
-    TTransactionScope setRows(TempPath());  // one write of the set, not one per row
-    ClearTempObjects();
-    TLeftOut left;
-    {
-        const TExportLeftOut naming(left);
-        ExportBranch(id);
-    }
-    setRows.Commit();
-    std::sort(left.begin(), left.end());
-    if (leftOut) *leftOut = std::move(left);
-    return true;
-}
-
-void ExportBranch(int id) {
-    int type = 0;
-    ExportRows(tbl::Objects, Where(fld::ID) == id,
-               [&type](TTable& row) { type = row.FieldByName(fld::Type).AsInteger(); });
-    ExportByType(id, type);
-}
-
-void ExportFolder(int id) {
-    TBudgetTable children(tbl::Objects, false, Where(fld::IDParent) == id);
-    for (children.First(); !children.Eof(); children.Next())
-        ExportBranch(children.FieldByName(fld::ID).AsInteger());
-}
-
-void ExportTable(int id) {
-    ExportRows(tbl::Tables, Where(fld::ID) == id);
-}
-
 void ExportImages(int id) {
     ExportRows(tbl::Images, Where(fld::ID) == id);
     ExportFolderTree(AlbumFolder(id), TempPath() + "Images/IMG" + IntToText(id));
@@ -244,6 +186,16 @@ void ExportImages(int id) {
 
 void ExportFiles(int id) {
     ExportFolderTree(CollectionFolder(id), TempPath() + "Files/DIR" + IntToText(id));
+}
+
+void ExportAlgorithm(int idAlg) {
+    ExportRows(tbl::Algorithms, Where(fld::ID) == idAlg);
+    for (const char* table : {tbl::AlgExtData, tbl::AlgVarDescr, tbl::AlgText})
+        ExportRows(table, Where(fld::IDAlg) == idAlg);
+}
+
+void ExportSchedule(int idSchedule) {
+    ExportRows(tbl::Schedules, Where(fld::ID) == idSchedule);
 }
 
 void ExportNumber(int id) {
@@ -261,22 +213,165 @@ void ExportPay(int id) {
     });
 }
 
-void ExportAlgorithm(int idAlg) {
-    ExportRows(tbl::Algorithms, Where(fld::ID) == idAlg);
-    for (const char* table : {tbl::AlgExtData, tbl::AlgVarDescr, tbl::AlgText})
-        ExportRows(table, Where(fld::IDAlg) == idAlg);
+// The rows and folders that the object holds besides its own row, by its type (a folder holds
+// none: its children are objects of the branch).
+void ExportContent(int id, int type) {
+    switch (type) {
+        case otTable:
+            ExportTable(id);
+            break;
+        case otImages:
+            ExportImages(id);
+            break;
+        case otFiles:
+            ExportFiles(id);
+            break;
+        case otNumber:
+            ExportNumber(id);
+            break;
+        case otPay:
+            ExportPay(id);
+            break;
+        default:
+            break;
+    }
 }
 
-void ExportSchedule(int idSchedule) {
-    ExportRows(tbl::Schedules, Where(fld::ID) == idSchedule);
+// How many objects the export copies between two looks at the events and the stop flag; an
+// album or a collection, whose files may take long, is always followed by a look.
+constexpr int kObjectsBetweenEvents = 64;
+
+// The budget's algorithm exists and every initial datum reads the calendar or an object of the
+// branch.
+bool AlgorithmStaysInside(int idAlg, const std::unordered_set<int>& branch) {
+    {
+        TBudgetTable algorithms(tbl::Algorithms, false, Where(fld::ID) == idAlg);
+        if (algorithms.IsEmpty()) return false;
+    }
+    const Algorithm01 algorithm = DM->LoadAlgorithm(idAlg);
+    for (const ExtData& datum : algorithm.INDataList) {
+        if (datum.TypeObject == otCalendar) continue;
+        if (!branch.contains(datum.IDObject)) return false;
+    }
+    return true;
 }
+
+// Whether every "A" item of the number's (Numbers) or pay's (PayAutoCharges) rows has an
+// algorithm that reads only the calendar and the branch's objects.
+bool ItemsStayInside(const char* table, int id, const std::unordered_set<int>& branch) {
+    TBudgetTable items(table, false, Where(fld::ID) == id);
+    for (items.First(); !items.Eof(); items.Next())
+        if (IsAlgorithmItem(items) &&
+            !AlgorithmStaysInside(items.FieldByName(fld::IDAlg).AsInteger(), branch))
+            return false;
+    return true;
+}
+
+}  // namespace
+
+// ---- The check
+
+bool CheckBranchData(int id, int type, TIDList& outside) {
+    outside.clear();
+    TIDList branch;
+    if (type == otNumber || type == otPay)
+        branch.push_back(id);
+    else if (type == otFolder)
+        CollectBranchObjects(id, branch);
+    else
+        return true;
+    const std::unordered_set<int> members(branch.begin(), branch.end());
+    for (int member : branch) {
+        TBudgetTable row(tbl::Objects, false, Where(fld::ID) == member);
+        const int memberType = row.IsEmpty() ? 0 : row.FieldByName(fld::Type).AsInteger();
+        const char* items = memberType == otNumber ? tbl::Numbers
+                            : memberType == otPay  ? tbl::PayAutoCharges
+                                                   : nullptr;
+        if (items && !ItemsStayInside(items, member, members)) outside.push_back(member);
+    }
+    return outside.empty();
+}
+
+void CollectBranchObjects(int folder, TIDList& list) {
+    const std::vector<TBudgetObjects::TMember> branch = TBudgetObjects().Branch(folder);
+    for (auto member = branch.begin() + 1; member != branch.end(); ++member)
+        if (member->Type == otNumber || member->Type == otPay) list.push_back(member->ID);
+}
+
+// ---- The export
+
+std::string FileNameOf(std::string_view name) {
+    std::string result(name);
+    for (char& c : result)
+        if (c == '/' || static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '_';
+    if (result.empty() || result == "." || result == "..") result = "_";
+    return result;
+}
+
+void ClearTempObjects() {
+    TSetTable objects(tbl::Objects, true);
+    DeleteAllRows(objects);
+}
+
+TBranchSet BuildBranchSet(int id, TLeftOut* leftOut, TProcessEvents events, const bool& stop) {
+    if (ShellServices().ClearTempFolder() != 0) return TBranchSet::NoTempFolder;
+    if (ShellCopyFiles(DataPath() + "EmptyBases/*", TempPath(), false) != kShellOk)
+        return TBranchSet::NoTempFolder;
+    TTransactionScope setRows(TempPath());  // one write of the set, not one per row
+    ClearTempObjects();
+    TLeftOut left;
+    {
+        const TExportLeftOut naming(left);
+        const TBudgetObjects objects;
+        TSetTable setObjects(tbl::Objects, true);
+        int copied = 0;
+        for (const TBudgetObjects::TMember& member : objects.Branch(id)) {
+            objects.AppendRows(member.ID, setObjects);
+            ExportContent(member.ID, member.Type);
+            const bool files = member.Type == otImages || member.Type == otFiles;
+            if (files || ++copied % kObjectsBetweenEvents == 0) {
+                LetEventsRun(events);
+                if (stop) return TBranchSet::Stopped;
+            }
+        }
+    }
+    setRows.Commit();
+    std::sort(left.begin(), left.end());
+    if (leftOut) *leftOut = std::move(left);
+    return TBranchSet::Built;
+}
+
+namespace {
+
+// A line of [Backup] in vemly.ini.
+struct TBackupLine {
+    std::string_view Key;
+    std::string_view Line;
+};
+// The lines this version installs (data/vemly.ini).
+constexpr TBackupLine kInstalledLines[] = {
+    {"BackupCommand",
+     R"(tar --hard-dereference -I "zstd -T0" -cf "[ArcName]" -C "[SouscePath]" .)"},
+    {"RecoveryCommand", R"(tar -xf "[ArcName]" -C "[DestPath]")"},
+};
+// The lines earlier versions installed: gzip on one core, and a recovery that reads gzip alone.
+constexpr TBackupLine kEarlierLines[] = {
+    {"BackupCommand", R"(tar -czf "[ArcName]" -C "[SouscePath]" .)"},
+    {"BackupCommand", R"(tar --hard-dereference -czf "[ArcName]" -C "[SouscePath]" .)"},
+    {"RecoveryCommand", R"(tar -xzf "[ArcName]" -C "[DestPath]")"},
+};
+
+}  // namespace
 
 std::string ReadBackupCommand(const char* key) {
-    const bool pack = std::string_view(key) == "BackupCommand";
-    return TIniFile(DataPath() + "vemly.ini")
-        .ReadString("Backup", key,
-                    pack ? R"(tar --hard-dereference -czf "[ArcName]" -C "[SouscePath]" .)"
-                         : R"(tar -xzf "[ArcName]" -C "[DestPath]")");
+    std::string installed;
+    for (const TBackupLine& line : kInstalledLines)
+        if (line.Key == key) installed = line.Line;
+    const std::string line =
+        TIniFile(DataPath() + "vemly.ini").ReadString("Backup", key, installed);
+    for (const TBackupLine& earlier : kEarlierLines)
+        if (earlier.Key == key && earlier.Line == line) return installed;
+    return line;
 }
 
 namespace {
@@ -384,9 +479,9 @@ TPackResult PackBranchSet(const std::string& archive, TProcessMemo* memo, const 
 // ---- The import
 
 std::optional<int> TIDPairList::Find(int oldId) const {
-    for (const IDPair& pair : pairs_)
-        if (pair.Old == oldId) return pair.New;
-    return std::nullopt;
+    const auto pair = byOld_.find(oldId);
+    if (pair == byOld_.end()) return std::nullopt;
+    return pair->second;
 }
 
 namespace {

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "exchange/PackedTree.h"
@@ -29,12 +30,9 @@ using TIDList = std::vector<int>;
 // data of an object outside the branch (date functions of the calendar are every budget's), or
 // whose algorithm is missing, each once. Tables, albums and collections always pass.
 bool CheckBranchData(int id, int type, TIDList& outside);
-// Appends the IDs of the numbers and pays below the folder, depth first in "Index01" order.
+// Appends the IDs of the numbers and pays below the folder, depth first in "Index01" order, at
+// any depth.
 void CollectBranchObjects(int folder, TIDList& list);
-// The check of one number or pay: appends it to `outside` when one of its "A" items reads an
-// object that is not in `branch` or has no algorithm row.
-void CheckNumberData(int id, TIDList& outside, const TIDList& branch);
-void CheckPayData(int id, TIDList& outside, const TIDList& branch);
 
 // ---- The export
 
@@ -44,23 +42,23 @@ std::string FileNameOf(std::string_view name);
 
 // Deletes every row of the temp folder's Objects table.
 void ClearTempObjects();
-// Phase 2: empties the temp folder, copies EmptyBases into it, ClearTempObjects, then
-// ExportBranch. False when the temp folder could not be emptied or the template copied. The
-// albums and collections go into the set as their folders and files (CopyFilesOnly): a link to
-// a file as that file, and what is no file (a pipe, a link that leads to no file) left out and
-// named in `leftOut` (in the order of their paths); a file that cannot be copied throws the
-// system's error.
-bool BuildBranchSet(int id, TLeftOut* leftOut = nullptr);
-// Adds the object's row and everything it holds to the branch set, by its type.
-void ExportBranch(int id);
-void ExportFolder(int id);
-void ExportTable(int id);
-void ExportImages(int id);
-void ExportFiles(int id);
-void ExportNumber(int id);
-void ExportPay(int id);
-void ExportAlgorithm(int idAlg);
-void ExportSchedule(int idSchedule);
+// How building the branch set ended.
+enum class TBranchSet {
+    Built,
+    NoTempFolder,  // the temp folder could not be emptied or the template copied into it
+    Stopped,       // the user stopped it; the caller empties the temp folder
+};
+// Phase 2: empties the temp folder, copies EmptyBases into it, ClearTempObjects, then adds the
+// branch of the object: the rows of its objects (the root first, then depth first the children
+// of each folder in "Index01" order, at any depth, the budget's objects read once) and of what
+// each holds by its type. The albums and collections go into the set as their folders and files
+// (CopyFilesOnly): a link to a file as that file, and what is no file (a pipe, a link that leads
+// to no file) left out and named in `leftOut` (in the order of their paths); a file that cannot
+// be copied throws the system's error. Between objects it lets the events run and ends at the
+// stop flag, without the set's rows.
+TBranchSet BuildBranchSet(int id, TLeftOut* leftOut = nullptr,
+                          TProcessEvents events = TProcessEvents::PaintOnly,
+                          const bool& stop = kNoStop);
 
 // How packing ended.
 enum class TPackResult {
@@ -69,9 +67,14 @@ enum class TPackResult {
     Failed,     // the archiver could not start or failed, or its archive is not whole
     Stopped,    // the user stopped it
 };
-// The archiver's command line of [Backup] in vemly.ini ("BackupCommand", "RecoveryCommand"). A
-// vemly.ini made before the section existed (the program never overwrites it) gets the
-// installed tar lines; a key that is there but empty stays empty, which the callers report.
+// The archiver's command line of [Backup] in vemly.ini ("BackupCommand", "RecoveryCommand"). The
+// installed lines pack with tar through zstd on every core (what does not compress passes at
+// nearly the speed of a copy) and unpack with tar, which tells gzip, zstd and a plain tar apart
+// by their first bytes, so that archives of every version recover and import. A vemly.ini
+// made before the section existed gets the installed lines, and so does one that holds a line
+// an earlier version installed (gzip on one core), which the program never overwrites and its
+// user never wrote; a line of the user's own runs as written, and a key that is there but empty
+// stays empty, which the callers report.
 std::string ReadBackupCommand(const char* key);
 // The name an archive is packed under until it is whole: "<archive>.vlpart", beside it.
 inline constexpr const char* kPartialArchiveExtension = ".vlpart";
@@ -104,14 +107,18 @@ TPackResult PackBranchSet(const std::string& archive, TProcessMemo* memo, const 
 
 // ---- The import of the unpacked set in the temp folder
 
-// Pairs of an old and a new ID in the order added; the first pair of an old ID counts.
+// Pairs of an old and a new ID in the order added; the first pair of an old ID counts. The new
+// ID of an old one is found by its hash, whatever the number of pairs.
 struct IDPair {
     int Old = 0;
     int New = 0;
 };
 class TIDPairList {
 public:
-    void Add(int oldId, int newId) { pairs_.push_back({oldId, newId}); }
+    void Add(int oldId, int newId) {
+        pairs_.push_back({oldId, newId});
+        byOld_.try_emplace(oldId, newId);
+    }
     // The new ID of the old one, or nothing when no pair holds it.
     std::optional<int> Find(int oldId) const;
     // The new ID, or the value itself when no pair holds it.
@@ -120,6 +127,7 @@ public:
 
 private:
     std::vector<IDPair> pairs_;
+    std::unordered_map<int, int> byOld_;
 };
 
 // RemapImportIds (target), then MergeImportTables. Every album and collection folder copied

@@ -239,6 +239,19 @@ ssize_t sendfile(int out, int in, off_t* offset, size_t size) {
     return Written(out, size, [&](size_t room) { return next(out, in, offset, room); });
 }
 
+// A stream's bytes count when they are handed to it (zstd writes its archive so); they are
+// flushed at once while a write is armed, so that a kill leaves the file as the count says.
+size_t fwrite(const void* buffer, size_t size, size_t count, FILE* stream) {
+    static auto* next = Next<size_t(const void*, size_t, size_t, FILE*)>("fwrite");
+    if (size == 0) return next(buffer, size, count, stream);
+    const ssize_t bytes = Written(fileno(stream), size * count, [&](size_t room) {
+        const size_t put = next(buffer, 1, room, stream);
+        if (ArmedFor(TCall::Write)) fflush(stream);
+        return static_cast<ssize_t>(put);
+    });
+    return static_cast<size_t>(bytes) / size;
+}
+
 ssize_t copy_file_range(int in, off64_t* inOffset, int out, off64_t* outOffset, size_t size,
                         unsigned flags) {
     static auto* next =

@@ -12,7 +12,8 @@
 //   write:bytes:<n>:<text>     once n bytes in all went to files whose paths hold <text>: the
 //                              write that passes n writes only what reaches it, so the file
 //                              is left truly half written
-//   write:before:<n>:<text>    the n-th write call (write, pwrite, sendfile, copy_file_range)
+//   write:before:<n>:<text>    the n-th write call (write, pwrite, sendfile, copy_file_range,
+//                              fwrite, whose stream is flushed at once while a write is armed)
 //   write:after:<n>:<text>     to a file whose path holds <text>, before it is made or once it
 //                              is: SQLite writes each page and each log frame's header with a
 //                              call of its own, so a kill can come before any commit

@@ -147,7 +147,7 @@ TEST_F(ArchiveHeaders, TheArchiverWritesNoFileLargerThanTheLargestListed) {
 
     const std::string script = folders.Root() + "/writes more.sh";
     WriteFile(script,
-              "tar -xzf \"$1\" -C \"$2\" || exit 1\n"
+              "tar -xf \"$1\" -C \"$2\" || exit 1\n"
               "head -c $4 /dev/zero > \"$2/Files/DIR14/more.bin\"; written=$?\n"
               "wc -c < \"$2/Files/DIR14/more.bin\" > \"$3/size\"\n"
               "exit $written\n");

@@ -32,12 +32,12 @@ inline std::string CommandWord(const std::string& path) {
     return word + "\"";
 }
 
-// Unpacks the archive into the folder with tar.
+// Unpacks the archive into the folder with tar, which tells its compression by its first bytes.
 inline void Untar(const std::string& archive, const std::filesystem::path& folder) {
     std::filesystem::create_directories(folder);
     const bool stop = false;
     ASSERT_EQ(
-        RunProcessToMemo({"tar", {"-xzf", archive, "-C", folder.string()}}, nullptr, stop, "EN"),
+        RunProcessToMemo({"tar", {"-xf", archive, "-C", folder.string()}}, nullptr, stop, "EN"),
         kProcessDone);
 }
 
@@ -188,7 +188,7 @@ protected:
 
     // Exports the branch of the object into the archive; the result of packing.
     TPackResult Export(int id, const std::string& archive) {
-        if (!BuildBranchSet(id)) return TPackResult::Failed;
+        if (BuildBranchSet(id) != TBranchSet::Built) return TPackResult::Failed;
         const bool stop = false;
         return PackBranchSet(archive, nullptr, stop);
     }

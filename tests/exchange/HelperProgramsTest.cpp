@@ -283,7 +283,7 @@ TEST_F(HelperPrograms, AKilledBackupLeavesNoBrokenArchiveUnderABackupsName) {
             if (!name.ends_with(".vlbackup")) continue;
             const bool stop = false;
             EXPECT_EQ(
-                RunProcessToMemo({"tar", {"-tzf", entry.path().string()}}, nullptr, stop, "EN"),
+                RunProcessToMemo({"tar", {"-tf", entry.path().string()}}, nullptr, stop, "EN"),
                 kProcessDone)
                 << when << ": " << name;
         }

@@ -72,7 +72,7 @@ protected:
     ScopedHome home{folders.Root()};
 };
 
-// The backup, by the installed line and by an older one without --hard-dereference (which
+// The backup, by the installed line and by a user's own line without --hard-dereference (which
 // stores the second name of a file as a hard link), once recovered the budget was stored and
 // refused ("ArcSpecialFile"); now it recovers with the files the collection shows. The
 // budget's own folder stays as it was.
@@ -84,13 +84,13 @@ TEST_F(PackedFiles, ABackupPacksWhatTheCollectionShowsAsFilesAndRecovers) {
     CheckpointTables(budget);
     const auto shown = Entries(collection);
     const std::string lines[] = {
-        R"(tar --hard-dereference -czf "[ArcName]" -C "[SouscePath]" .)",
-        R"(tar -czf "[ArcName]" -C "[SouscePath]" .)",
+        "",  // the installed line
+        R"(tar -cf "[ArcName]" -C "[SouscePath]" .)",
     };
     int n = 0;
     for (const std::string& line : lines) {
         SCOPED_TRACE(line);
-        SetCommand("BackupCommand", line);
+        if (!line.empty()) SetCommand("BackupCommand", line);
         const std::string archive = folders.Root() + "/backup" + std::to_string(++n) + ".vlbackup";
         TLeftOut leftOut;
         ASSERT_EQ(BackupBudget(budget, archive, &leftOut), std::nullopt);
@@ -114,7 +114,7 @@ TEST_F(PackedFiles, AnExportPacksWhatTheCollectionShowsAsFilesAndImports) {
     AddLinksAndAPipe();
     const std::string archive = Archive("links.vlexport");
     TLeftOut leftOut;
-    ASSERT_TRUE(BuildBranchSet(11, &leftOut));
+    ASSERT_EQ(BuildBranchSet(11, &leftOut), TBranchSet::Built);
     const bool stop = false;
     ASSERT_EQ(PackBranchSet(archive, nullptr, stop), TPackResult::Done);
     EXPECT_EQ(Sorted(leftOut), LeftOut());
@@ -144,7 +144,7 @@ TEST_F(PackedFiles, APackingTheImportWouldRefuseIsNotDone) {
     for (const Case& c : cases) {
         SetCommand("BackupCommand", c.line);
         const std::string archive = Archive("refused.vlexport");
-        ASSERT_TRUE(BuildBranchSet(11));
+        ASSERT_EQ(BuildBranchSet(11), TBranchSet::Built);
         TTextMemo memo;
         const bool stop = false;
         EXPECT_EQ(PackBranchSet(archive, &memo, stop), TPackResult::Failed) << c.line;

@@ -454,7 +454,7 @@ TEST_F(Requests, ABackupOfAFolderHoldingHardLinksRecovers) {
     CloseBudget();
     const std::string saved = DumpBudget(budget);
     const std::string archive = folders.Root() + "/linked.vlbackup";
-    for (const char* line : {"", R"(tar -czf "[ArcName]" -C "[SouscePath]" .)"}) {
+    for (const char* line : {"", R"(tar -cf "[ArcName]" -C "[SouscePath]" .)"}) {
         SCOPED_TRACE(line);
         if (*line) SetCommand("BackupCommand", line);
         ASSERT_EQ(BackupBudget(budget, archive), std::nullopt);

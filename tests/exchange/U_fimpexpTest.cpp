@@ -1,7 +1,7 @@
 // The export and import dialog in the real main window: the popup that opens it, the phase
 // lines of an export, a branch whose data lie outside it in red, the question before replacing
 // an archive, an import through the journal with its undo and redo, a refused archive, and the
-// Stop of an import's check.
+// Stop of an export's copy and packing and of an import's check.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -91,7 +91,7 @@ protected:
         const std::string script = folders.Root() + "/unpack.sh";
         WriteFile(script,
                   "touch \"$3/started\"\n"
-                  "tar -xzf \"$1\" -C \"$2\" || exit 1\n"
+                  "tar -xf \"$1\" -C \"$2\" || exit 1\n"
                   "touch \"$3/unpacked\"\n"
                   "if [ -e \"$3/hold\" ]; then exec sleep 120; fi\n");
         fs::create_directories(marks);
@@ -104,7 +104,7 @@ protected:
     std::string CarArchive() {
         const std::string archive = folders.Root() + "/car.vlexport";
         window->SelectObject(13, home);
-        EXPECT_TRUE(BuildBranchSet(13));
+        EXPECT_EQ(BuildBranchSet(13), TBranchSet::Built);
         const bool stop = false;
         EXPECT_EQ(PackBranchSet(archive, nullptr, stop), TPackResult::Done);
         return archive;
@@ -157,7 +157,8 @@ TEST_F(ImpExpTest, ExportShowsThreePhasesAndImportGoesThroughTheJournal) {
         ASSERT_NE(open, nullptr);
         dialog = open;
         shownName = open->EditArcFile->text();
-        EXPECT_FALSE(open->BitBtnStop->isVisible()) << "an export has no Stop";
+        EXPECT_TRUE(open->BitBtnStop->isVisible());
+        EXPECT_FALSE(open->BitBtnStop->isEnabled()) << "nothing runs yet";
         QTest::keyClick(open, Qt::Key_F1);
         Screenshot(*open, "export-before");
         open->BitBtnOK->click();
@@ -264,7 +265,8 @@ TEST_F(ImpExpTest, ABranchItsImportWouldRefuseIsNamedAndNotPacked) {
     const QStringList lines = MemoLines();
     ASSERT_EQ(lines.size(), 4);
     EXPECT_EQ(lines[1].toStdString(), "2) Copying the branch... " + exp.Phase2_UNFIT);
-    EXPECT_EQ(lines[2].toStdString(), "The archive's tables hold a value this program never writes:");
+    EXPECT_EQ(lines[2].toStdString(),
+              "The archive's tables hold a value this program never writes:");
     EXPECT_EQ(lines[3].toStdString(), "Objects, object 13, field Descript");
     EXPECT_EQ(MemoColour(), QColor(255, 0, 0));
     EXPECT_FALSE(fs::exists(archive));
@@ -487,6 +489,61 @@ TEST_F(ImpExpTest, AFailingWriteIsNamedInTheSystemsWordsAndTheDialogStaysOpen) {
     import.BtnExit->click();
     QCoreApplication::processEvents();
     EXPECT_TRUE(dialog.isNull());
+}
+
+// Stop pressed while the export copies the branch (after the Car's collection) and while the
+// archiver packs it (a line that does not end by itself): the memo says that phase stopped, no
+// archive is written, the temp folder is left empty, and the same dialog then exports.
+TEST_F(ImpExpTest, StopWhileAnExportCopiesOrPacksWritesNoArchive) {
+    const std::string temp = window->State().TempPath;
+    const std::string installed = ReadIni("Backup", "BackupCommand");
+    const std::string script = folders.Root() + "/packs for ever.sh";
+    WriteFile(script, "touch \"$2/started\"\nexec sleep 120\n");
+    struct Case {
+        const char* phase;
+        std::string line;  // the archiver line while it runs
+        std::function<bool()> when;
+        QString said;
+    };
+    const Case cases[] = {
+        {"copying", installed, [temp] { return fs::exists(temp + "Files/DIR14"); },
+         QStringLiteral("2) Copying the branch... stopped; no archive was written.")},
+        {"packing", "sh " + CommandWord(script) + " \"[ArcName]\" " + CommandWord(marks),
+         [this] { return Marked("started"); },
+         QStringLiteral("3) Packing the archive... stopped; no archive was written.")},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(marks);
+        fs::create_directories(marks);
+        WriteIni("Backup", "BackupCommand", c.line);
+        TfImpExp& exp = Open(13, home, 'E');
+        const std::string archive = ToStdString(exp.EditArcFile->text());
+        fs::remove(archive);
+        PressStopWhen(c.when);
+        exp.BitBtnOK->click();
+        StopPressing();
+        ASSERT_FALSE(dialog.isNull()) << c.phase;
+        EXPECT_EQ(pressed, std::optional<bool>(true)) << c.phase;
+        EXPECT_EQ(MemoLines().last(), c.said) << c.phase;
+        EXPECT_NE(MemoColour(), QColor(255, 0, 0)) << c.phase;
+        EXPECT_FALSE(exp.BitBtnStop->isEnabled()) << c.phase;
+        for (QWidget* control : std::initializer_list<QWidget*>{
+                 exp.EditArcFile, exp.BitBtnChoiceFile, exp.BitBtnOK, exp.BtnExit})
+            EXPECT_TRUE(control->isEnabled())
+                << c.phase << " " << control->objectName().toStdString();
+        EXPECT_FALSE(fs::exists(archive)) << c.phase;
+        EXPECT_FALSE(fs::exists(PartialArchiveName(archive))) << c.phase;
+        EXPECT_TRUE(fs::is_empty(temp)) << c.phase;
+        Screenshot(exp, std::string("export-stopped-") + c.phase);
+
+        // Another try in the same dialog runs to its end.
+        WriteIni("Backup", "BackupCommand", installed);
+        exp.BitBtnOK->click();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(dialog.isNull()) << c.phase;
+        EXPECT_GT(fs::file_size(archive), 0u) << c.phase;
+    }
+    EXPECT_TRUE(messages.Calls().empty());
 }
 
 // Stop pressed at three moments of the check: while the archive is listed (the archiver never

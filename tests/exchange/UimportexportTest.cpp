@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <array>
 #include <cstdio>
 #include <functional>
+#include <numeric>
 #include <set>
 
 #include "common/BudgetDump.h"
@@ -342,13 +344,92 @@ TEST_F(Exchange, EmptyFolderGivesASetWithItsRowOnly) {
            {{"ID", 11}, {"IDParent", 0}, {"Type", 10}, {"Expanded", "N"}, {"Name", "empty"}});
     TIDList outside;
     EXPECT_TRUE(CheckBranchData(11, 10, outside));
-    ASSERT_TRUE(BuildBranchSet(11));
+    ASSERT_EQ(BuildBranchSet(11), TBranchSet::Built);
     TTable objects;
     objects.SetDatabaseName(folders.TempPath());
     objects.SetTableName("Objects");
     objects.Open();
     EXPECT_EQ(objects.RecordCount(), 1);
     EXPECT_EQ(objects.FieldByName("ID").AsInteger(), 11);
+}
+
+// Appends Objects rows {ID, IDParent, Type} to the open budget in one transaction.
+void AddObjects(const std::vector<std::array<int, 3>>& rows) {
+    TTransactionScope transaction(ShellServices().BudgetPath());
+    TBudgetTable objects("Objects.db", true, {}, "");
+    for (const auto& [id, parent, type] : rows) {
+        objects.Append();
+        objects.FieldByName("ID").SetAsInteger(id);
+        objects.FieldByName("IDParent").SetAsInteger(parent);
+        objects.FieldByName("Type").SetAsInteger(type);
+        objects.FieldByName("Expanded").SetAsString("N");
+        objects.FieldByName("Name").SetAsString("o" + std::to_string(id));
+        objects.Post();
+    }
+    objects.Close();
+    transaction.Commit();
+}
+
+// The IDs of the branch set's objects in the order they were added.
+std::vector<int> SetObjectIds(const std::string& temp) {
+    TTable objects;
+    objects.SetDatabaseName(temp);
+    objects.SetTableName("Objects");
+    objects.Open();
+    std::vector<int> ids;
+    for (; !objects.Eof(); objects.Next()) ids.push_back(objects.FieldByName("ID").AsInteger());
+    return ids;
+}
+
+// The branch is walked depth first, each folder's children in the order of their IDs whatever
+// the order of their rows, each object once: two folders that are each other's parent are
+// exported once each instead of for ever.
+TEST_F(Exchange, TheBranchIsWalkedDepthFirstByIdAndEachObjectOnce) {
+    AddObjects({{20, 11, 20},
+                {30, 13, 50},
+                {14, 12, 60},
+                {13, 12, 10},
+                {12, 11, 10},
+                {11, 0, 10},
+                {60, 61, 10},
+                {61, 60, 10}});
+    struct Case {
+        int root;
+        std::vector<int> set, numbersAndPays;
+    } cases[] = {
+        {11, {11, 12, 13, 30, 14, 20}, {30, 14}},
+        {60, {60, 61}, {}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(BuildBranchSet(c.root), TBranchSet::Built) << c.root;
+        EXPECT_EQ(SetObjectIds(folders.TempPath()), c.set) << c.root;
+        TIDList members;
+        CollectBranchObjects(c.root, members);
+        EXPECT_EQ(members, c.numbersAndPays) << c.root;
+    }
+}
+
+// A chain of folders deeper than a walk that calls itself per level could go (it overflowed
+// the stack at about 3,760 levels) is checked and copied whole: the number at its bottom that
+// reads a pay outside the branch is found, and every folder is in the set, in the chain's order.
+TEST_F(Exchange, AChainOfTenThousandFoldersIsCheckedAndCopiedWhole) {
+    constexpr int kDepth = 10000, kTop = 100;
+    std::vector<std::array<int, 3>> rows{{kTop, 0, 10}};
+    for (int id = kTop + 1; id < kTop + kDepth; ++id) rows.push_back({id, id - 1, 10});
+    const int bottom = kTop + kDepth, outside = bottom + 1;
+    rows.push_back({bottom, bottom - 1, 50});
+    rows.push_back({outside, 0, 60});
+    AddObjects(rows);
+    AddRow("Numbers.db", {{"ID", bottom},
+                          {"ItemType", "A"},
+                          {"IDAlg", SaveAlgorithmReading(bottom, {{outside, 60}})}});
+    TIDList listed;
+    EXPECT_FALSE(CheckBranchData(kTop, 10, listed));
+    EXPECT_EQ(listed, std::vector<int>{bottom});
+    ASSERT_EQ(BuildBranchSet(kTop), TBranchSet::Built);
+    std::vector<int> chain(kDepth + 1);
+    std::iota(chain.begin(), chain.end(), kTop);
+    EXPECT_EQ(SetObjectIds(folders.TempPath()), chain);
 }
 
 // A packing that fails, or whose archiver ends well but leaves no whole archive, is reported,
@@ -819,11 +900,11 @@ TEST_F(Exchange, CraftedArchivesAreRefusedAndChangeNothing) {
          {{"Images/", AE_IFDIR, ""}, {"Files/DIR14/readme", AE_IFREG, "x"}},
          TArchiveFormat::TarGz,
          TArchiveProblem::NoTables},
-        // gzip unpacks a zip of one member, so "tar -xzf" unpacks the tar inside it.
+        // The installed line's tar takes a zip for no archive of its own.
         {"tar inside a zip",
          {{tables, AE_IFREG, ReadBytes(innerTar)}},
          TArchiveFormat::Zip,
-         TArchiveProblem::Outside},
+         TArchiveProblem::UnpackFailed},
         {"another format", EntriesOf(exported), TArchiveFormat::Zip, TArchiveProblem::UnpackFailed},
     };
     for (const TMade& m : made) {
@@ -831,6 +912,10 @@ TEST_F(Exchange, CraftedArchivesAreRefusedAndChangeNothing) {
         WriteTar(archive, m.entries, m.format);
         refused(archive, m.problem, "", m.name);
     }
+    // gzip unpacks a zip of one member, so a user's own line that unpacks through gzip unpacks
+    // the tar inside it, which the check of the unpacked tree refuses.
+    SetCommand("RecoveryCommand", R"(tar -x -z -f "[ArcName]" -C "[DestPath]")");
+    refused(Archive("tar inside a zip.vlexport"), TArchiveProblem::Outside, "", "zip through gzip");
     const std::pair<const char*, std::string> bytes[] = {
         {"truncated", ReadBytes(good).substr(0, fs::file_size(good) / 2)},
         {"not an archive", "just some text, not an archive at all"},
@@ -849,7 +934,7 @@ TEST_F(Exchange, CraftedArchivesAreRefusedAndChangeNothing) {
     // a folder it cannot write into (as tar sets the modes of an archive's folders at its end)
     // leaves nothing either.
     const std::string readOnly = folders.Root() + "/read-only-folders.sh";
-    WriteFile(readOnly, "tar -xzf \"$1\" -C \"$2\"; chmod 500 \"$2/Files\"; exit 1\n");
+    WriteFile(readOnly, "tar -xf \"$1\" -C \"$2\"; chmod 500 \"$2/Files\"; exit 1\n");
     const std::string failsReadOnly =
         "sh " + CommandWord(readOnly) + " \"[ArcName]\" \"[DestPath]\"";
     for (const std::string& command :
