@@ -1,19 +1,29 @@
 // Start-up: the main window created and shown offscreen on 50 budgets of 200 objects each,
-// timed until the tree stands and the window has painted; and the first start of a day on ten
+// timed until the tree stands and the window has painted; the first start of a day on ten
 // running budgets whose journals hold 100,000 transactions each, packed down to 500 and
-// recalculated.
+// recalculated; and the first start of a day on a budget whose album holds pictures that do not
+// compress (VEMLY_BENCH_MB, 500 by default), which the start-up helper backs up: the time until
+// the wait window with its Stop shows and until the tree stands (goals: 1 s and 5 s on an
+// 8-core machine), against `tar -cf` of the budget's folder with its fsync in the same run.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <QApplication>
+#include <QTimer>
 #include <QTreeWidget>
 #include <chrono>
 #include <clocale>
 #include <filesystem>
+#include <fstream>
+#include <optional>
+#include <random>
 #include <string>
 
 #include "BenchBudgets.h"
+#include "exchange/U_dosprocesstomemo.h"
 #include "shell/U_formmain.h"
 #include "store/U_dm.h"
 
@@ -110,6 +120,102 @@ void BM_FirstStartOfTheDay(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FirstStartOfTheDay)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+
+int PictureMegabytes() {
+    const char* value = std::getenv("VEMLY_BENCH_MB");
+    return value ? std::atoi(value) : 500;
+}
+
+// Program folders whose one budget holds an album (ID 11) of pictures of 4 MB of random bytes
+// each, with the start-up helper beside the program.
+struct PicturesBudget {
+    PicturesBudget() {
+        fs::create_symlink(VEMLY_VLSTARTUP,
+                           fs::path(std::getenv("VEMLY_PROGRAM_DIR")) / "VLStartup");
+        const std::string album = Budget() + "/Images/IMG11";
+        fs::create_directories(album);
+        fs::create_directories(Backups());
+        sqlite3* db = nullptr;
+        sqlite3_open((Budget() + "/tables.sqlite").c_str(), &db);
+        sqlite3_exec(db,
+                     "INSERT INTO Objects(ID, IDParent, Type, Image, Expanded, Name, Descript) "
+                     "VALUES (11, 0, 30, 0, 'N', 'Photos', '')",
+                     nullptr, nullptr, nullptr);
+        std::mt19937_64 random(7);
+        std::vector<std::uint64_t> block(4 << 17);  // 4 MB
+        for (int n = 1; n <= PictureMegabytes() / 4; ++n) {
+            for (auto& word : block) word = random();
+            const std::string name = "p" + std::to_string(n) + ".jpg";
+            std::ofstream(album + "/" + name, std::ios::binary)
+                .write(reinterpret_cast<const char*>(block.data()),
+                       static_cast<std::streamsize>(block.size() * sizeof block[0]));
+            const std::string row =
+                "INSERT INTO Images(ID, Number, FileName, Descript, Current) "
+                "VALUES (11, " +
+                std::to_string(n) + ", '" + name + "', '', '')";
+            sqlite3_exec(db, row.c_str(), nullptr, nullptr, nullptr);
+        }
+        sqlite3_close(db);
+    }
+    std::string Budget() const { return folders.Budget(1); }
+    std::string Backups() const { return folders.UsersData() + "BACKUP"; }
+
+    const bench_budgets::ProgramFolders folders{1, 2, 4};
+};
+
+PicturesBudget& ThePicturesBudget() {
+    static PicturesBudget budget;
+    return budget;
+}
+
+// The first start of a day, timed until the tree stands, with the time until the wait window
+// showed; the helper's backup is removed afterwards, so that the next start makes it again.
+void BM_FirstStartWithPictures(benchmark::State& state) {
+    PicturesBudget& budget = ThePicturesBudget();
+    for (auto _ : state) {
+        ForgetLastStart(budget.folders.UsersData());
+        const auto start = std::chrono::steady_clock::now();
+        std::optional<double> waitShown;
+        QTimer look;
+        look.callOnTimeout([&] {
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (!waitShown && window->objectName() == QStringLiteral("StartupWait") &&
+                    window->isVisible())
+                    waitShown =
+                        std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+                            .count();
+        });
+        look.start(5);
+        TimeStart(state);
+        look.stop();
+        state.counters["wait_window_s"] = waitShown.value_or(-1);
+        if (fs::is_empty(budget.Backups())) state.SkipWithError("no backup was made");
+        fs::remove_all(budget.Backups());
+        fs::create_directories(budget.Backups());
+    }
+    state.counters["MB"] = PictureMegabytes();
+}
+BENCHMARK(BM_FirstStartWithPictures)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
+
+// tar -cf of the same budget's folder, the archive synced.
+void BM_TarPicturesBudget(benchmark::State& state) {
+    PicturesBudget& budget = ThePicturesBudget();
+    const std::string archive = budget.Backups() + "/../plain.tar";
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const bool stop = false;
+        if (RunProcessToMemo({"tar", {"-cf", archive, "-C", budget.Budget(), "."}}, nullptr, stop,
+                             "EN") != kProcessDone)
+            state.SkipWithError("tar failed");
+        const int handle = ::open(archive.c_str(), O_RDONLY | O_CLOEXEC);
+        if (handle < 0 || ::fsync(handle) != 0) state.SkipWithError("not synced");
+        if (handle >= 0) ::close(handle);
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    fs::remove(archive);
+}
+BENCHMARK(BM_TarPicturesBudget)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace
 

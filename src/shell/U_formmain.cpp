@@ -484,9 +484,10 @@ void TfMain::CheckUsersDataTables() {
     }
 }
 
-// The helper's work at most starts take a moment; one that lasts longer shows the wait.
+// The helper's work at most starts takes a moment; one that lasts longer shows the wait, soon
+// enough that the start is never a silent pause (the first start of a day packs every budget).
 void TfMain::RunStartupHelper() {
-    constexpr int kQuietWaitMs = 1000;
+    constexpr int kQuietWaitMs = 250;
     QProcess helper;
     helper.setProgram(ToQString(state_.ProgramPath + "VLStartup"));
     helper.start();
