@@ -7,9 +7,7 @@
 // number of history rows VEMLY_BENCH_ROWS (30000). Interleave the rounds:
 //     exchange_bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include <QCoreApplication>
 #include <cstdlib>
@@ -17,16 +15,13 @@
 #include <fstream>
 #include <random>
 
+#include "ExchangeBenchFolders.h"
 #include "common/AppendRow.h"
-#include "common/FakeShellServices.h"
-#include "common/TestFolders.h"
 #include "exchange/RestartRequests.h"
 #include "exchange/Uimportexport.h"
 #include "platform/Database.h"
 #include "platform/IniFile.h"
-#include "shell/JournalKinds.h"
 #include "store/TransKindImport.h"
-#include "store/U_dm.h"
 
 namespace fs = std::filesystem;
 
@@ -46,12 +41,8 @@ int HistoryRows() {
 // Program folders with a source budget holding a folder (11) with an album (12) of pictures of
 // 4 MB of random bytes each and a folder (20) with a pay (21) and its history rows, their
 // archives once exported, and a target budget.
-struct Setup {
+struct Setup : TExchangeBenchFolders {
     Setup() {
-        RegisterJournalKinds();
-        shell.state.TempPath = folders.TempPath();
-        shell.state.DataPath = folders.DataPath();
-        shell.state.BudgetState = 1;
         AppendRow(
             source, "Objects",
             {{"ID", 11}, {"IDParent", 0}, {"Type", 10}, {"Expanded", "N"}, {"Name", "Photos"}});
@@ -98,17 +89,6 @@ struct Setup {
         }
         Open(source);
     }
-    void Open(const std::string& budget) {
-        shell.state.BudgetPath = budget;
-        dm.PrepareTables(folders.UsersDataPath());
-        dm.OpenBudget(budget);
-        DM = &dm;
-    }
-    TestFolders folders;
-    FakeShellServices shell{folders.UsersDataPath()};
-    TDM dm;
-    const std::string source = folders.MakeBudget("Source");
-    const std::string target = folders.MakeBudget("Target");
     const std::string archive = folders.Root() + "/photos.vlexport";
     const std::string rowsArchive = folders.Root() + "/bills.vlexport";
     const std::string backup = folders.Root() + "/source.vlbackup";
@@ -179,9 +159,7 @@ void BM_ImportHistoryRows(benchmark::State& state) {
 // Packs the folder with plain tar and syncs the archive, as the program syncs its archives.
 void TarSynced(const std::string& folder, const std::string& archive) {
     Run({"tar", "-cf", archive, "-C", folder, "."});
-    const int handle = ::open(archive.c_str(), O_RDONLY | O_CLOEXEC);
-    if (handle < 0 || ::fsync(handle) != 0) throw std::runtime_error("not synced");
-    ::close(handle);
+    SyncFile(archive);
 }
 
 void BM_TarCreate(benchmark::State& state) {

@@ -6,9 +6,7 @@
 // synced. Interleave the rounds:
 //     exchange_folders_bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include <QCoreApplication>
 #include <cstdlib>
@@ -17,13 +15,10 @@
 #include <stdexcept>
 #include <string>
 
-#include "common/FakeShellServices.h"
-#include "common/TestFolders.h"
+#include "ExchangeBenchFolders.h"
 #include "exchange/Uimportexport.h"
 #include "platform/Database.h"
-#include "shell/JournalKinds.h"
 #include "store/TransKindImport.h"
-#include "store/U_dm.h"
 
 namespace fs = std::filesystem;
 
@@ -85,12 +80,8 @@ const char* kObjectColumns = "ID, IDParent, Type, Image, Expanded, Name, Descrip
 // Program folders with a source budget holding the root folder kRoot and Folders() folders
 // below it (folder k under kRoot + (k - 1) / 20), their archive once exported, a target budget
 // for the import and one for its baseline.
-struct Setup {
+struct Setup : TExchangeBenchFolders {
     Setup() {
-        RegisterJournalKinds();
-        shell.state.TempPath = folders.TempPath();
-        shell.state.DataPath = folders.DataPath();
-        shell.state.BudgetState = 1;
         TDirect db(source);
         db.Run("BEGIN; WITH RECURSIVE k(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM k WHERE n < " +
                std::to_string(Folders()) + ") INSERT INTO Objects(" + kObjectColumns + ") SELECT " +
@@ -100,17 +91,6 @@ struct Setup {
                std::to_string(kRoot) + " + n, " + std::to_string(kRoot) +
                " + (n - 1) / 20, 10, 0, 'N', 'Folder ' || n, 'd' FROM k; COMMIT");
     }
-    void Open(const std::string& budget) {
-        shell.state.BudgetPath = budget;
-        dm.PrepareTables(folders.UsersDataPath());
-        dm.OpenBudget(budget);
-        DM = &dm;
-    }
-    TestFolders folders;
-    FakeShellServices shell{folders.UsersDataPath()};
-    TDM dm;
-    const std::string source = folders.MakeBudget("Source");
-    const std::string target = folders.MakeBudget("Target");
     const std::string rawTarget = folders.MakeBudget("Raw target");
     const std::string archive = folders.Root() + "/folders.vlexport";
     const std::string rawArchive = folders.Root() + "/raw.vlexport";
@@ -129,12 +109,6 @@ void RunLine(const char* key, const std::map<std::string, std::string>& placehol
     const bool stop = false;
     if (!command || RunProcessToMemo(*command, nullptr, stop, "EN") != kProcessDone)
         throw std::runtime_error(std::string(key) + " failed");
-}
-
-void Sync(const std::string& file) {
-    const int handle = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (handle < 0 || ::fsync(handle) != 0) throw std::runtime_error("cannot sync " + file);
-    ::close(handle);
 }
 
 void BM_ExportFolders(benchmark::State& state) {
@@ -166,7 +140,7 @@ void BM_ExportFoldersBaseline(benchmark::State& state) {
             db.Run("PRAGMA wal_checkpoint(TRUNCATE)");
         }
         RunLine("BackupCommand", {{"[ArcName]", setup.rawArchive}, {"[SouscePath]", setup.rawSet}});
-        Sync(setup.rawArchive);
+        SyncFile(setup.rawArchive);
     }
     state.counters["folders"] = Folders();
 }
