@@ -17,6 +17,7 @@
 #include <string>
 
 #include "FrameBenchBudget.h"
+#include "PayHistoryRows.h"
 #include "pays/U_frpay.h"
 #include "platform/TableGridModel.h"
 #include "reports/U_reportmake.h"
@@ -27,46 +28,12 @@ namespace {
 constexpr int kRows = 20000;
 constexpr int kPay = 60;
 
-// The pay and its history, four events a day (a reading, a manual charge, an automatic charge,
-// a payment), written directly.
-void WritePay(sqlite3* db) {
-    Exec(db,
-         "INSERT INTO Objects (ID, IDParent, Type, Image, Name, Descript, Expanded) VALUES "
-         "(60, 0, 60, 24, 'Power', 'Electricity', 'N')");
-    Exec(db, "INSERT INTO Pays (ID, Direction, FilterMode) VALUES (60, 'O', '011110000000000')");
-    sqlite3_stmt* insert = nullptr;
-    sqlite3_prepare_v2(db,
-                       "INSERT INTO PayHistory (ID, DateEvent, TypeEvent, Counter, IDCharge, "
-                       "PrtyCharge, NManOper, Charge, ForPayment, Payment, CurBalance, Descript) "
-                       "VALUES (60, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                       -1, &insert, nullptr);
-    const char* types[4] = {"CN", "CH", "CH", "PY"};
-    for (int i = 0; i < kRows; ++i) {
-        const int kind = i % 4;
-        const bool charge = kind == 1 || kind == 2;
-        const std::string amount = std::to_string(10 + i % 90) + ".25";
-        const std::string balance = std::to_string(i % 300 - 150) + ".5";
-        const std::string descript = "event " + std::to_string(i);
-        sqlite3_bind_int(insert, 1, 40000 + i / 4);
-        sqlite3_bind_text(insert, 2, types[kind], -1, SQLITE_STATIC);
-        sqlite3_bind_text(insert, 3, kind == 0 ? amount.c_str() : "", -1, SQLITE_TRANSIENT);
-        sqlite3_bind_int(insert, 4, kind == 2 ? 7 : 0);
-        sqlite3_bind_int(insert, 5, kind == 2 ? 5 : 0);
-        sqlite3_bind_int(insert, 6, kind == 2 ? 0 : kind + 1);
-        sqlite3_bind_text(insert, 7, charge ? amount.c_str() : "", -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert, 8, charge ? "0" : "", -1, SQLITE_STATIC);
-        sqlite3_bind_text(insert, 9, kind == 3 ? amount.c_str() : "", -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert, 10, kind == 0 ? "" : balance.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert, 11, descript.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_step(insert);
-        sqlite3_reset(insert);
-    }
-    sqlite3_finalize(insert);
-}
-
 class Shown : public TFrameBenchBudget {
 public:
-    Shown() : TFrameBenchBudget([](const std::string& folder) { WriteDirect(folder, WritePay); }) {
+    Shown()
+        : TFrameBenchBudget([](const std::string& folder) {
+              WriteDirect(folder, [](sqlite3* db) { WritePayHistory(db, kPay, kRows); });
+          }) {
         frame = &RegisterPayFrame(frames, window, icons_, QColor(0x50, 0x50, 0x50), logo_);
         TFrameBenchBudget::Show(*frame, 1000, 600);
     }

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <stdexcept>
 #include <string_view>
 #include <tuple>
 #include <utility>
@@ -64,6 +65,16 @@ struct TXlsxSheet::TImpl {
     lxw_workbook* Workbook = nullptr;
     lxw_worksheet* Sheet = nullptr;
     std::map<decltype(Key(TXlsxCellFormat())), lxw_format*> Formats;
+    int LastRow = 0;  // the row last written to: the rows before it are on disk
+
+    // The sheet's index of `row`, which may not come before the last row written.
+    lxw_row_t Row(int row) {
+        if (row < LastRow)
+            throw std::logic_error("row " + std::to_string(row) + " written after row " +
+                                   std::to_string(LastRow));
+        LastRow = row;
+        return static_cast<lxw_row_t>(row - 1);
+    }
 
     lxw_format* Format(const TXlsxCellFormat& f) {
         auto [at, added] = Formats.try_emplace(Key(f), nullptr);
@@ -91,7 +102,12 @@ struct TXlsxSheet::TImpl {
 
 TXlsxSheet::TXlsxSheet(const std::string& path) : impl_(std::make_unique<TImpl>()) {
     impl_->Path = path;
-    impl_->Workbook = workbook_new(path.c_str());
+    // Each row goes to disk once a later row is begun, so that a sheet of any length takes
+    // the memory of one row; the strings are then written in their cells (inline) rather than
+    // in the workbook's table of shared strings.
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    impl_->Workbook = workbook_new_opt(path.c_str(), &options);
     if (impl_->Workbook != nullptr) impl_->Sheet = workbook_add_worksheet(impl_->Workbook, nullptr);
 }
 
@@ -108,8 +124,8 @@ void TXlsxSheet::SetColumnWidth(int column, double width) {
 void TXlsxSheet::WriteText(int row, int column, const std::string& text,
                            const TXlsxCellFormat& format) {
     if (impl_->Sheet == nullptr) return;
-    worksheet_write_string(impl_->Sheet, static_cast<lxw_row_t>(row - 1),
-                           static_cast<lxw_col_t>(column - 1), text.c_str(), impl_->Format(format));
+    worksheet_write_string(impl_->Sheet, impl_->Row(row), static_cast<lxw_col_t>(column - 1),
+                           text.c_str(), impl_->Format(format));
 }
 
 void TXlsxSheet::WriteValue(int row, int column, const std::string& text,
@@ -123,8 +139,8 @@ void TXlsxSheet::WriteValue(int row, int column, const std::string& text,
 
 void TXlsxSheet::WriteNumber(int row, int column, double value, const TXlsxCellFormat& format) {
     if (impl_->Sheet == nullptr) return;
-    worksheet_write_number(impl_->Sheet, static_cast<lxw_row_t>(row - 1),
-                           static_cast<lxw_col_t>(column - 1), value, impl_->Format(format));
+    worksheet_write_number(impl_->Sheet, impl_->Row(row), static_cast<lxw_col_t>(column - 1),
+                           value, impl_->Format(format));
 }
 
 void TXlsxSheet::WriteDate(int row, int column, TDateTime date, const TXlsxCellFormat& format) {

@@ -23,8 +23,10 @@ struct TXlsxCellFormat {
     int Fill = -1;             // the cell's background 0xRRGGBB; -1: none
 };
 
-// The sheet of a new workbook at `path`; rows and columns count from 1. Nothing is on disk
-// until Close.
+// The sheet of a new workbook at `path`; rows and columns count from 1. Nothing is at `path`
+// until Close. Rows are written in ascending order (the cells of a row in any order): a row is
+// written out once a later one is begun, and a cell of an earlier row is refused (Write...
+// throws std::logic_error), so that the sheet holds one row in memory whatever its length.
 class TXlsxSheet {
 public:
     explicit TXlsxSheet(const std::string& path);

@@ -49,21 +49,21 @@ TEST_F(Workbook, CellsFormatsWidthsAndBorders) {
         Item(45660, 'A', "7", true, "computed"), Item(45661, 'A', "0", false, "failed")};
     ASSERT_TRUE(WriteNumberWorkbook(path, sheet, items));
     const std::string cells = XlsxPart(path, "xl/worksheets/sheet1.xml");
-    const std::string strings = XlsxPart(path, "xl/sharedStrings.xml");
+    const std::multiset<std::string> texts = XlsxTexts(cells);
     const std::string styles = XlsxPart(path, "xl/styles.xml");
     ASSERT_FALSE(cells.empty());
 
     for (const char* text : {"Rate", "Heating rate", "History of values", "N", "From date", "Value",
                              "Description", "computed", "01.02.2025"})
-        EXPECT_NE(strings.find(std::string(">") + text + "<"), std::string::npos) << text;
+        EXPECT_TRUE(texts.contains(text)) << text;
     // The values are number cells a spreadsheet can sum; the failed algorithm's mark is text.
     EXPECT_NE(XlsxCell(cells, "C6").find("<v>12.5</v>"), std::string::npos)
         << XlsxCell(cells, "C6");
     EXPECT_NE(XlsxCell(cells, "C7").find("<v>7</v>"), std::string::npos) << XlsxCell(cells, "C7");
-    EXPECT_EQ(strings.find(">" + Decimal("12,5") + "<"), std::string::npos);
-    EXPECT_NE(strings.find(">[calculation error]<"), std::string::npos);
-    EXPECT_NE(XlsxCell(cells, "C8").find("t=\"s\""), std::string::npos);
-    EXPECT_EQ(strings.find(">gone<"), std::string::npos);  // a deleted item is not written
+    EXPECT_EQ(texts.count(Decimal("12,5")), 0u);
+    EXPECT_TRUE(XlsxIsText(XlsxCell(cells, "C8"))) << XlsxCell(cells, "C8");
+    EXPECT_NE(XlsxCell(cells, "C8").find(">[calculation error]<"), std::string::npos);
+    EXPECT_EQ(texts.count("gone"), 0u);  // a deleted item is not written
     // Rows 6 to 8: running numbers 1 to 3 and the dates as day numbers.
     EXPECT_NE(cells.find("<c r=\"A8\""), std::string::npos);
     EXPECT_EQ(cells.find("<c r=\"A9\""), std::string::npos);

@@ -343,17 +343,16 @@ protected:
         });
     }
     ~PayExport() override { SetUrlOpener({}); }
-    // The workbook of the frame's rows under the decimal separator, its sheet and its shared
-    // strings; the file goes.
-    std::pair<std::string, std::string> Exported(TfrPay& frame, char separator) {
+    // The workbook of the frame's rows under the decimal separator: its sheet and the sheet's
+    // texts; the file goes.
+    std::pair<std::string, std::multiset<std::string>> Exported(TfrPay& frame, char separator) {
         const SeparatorScope scope(separator);
         opened.clear();
         frame.BitBtnExpToXls->click();
         if (opened.size() != 1u) return {};
         const std::string cells = XlsxPart(opened.front(), "xl/worksheets/sheet1.xml");
-        const std::string strings = XlsxPart(opened.front(), "xl/sharedStrings.xml");
         std::filesystem::remove(opened.front());
-        return {cells, strings};
+        return {cells, XlsxTexts(cells)};
     }
     bool desktopOpens = true;
     std::vector<std::string> opened;
@@ -382,20 +381,20 @@ TEST_F(PayExport, TheWorkbookHoldsTheRowsShownWithTheirColoursAndNumbers) {
     EXPECT_EQ(std::filesystem::path(path).parent_path(), shell.state.ExportPath);
     EXPECT_EQ(std::filesystem::path(path).filename().string().rfind("Flat_", 0), 0u);
     const std::string cells = XlsxPart(path, "xl/worksheets/sheet1.xml");
-    const std::string strings = XlsxPart(path, "xl/sharedStrings.xml");
+    const std::multiset<std::string> texts = XlsxTexts(cells);
     const std::string styles = XlsxPart(path, "xl/styles.xml");
     ASSERT_FALSE(cells.empty());
     for (const char* text : {"Flat", "Water and rent", "N", "Event", "Description", "Manual charge",
                              "Automatic charge", "Payment", "cash",
                              "History (Automatic charge, Manual charge, Payment):"})
-        EXPECT_NE(strings.find(std::string(">") + text + "<"), std::string::npos) << text;
+        EXPECT_TRUE(texts.contains(text)) << text;
     // The running numbers, amounts and balances are number cells a spreadsheet can sum.
     const std::multiset<std::string> numbers = XlsxNumbers(cells);
     for (const char* value :
          {"1", "2", "3", "4", "10.5", "-10.5", "7", "-3.5", "20", "-23.5", "30", "6.5"})
         EXPECT_EQ(numbers.count(value), 1u) << value;
-    EXPECT_EQ(strings.find(">" + Decimal("10,50") + "<"), std::string::npos);
-    EXPECT_EQ(strings.find(">reading<"), std::string::npos);  // the counter is not shown
+    EXPECT_EQ(texts.count(Decimal("10,50")), 0u);
+    EXPECT_EQ(texts.count("reading"), 0u);  // the counter is not shown
     EXPECT_NE(cells.find("<c r=\"I9\""), std::string::npos);
     EXPECT_EQ(cells.find("<c r=\"A10\""), std::string::npos);
     EXPECT_NE(cells.find("<v>" + std::to_string(static_cast<int>(Day(3, 5))) + "</v>"),
@@ -417,13 +416,12 @@ TEST_F(PayExport, CounterReadingsTypedWithEitherSeparatorAreNumberCells) {
     frame.SpeedButtonFilter->click();
     for (const char separator : {',', '.'}) {
         SCOPED_TRACE(std::string("separator ") + separator);
-        const auto [cells, strings] = Exported(frame, separator);
+        const auto [cells, texts] = Exported(frame, separator);
         ASSERT_FALSE(cells.empty());
         const std::multiset<std::string> numbers = XlsxNumbers(cells);
         for (const char* value : {"100", "12345.6", "358.905"})
             EXPECT_EQ(numbers.count(value), 1u) << value;
-        for (const char* text : {"12345,6", "358.905"})
-            EXPECT_EQ(strings.find(std::string(">") + text + "<"), std::string::npos) << text;
+        for (const char* text : {"12345,6", "358.905"}) EXPECT_EQ(texts.count(text), 0u) << text;
     }
 }
 
@@ -437,10 +435,9 @@ TEST_F(PayExport, DescriptionsThatLookLikeNumbersAreTextCells) {
     frame.SpeedButtonFilter->click();
     for (const char separator : {',', '.'}) {
         SCOPED_TRACE(std::string("separator ") + separator);
-        const auto [cells, strings] = Exported(frame, separator);
+        const auto [cells, texts] = Exported(frame, separator);
         ASSERT_FALSE(cells.empty());
-        for (const char* text : {"01.12", "1.500"})
-            EXPECT_NE(strings.find(std::string(">") + text + "<"), std::string::npos) << text;
+        for (const char* text : {"01.12", "1.500"}) EXPECT_TRUE(texts.contains(text)) << text;
         const std::multiset<std::string> numbers = XlsxNumbers(cells);
         for (const char* number : {"1.12", "1.5", "1500"}) EXPECT_EQ(numbers.count(number), 0u);
         for (const char* amount : {"15", "16"}) EXPECT_EQ(numbers.count(amount), 1u);

@@ -1,8 +1,10 @@
 // The workbook's cells read back from its XML: a value given as text becomes a number cell where
-// a spreadsheet would make it one, under either decimal separator.
+// a spreadsheet would make it one, under either decimal separator; rows are written in order.
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <set>
+#include <stdexcept>
 #include <string>
 
 #include "common/XlsxParts.h"
@@ -21,10 +23,10 @@ struct ValueCase {
     const char* Number;
 };
 constexpr ValueCase kValueCases[] = {
-    {"12", "12"}, {"-3S5", "-3.5"}, {"0S25", "0.25"}, {"S5", "0.5"}, {"007", "7"},
-    {"1O5", "1.5"}, {"-O25", "-0.25"}, {"5S", "5"}, {"1S2O3", ""}, {"1S2S3", ""}, {"-", ""}, {"", ""},
-    {"S", ""},
-    {" 12", ""},  {"12 kWh", ""},   {"[error]", ""},  {"+4", ""},    {"1e3", ""},
+    {"12", "12"},    {"-3S5", "-3.5"},  {"0S25", "0.25"}, {"S5", "0.5"}, {"007", "7"},
+    {"1O5", "1.5"},  {"-O25", "-0.25"}, {"5S", "5"},      {"1S2O3", ""}, {"1S2S3", ""},
+    {"-", ""},       {"", ""},          {"S", ""},        {" 12", ""},   {"12 kWh", ""},
+    {"[error]", ""}, {"+4", ""},        {"1e3", ""},
 };
 
 std::string WithSeparators(std::string text, char separator) {
@@ -55,7 +57,7 @@ TEST(XlsxSheet, ATextThatTheDecimalTypeReadsBecomesANumberCell) {
         }
         ASSERT_TRUE(book.Close());
         const std::string sheet = XlsxPart(path, "xl/worksheets/sheet1.xml");
-        const std::string strings = XlsxPart(path, "xl/sharedStrings.xml");
+        const std::multiset<std::string> texts = XlsxTexts(sheet);
         row = 0;
         for (const ValueCase& c : kValueCases) {
             ++row;
@@ -63,20 +65,49 @@ TEST(XlsxSheet, ATextThatTheDecimalTypeReadsBecomesANumberCell) {
             SCOPED_TRACE("'" + value + "'");
             const std::string general = XlsxCell(sheet, "A" + std::to_string(row));
             const std::string asText = XlsxCell(sheet, "B" + std::to_string(row));
+            if (value.empty()) {  // a blank cell
+                EXPECT_TRUE(general.ends_with("/>")) << general;
+                EXPECT_TRUE(asText.ends_with("/>")) << asText;
+                continue;
+            }
             if (*c.Number != '\0') {
-                EXPECT_EQ(general.find("t=\"s\""), std::string::npos) << general;
+                EXPECT_FALSE(XlsxIsText(general)) << general;
                 EXPECT_NE(general.find(std::string("<v>") + c.Number + "</v>"), std::string::npos)
                     << general;
             } else {
-                EXPECT_NE(general.find("t=\"s\""), std::string::npos) << general;
+                EXPECT_TRUE(XlsxIsText(general)) << general;
             }
             // The text format keeps every text as typed.
-            EXPECT_NE(asText.find("t=\"s\""), std::string::npos) << asText;
-            if (!value.empty()) {
-                EXPECT_NE(strings.find(">" + value + "<"), std::string::npos) << strings;
-            }
+            EXPECT_TRUE(XlsxIsText(asText)) << asText;
+            EXPECT_EQ(texts.count(value), *c.Number != '\0' ? 1u : 2u);
         }
     }
+}
+
+// The sheet is written row by row: the cells of a row may come in any order, a row after the
+// last one written opens a new one, and a cell of an earlier row is refused before anything is
+// lost; texts keep their blanks and the characters XML escapes.
+TEST(XlsxSheet, RowsAreWrittenInOrderAndAnEarlierRowIsRefused) {
+    QTemporaryDir folder;
+    const std::string path = ToStdString(folder.path()) + "/rows.xlsx";
+    TXlsxSheet book(path);
+    const TXlsxCellFormat plain;
+    book.WriteText(1, 1, "first", plain);
+    book.WriteText(3, 2, " <b> & c ", plain);
+    book.WriteNumber(3, 1, 7, plain);
+    book.WriteNumber(3, 3, 8, plain);
+    EXPECT_THROW(book.WriteText(2, 1, "late", plain), std::logic_error);
+    EXPECT_THROW(book.WriteNumber(1, 2, 9, plain), std::logic_error);
+    book.WriteText(1048576, 1, "last", plain);
+    ASSERT_TRUE(book.Close());
+    const std::string sheet = XlsxPart(path, "xl/worksheets/sheet1.xml");
+    EXPECT_EQ(XlsxTexts(sheet),
+              (std::multiset<std::string>{"first", " &lt;b&gt; &amp; c ", "last"}));
+    EXPECT_EQ(XlsxNumbers(sheet), (std::multiset<std::string>{"7", "8"}));
+    EXPECT_NE(XlsxCell(sheet, "B3").find("xml:space=\"preserve\""), std::string::npos);
+    EXPECT_NE(sheet.find("<row r=\"3\"><c r=\"A3\""), std::string::npos);
+    EXPECT_NE(XlsxCell(sheet, "A1048576").find("last"), std::string::npos);
+    EXPECT_EQ(sheet.find("late"), std::string::npos);
 }
 
 }  // namespace
