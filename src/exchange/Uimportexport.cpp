@@ -348,16 +348,20 @@ struct TBackupLine {
     std::string_view Key;
     std::string_view Line;
 };
-// The lines this version installs (data/vemly.ini).
+// The lines this version installs (data/vemly.ini): zstd's fastest level on every core, which
+// passes over pictures that do not compress at nearly the speed of a copy.
 constexpr TBackupLine kInstalledLines[] = {
     {"BackupCommand",
-     R"(tar --hard-dereference -I "zstd -T0" -cf "[ArcName]" -C "[SouscePath]" .)"},
+     R"(tar --hard-dereference -I "zstd -T0 -1" -cf "[ArcName]" -C "[SouscePath]" .)"},
     {"RecoveryCommand", R"(tar -xf "[ArcName]" -C "[DestPath]")"},
 };
-// The lines earlier versions installed: gzip on one core, and a recovery that reads gzip alone.
+// The lines earlier versions installed: gzip on one core, zstd's default level (which spends
+// three times the time on what does not compress), and a recovery that reads gzip alone.
 constexpr TBackupLine kEarlierLines[] = {
     {"BackupCommand", R"(tar -czf "[ArcName]" -C "[SouscePath]" .)"},
     {"BackupCommand", R"(tar --hard-dereference -czf "[ArcName]" -C "[SouscePath]" .)"},
+    {"BackupCommand",
+     R"(tar --hard-dereference -I "zstd -T0" -cf "[ArcName]" -C "[SouscePath]" .)"},
     {"RecoveryCommand", R"(tar -xzf "[ArcName]" -C "[DestPath]")"},
 };
 

@@ -68,13 +68,13 @@ enum class TPackResult {
     Stopped,    // the user stopped it
 };
 // The archiver's command line of [Backup] in vemly.ini ("BackupCommand", "RecoveryCommand"). The
-// installed lines pack with tar through zstd on every core (what does not compress passes at
-// nearly the speed of a copy) and unpack with tar, which tells gzip, zstd and a plain tar apart
-// by their first bytes, so that archives of every version recover and import. A vemly.ini
-// made before the section existed gets the installed lines, and so does one that holds a line
-// an earlier version installed (gzip on one core), which the program never overwrites and its
-// user never wrote; a line of the user's own runs as written, and a key that is there but empty
-// stays empty, which the callers report.
+// installed lines pack with tar through zstd's fastest level on every core (what does not
+// compress passes at nearly the speed of a copy) and unpack with tar, which tells gzip, zstd
+// and a plain tar apart by their first bytes, so that archives of every version recover and
+// import. A vemly.ini made before the section existed gets the installed lines, and so does
+// one that holds a line an earlier version installed (gzip on one core), which the program
+// never overwrites and its user never wrote; a line of the user's own runs as written, and a
+// key that is there but empty stays empty, which the callers report.
 std::string ReadBackupCommand(const char* key);
 // The name an archive is packed under until it is whole: "<archive>.vlpart", beside it.
 inline constexpr const char* kPartialArchiveExtension = ".vlpart";

@@ -39,6 +39,8 @@ TEST_F(BackupArchiver, LinesOfEarlierVersionsAreReadAsTheInstalledOnes) {
     } cases[] = {
         {"BackupCommand", R"(tar -czf "[ArcName]" -C "[SouscePath]" .)", pack},
         {"BackupCommand", kEarlierBackupLine, pack},
+        {"BackupCommand",
+         R"(tar --hard-dereference -I "zstd -T0" -cf "[ArcName]" -C "[SouscePath]" .)", pack},
         {"RecoveryCommand", kEarlierRecoveryLine, unpack},
         {"BackupCommand", ownPack, ownPack},
         {"RecoveryCommand", ownUnpack, ownUnpack},
