@@ -10,9 +10,7 @@
 #include <unistd.h>
 #include <xlsxwriter.h>
 
-#include <QCoreApplication>
 #include <array>
-#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -296,12 +294,3 @@ BENCHMARK(BM_DirectXlsxWriter)
     ->Unit(benchmark::kSecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication application(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

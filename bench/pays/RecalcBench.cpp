@@ -6,9 +6,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-#include <QCoreApplication>
 #include <chrono>
-#include <clocale>
 #include <string>
 #include <vector>
 
@@ -143,12 +141,3 @@ void BM_RebuildAndRecalculate(benchmark::State& state) {
 BENCHMARK(BM_RebuildAndRecalculate)->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication application(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

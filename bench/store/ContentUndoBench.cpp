@@ -8,9 +8,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-#include <QCoreApplication>
 #include <chrono>
-#include <clocale>
 #include <string>
 
 #include "BenchBudget.h"
@@ -188,12 +186,3 @@ void BM_UndoRedoStopped(benchmark::State& state) {
 BENCHMARK(BM_UndoRedoStopped)->Unit(benchmark::kMillisecond)->Iterations(50);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication application(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
