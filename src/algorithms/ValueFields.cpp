@@ -20,6 +20,7 @@
 #include "platform/Text.h"
 #include "shell/MessageDlg.h"
 #include "shell/ShellServices.h"
+#include "shell/Ulanguage.h"
 #include "shell/Ulanguage_widgets.h"
 #include "store/FieldRules.h"
 
@@ -57,10 +58,20 @@ bool IsGrouped(const QString& text, bool typing) {
     const QString pattern =
         typing ? QStringLiteral("-?\\d{1,3}(%1\\d{3})*%1\\d{0,3}").arg(group)
                : QStringLiteral("-?\\d{1,3}(%1\\d{3})+(%2\\d*)?").arg(group, decimals);
-    // A single separator is the decimal one, as the field has always read it ("1.234" is 1,234).
+    // A single separator typed is the decimal one, as the keys have always put it ("12.5").
     const qsizetype separators = text.count(u',') + text.count(u'.');
     return separators > 1 &&
            QRegularExpression(QRegularExpression::anchoredPattern(pattern)).match(text).hasMatch();
+}
+
+// Whole thousands grouped as the user's locale writes them, without decimals: "-", one to three
+// digits not beginning with 0 and groups of three, each after the group separator ("1,234" and
+// "13,245" where "." is the decimal separator, "1.500" where it is ","; "0,125" is no thousands).
+// With a single separator the text may also be read as decimals, as the keys put it.
+bool IsThousands(const QString& text) {
+    const QString pattern = QStringLiteral("-?[1-9]\\d{0,2}(%1\\d{3})+")
+                                .arg(QRegularExpression::escape(GroupSeparator()));
+    return QRegularExpression(QRegularExpression::anchoredPattern(pattern)).match(text).hasMatch();
 }
 
 // The text without its group separators, `position` moved with it.
@@ -81,11 +92,13 @@ void FinishGrouped(QLineEdit& field) {
 // empty text, a sign or a separator alone, the beginning of a grouped number or one whose
 // decimals have not begun ("1.234.567"); nothing else, and nothing longer than the field's
 // rule. Blanks, tabs and line breaks around a text go (a reading copied from a mail brings
-// them); the decimal separator after grouped thousands takes the group separators away.
+// them); the decimal separator after grouped thousands takes the group separators away, and so
+// does a paste of whole thousands: a text arriving whole is read as a spreadsheet of the user's
+// locale reads it ("13,245" pasted where "." is the decimal separator is 13245).
 class TNumberValidator : public QValidator {
 public:
     TNumberValidator(QLineEdit& field, int length)
-        : QValidator(&field), length_(length), shown_(field.text()) {
+        : QValidator(&field), field_(field), length_(length), shown_(field.text()) {
         connect(&field, &QLineEdit::textChanged, this,
                 [this](const QString& text) { shown_ = text; });
     }
@@ -96,10 +109,14 @@ public:
         while (last > first && input[last - 1].isSpace()) --last;
         position = static_cast<int>(std::clamp<qsizetype>(position - first, 0, last - first));
         QString text = input.mid(first, last - first);
-        if (IsGrouped(text, false) && text.contains(QChar::fromLatin1(DecimalSeparator())))
+        // The program's own texts (setText: a stored reading, the calculator's result) are no
+        // paste, nor is a key, which puts one character.
+        const bool pasted = field_.isModified() && Inserted(input) > 1;
+        if ((IsGrouped(text, false) && text.contains(QChar::fromLatin1(DecimalSeparator()))) ||
+            (pasted && IsThousands(text)))
             text = Ungrouped(text, position);
         const State state = StateOf(text);
-        pasteRefused_ = state == Invalid && Inserted(text) > 1;
+        pasteRefused_ = state == Invalid && pasted;
         if (state != Invalid) input = std::move(text);
         return state;
     }
@@ -127,6 +144,7 @@ private:
         return text.size() - same - end;
     }
 
+    const QLineEdit& field_;
     int length_;
     QString shown_;  // the field's text
     mutable bool pasteRefused_ = false;
@@ -156,6 +174,14 @@ protected:
             return false;
         const QString typed = key->text();
         if (typed.size() != 1 || !typed[0].isPrint()) return false;
+        // The number pad's separator key is the decimal one whichever character its layout
+        // gives, as a spreadsheet takes it: it puts the user's decimal separator.
+        const QChar decimal = QChar::fromLatin1(DecimalSeparator());
+        if ((key->modifiers() & Qt::KeypadModifier) && (typed[0] == u',' || typed[0] == u'.') &&
+            typed[0] != decimal) {
+            field_.insert(decimal);
+            return true;
+        }
         return !QStringLiteral("-,.0123456789").contains(typed[0]);
     }
 
@@ -179,9 +205,28 @@ void MakeNumberField(QLineEdit& field, const TRefusalText& refusal, QWidget* par
 
 bool TakeNumberField(QLineEdit& field, const std::string& message, QWidget* parent) {
     FinishGrouped(field);
-    const std::string text = ToStdString(field.text().trimmed());
-    if (IsTypedNumber(text) && TextFits(ValueFieldRule(), text)) return true;
-    MessageDlg(message, TMsgDlgType::mtError, mbOK, parent);
+    const QString typed = field.text().trimmed();
+    const std::string text = ToStdString(typed);
+    if (!IsTypedNumber(text) || !TextFits(ValueFieldRule(), text)) {
+        MessageDlg(message, TMsgDlgType::mtError, mbOK, parent);
+        return false;
+    }
+    // Thousands typed with the group separator ("1,234" where "." is the decimal separator) may
+    // be meant as decimals, as the separator keys have always put them: the user says which.
+    // A text the program set (a stored reading) is taken as it is.
+    if (!field.isModified() || !IsThousands(typed)) return true;
+    int position = 0;
+    const QString thousands = Ungrouped(typed, position);
+    const QString decimals = QString(typed).replace(GroupSeparator(), QChar::fromLatin1(DecimalSeparator()));
+    const TLangFile texts(ShellServices().LangPath() + "Main.lng");
+    const QString ambiguous =
+        ToQString(texts.Read("Main", "StrAmbiguousNumber",
+                             "\"[Text]\" can be read as [Thousands] or as [Decimals]: type the "
+                             "one you mean."))
+            .replace(QStringLiteral("[Text]"), typed)
+            .replace(QStringLiteral("[Thousands]"), thousands)
+            .replace(QStringLiteral("[Decimals]"), decimals);
+    MessageDlg(ToStdString(ambiguous), TMsgDlgType::mtError, mbOK, parent);
     return false;
 }
 

@@ -37,13 +37,17 @@ using TRefusalText = std::function<std::string()>;
 //   - only the keys of "-,.0123456789" and the keys that type nothing (backspace, arrows) reach
 //     it, and a key that would leave a text that is neither a number nor on the way to one does
 //     nothing: a second decimal separator ("12,5" then ","), a "-" not at the start, a
-//     separator after a separator. One separator of either kind is the decimal one; thousands
-//     grouped with the other one are read when the decimal separator follows them ("1.234"
-//     then "," under German gives "1234,") or the typing ends (Enter, leaving the field:
-//     "1.234.567" gives "1234567"), and one still being typed ("1.234.5") is on the way;
+//     separator after a separator. One separator of either kind typed is the decimal one (the
+//     number pad's separator key puts the user's decimal separator, whatever its layout gives);
+//     thousands grouped with the other one are read when the decimal separator follows them
+//     ("1.234" then "," under German gives "1234,") or the typing ends (Enter, leaving the
+//     field: "1.234.567" gives "1234567"), and one still being typed ("1.234.5") is on the way;
 //   - a pasted text (Ctrl+V, the context menu, a drop) loses the blanks, tabs and line breaks
-//     around it; one that would still leave no number is refused with the message (error icon,
-//     OK) over the parent, and the field keeps what it had.
+//     around it and is read as a spreadsheet of the user's locale reads it: whole thousands
+//     grouped with the locale's group separator lose it ("13,245" where "." is the decimal
+//     separator gives "13245", "1.500" under German "1500"); one that would still leave no
+//     number is refused with the message (error icon, OK) over the parent, and the field keeps
+//     what it had.
 // A text that is not yet a number ("", "-", ",", "1.234.5") stays: OK refuses it
 // (TakeNumberField). A refusal never empties the field.
 TValueControls NewValueControls(QWidget& parent, const char* fieldName, TValueKinds kinds,
@@ -52,7 +56,10 @@ TValueControls NewValueControls(QWidget& parent, const char* fieldName, TValueKi
 // The check of OK: ends the typing of a grouped number, and true when the field then holds a
 // number (IsTypedNumber, store/FieldRules.h) of the rule's length; otherwise shows the message
 // over the parent and gives false, the field as it was (the dialog stays open, its focus in the
-// field).
+// field). Whole thousands the user typed with the group separator ("1,234" where "." is the
+// decimal separator, "1.500" under German) are refused too, with "StrAmbiguousNumber" of
+// Main.lng [Main], which shows both readings: the separator keys have always put decimals, the
+// locale writes thousands so. A text the program set (a stored reading) is taken as it is.
 bool TakeNumberField(QLineEdit& field, const std::string& message, QWidget* parent);
 
 // Opens the calculator just under the field, started with the field's normalised text; its

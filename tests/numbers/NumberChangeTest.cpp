@@ -18,9 +18,11 @@
 #include "algorithms/Formq519calc.h"
 #include "algorithms/U_fcalculation.h"
 #include "algorithms/ValueFields.h"
+#include "common/PastedNumbers.h"
 #include "common/PastedText.h"
 #include "common/ScopedMessageDlg.h"
 #include "common/TypedDates.h"
+#include "decimal/SeparatorScope.h"
 #include "numbers/U_fnumberchange.h"
 #include "numbers/U_frnumber.h"
 #include "platform/Text.h"
@@ -159,6 +161,41 @@ TEST_F(NumberChange, ConstantKeysAndPastedText) {
     QTest::keyClicks(&edit, "8");
     dialog->BitBtnOK->click();
     EXPECT_EQ(frame->Items.back().ConstValue, "8");
+}
+
+// A constant pasted from a spreadsheet or a mail is the one the user's locale reads ("1.500"
+// under German was 1,5); one that is no number there is refused with the message, and the
+// field keeps what it had.
+TEST_F(NumberChange, APastedConstantIsTheOneTheLocaleReads) {
+    ShowFrameInEditMode();
+    TDateTime day = today;
+    for (const char separator : {'.', ','}) {
+        const SeparatorScope locale(separator);
+        for (const TPastedNumber& number : kPastedNumbers) {
+            SCOPED_TRACE(std::string(number.pasted) + " under " + separator);
+            const size_t items = frame->Items.size();
+            QPointer<TfNumberChange> dialog = Open('A');
+            dialog->DateTimePicker1->setDate(ToQDate(++day));
+            const QString before = dialog->EditConstValue->text();
+            const ScopedMessageDlg boxes;
+            PasteInto(*dialog->EditConstValue, QString::fromLatin1(number.pasted));
+            if (number.Meant(separator) == nullptr) {
+                EXPECT_EQ(dialog->EditConstValue->text(), before);
+                EXPECT_EQ(boxes.Calls().size(), 1u);
+                dialog->close();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                EXPECT_EQ(frame->Items.size(), items);
+                continue;
+            }
+            dialog->BitBtnOK->click();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_TRUE(dialog.isNull());
+            EXPECT_TRUE(boxes.Calls().empty());
+            ASSERT_EQ(frame->Items.size(), items + 1);
+            EXPECT_TRUE(IsValueMeant(frame->Items.back().ConstValue, number.Meant(separator)))
+                << frame->Items.back().ConstValue;
+        }
+    }
 }
 
 // Works the calculator that the dialog opens: types the digits, the operator and the digits,

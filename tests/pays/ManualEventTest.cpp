@@ -17,10 +17,12 @@
 #include "RecordedHelp.h"
 #include "common/BudgetDump.h"
 #include "common/FailingKind.h"
+#include "common/PastedNumbers.h"
 #include "common/PastedText.h"
 #include "common/ScopedMessageDlg.h"
 #include "common/TextsFit.h"
 #include "common/TypedDates.h"
+#include "decimal/SeparatorScope.h"
 #include "pays/U_changemanualevent.h"
 #include "platform/Text.h"
 #include "shell/DateField.h"
@@ -278,6 +280,77 @@ TEST_F(ManualEvent, APastedValueLosesTheBreaksAndBlanksAroundIt) {
     EXPECT_EQ(ok.Texts(), std::vector<std::string>(5, "Incorrect number !"));
     EXPECT_EQ(ok.Calls()[0].Type, TMsgDlgType::mtError);
     dialog->close();
+    EXPECT_TRUE(shell.fatalTexts.empty());
+}
+
+// A number pasted from a spreadsheet or a mail is booked as the user's locale reads it, as a
+// reading, a charge and a payment alike: whole thousands grouped with the locale's group
+// separator are thousands ("13,245" where "." is the decimal separator was booked as 13.245, and
+// "1.500" under German as 1,5); a text that is no number there is refused with the message and
+// the field keeps its text.
+TEST_F(ManualEvent, APastedNumberIsBookedAsTheLocaleReadsIt) {
+    for (const char separator : {'.', ','}) {
+        const SeparatorScope locale(separator);
+        for (const TPastedNumber& number : kPastedNumbers) {
+            for (const int mode : {kPayAddCounter, kPayAddManualCharge, kPayAddPayment}) {
+                SCOPED_TRACE(std::string(number.pasted) + " under " + separator + " in mode " +
+                             std::to_string(mode));
+                Open(mode, {Day(5, 3), "", "", 0});
+                dialog->EditValue->setText(QStringLiteral("5"));
+                const ScopedMessageDlg ok;
+                PasteInto(*dialog->EditValue, QString::fromLatin1(number.pasted) + u'\n');
+                const char* meant = number.Meant(separator);
+                if (meant == nullptr) {
+                    EXPECT_EQ(dialog->EditValue->text(), QStringLiteral("5"));
+                    EXPECT_EQ(ok.Texts(), std::vector<std::string>{"Incorrect number !"});
+                    dialog->close();
+                    FreeClosed();
+                    continue;
+                }
+                Ok();
+                ASSERT_TRUE(dialog.isNull());
+                EXPECT_TRUE(ok.Calls().empty());
+                const std::vector<std::string> events = Events();
+                ASSERT_EQ(events.size(), 1u);
+                const std::string value = events[0].substr(5, events[0].find(' ', 5) - 5);
+                EXPECT_TRUE(IsValueMeant(value, meant, mode == kPayAddCounter ? -1 : 2)) << value;
+                ASSERT_TRUE(Undo(Newest()));
+            }
+        }
+    }
+    EXPECT_TRUE(shell.fatalTexts.empty());
+}
+
+// Typed, a separator key puts the decimal one as it always has, so whole thousands typed with
+// the locale's group separator may mean either: OK shows both readings and books nothing, and
+// the reading typed as meant is booked. The number pad's separator key types the decimal
+// separator whichever character its layout gives, so that a reading of three decimals typed
+// there is booked as typed; a stored reading written with the other separator is kept.
+TEST_F(ManualEvent, TypedThousandsAreAskedAboutAndTheNumberPadsSeparatorIsTheDecimalOne) {
+    for (const char separator : {'.', ','}) {
+        const SeparatorScope locale(separator);
+        SCOPED_TRACE(std::string("under ") + separator);
+        const ScopedMessageDlg ok;
+        Open(kPayAddCounter, {Day(5, 3), "", "", 0});
+        dialog->EditValue->clear();
+        QTest::keyClicks(dialog->EditValue, QString::fromLatin1(Grouped("358G905")));
+        QTest::keyClick(dialog->EditValue, Qt::Key_Return);
+        FreeClosed();
+        ASSERT_FALSE(dialog.isNull());
+        EXPECT_EQ(ok.Texts(), std::vector<std::string>{Grouped("\"358G905\" can be read as 358905 or as 358D905: type the one you mean.")});
+        EXPECT_EQ(ToStdString(dialog->EditValue->text()), Grouped("358G905"));
+        dialog->EditValue->clear();
+        const Qt::Key other = separator == '.' ? Qt::Key_Comma : Qt::Key_Period;
+        QTest::keyClicks(dialog->EditValue, QStringLiteral("358"));
+        QTest::keyClick(dialog->EditValue, other, Qt::KeypadModifier);
+        QTest::keyClicks(dialog->EditValue, QStringLiteral("905"));
+        EXPECT_EQ(ToStdString(dialog->EditValue->text()), Grouped("358D905"));
+        Ok();
+        ASSERT_TRUE(dialog.isNull());
+        EXPECT_EQ(Events(), std::vector<std::string>{"CN 3 358,905  1"});
+        EXPECT_EQ(ok.Calls().size(), 1u);
+        ASSERT_TRUE(Undo(Newest()));
+    }
     EXPECT_TRUE(shell.fatalTexts.empty());
 }
 
