@@ -12,6 +12,8 @@
 #include "platform/Text.h"
 #include "shell/ShellServices.h"
 #include "shell/Ulanguage_widgets.h"
+#include "store/FieldRules.h"
+#include "store/FieldRules_widgets.h"
 
 namespace {
 constexpr int kHelpTopic = 7100;
@@ -21,6 +23,7 @@ const QString kFilter = QStringLiteral("Vemly backup files (*.vlbackup);;All fil
 TfBackup::TfBackup(TfMain& main) : TRestartDialog(main, "TfBackup", "Backup", kHelpTopic) {
     LabelStep1 = Named<QLabel>(this, "LabelStep1");
     EditArcFile = Named<QLineEdit>(this, "EditArcFile");
+    ApplyFieldRule(*EditArcFile, InputLineRule());
     BitBtnChoiceFile = Named<QPushButton>(this, "BitBtnChoiceFile", QStringLiteral("..."));
     SetTextKey(*BitBtnChoiceFile, "");
     auto* file = new QHBoxLayout;

@@ -24,6 +24,8 @@
 #include "shell/ShellServices.h"
 #include "shell/U_formmain.h"
 #include "shell/Ulanguage_widgets.h"
+#include "store/FieldRules.h"
+#include "store/FieldRules_widgets.h"
 #include "store/TransKindImport.h"
 #include "tree/TreeChange.h"
 
@@ -53,6 +55,7 @@ TfImpExp::TfImpExp(TfMain& main, char mode)
     SetTextKey(*LabelBranchName, "");  // FormShow puts the name in
     LabelStep1 = Named<QLabel>(this, "LabelStep1");
     EditArcFile = Named<QLineEdit>(this, "EditArcFile");
+    ApplyFieldRule(*EditArcFile, InputLineRule());
     BitBtnChoiceFile = Named<QPushButton>(this, "BitBtnChoiceFile", QStringLiteral("..."));
     BitBtnSource = Named<QPushButton>(this, "BitBtnSource", QStringLiteral("..."));
     for (QPushButton* button : {BitBtnChoiceFile, BitBtnSource}) SetTextKey(*button, "");

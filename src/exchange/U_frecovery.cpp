@@ -14,6 +14,8 @@
 #include "platform/Text.h"
 #include "shell/ShellServices.h"
 #include "shell/Ulanguage_widgets.h"
+#include "store/FieldRules.h"
+#include "store/FieldRules_widgets.h"
 
 namespace {
 constexpr int kHelpTopic = 7200;
@@ -26,6 +28,7 @@ TfRecovery::TfRecovery(TfMain& main)
     LabelStep2->setWordWrap(true);
     LabelStep3 = Named<QLabel>(this, "LabelStep3");
     EditArcFile = Named<QLineEdit>(this, "EditArcFile");
+    ApplyFieldRule(*EditArcFile, InputLineRule());
     BitBtnSource = Named<QPushButton>(this, "BitBtnSource", QStringLiteral("..."));
     SetTextKey(*BitBtnSource, "");
     CheckBoxYBackup = Named<QCheckBox>(this, "CheckBoxYBackup");

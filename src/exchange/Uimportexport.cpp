@@ -301,7 +301,11 @@ void CollectBranchObjects(int folder, TIDList& list) {
 // ---- The export
 
 std::string FileNameOf(std::string_view name) {
-    std::string result(name);
+    // The blanks around a name (one pasted with it) are not carried into the file's name.
+    const size_t first = name.find_first_not_of(' ');
+    std::string result(first == std::string_view::npos
+                           ? std::string_view()
+                           : name.substr(first, name.find_last_not_of(' ') + 1 - first));
     for (char& c : result)
         if (c == '/' || static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '_';
     if (result.empty() || result == "." || result == "..") result = "_";

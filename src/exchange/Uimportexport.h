@@ -36,8 +36,8 @@ void CollectBranchObjects(int folder, TIDList& list);
 
 // ---- The export
 
-// A name made fit to be a file's name: every "/" and control character becomes "_" (an empty
-// name or "." and ".." become "_" too).
+// A name made fit to be a file's name: the blanks around it dropped, every "/" and control
+// character "_" (an empty name or "." and ".." become "_" too).
 std::string FileNameOf(std::string_view name);
 
 // Deletes every row of the temp folder's Objects table.

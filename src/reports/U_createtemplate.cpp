@@ -23,6 +23,8 @@
 #include "shell/Swappable.h"
 #include "shell/U_formmain.h"
 #include "shell/Ulanguage_widgets.h"
+#include "store/FieldRules.h"
+#include "store/FieldRules_widgets.h"
 #include "store/U_fileoperation.h"
 
 namespace fs = std::filesystem;
@@ -67,6 +69,7 @@ TfCreateTemplate::TfCreateTemplate(QWidget* parent, int objectType, std::string 
     }
     BitBtnHelpCreate = Named<QPushButton>(this, "BitBtnHelpCreate");
     EditSource = Named<QLineEdit>(this, "EditSource");
+    ApplyFieldRule(*EditSource, InputLineRule());
     BitBtnSource = Named<QPushButton>(this, "BitBtnSource", QStringLiteral("..."));
     EditName = Named<QLineEdit>(this, "EditName");
     EditName->setMaxLength(100);
@@ -133,7 +136,6 @@ TfCreateTemplate::TfCreateTemplate(QWidget* parent, int objectType, std::string 
 void TfCreateTemplate::FormShow() {
     const TShellServices& services = ShellServices();
     if (fMain != nullptr) {
-        ImageLogo->setPixmap(QPixmap::fromImage(fMain->LogoBitmap));
         QPalette memo = MemoDescript->palette();
         memo.setColor(QPalette::Text, fMain->MemoColor);
         MemoDescript->setPalette(memo);

@@ -20,6 +20,8 @@
 #include "shell/U_formmain.h"
 #include "shell/Ulanguage.h"
 #include "shell/Ulanguage_widgets.h"
+#include "store/FieldRules.h"
+#include "store/FieldRules_widgets.h"
 #include "store/Usettings.h"
 #include "tree/U_fcreatebudget.h"
 
@@ -89,7 +91,6 @@ std::optional<int> ParseCount(std::string_view text) {
 
 TfSettings::TfSettings(TfMain& main) : TDialogBase("TfSettings", &main, Qt::Tool), main_(main) {
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Vemly"));
     setMinimumWidth(460);
     LabelHeader = NewHeaderLabel(this);
     NewHelpButton(kHelpTopic);
@@ -100,6 +101,7 @@ TfSettings::TfSettings(TfMain& main) : TDialogBase("TfSettings", &main, Qt::Tool
 
     LabeBackupFolder = NewWrappedLabel(this, "LabeBackupFolder");
     EditBackupFolder = Named<QLineEdit>(this, "EditBackupFolder");
+    ApplyFieldRule(*EditBackupFolder, InputLineRule());
     EditBackupFolder->setMinimumWidth(330);
     BitBtnSource = Named<QToolButton>(this, "BitBtnSource");
     BitBtnSource->setText(QStringLiteral("..."));
@@ -134,6 +136,7 @@ void TfSettings::NewCountGroup(const TCountNames& names, QGroupBox*& group, QLab
                                QLineEdit*& edit, QWidget*& arrows) {
     label = NewWrappedLabel(this, names.Label);
     edit = Named<QLineEdit>(this, names.Edit);
+    ApplyFieldRule(*edit, InputLineRule());
     edit->setFixedWidth(70);
     arrows = NewUpDown(this, names.Arrows, *edit);
     group = NewGroup(this, names.Group, {label, NewEditRow(this, *edit, *arrows)});

@@ -257,6 +257,11 @@ const TFieldRule& ValueFieldRule() {
     return rule;
 }
 
+const TFieldRule& InputLineRule() {
+    static const TFieldRule rule = Line(kLineLength);
+    return rule;
+}
+
 std::size_t CharacterCount(std::string_view text) {
     return static_cast<std::size_t>(
         std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; }));

@@ -110,6 +110,11 @@ const TFieldRule& FieldRule(std::string_view table, std::string_view field);
 // The rule of the dialogs' value field: an amount, reading or constant as typed
 // (Decimal, kTypedValueLength). The stored columns that take it may hold longer computed values.
 const TFieldRule& ValueFieldRule();
+// The rule of a one-line input of the dialogs that is no field of a table (an archive's path,
+// the backup folder, a count of the settings, the confirmation word "YES"): one line, as long
+// as a line edit takes (Line, kLineLength), so that what a paste brings with a text is dropped
+// by the one rule of the table's fields, and a file is named exactly as its field shows.
+const TFieldRule& InputLineRule();
 
 // ---- The checks
 

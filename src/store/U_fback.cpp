@@ -24,6 +24,8 @@
 #include "shell/ShellServices.h"
 #include "shell/U_formmain.h"
 #include "shell/Ulanguage_widgets.h"
+#include "store/FieldRules.h"
+#include "store/FieldRules_widgets.h"
 #include "store/U_dm.h"
 #include "store/Utransactions.h"
 
@@ -67,7 +69,7 @@ TfBack::TfBack(TfMain& main, QAbstractButton& backButton, QAbstractButton& forwa
       stepTimer_(new QTimer(this)) {
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(true);
-    setWindowTitle(QStringLiteral("Vemly"));
+    ApplyFieldRule(*EditYes, InputLineRule());
     resize(400, 300);
 
     for (QWidget* control : std::initializer_list<QWidget*>{LabelHeader, LabelMes, BitBtnStop})

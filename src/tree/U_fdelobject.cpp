@@ -22,6 +22,8 @@
 #include "shell/ShellServices.h"
 #include "shell/U_formmain.h"
 #include "shell/Ulanguage_widgets.h"
+#include "store/FieldRules.h"
+#include "store/FieldRules_widgets.h"
 #include "store/U_dm.h"
 #include "tree/TreeChange.h"
 #include "tree/U_fdelobject_snapshots.h"
@@ -65,6 +67,7 @@ TfDelObject::TfDelObject(TfMain& main)
     face.setColor(QPalette::Base, face.color(QPalette::Button));
     MemoDescript->setPalette(face);
     EditYes = Named<QLineEdit>(this, "EditYes");
+    ApplyFieldRule(*EditYes, InputLineRule());
 
     QHBoxLayout* top = NewHeaderRow(*LabelHeader, *ButtonHelp);
     auto* object = new QGridLayout;

@@ -28,6 +28,7 @@
 #include "ExchangeFixture.h"
 #include "common/AppendRow.h"
 #include "common/BudgetDump.h"
+#include "common/PastedText.h"
 #include "exchange/ArchivePicker.h"
 #include "exchange/U_fimpexp.h"
 #include "platform/Table.h"
@@ -658,10 +659,36 @@ TEST_F(ImpExpTest, ClosingDuringTheCheckTakesEffectWhenTheRunHasEnded) {
     EXPECT_TRUE(fs::is_empty(window->State().TempPath));
 }
 
+// An archive's path pasted with a tab and a line break, as copied from a mail, names the archive
+// as the field shows it: the export writes it there (it wrote a name ending in the line break,
+// which the import's chooser never lists), and the import takes it (its OK stayed greyed).
+TEST_F(ImpExpTest, APastedPathNamesTheArchiveAsTheFieldShowsIt) {
+    const std::string archive = folders.Root() + "/car export.vlexport";
+    TfImpExp& exp = Open(13, home, 'E');
+    PasteInto(*exp.EditArcFile, QString::fromStdString("\t" + archive + "\r\n"));
+    EXPECT_EQ(ToStdString(exp.EditArcFile->text()), archive);
+    exp.BitBtnOK->click();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(dialog.isNull());
+    std::vector<std::string> written;
+    for (const fs::directory_entry& file : fs::directory_iterator(folders.Root()))
+        if (file.path().extension().string().starts_with(".vlexport"))
+            written.push_back(file.path().string());
+    EXPECT_EQ(written, std::vector<std::string>{archive});
+    TfImpExp& import = Open(2, cottage, 'I');
+    PasteInto(*import.EditArcFile, QString::fromStdString(archive + "\n"));
+    EXPECT_EQ(ToStdString(import.EditArcFile->text()), archive);
+    EXPECT_TRUE(import.BitBtnOK->isEnabled());
+    import.BtnExit->click();
+}
+
+// A name becomes a file's name without the blanks around it, so that a name pasted with a
+// blank before it is not carried into the archive's name.
 TEST(FileNameOf, ControlCharactersAndSlashesBecomeUnderscores) {
     const std::pair<std::string, std::string> cases[] = {
         {"Flat", "Flat"}, {"a/b", "a_b"}, {"tab\there", "tab_here"},      {"x\x01y\x7f", "x_y_"},
-        {"", "_"},        {"..", "_"},    {"Ünï $;\"q\"", "Ünï $;\"q\""},
+        {"", "_"},        {"..", "_"},    {"Ünï $;\"q\"", "Ünï $;\"q\""}, {" Flat  ", "Flat"},
+        {"  ", "_"},      {" a b", "a b"},
     };
     for (const auto& [name, expected] : cases) EXPECT_EQ(FileNameOf(name), expected) << name;
 }

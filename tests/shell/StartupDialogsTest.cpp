@@ -23,6 +23,7 @@
 
 #include "BudgetsFixture.h"
 #include "common/FakeShellServices.h"
+#include "common/PastedText.h"
 #include "common/TextsFit.h"
 #include "platform/IniFile.h"
 #include "platform/Text.h"
@@ -322,6 +323,28 @@ TEST_F(SettingsDialog, ANewFolderIsCreatedAndStored) {
     EXPECT_EQ(ReadIni("Common", "Keep"), "this");
     EXPECT_EQ(settings.Int("DeilyBackup", -1), 0);
     EXPECT_EQ(settings.Int("BackupCount", -1), 1200);
+}
+
+// Each field takes a text pasted with a tab and a line break, as copied from a mail or a file
+// manager, without them: the folder pasted so is made and stored (it was refused with "An INI
+// value cannot hold a line break (key 'BACKUP')").
+TEST_F(SettingsDialog, PastedTextsLoseTheBreaksAroundThem) {
+    Start();
+    const std::string folder = folders.Root() + "/pasted backups";
+    Open([&](TfSettings& dialog) {
+        PasteInto(*dialog.EditBackupFolder, ToQString("\t" + folder + "\r\n"));
+        PasteInto(*dialog.EditCopiesCount, QStringLiteral("12\n"));
+        PasteInto(*dialog.EditTransCount, QStringLiteral("\t800\t"));
+        EXPECT_EQ(Text(dialog.EditBackupFolder), folder);
+        EXPECT_EQ(Text(dialog.EditCopiesCount), "12");
+        EXPECT_EQ(Text(dialog.EditTransCount), "800");
+        dialog.BitBtnOK->click();
+    });
+    EXPECT_TRUE(messages.Calls().empty());
+    EXPECT_TRUE(fs::is_directory(folder));
+    EXPECT_EQ(ReadIni("Common", "BACKUP"), folder);
+    EXPECT_EQ(settings.Int("BackupCount", -1), 12);
+    EXPECT_EQ(settings.Int("TransCount", -1), 800);
 }
 
 // A count that is no whole number of 0 or more, or a folder that cannot be made, is shown; the

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "common/PastedText.h"
 #include "platform/Text.h"
 #include "shell/BudgetsFixture.h"
 #include "shell/JournalKinds.h"
@@ -147,6 +148,11 @@ TEST_F(BackTest, OnlyTheWordYesInAnyLetterCaseEnablesOK) {
         EXPECT_EQ(undo.EditYes->cursorPosition(), undo.EditYes->text().size());
         EXPECT_EQ(undo.BitBtnOK->isEnabled(), c.ok);
     }
+    // "yes" pasted with a line break and a tab, as copied from a mail, is the word (OK stayed
+    // greyed with no reason).
+    PasteInto(*undo.EditYes, QStringLiteral("yes\r\n\t"));
+    EXPECT_EQ(undo.EditYes->text(), QStringLiteral("YES"));
+    EXPECT_TRUE(undo.BitBtnOK->isEnabled());
 }
 
 TEST_F(BackTest, LeavingBeforeOKTakesBackTheMarksWhicheverWayTheDialogCloses) {

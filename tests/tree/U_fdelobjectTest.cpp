@@ -21,6 +21,7 @@
 #include <functional>
 
 #include "PopupCommand.h"
+#include "common/PastedText.h"
 #include "platform/Table.h"
 #include "platform/Text.h"
 #include "shell/BudgetsFixture.h"
@@ -151,6 +152,10 @@ TEST_F(DelObjectTest, ShowsTheObjectAndWaitsForYes) {
         EXPECT_EQ(del.EditYes->cursorPosition(), c.shown.size());
         EXPECT_EQ(del.BitBtnOK->isEnabled(), c.ok);
     }
+    // Pasted with a line break and a tab, as copied from a mail, it is the word.
+    PasteInto(*del.EditYes, QStringLiteral("\tyes\n"));
+    EXPECT_EQ(del.EditYes->text(), QStringLiteral("YES"));
+    EXPECT_TRUE(del.BitBtnOK->isEnabled());
     Type(QStringLiteral("YES"));
     QTest::keyClick(del.EditYes, Qt::Key_Backspace);
     EXPECT_FALSE(del.BitBtnOK->isEnabled());
