@@ -3,6 +3,7 @@
 #include "store/FieldRules_widgets.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QLineEdit>
 #include <QStyledItemDelegate>
 #include <QToolTip>
@@ -81,6 +82,15 @@ void ShowRefusal(QLineEdit& edit, const TFieldRule& rule) {
                              "control characters: the text was not taken."))
             .replace(QStringLiteral("[Length]"), QString::number(rule.Length));
     QToolTip::showText(edit.mapToGlobal(QPoint(0, edit.height())), tip, &edit);
+    // The tip lies over the next field: a click there reaches that field (and ends the tip), it
+    // is not swallowed by the tip, which would leave the focus and the next paste in this one.
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (!window->inherits("QTipLabel") ||
+            window->windowFlags().testFlag(Qt::WindowTransparentForInput))
+            continue;
+        window->setWindowFlag(Qt::WindowTransparentForInput);
+        window->show();  // a window whose flags change is hidden
+    }
 }
 
 class TFieldRuleDelegate : public QStyledItemDelegate {

@@ -27,10 +27,12 @@
 #include "algorithms/U_fcalculation.h"
 #include "common/BudgetDump.h"
 #include "common/FailingKind.h"
+#include "common/PastedNumbers.h"
 #include "common/PastedText.h"
 #include "common/ScopedMessageDlg.h"
 #include "common/TextsFit.h"
 #include "common/TypedDates.h"
+#include "decimal/SeparatorScope.h"
 #include "pays/Formschedule.h"
 #include "pays/U_fautochargechange.h"
 #include "pays/U_fautocharges.h"
@@ -637,6 +639,30 @@ TEST_F(AutoCharges, ANewChargeIsProposedPassiveConstantFromTodayWithoutEnd) {
     list->close();
 }
 
+// The tip that a pasted name is too long lies over the next field without taking the click
+// meant for it: the click reaches the description (the tip swallowed it, and the next paste
+// went into the name), and ends the tip.
+TEST_F(AutoCharges, TheTooLongTipLetsTheNextClickThrough) {
+    Open();
+    OpenEditor('A');
+    editor->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(editor));
+    editor->EditName->setFocus();
+    PasteInto(*editor->EditName, QString(100, u'x'));
+    EXPECT_NE(editor->EditName->text().size(), 100);
+    QWidget* tip = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->inherits("QTipLabel") && window->isVisible()) tip = window;
+    ASSERT_NE(tip, nullptr);
+    EXPECT_TRUE(tip->windowFlags().testFlag(Qt::WindowTransparentForInput));
+    QTest::mouseClick(editor->EditDescript, Qt::LeftButton);
+    EXPECT_EQ(QApplication::focusWidget(), editor->EditDescript);
+    EXPECT_FALSE(tip->isVisible());
+    editor->reject();
+    FreeClosed();
+    list->close();
+}
+
 // A name and a description of sixty characters show whole in their fields, in both kinds of
 // value, and the pay's long name above them.
 TEST_F(AutoCharges, TheEditorShowsALongNameAndDescriptionWhole) {
@@ -709,6 +735,39 @@ TEST_F(AutoCharges, OkRefusesAConstantThatIsNoNumber) {
     EditorOk();
     EXPECT_EQ(list->Charges.back().ItemType, 'A');
     EXPECT_EQ(boxes.Calls().size(), 3u);
+    list->close();
+}
+
+// A constant pasted from a spreadsheet or a mail is the one the user's locale reads ("1,234"
+// where "." is the decimal separator was 1.234); one that is no number there is refused with
+// the message, and the field keeps what it had.
+TEST_F(AutoCharges, APastedConstantIsTheOneTheLocaleReads) {
+    Open();
+    for (const char separator : {'.', ','}) {
+        const SeparatorScope locale(separator);
+        for (const TPastedNumber& number : kPastedNumbers) {
+            SCOPED_TRACE(std::string(number.pasted) + " under " + separator);
+            const size_t charges = list->Charges.size();
+            OpenEditor('A');
+            const QString before = editor->EditConstValue->text();
+            const ScopedMessageDlg boxes;
+            PasteInto(*editor->EditConstValue, QString::fromLatin1(number.pasted));
+            if (number.Meant(separator) == nullptr) {
+                EXPECT_EQ(editor->EditConstValue->text(), before);
+                EXPECT_EQ(boxes.Calls().size(), 1u);
+                editor->reject();
+                FreeClosed();
+                EXPECT_EQ(list->Charges.size(), charges);
+                continue;
+            }
+            EditorOk();
+            EXPECT_TRUE(editor.isNull());
+            EXPECT_TRUE(boxes.Calls().empty());
+            ASSERT_EQ(list->Charges.size(), charges + 1);
+            EXPECT_TRUE(IsValueMeant(list->Charges.back().ConstValue, number.Meant(separator)))
+                << list->Charges.back().ConstValue;
+        }
+    }
     list->close();
 }
 
