@@ -396,7 +396,6 @@ void TfCalculation::SetTokenButtonsEnabled(bool enabled) {
 }
 
 void TfCalculation::FormShow() {
-    if (fMain != nullptr) ImageLogo->setPixmap(QPixmap::fromImage(fMain->LogoBitmap));
     const TLangFile texts = ReadTexts(kFile, kSection);
     const auto read = [&](const char* key) { return texts.Read(kSection, key, ""); };
     labelINView_ = read("LabelINView");

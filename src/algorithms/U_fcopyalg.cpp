@@ -112,7 +112,6 @@ TfCopyAlg::TfCopyAlg(TfCalculation& editor)
 TfCopyAlg::~TfCopyAlg() = default;
 
 void TfCopyAlg::FormShow() {
-    if (fMain != nullptr) ImageLogo->setPixmap(QPixmap::fromImage(fMain->LogoBitmap));
     const TLangFile texts = ReadTexts("CopyAlg.lng", "CopyAlg");
     NameAlgStr = texts.Read("CopyAlg", "NameAlgStr", "");
     DescrAlgStr = texts.Read("CopyAlg", "DescrAlgStr", "");

@@ -43,6 +43,8 @@ void TfChangeImageDescr::FormShow() {
     }
     OldDescr = ToStdString(DescrLabel->text());
     EditNewDescr->setText(DescrLabel->text());
+    // The typing and a paste go into the description at once.
+    EditNewDescr->setFocus();
     WasNavy = Box->property("colour").value<QColor>() == kBoxNavy;
     frame_.SetBoxColour(number_, kBoxBlue);
     BitBtnOK->setEnabled(false);

@@ -18,6 +18,8 @@
 #include "shell/ShellServices.h"
 #include "shell/U_formmain.h"
 #include "shell/Ulanguage_widgets.h"
+#include "store/FieldRules.h"
+#include "store/FieldRules_widgets.h"
 
 TRestartDialog::TRestartDialog(TfMain& main, const char* name, const char* texts, int helpTopic)
     : TDialogBase(name, &main, Qt::Tool), main_(main), texts_(texts) {
@@ -41,6 +43,7 @@ TRestartDialog::TRestartDialog(TfMain& main, const char* name, const char* texts
 
 QLineEdit* TRestartDialog::NewEditYES() {
     EditYES = Named<QLineEdit>(this, "EditYES");
+    ApplyFieldRule(*EditYES, InputLineRule());
     connect(EditYES, &QLineEdit::textChanged, this, [this](const QString& text) {
         const QString upper = text.toUpper();
         if (upper != text) {
@@ -79,8 +82,9 @@ void TRestartDialog::accept() {
     BitBtnOK->setEnabled(false);
     BtnExit->setEnabled(false);
     LetMessagesRun();
-    BeforeRequest();
     try {
+        // The next start opens the tree on the node selected now, as after a close.
+        ShellServices().SaveTreeState();
         WriteRestartRequest(RequestCode(), ShellServices().BudgetPath(), RequestArchive());
     } catch (const std::exception& error) {
         // The request is written in one transaction: the settings are as they were, and the

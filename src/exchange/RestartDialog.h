@@ -1,6 +1,7 @@
 // What the backup, recovery and delete-budget dialogs share: the budget's name, the
-// description, the confirmation word "YES", and an OK that records the restart request, says
-// that the program restarts and closes the main window.
+// description, the confirmation word "YES", and an OK that saves the tree's state (the next
+// start opens the tree on the node selected), records the restart request, says that the
+// program restarts and closes the main window.
 #pragma once
 
 #include <QList>
@@ -57,8 +58,6 @@ protected:
     virtual std::optional<std::string> RequestArchive() const { return std::nullopt; }
     // The inputs that OK disables besides both buttons.
     virtual QList<QWidget*> Inputs() const = 0;
-    // Runs before the request is written (the deletion saves the tree's state).
-    virtual void BeforeRequest() {}
 
     void FormShow() override;
     void accept() override;

@@ -7,7 +7,6 @@
 #include <QVBoxLayout>
 
 #include "exchange/RestartRequests.h"
-#include "shell/ShellServices.h"
 #include "shell/Ulanguage_widgets.h"
 
 namespace {
@@ -33,5 +32,3 @@ int TfDelBudget::RequestCode() const {
 }
 
 QList<QWidget*> TfDelBudget::Inputs() const { return {CheckBoxYBackup, EditYES}; }
-
-void TfDelBudget::BeforeRequest() { ShellServices().SaveTreeState(); }

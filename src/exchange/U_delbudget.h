@@ -5,7 +5,7 @@
 #include "exchange/RestartDialog.h"
 
 // Opened by the tree popup's Delete on a budget root. OK is enabled while "YES" is typed; it
-// saves the tree's state and records the request 30, or 31 with CheckBoxYBackup.
+// records the request 30, or 31 with CheckBoxYBackup.
 class TfDelBudget : public TRestartDialog {
     Q_OBJECT
 
@@ -20,5 +20,4 @@ protected:
     bool OKAllowed() const override { return YesTyped(); }
     int RequestCode() const override;
     QList<QWidget*> Inputs() const override;
-    void BeforeRequest() override;
 };

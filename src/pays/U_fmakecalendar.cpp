@@ -14,7 +14,6 @@ TfMakeCalendar::TfMakeCalendar(QWidget* parent)
     : TDialogBase("TfMakeCalendar", parent, Qt::Tool), LabelHeader(NewHeaderLabel(this)) {
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(true);
-    setWindowTitle(QStringLiteral("Vemly"));
     // 45 pixels high and at least 252 wide: wider where the header needs it.
     setFixedHeight(45);
     setMinimumWidth(252);

@@ -56,7 +56,6 @@ TfRecalcBudget::TfRecalcBudget(QWidget* parent)
       MemoDescript(Named<QPlainTextEdit>(this, "MemoDescript")) {
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(true);
-    setWindowTitle(QStringLiteral("Vemly"));
     resize(kWidth, kHeight);
     SetTextKey(*LabelBudgetName, "");
     // No help topic: the button and F1 have no action.

@@ -135,7 +135,6 @@ TfReport::TfReport(QWidget* parent, int idObject, TReportDataSource source)
 }
 
 void TfReport::FormShow() {
-    if (fMain != nullptr) ImageLogo->setPixmap(QPixmap::fromImage(fMain->LogoBitmap));
     const TShellServices& services = ShellServices();
     ObjectType = services.Index().GetObjectType(IDObject, services.BudgetPath());
     ObjectName = services.Index().GetObjectName(IDObject, services.BudgetPath());

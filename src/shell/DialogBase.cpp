@@ -16,11 +16,15 @@
 
 #include "shell/ShellOpen.h"
 #include "shell/ShellServices.h"
+#include "shell/U_formmain.h"
 #include "shell/Ulanguage_widgets.h"
 
 TDialogBase::TDialogBase(const char* name, QWidget* parent, Qt::WindowFlags flags)
     : QDialog(parent, flags) {
     setObjectName(QString::fromLatin1(name));
+    // The program's name, until the dialog gives its own title (else the title is the
+    // executable's name, "vemly").
+    setWindowTitle(QStringLiteral("Vemly"));
 }
 
 void TDialogBase::done(int result) {
@@ -94,6 +98,10 @@ void TDialogBase::RunGuarded(const std::function<void()>& work) {
 }
 
 void TDialogBase::showEvent(QShowEvent* event) {
+    // The small logo of the footer, as the main window made it (a dialog whose form reads
+    // another replaces it).
+    if (ImageLogo != nullptr && fMain != nullptr && !event->spontaneous())
+        ImageLogo->setPixmap(QPixmap::fromImage(fMain->LogoBitmap));
     if (!event->spontaneous()) FormShow();
     QDialog::showEvent(event);
 }

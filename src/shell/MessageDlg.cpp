@@ -28,6 +28,14 @@ constexpr TButtonInfo kButtons[] = {
     {mbCancel, QMessageBox::Cancel, mrCancel},
 };
 
+// The text with a LEFT-TO-RIGHT MARK after each "/": a path's folders stand from left to right
+// whatever their letters. Without it, the bidirectional order shows the names of neighbouring
+// Arabic or Hebrew folders in reverse order, and a path that begins a message could turn its
+// whole line right to left.
+QString PathsLeftToRight(const QString& text) {
+    return QString(text).replace(u'/', QStringLiteral("/\u200E"));
+}
+
 }  // namespace
 
 TMessageDlgAnswerer SetMessageDlgAnswerer(TMessageDlgAnswerer answerer) {
@@ -51,7 +59,7 @@ int MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons
     box.setIcon(kTypes.at(type).Icon);
     box.setWindowTitle(QString::fromLatin1(kTypes.at(type).Caption));
     box.setTextFormat(Qt::PlainText);
-    box.setText(ToQString(text));
+    box.setText(PathsLeftToRight(ToQString(text)));
     QMessageBox::StandardButtons standard;
     for (const TButtonInfo& info : kButtons)
         if (buttons & info.Button) standard |= info.Standard;

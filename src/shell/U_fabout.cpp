@@ -14,7 +14,6 @@
 
 TfAbout::TfAbout(TfMain& main) : TDialogBase("TfAbout", &main, Qt::Tool) {
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Vemly"));
     setFixedWidth(380);
     auto* panel1 = Named<QFrame>(this, "Panel1");
     panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);

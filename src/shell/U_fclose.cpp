@@ -19,7 +19,6 @@ TfClose::TfClose(TfMain& main)
       LabelHeader(NewHeaderLabel(this, QStringLiteral("The application is closed ..."))),
       main_(main) {
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Vemly"));
     SetTextKey(*LabelHeader, "LabelHeaderQ");
     LabelHeader->setMinimumWidth(300);
     auto* layout = new QVBoxLayout(this);

@@ -77,7 +77,6 @@ TfInit::TfInit(TfMain& main)
     : TDialogBase("TfInit", nullptr, Qt::FramelessWindowHint | Qt::Dialog), main_(main) {
     setModal(true);
     setFixedSize(397, 347);
-    setWindowTitle(QStringLiteral("Vemly"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

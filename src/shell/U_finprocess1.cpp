@@ -8,6 +8,7 @@ TfInProcess1::TfInProcess1(QWidget* owner)
     : QWidget(owner,
               Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint) {
     setObjectName(QStringLiteral("fInProcess1"));
+    setWindowTitle(QStringLiteral("Vemly"));
     setAttribute(Qt::WA_ShowWithoutActivating);
     setMinimumSize(187, 26);
     LabelMessage = new QLabel(this);

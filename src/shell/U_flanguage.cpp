@@ -26,7 +26,6 @@ constexpr int kColumnWidths[] = {28, 131, 95, 128, 197, 183, 2};
 
 TfLanguage::TfLanguage(TfMain& main) : TDialogBase("TfLanguage", &main, Qt::Tool), main_(main) {
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Vemly"));
     LabelHeader = NewHeaderLabel(this);
     NewHelpButton(kHelpTopic);
     StringGridLang = Named<QTableWidget>(this, "StringGridLang", 1, 7);

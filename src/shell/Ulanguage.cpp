@@ -55,7 +55,9 @@ std::vector<TLanguageModule> ListLanguageModules(const std::string& dataPath) {
     for (fs::directory_iterator it(fs::path(dataPath), error), end; !error && it != end;
          it.increment(error)) {
         const std::string folder = it->path().filename().string();
-        if (folder.rfind("Lang", 0) != 0 || !it->is_directory(error)) continue;
+        // "Lang" in any case: a module copied as "langFR" or "LANGFR" is one too.
+        const bool named = ToQString(folder).startsWith(QStringLiteral("Lang"), Qt::CaseInsensitive);
+        if (!named || !it->is_directory(error)) continue;
         const TIniFile ini((it->path() / "VLLangModule.ini").string());
         if (ini.ReadString("Lang", "ID", "") != "Vemly language module") continue;
         modules.push_back({folder, ini.ReadString("Lang", "Name", ""),

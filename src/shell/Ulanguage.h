@@ -34,8 +34,9 @@ std::string ExpandLineBreaks(std::string text);
 // the file cannot be read. Nothing is reported.
 std::optional<std::string> ReadDescription(const std::string& path);
 
-// An installed language module: a folder of the data folder whose name begins with "Lang" and
-// whose "VLLangModule.ini" names it in [Lang] ID "Vemly language module" (exactly).
+// An installed language module: a folder of the data folder whose name begins with "Lang" in
+// any case ("LangFR", "langFR", "LANGFR") and whose "VLLangModule.ini" names it in [Lang] ID
+// "Vemly language module" (exactly).
 struct TLanguageModule {
     std::string Folder;                                      // the folder's name, such as "LangEN"
     std::string Name, Lang, Author, AuthorMail, AuthorSite;  // [Lang], empty when missing

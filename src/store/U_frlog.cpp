@@ -134,6 +134,8 @@ void TfrLog::BuildControls(const QColor& memoColor) {
     DBGridLog->setItemDelegate(new TLogGridDelegate(*model_, DBGridLog));
     StyleTableGrid(*DBGridLog,
                    std::vector<int>(std::begin(kColumnWidths), std::end(kColumnWidths)));
+    // The times show whole in any font ("16:57:03" was cut at the default width).
+    DBGridLog->horizontalHeader()->setSectionResizeMode(ColTime, QHeaderView::ResizeToContents);
     connect(DBGridLog->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) { GridRowChanged(current.row()); });
 

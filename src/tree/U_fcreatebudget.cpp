@@ -70,7 +70,6 @@ TfCreateBudget::TfCreateBudget(QWidget* parent)
       LabelWarning(Named<QLabel>(this, "LabelWarning")),
       Warning(*LabelWarning) {
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Vemly"));
     resize(560, 400);
 
     QFont header = LabelHeader->font();
@@ -116,7 +115,6 @@ void TfCreateBudget::FormShow() {
         WarnFExist = texts.Read("CreateBudget", "WarnFExist", "");
         SelFolder = texts.Read("CreateBudget", "SelFolder", "");
     }
-    if (fMain != nullptr) ImageLogo->setPixmap(QPixmap::fromImage(fMain->LogoBitmap));
     LoadDescription(ShellServices().LangPath() + "CreateBudgetTxt01.lng", *MemoDescript);
     PathEdited = false;
     for (QLineEdit* edit : {EditName, EditDescript, EditPath}) edit->clear();

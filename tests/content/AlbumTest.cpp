@@ -854,12 +854,14 @@ TEST_F(AlbumFrame, TheDescriptionDialogColoursTheBox) {
 
 // A description pasted with line breaks and tabs is kept on one line (the breaks around it go,
 // a run inside is one blank), so that the album's export imports again; one longer than 99
-// characters is refused whole.
+// characters is refused whole. The dialog opens with the focus in the description, so that
+// Ctrl+V pastes there (it opened on the "?" button).
 TEST_F(AlbumFrame, APastedDescriptionIsKeptOnOneLine) {
     AddPictures(1);
     Show();
     Edit();
     WithDialog<TfChangeImageDescr>(frame->BitBtnEditPicture, [&](TfChangeImageDescr& dialog) {
+        EXPECT_EQ(dialog.focusWidget(), dialog.EditNewDescr);
         EXPECT_FALSE(TakesPasted(*dialog.EditNewDescr, 100, QChar(0x00FC)));
         PasteInto(*dialog.EditNewDescr, QStringLiteral("Strand\r\nRügen\t2025\n"));
         EXPECT_EQ(dialog.EditNewDescr->text(), QStringLiteral("Strand Rügen 2025"));

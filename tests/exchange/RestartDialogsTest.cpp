@@ -19,6 +19,7 @@
 #include <initializer_list>
 
 #include "../tree/PopupCommand.h"
+#include "common/PastedText.h"
 #include "exchange/ArchivePicker.h"
 #include "exchange/HeldUsersData.h"
 #include "exchange/RestartRequests.h"
@@ -74,6 +75,12 @@ protected:
         return std::to_string(GetSettingInt("Startup", 0)) + " " + GetSettingStr("Startup", "") +
                " " + GetSettingStr("Startup1", "-");
     }
+    // The node selected now, whose place the tree's state stores; the stored one is another.
+    int SelectedNode() const {
+        SetSettingInt("SelNode", 0);
+        EXPECT_GT(window->SelectedIndex(), 0);
+        return window->SelectedIndex();
+    }
     // The last box was the restart notice: a warning with OK alone.
     void ExpectRestartNotice() const {
         ASSERT_FALSE(messages.Calls().empty());
@@ -82,7 +89,10 @@ protected:
     }
 };
 
+// The backup names the archive as its field shows it, and its restart opens the tree on the
+// node selected (the tree's state was not saved: it opened on a node saved long before).
 TEST_F(RestartDialogsTest, BackupProposesANameAndRequestsTheBackup) {
+    const int selected = SelectedNode();
     const std::string chosen = folders.Root() + "/my backup.vlbackup";
     SetArchivePicker([&](QWidget*, const TArchivePick& pick) {
         EXPECT_TRUE(pick.Save);
@@ -102,6 +112,7 @@ TEST_F(RestartDialogsTest, BackupProposesANameAndRequestsTheBackup) {
         backup.BitBtnOK->click();
     });
     EXPECT_EQ(Request(), "1 " + home + " " + chosen);
+    EXPECT_EQ(GetSettingInt("SelNode", 0), selected);
     ExpectRestartNotice();
     EXPECT_EQ(messages.Texts(), std::vector<std::string>{
                                     "The program restarts now and backs up the budget before it "
@@ -141,6 +152,7 @@ TEST_F(RestartDialogsTest, ARequestThatCannotBeWrittenKeepsTheDialogOpen) {
 }
 
 TEST_F(RestartDialogsTest, RecoveryNeedsAnExistingArchiveAndYes) {
+    const int selected = SelectedNode();
     const std::string archive = folders.Root() + "/old.vlbackup";
     std::ofstream(archive) << "x";
     struct Case {
@@ -173,8 +185,37 @@ TEST_F(RestartDialogsTest, RecoveryNeedsAnExistingArchiveAndYes) {
         recovery.BitBtnOK->click();
     });
     EXPECT_EQ(Request(), "20 " + home + " " + archive);
+    EXPECT_EQ(GetSettingInt("SelNode", 0), selected);
     ExpectRestartNotice();
     EXPECT_FALSE(window->isVisible());
+}
+
+// An archive's path and "YES" pasted with a tab and a line break, as a text copied from a mail
+// or a table comes, are taken without them: the backup is written under exactly the name the
+// field shows (a name ending in a line break was never listed by the choosers), and the
+// recovery's and deletion's OK is enabled (it stayed greyed with no reason).
+TEST_F(RestartDialogsTest, PastedPathsAndYesLoseTheBreaksAroundThem) {
+    const std::string archive = folders.Root() + "/home backup.vlbackup";
+    Use<TfBackup>(Menu("Backup"), [&](TfBackup& backup) {
+        PasteInto(*backup.EditArcFile, QString::fromStdString("\t" + archive + "\r\n"));
+        EXPECT_EQ(ToStdString(backup.EditArcFile->text()), archive);
+        backup.BitBtnOK->click();
+    });
+    EXPECT_EQ(Request(), "1 " + home + " " + archive);
+}
+
+TEST_F(RestartDialogsTest, PastedRecoveryPathAndYesEnableOk) {
+    const std::string archive = folders.Root() + "/old.vlbackup";
+    std::ofstream(archive) << "x";
+    Use<TfRecovery>(Menu("Recovery"), [&](TfRecovery& recovery) {
+        PasteInto(*recovery.EditArcFile, QString::fromStdString("\t" + archive + "\n"));
+        PasteInto(*recovery.EditYES, QStringLiteral("\tYES\r\n"));
+        EXPECT_EQ(ToStdString(recovery.EditArcFile->text()), archive);
+        EXPECT_EQ(recovery.EditYES->text(), QStringLiteral("YES"));
+        EXPECT_TRUE(recovery.BitBtnOK->isEnabled());
+        recovery.BitBtnOK->click();
+    });
+    EXPECT_EQ(Request(), "21 " + home + " " + archive);
 }
 
 TEST_F(RestartDialogsTest, DeletingABudgetFromItsRootsPopup) {
@@ -184,6 +225,9 @@ TEST_F(RestartDialogsTest, DeletingABudgetFromItsRootsPopup) {
     Use<TfDelBudget>(del, [&](TfDelBudget& dialog) {
         EXPECT_FALSE(dialog.BitBtnOK->isEnabled());
         Type(*dialog.EditYES, "yes");
+        EXPECT_TRUE(dialog.BitBtnOK->isEnabled());
+        PasteInto(*dialog.EditYES, QStringLiteral("yes\n\t"));
+        EXPECT_EQ(dialog.EditYES->text(), QStringLiteral("YES"));
         EXPECT_TRUE(dialog.BitBtnOK->isEnabled());
         dialog.CheckBoxYBackup->setChecked(false);
         Screenshot(dialog, "delete-budget");

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QTemporaryDir>
+#include <QTextLayout>
 #include <QTimer>
 #include <QUrl>
 #include <fstream>
@@ -51,6 +52,34 @@ TEST(MessageDlg, ClosingWithoutAButtonAnswersCancelElseNo) {
               mrCancel);
     EXPECT_EQ(caption, QStringLiteral("Confirm"));
     EXPECT_EQ(ShowAndAct(mbYes | mbNo, [](QMessageBox& box) { box.reject(); }), mrNo);
+}
+
+// A path in a message is shown from left to right: its Hebrew or Arabic folders stand in the
+// path's order (two neighbouring ones were shown the other way round), also where the path
+// begins the message.
+TEST(MessageDlg, APathIsShownLeftToRight) {
+    const QString first = QString::fromUtf8("\u05D0\u05D1"), second = QString::fromUtf8("\u05D2\u05D3");
+    for (const QString& text : {QStringLiteral("Cannot be read:\n/home/") + first + u'/' + second,
+                                u'/' + first + u'/' + second + QStringLiteral("/x.vlbackup")}) {
+        QString shown;
+        QTimer::singleShot(0, [&shown] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            shown = box->text();
+            box->button(QMessageBox::Ok)->click();
+        });
+        MessageDlg(ToStdString(text), TMsgDlgType::mtError, mbOK);
+        const QString line = shown.split(u'\n').back();
+        QTextLayout layout(line, QApplication::font());
+        layout.beginLayout();
+        QTextLine row = layout.createLine();
+        row.setLineWidth(10000);
+        layout.endLayout();
+        EXPECT_LT(row.cursorToX(static_cast<int>(line.indexOf(first))),
+                  row.cursorToX(static_cast<int>(line.indexOf(second))))
+            << ToStdString(text);
+        EXPECT_EQ(QString(shown).remove(QChar(0x200E)), text);
+    }
 }
 
 TEST(MessageDlg, ATestAnswersWithoutShowingABox) {

@@ -94,6 +94,9 @@ protected:
             frame.BitBtnDelPicture->click();
         }
         WhenOpen<TfLoadImage>([](TfLoadImage& dialog) {
+            // The program's name and its small logo, as the other dialogs show them.
+            EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Vemly"));
+            EXPECT_FALSE(dialog.ImageLogo->pixmap().isNull());
             dialog.BitBtnChoicePicture->click();
             dialog.BitBtnOK->click();
         });

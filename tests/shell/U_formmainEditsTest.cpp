@@ -3,6 +3,7 @@
 // the tree's selection and the budget keep.
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <functional>
@@ -89,6 +90,9 @@ protected:
             frame.BitBtnDelRow->click();
         }
         WhenOpen<TfNumberChange>([](TfNumberChange& dialog) {
+            // The program's name and its small logo, as the other dialogs show them.
+            EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Vemly"));
+            EXPECT_FALSE(dialog.ImageLogo->pixmap().isNull());
             dialog.DateTimePicker1->setDate(ToQDate(Today() - 1));
             dialog.EditConstValue->setText(QStringLiteral("7"));
             dialog.BitBtnOK->click();

@@ -3,8 +3,10 @@
 
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "algorithms/Uq519algtextformat.h"
 #include "platform/Text.h"
@@ -105,6 +107,22 @@ TEST_F(LanguageFiles, DescriptionsReplaceTheMemoOnlyWhenTheFileExists) {
 
     LoadDescription(Write("EmptyTxt01.lng", ""), memo);
     EXPECT_EQ(memo.toPlainText(), QString());
+}
+
+// A module is found by its folder's name beginning with "Lang" in any case ("langFR" and
+// "LANGPL" were not offered); another name, a file or another program's module is not.
+TEST_F(LanguageFiles, ModulesAreFoundWhateverTheCaseOfTheirFolder) {
+    const std::string module = "[Lang]\nID=Vemly language module\nName=";
+    for (const char* folder : {"LangDE", "langFR", "LANGPL", "XLangIT", "LangXX"}) {
+        std::filesystem::create_directories(Path(folder));
+        Write(std::string(folder) + "/VLLangModule.ini",
+              std::string(folder) == "LangXX" ? "[Lang]\nID=Another program\n" : module + folder);
+    }
+    Write("langFile", module + "file");
+    std::vector<std::string> found;
+    for (const TLanguageModule& each : ListLanguageModules(Path("")))
+        found.push_back(each.Folder + " " + each.Name);
+    EXPECT_EQ(found, (std::vector<std::string>{"LANGPL LANGPL", "LangDE LangDE", "langFR langFR"}));
 }
 
 }  // namespace

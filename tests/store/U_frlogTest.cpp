@@ -17,6 +17,7 @@
 #include <fstream>
 
 #include "common/OpenBudget.h"
+#include "common/TextsFit.h"
 #include "platform/Text.h"
 #include "shell/ImageListTree.h"
 #include "shell/JournalKinds.h"
@@ -149,6 +150,20 @@ TEST_F(LogView, ShowingItSelectsTheNewestTransaction) {
     EXPECT_EQ(Cell(0, 2), "Create folder");
     EXPECT_EQ(Cell(1, 2), "Rename table");
     EXPECT_EQ(Cell(2, 4), "Photos");
+}
+
+// The time column shows its times whole at its first show, in a font larger than the one its
+// default width was made for ("6:57:0..." was cut).
+TEST_F(LogView, TheTimesShowWhole) {
+    AddTrans(1, "ADD", 10, "Savings");
+    QTableView& grid = *frame->DBGridLog;
+    QFont large = grid.font();
+    large.setPixelSize(QFontInfo(large).pixelSize() * 2);
+    grid.setFont(large);
+    LoadAndShow();
+    QCoreApplication::processEvents();
+    EXPECT_GE(grid.columnWidth(1), NeededWidth(grid, 1));
+    EXPECT_GT(grid.columnWidth(1), 60);
 }
 
 TEST_F(LogView, BackIsForAnAppliedRowForwardForAnUndoneOneNothingElse) {
