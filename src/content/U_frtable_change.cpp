@@ -9,7 +9,14 @@
 int JournalTableChange(int id, const std::string& nameObject,
                        const std::vector<TTableRowBlock>& rows) {
     TTransWriter writer(kActChange, id, otTable, nameObject);
-    TTableChangeParts parts{rows, TableRowBlocks(id)};
-    WriteParts(writer, parts);
+    bool numbered = false;
+    std::vector<TTableRowBlock> stored = TableRowBlocks(id, &numbered);
+    if (numbered) {
+        TTableEditParts parts = TableEdits(rows, stored);
+        WriteParts(writer, parts);
+    } else {
+        TTableChangeParts parts{rows, std::move(stored)};
+        WriteParts(writer, parts);
+    }
     return writer.Apply();
 }

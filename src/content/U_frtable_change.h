@@ -6,9 +6,11 @@
 
 #include "store/TransBlocks.h"
 
-// Writes the change of the table `id` (named `nameObject` in the journal) to `rows`, in the
-// layout that the journal's table applier and its undo read: the new rows, then the rows that
-// Tables.db holds now, and has the journal apply it. An unchanged table is written all the same
-// (its rows rewritten as they were). The applier's result, 0 when nothing was applied.
+// Writes the change of the table `id` (named `nameObject` in the journal) to `rows` and has the
+// journal apply it: the rows that differ from those Tables.db holds now, each with its new and
+// old block (TTableEditParts), so that an edit costs what it changes; where the stored rows are
+// not numbered 1, 2, ... (an import's, an older version's), all new rows and all old ones
+// (TTableChangeParts), whose application numbers them anew. An unchanged table is written all
+// the same, as a change of no rows. The applier's result, 0 when nothing was applied.
 int JournalTableChange(int id, const std::string& nameObject,
                        const std::vector<TTableRowBlock>& rows);

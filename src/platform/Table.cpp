@@ -2,6 +2,7 @@
 // that borrows a table with a filter of its own.
 #include "platform/Table.h"
 
+#include <algorithm>
 #include <bit>
 #include <climits>
 #include <cstring>
@@ -919,6 +920,112 @@ int TTable::AddDataChangeHandler(TDataChange handler) {
 
 void TTable::RemoveDataChangeHandler(int id) {
     std::erase_if(handlers_, [id](const auto& entry) { return entry.first == id; });
+}
+
+// ---- TRowWriter
+
+TRowWriter::TRowWriter(const std::string& folder, std::string_view table)
+    : db_(TDatabase::Get(folder)), info_(&db_->Table(TableStem(table))) {}
+
+namespace {
+
+// The column of the field in the table; EDatabaseError when there is none.
+const TColumnDef& ColumnNamed(const TDatabase& db, const TTableDef& def, std::string_view field) {
+    const auto column =
+        std::find_if(def.Columns.begin(), def.Columns.end(),
+                     [&](const TColumnDef& c) { return NameKey(c.Name) == NameKey(field); });
+    if (column == def.Columns.end())
+        db.Fail("The field '" + std::string(field) + "' does not exist");
+    return *column;
+}
+
+}  // namespace
+
+const TColumnDef& TRowWriter::Column(std::string_view field) const {
+    const TColumnDef& column = ColumnNamed(*db_, info_->Def, field);
+    if (&column == &info_->Def.Columns.front())
+        db_->Fail("The record counter '" + column.Name + "' is kept by the table");
+    return column;
+}
+
+std::string TRowWriter::Names(const TValues& values, const char* suffix,
+                              const char* separator) const {
+    std::vector<std::string> names;
+    for (const auto& [field, value] : values)
+        names.push_back(QuotedName(Column(field).Name) + suffix);
+    return Joined(names, separator);
+}
+
+int TRowWriter::Bind(TStatement& statement, int first, const TValues& values) const {
+    for (const auto& [field, value] : values) {
+        const TColumnDef& column = Column(field);
+        TFieldValue stored = value;
+        if (!ToStoredForm(column.Kind, stored))
+            db_->Fail("The " + std::string(KindName(column.Kind)) + " field '" + column.Name +
+                      "' cannot hold " + value.Describe());
+        statement.Bind(first++, stored);
+    }
+    return first;
+}
+
+int TRowWriter::Run(const std::string& sql, const TValues& first, const TValues& second) {
+    db_->BeginWrite(*info_);
+    TStatement statement = db_->Prepare(sql);
+    Bind(statement, Bind(statement, 1, first), second);
+    statement.Step();
+    return db_->Changes();
+}
+
+void TRowWriter::Insert(const TValues& fields) {
+    const std::vector<std::string> marks(fields.size(), "?");
+    Run("INSERT INTO " + QuotedName(info_->Def.Name) + " (" + Names(fields, "", ",") +
+            ") VALUES (" + Joined(marks, ",") + ")",
+        fields, {});
+}
+
+int TRowWriter::Update(const TValues& key, const TValues& fields) {
+    return Run(
+        "UPDATE " + QuotedName(info_->Def.Name) + " SET " + Names(fields, "=?", ",") + Where(key),
+        fields, key);
+}
+
+int TRowWriter::Delete(const TValues& key) {
+    return Run("DELETE FROM " + QuotedName(info_->Def.Name) + Where(key), key, {});
+}
+
+std::string TRowWriter::Where(const TValues& key) const {
+    return key.empty() ? std::string() : " WHERE " + Names(key, "=?", " AND ");
+}
+
+std::vector<TFieldValue> FieldValues(const std::string& folder, std::string_view table,
+                                     std::string_view field, const TFilter& filter,
+                                     std::string_view order) {
+    const std::shared_ptr<TDatabase> db = TDatabase::Get(folder);
+    const TTableDef& def = db->Table(TableStem(table)).Def;
+    const auto column = [&](std::string_view name) -> const TColumnDef& {
+        return ColumnNamed(*db, def, name);
+    };
+    const TFilter::TSql where = filter.ToSql(
+        [&](std::string_view name) {
+            const TColumnDef& c = column(name);
+            return std::pair(c.Name, c.Kind);
+        },
+        [&](const std::string& name, const TFieldValue& value) {
+            db->Fail("The filter compares the " + std::string(KindName(column(name).Kind)) +
+                     " field '" + name + "' with " + value.Describe());
+        });
+    std::vector<std::string> ordered;
+    for (const std::string& name : FieldList(order))
+        if (!name.empty()) ordered.push_back(QuotedName(column(name).Name));
+    ordered.push_back(QuotedName(def.Columns.front().Name));
+    const TColumnDef& read = column(field);
+    TStatement statement = db->Prepare(
+        "SELECT " + QuotedName(read.Name) + " FROM " + QuotedName(def.Name) +
+        (where.Where.empty() ? "" : " WHERE " + where.Where) + " ORDER BY " + Joined(ordered, ","));
+    statement.Bind(1, where.Values);
+    std::vector<TFieldValue> values;
+    while (statement.Step()) values.push_back(statement.Column(0, read.Kind));
+    return values;
 }
 
 // ---- TFilterScope

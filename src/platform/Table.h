@@ -404,6 +404,49 @@ private:
     int nextHandlerId_ = 1;
 };
 
+// Writes rows of one table of a folder through prepared statements, with no cursor to keep in
+// step: for a step that writes many rows (a journal transaction's parts, a table object's rows).
+// Rows are named by the values of some of their fields (`key`; the empty key names every row);
+// the fields a write sets come
+// with their values, which are checked and stored as TField::SetValue stores them. Each write
+// counts as a write of the table for the cursors on it, as Post and Delete do, and is committed
+// at once unless a TTransactionScope of the folder is open. Throws EDatabaseError.
+class TRowWriter {
+public:
+    using TValues = std::vector<std::pair<std::string_view, TFieldValue>>;
+
+    TRowWriter(const std::string& folder, std::string_view table);
+
+    // Adds a row with these fields set; the others take their unset value.
+    void Insert(const TValues& fields);
+    // Sets the fields of every row whose key fields hold the key's values; gives how many rows.
+    int Update(const TValues& key, const TValues& fields);
+    // Deletes every row whose key fields hold the key's values; gives how many rows.
+    int Delete(const TValues& key);
+
+private:
+    // The column of the field, which a write may set (not the record counter).
+    const TColumnDef& Column(std::string_view field) const;
+    // " WHERE " and the key's fields each equal to a parameter; "" for the empty key.
+    std::string Where(const TValues& key) const;
+    // The fields' names quoted, each followed by `suffix`, joined by `separator`.
+    std::string Names(const TValues& values, const char* suffix, const char* separator) const;
+    // Binds the values in their stored form from position `first`; the position after them.
+    int Bind(TStatement& statement, int first, const TValues& values) const;
+    int Run(const std::string& sql, const TValues& first, const TValues& second);
+
+    std::shared_ptr<TDatabase> db_;
+    TTableInfo* info_;
+};
+
+// The values of one field of the rows of a folder's table that the filter lets through, in the
+// order of the fields `order` ("NTrans;NPart") and then of the record counter, read at once
+// through one prepared statement: for a reader that takes a view's rows in one pass (a journal
+// transaction's parts), with no cursor to keep in step. Throws EDatabaseError.
+std::vector<TFieldValue> FieldValues(const std::string& folder, std::string_view table,
+                                     std::string_view field, const TFilter& filter,
+                                     std::string_view order);
+
 // Borrows a table with a filter of its own, the way shared tables are borrowed: keeps the
 // table's Filter and Filtered, closes it, sets the filter with Filtered on and opens it; at the
 // end of the scope (or at Restore) closes it, puts Filter and Filtered back and opens it again.

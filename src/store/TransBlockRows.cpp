@@ -121,56 +121,58 @@ void StoreHistoryEvent(int payId, const THistoryEventBlock& event) {
 
 namespace {
 
-// Deletes the object's rows from a table of the open budget.
-void DeleteRowsOf(const char* table, int id) {
-    TBudgetTable rows(table, true, Where(fld::ID) == id);
-    DeleteAllRows(rows);
+// A text field of a table and the member of a block that it holds.
+template <class Block>
+using TTextField = std::pair<const char*, std::string Block::*>;
+
+// Replaces the object's rows in a table of the open budget: every row of the object goes, then
+// one row per block comes, its number field counting from 1, through prepared statements.
+template <class Block>
+void ReplaceRows(const char* table, int id, const char* numberField,
+                 const std::vector<Block>& blocks, TTextField<Block> first,
+                 TTextField<Block> second) {
+    TRowWriter rows(ShellServices().BudgetPath(), table);
+    rows.Delete({{fld::ID, id}});
+    int number = 0;
+    for (const Block& block : blocks)
+        rows.Insert({{fld::ID, id},
+                     {numberField, ++number},
+                     {first.first, block.*first.second},
+                     {second.first, block.*second.second}});
 }
 
 }  // namespace
 
 void ReplaceTableRows(int tableId, const std::vector<TTableRowBlock>& rows) {
-    DeleteRowsOf(tbl::Tables, tableId);
-    TBudgetTable table(tbl::Tables, true);
-    int nRow = 0;
-    for (const TTableRowBlock& row : rows) {
-        table.Append();
-        table.FieldByName(fld::ID).SetAsInteger(tableId);
-        table.FieldByName(fld::NRow).SetAsInteger(++nRow);
-        table.FieldByName(fld::NameRow).SetAsString(row.NameRow);
-        table.FieldByName(fld::ValueRow).SetAsString(row.ValueRow);
-        table.Post();
-    }
+    ReplaceRows(tbl::Tables, tableId, fld::NRow, rows, {fld::NameRow, &TTableRowBlock::NameRow},
+                {fld::ValueRow, &TTableRowBlock::ValueRow});
 }
 
 void ReplacePictureRows(int albumId, const std::vector<TImageBlock>& pictures) {
-    DeleteRowsOf(tbl::Images, albumId);
-    TBudgetTable images(tbl::Images, true);
-    int number = 0;
-    for (const TImageBlock& picture : pictures) {
-        images.Append();
-        images.FieldByName(fld::ID).SetAsInteger(albumId);
-        images.FieldByName(fld::Number).SetAsInteger(++number);
-        images.FieldByName(fld::FileName).SetAsString(picture.FileName);
-        images.FieldByName(fld::Descript).SetAsString(picture.Descript);
-        images.Post();
-    }
+    ReplaceRows(tbl::Images, albumId, fld::Number, pictures,
+                {fld::FileName, &TImageBlock::FileName}, {fld::Descript, &TImageBlock::Descript});
 }
 
-std::vector<TTableRowBlock> TableRowBlocks(int tableId) {
+std::vector<TTableRowBlock> TableRowBlocks(int tableId, bool* numbered) {
     std::vector<TTableRowBlock> blocks;
-    for (TBudgetTable rows(tbl::Tables, false, Where(fld::ID) == tableId); !rows.Eof();
-         rows.Next())
-        blocks.push_back(
-            {rows.FieldByName(fld::NameRow).AsString(), rows.FieldByName(fld::ValueRow).AsString()});
+    TBudgetTable rows(tbl::Tables, false, Where(fld::ID) == tableId);
+    const TField& nRow = rows.FieldByName(fld::NRow);
+    const TField& name = rows.FieldByName(fld::NameRow);
+    const TField& value = rows.FieldByName(fld::ValueRow);
+    bool counted = true;
+    for (; !rows.Eof(); rows.Next()) {
+        blocks.push_back({name.AsString(), value.AsString()});
+        counted = counted && nRow.AsInteger() == static_cast<int>(blocks.size());
+    }
+    if (numbered != nullptr) *numbered = counted;
     return blocks;
 }
 
 std::vector<TImageBlock> PictureBlocks(int albumId) {
     std::vector<TImageBlock> blocks;
     for (TBudgetTable rows(tbl::Images, false, Where(fld::ID) == albumId); !rows.Eof(); rows.Next())
-        blocks.push_back(
-            {rows.FieldByName(fld::FileName).AsString(), rows.FieldByName(fld::Descript).AsString()});
+        blocks.push_back({rows.FieldByName(fld::FileName).AsString(),
+                          rows.FieldByName(fld::Descript).AsString()});
     return blocks;
 }
 

@@ -75,7 +75,9 @@ void RefuseUnfitChanges(const std::vector<Block>& now, const std::vector<Block>&
 
 // The rows of a table object (Tables.db) and the pictures of an image album (Images.db) as they
 // stand, in the order of Index01: the old half of a content change, a deletion's snapshot.
-std::vector<TTableRowBlock> TableRowBlocks(int tableId);
+// `numbered`, when given, says whether the rows' NRow count 1, 2, ... in that order, as every
+// change the journal applies leaves them.
+std::vector<TTableRowBlock> TableRowBlocks(int tableId, bool* numbered = nullptr);
 std::vector<TImageBlock> PictureBlocks(int albumId);
 
 // The algorithm's block: OldId its ID, Name, Descript and the initial data's texts whole, each

@@ -26,6 +26,15 @@ namespace {
 void RefuseUnfitHalf(const TTableChangeParts& parts, bool undo) {
     if (!undo) RefuseUnfitChanges(parts.NewRows, parts.OldRows);
 }
+void RefuseUnfitHalf(const TTableEditParts& parts, bool undo) {
+    if (undo) return;
+    std::vector<TTableRowBlock> now, before;
+    for (const TTableRowEdit& edit : parts.Edits) {
+        if (edit.NRow <= parts.NewCount) now.push_back(edit.New);
+        if (edit.NRow <= parts.OldCount) before.push_back(edit.Old);
+    }
+    RefuseUnfitChanges(now, before);
+}
 void RefuseUnfitHalf(const TImagesChangeParts& parts, bool undo) {
     if (!undo) RefuseUnfitChanges(parts.NewPictures, parts.OldPictures);
 }
@@ -47,6 +56,8 @@ void RefuseUnfitHalf(const TNumberChangeParts& parts, bool undo) {
 template <class Layout>
 std::optional<Layout> ReadChange(const TStep& step, bool undo, int& failed) {
     std::optional<Layout> parts = ReadParts<Layout>(step.Row.NTrans);
+    if constexpr (requires(const Layout& layout) { layout.Sound(); })
+        if (parts && !parts->Sound()) parts.reset();
     if (parts) RefuseUnfitHalf(*parts, undo);
     failed = 0;
     if (!parts)
@@ -184,7 +195,59 @@ bool ReturnPictures(const fs::path& from, const fs::path& to, bool dropKept) {
 
 // ---- The steps
 
+// Brings the table's rows from one side of the edits to the other (to the old one for an undo),
+// after checking that they stand as the side it leaves says: false, with nothing written, when
+// they do not.
+bool WriteTableEdits(int id, const TTableEditParts& parts, bool undo) {
+    const int fromCount = undo ? parts.NewCount : parts.OldCount;
+    const int toCount = undo ? parts.OldCount : parts.NewCount;
+    const std::string key = std::string(fld::ID) + ";" + fld::NRow;
+    TBudgetTable rows(tbl::Tables, false, Where(fld::ID) == id);
+    if (fromCount > 0 && !rows.Locate(key, {id, fromCount})) return false;
+    if (!TBudgetTable(tbl::Tables, false, Where(fld::ID) == id && Where(fld::NRow) > fromCount)
+             .IsEmpty())
+        return false;
+    for (const TTableRowEdit& edit : parts.Edits) {
+        const TTableRowBlock& from = undo ? edit.New : edit.Old;
+        if (edit.NRow <= fromCount && (!rows.Locate(key, {id, edit.NRow}) ||
+                                       rows.FieldByName(fld::NameRow).AsString() != from.NameRow ||
+                                       rows.FieldByName(fld::ValueRow).AsString() != from.ValueRow))
+            return false;
+    }
+    TRowWriter writer(ShellServices().BudgetPath(), tbl::Tables);
+    for (const TTableRowEdit& edit : parts.Edits) {
+        const TTableRowBlock& to = undo ? edit.Old : edit.New;
+        const TRowWriter::TValues row = {{fld::ID, id}, {fld::NRow, edit.NRow}};
+        const TRowWriter::TValues texts = {{fld::NameRow, to.NameRow},
+                                           {fld::ValueRow, to.ValueRow}};
+        if (edit.NRow > toCount) {
+            writer.Delete(row);
+        } else if (edit.NRow > fromCount) {
+            TRowWriter::TValues added = row;
+            added.insert(added.end(), texts.begin(), texts.end());
+            writer.Insert(added);
+        } else {
+            writer.Update(row, texts);
+        }
+    }
+    return true;
+}
+
+int EditTable(const TStep& step, bool undo) {
+    int failed = 0;
+    const std::optional<TTableEditParts> parts = ReadChange<TTableEditParts>(step, undo, failed);
+    if (!parts) return failed;
+    if (!WriteTableEdits(step.Row.IDObject, *parts, undo)) {
+        ReportFatalError(kFatalTransaction);
+        return kFatalTransaction;
+    }
+    return step.Row.IDObject;
+}
+
+// A change in the layout of the rows that differ has a third integer part; the whole layout has
+// two.
 int ChangeTable(const TStep& step, bool undo) {
+    if (TTransReader(step.Row.NTrans).Int(3)) return EditTable(step, undo);
     int failed = 0;
     const std::optional<TTableChangeParts> parts =
         ReadChange<TTableChangeParts>(step, undo, failed);
@@ -223,6 +286,33 @@ int ChangeNumber(const TStep& step, bool undo) {
 }  // namespace
 
 // ---- A table
+
+bool TTableEditParts::Sound() const {
+    if (NewCount < 0 || OldCount < 0) return false;
+    const int smaller = std::min(NewCount, OldCount);
+    const int larger = std::max(NewCount, OldCount);
+    int previous = 0;
+    int past = 0;  // the edits of rows past the smaller count
+    for (const TTableRowEdit& edit : Edits) {
+        if (edit.NRow <= previous || edit.NRow > larger) return false;
+        previous = edit.NRow;
+        if (edit.NRow > smaller) ++past;
+    }
+    return past == larger - smaller;
+}
+
+TTableEditParts TableEdits(const std::vector<TTableRowBlock>& after,
+                           const std::vector<TTableRowBlock>& before) {
+    TTableEditParts parts{static_cast<int>(after.size()), static_cast<int>(before.size()), {}};
+    for (std::size_t i = 0; i < std::max(after.size(), before.size()); ++i) {
+        const bool inAfter = i < after.size();
+        const bool inBefore = i < before.size();
+        if (inAfter && inBefore && after[i] == before[i]) continue;
+        parts.Edits.push_back({static_cast<int>(i + 1), inAfter ? after[i] : TTableRowBlock{},
+                               inBefore ? before[i] : TTableRowBlock{}});
+    }
+    return parts;
+}
 
 TTableChangeKind::TTableChangeKind()
     : TTransKind({std::string(kActChange), otTable},

@@ -24,16 +24,62 @@ struct TTableChangeParts {
     bool operator==(const TTableChangeParts&) const = default;
 };
 
+// ---- A table, the layout that carries only the rows that differ, so that the change of one cell
+// of a large table carries one row: I1 the number of rows after the change, I2 before, I3 the
+// number of rows that differ, then the NRow of each (from I4, ascending); T1 ... for each such
+// row its new block and its old block (a side where the row is not, NRow past its count, holds
+// two empty texts). Every NRow past the smaller count is among them. Told from the whole layout
+// above by its third integer part. The preparer writes it for a table whose rows are numbered
+// NRow 1, 2, ... as every applied change leaves them; other rows (an import's, an older
+// version's) go in the whole layout, whose applier numbers them anew.
+struct TTableRowEdit {
+    int NRow = 0;
+    TTableRowBlock New, Old;
+    template <class Io>
+    void Parts(Io& io) {
+        io.Int(NRow);
+        New.Parts(io);
+        Old.Parts(io);
+    }
+    bool operator==(const TTableRowEdit&) const = default;
+};
+
+struct TTableEditParts {
+    int NewCount = 0, OldCount = 0;
+    std::vector<TTableRowEdit> Edits;
+    template <class Io>
+    void Parts(Io& io) {
+        io.Int(NewCount);
+        io.Int(OldCount);
+        io.Count(Edits);
+        io.Blocks(Edits);
+    }
+    // The counts are not negative, the NRow ascend from 1 to the larger count, and every one past
+    // the smaller count is among them.
+    bool Sound() const;
+    bool operator==(const TTableEditParts&) const = default;
+};
+
+// The edits that take a table's rows `before` (NRow 1, 2, ...) to `after`: each row whose block
+// differs, or that only one side has.
+TTableEditParts TableEdits(const std::vector<TTableRowBlock>& after,
+                           const std::vector<TTableRowBlock>& before);
+
 // Undone by UndoTableChange, which gives the object's ID.
 class TTableChangeKind : public TTransKind {
 public:
     using TParts = TTableChangeParts;
     TTableChangeKind();
     // ApplyTableChange, also its redo: reads and checks the whole layout first (a part missing,
-    // a count negative: fatal -1; the object's row gone: fatal -3; nothing written), then
-    // replaces the object's Tables.db rows with the new rows, NRow from 1. Gives the object's ID.
+    // a count negative, edits that are not sound: fatal -1; the object's row gone: fatal -3;
+    // nothing written). In the whole layout it then replaces the object's Tables.db rows with
+    // the new rows, NRow from 1. In the layout of the rows that differ it first checks that the
+    // table stands as the old side says (a row of each old NRow that differs holding its old
+    // block, the old count's row there and none after it; else fatal -1, nothing written), then
+    // writes those rows alone: a row on both sides gets its new block, a row only on the new
+    // side is added, one only on the old side deleted. Gives the object's ID.
     std::optional<int> Apply(TStep& step) const override;
-    // UndoTableChange: the same with the old rows.
+    // UndoTableChange: the same with the sides swapped.
     std::optional<int> Undo(TStep& step) const override;
 };
 

@@ -316,32 +316,26 @@ TTransWriter::TTransWriter(std::string_view act, int idObject, int type,
                            std::string_view nameObject) {
     if (!guard_.emplace().Acquired()) throw EJournalBusy();
     transaction_.emplace(ShellServices().BudgetPath());
-    trans_ = std::make_unique<TBudgetTable>(kJournal, true, TFilter(), kJournalIndex);
-    nTrans_ = NextAfterLast(*trans_, fld::NTrans);
-    trans_->Append();
-    trans_->FieldByName(fld::NTrans).SetAsInteger(nTrans_);
-    trans_->FieldByName(fld::Act).SetAsString(act);
-    trans_->FieldByName(fld::Status).SetAsString(kStatusPrep);
+    nTrans_ = NextTransNumber();
     // The date field keeps the day of the moment, the time field its time of day.
     const TDateTime now = Now();
-    trans_->FieldByName(fld::Date).SetAsDateTime(now);
-    trans_->FieldByName(fld::Time).SetAsDateTime(now);
-    trans_->FieldByName(fld::IDObject).SetAsInteger(idObject);
-    trans_->FieldByName(fld::Type).SetAsInteger(type);
-    trans_->FieldByName(fld::NameObject).SetAsString(nameObject);
-    trans_->Post();
+    trans_.emplace(ShellServices().BudgetPath(), kJournal);
+    trans_->Insert({{fld::NTrans, nTrans_},
+                    {fld::Act, act},
+                    {fld::Status, kStatusPrep},
+                    {fld::Date, now},
+                    {fld::Time, now},
+                    {fld::IDObject, idObject},
+                    {fld::Type, type},
+                    {fld::NameObject, nameObject}});
 }
 
 TTransWriter::~TTransWriter() = default;
 
-void TTransWriter::AddPart(std::unique_ptr<TBudgetTable>& table, const char* file, int& count,
+void TTransWriter::AddPart(std::optional<TRowWriter>& table, const char* file, int& count,
                            const TFieldValue& value) {
-    if (!table) table = std::make_unique<TBudgetTable>(file, true);
-    table->Append();
-    table->FieldByName(fld::NTrans).SetAsInteger(nTrans_);
-    table->FieldByName(fld::NPart).SetAsInteger(++count);
-    table->FieldByName(fld::Value).SetValue(value);
-    table->Post();
+    if (!table) table.emplace(ShellServices().BudgetPath(), file);
+    table->Insert({{fld::NTrans, nTrans_}, {fld::NPart, ++count}, {fld::Value, value}});
 }
 
 void TTransWriter::AddInt(int value) {
@@ -399,13 +393,10 @@ int TTransWriter::MakeReady() {
     // A fatal report during the preparation (a folder that could not be made) ends the program:
     // nothing more is written, and the preparation goes with the writer.
     if (ShellServices().FatalClose()) return 0;
-    if (!trans_->Locate(fld::NTrans, {nTrans_})) {
+    if (trans_->Update({{fld::NTrans, nTrans_}}, {{fld::Status, kStatusReady}}) == 0) {
         ShellServices().Close();
         return 0;
     }
-    trans_->Edit();
-    trans_->FieldByName(fld::Status).SetAsString(kStatusReady);
-    trans_->Post();
     RefreshJournalView();
     transaction_->Commit();
     return nTrans_;
@@ -414,17 +405,15 @@ int TTransWriter::MakeReady() {
 // ---- The reader
 
 TPartStream::TPartStream(const char* file, int nTrans, int from)
-    : table_(std::make_unique<TBudgetTable>(
-          file, false, Where(fld::NTrans) == nTrans && Where(fld::NPart) >= from)) {}
+    : values_(FieldValues(ShellServices().BudgetPath(), file, fld::Value,
+                          Where(fld::NTrans) == nTrans && Where(fld::NPart) >= from, kPartKey)) {}
 
 TFieldValue TPartStream::Take(TFieldKind kind) {
     if (AtEnd()) {
         missed_ = true;
         return UnsetValue(kind);
     }
-    TFieldValue value = table_->FieldByName(fld::Value).Value();
-    table_->Next();
-    return value;
+    return values_[next_++];
 }
 
 int TPartStream::ReadInt() {
@@ -440,7 +429,7 @@ TDateTime TPartStream::ReadDate() {
 }
 
 void TPartStream::Skip(int count) {
-    for (int i = 0; i < count && !AtEnd(); ++i) table_->Next();
+    next_ = std::min(next_ + static_cast<std::size_t>(std::max(count, 0)), values_.size());
 }
 
 std::optional<TFieldValue> TTransReader::Part(std::unique_ptr<TBudgetTable>& table,

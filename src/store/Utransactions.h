@@ -52,6 +52,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/Dates.h"
 #include "platform/Table.h"
@@ -189,13 +190,14 @@ public:
 private:
     int MakeReady();  // Ready without letting go of the journal
 
-    void AddPart(std::unique_ptr<TBudgetTable>& table, const char* file, int& count,
+    // Appends a part through the table's one prepared statement.
+    void AddPart(std::optional<TRowWriter>& table, const char* file, int& count,
                  const TFieldValue& value);
 
     std::optional<TJournalGuard> guard_;  // held until Ready
     std::optional<TBudgetTransaction> transaction_;
-    std::unique_ptr<TBudgetTable> trans_;
-    std::unique_ptr<TBudgetTable> ints_, texts_, dates_;
+    // The journal's table and the part tables, written through prepared statements.
+    std::optional<TRowWriter> trans_, ints_, texts_, dates_;
     int nTrans_ = 0;
     int intCount_ = 0, textCount_ = 0, dateCount_ = 0;
 };
@@ -205,7 +207,7 @@ private:
 // day 0 and sets Missed. Read by the kind of the table (ReadInt in jTrInteger, ...).
 class TPartStream {
 public:
-    bool AtEnd() const { return table_->Eof(); }
+    bool AtEnd() const { return next_ == values_.size(); }
     bool Missed() const { return missed_; }
     int ReadInt();
     std::string ReadText();
@@ -215,10 +217,12 @@ public:
 
 private:
     friend class TTransReader;
+    // The parts are read at once, through one statement.
     TPartStream(const char* file, int nTrans, int from);
     TFieldValue Take(TFieldKind kind);
 
-    std::unique_ptr<TBudgetTable> table_;
+    std::vector<TFieldValue> values_;
+    std::size_t next_ = 0;
     bool missed_ = false;
 };
 

@@ -128,6 +128,14 @@ public:
         WriteParts(writer, parts);
         return writer.Ready();
     }
+    // The change as the frame writes it where the stored rows are numbered 1, 2, ...: the rows
+    // that differ.
+    static int PrepareTableEdits(const std::vector<TTableRowBlock>& rows) {
+        TTableEditParts parts = TableEdits(rows, TableRowBlocks(kTable));
+        TTransWriter writer(kActChange, kTable, otTable, "Rates");
+        WriteParts(writer, parts);
+        return writer.Ready();
+    }
     static int PrepareNumber(const std::vector<TNumberItemBlock>& items) {
         TNumberChangeParts parts{
             .NewItems = items, .OldItems = {}, .OldHalf = {}, .EarliestDate = kMarch2};
@@ -222,6 +230,42 @@ const TChangeCase kChanges[] = {
      [](ContentTest&) {
          EXPECT_EQ(RowsOf("Tables", kTable, "NameRow", "NRow"),
                    (std::vector<std::string>{"rent=1", "\"gas\" / \\=2", " lead blank=3"}));
+     }},
+    {"one cell of a table, as the rows that differ", [](ContentTest& t) { t.HoldRows(kThreeRows); },
+     [](ContentTest&) {
+         return ContentTest::PrepareTableEdits(
+             {kThreeRows[0], {"\"gas\" / \\", "61"}, kThreeRows[2]});
+     },
+     [](ContentTest&) {
+         EXPECT_EQ(RowsOf("Tables", kTable, "NRow", "ValueRow"),
+                   (std::vector<std::string>{"1=500", "2=61", "3="}));
+     }},
+    {"a table grown by a row between and one after, as the rows that differ",
+     [](ContentTest& t) { t.HoldRows(kThreeRows); },
+     [](ContentTest&) {
+         return ContentTest::PrepareTableEdits(
+             {kThreeRows[0], {"new", "1"}, kThreeRows[1], kThreeRows[2], {"", ""}});
+     },
+     [](ContentTest&) {
+         EXPECT_EQ(RowsOf("Tables", kTable, "NRow", "NameRow"),
+                   (std::vector<std::string>{"1=rent", "2=new", "3=\"gas\" / \\", "4= lead blank",
+                                             "5="}));
+     }},
+    {"a table from 3 rows to 1, as the rows that differ",
+     [](ContentTest& t) { t.HoldRows(kThreeRows); },
+     [](ContentTest&) { return ContentTest::PrepareTableEdits({kThreeRows[1]}); },
+     [](ContentTest&) {
+         EXPECT_EQ(RowsOf("Tables", kTable, "NRow", "ValueRow"),
+                   (std::vector<std::string>{"1=60.5"}));
+     }},
+    {"a table emptied, as the rows that differ", [](ContentTest& t) { t.HoldRows(kThreeRows); },
+     [](ContentTest&) { return ContentTest::PrepareTableEdits({}); },
+     [](ContentTest&) { EXPECT_EQ(CountRows("Tables", Where("ID") == kTable), 0); }},
+    {"an empty table filled, as the rows that differ", [](ContentTest& t) { t.HoldRows({}); },
+     [](ContentTest&) { return ContentTest::PrepareTableEdits(kThreeRows); },
+     [](ContentTest&) {
+         EXPECT_EQ(RowsOf("Tables", kTable, "NRow", "NameRow"),
+                   (std::vector<std::string>{"1=rent", "2=\"gas\" / \\", "3= lead blank"}));
      }},
     {"an album: a picture removed, one added, one replaced by another of its name, the rest "
      "reordered",
@@ -335,6 +379,11 @@ TEST_F(ContentTest, AChangeWithABadPartIsFatalAndWritesNothing) {
         t.HoldRows(kThreeRows);
         return PrepareTable({{"a", "1"}, {"b", "2"}});
     };
+    // Edits of rows 1 and 3 (I1 2, I2 3, I3 2, I4 1, I5 3; four texts each).
+    const auto edits = [](ContentTest& t) {
+        t.HoldRows(kThreeRows);
+        return PrepareTableEdits({{"a", "1"}, kThreeRows[1]});
+    };
     // A number change whose constant, in both halves, is that text.
     const auto number = [](const char* constant) {
         return [constant](ContentTest& t) {
@@ -361,6 +410,25 @@ TEST_F(ContentTest, AChangeWithABadPartIsFatalAndWritesNothing) {
              DeleteAllRows(objects);
          },
          -3},
+        {"edits whose rows do not ascend", edits, [](int n) { SetPart("jTrInteger", n, 5, 1); },
+         -1},
+        {"an edit past the larger count", edits, [](int n) { SetPart("jTrInteger", n, 5, 4); }, -1},
+        {"edits without a row past the smaller count", edits,
+         [](int n) { SetPart("jTrInteger", n, 2, 4); }, -1},
+        {"edits' last text missing", edits, [](int n) { DropPart("jTrText", n, 8); }, -1},
+        {"a table that does not hold the edited row's old side", edits,
+         [](int) {
+             TBudgetTable rows("Tables", true, Where("ID") == kTable && Where("NRow") == 1);
+             rows.Edit();
+             rows.FieldByName("ValueRow").SetAsString("499");
+             rows.Post();
+         },
+         -1},
+        {"a table with a row past the old count", edits,
+         [](int) {
+             AddRow("Tables", {{"ID", kTable}, {"NRow", 4}, {"NameRow", "a"}, {"ValueRow", "1"}});
+         },
+         -1},
         {"an album's I1 missing",
          [](ContentTest& t) {
              t.HoldPictures(kOldPictures);
@@ -421,6 +489,18 @@ TEST_F(ContentTest, AChangeThatBringsWhatAFieldCannotHoldIsRefused) {
              return PrepareTable({{"rent", "500\t"}});
          },
          "ValueRow"},
+        {"a cell with a line break, as the rows that differ",
+         [](ContentTest& t) {
+             t.HoldRows(kThreeRows);
+             return PrepareTableEdits({kThreeRows[0], {"gas\nbill", "60"}});
+         },
+         "NameRow"},
+        {"a cell with a tab the table held, as the rows that differ",
+         [](ContentTest& t) {
+             t.HoldRows({{"gas\tbill", "60"}});
+             return PrepareTableEdits({{"rent", "500"}, {"gas\tbill", "60"}});
+         },
+         nullptr},
         {"a cell with a tab the table held",
          [](ContentTest& t) {
              t.HoldRows({{"gas\tbill", "60"}});
