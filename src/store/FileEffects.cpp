@@ -113,24 +113,21 @@ bool TFileEffects::CopyAfterCommit(const std::string& source, const std::string&
 }
 
 void TFileEffects::Record(const std::string& budget) {
-    if (created_.empty() && afterCommit_.empty()) return;
-    TTable work;
-    OpenWork(work, budget, true);
-    work.DeleteAll();
+    if (created_.empty() && afterCommit_.empty() && !replaceDone_) return;
+    TRowWriter work(budget, tbl::jTrAfterCommit);
+    work.Delete({});
+    replaceDone_ = false;
     for (const TAfterCommit& effect : afterCommit_) {
         const std::optional<std::string> path = InsideBudget(budget, effect.Path);
         const std::optional<std::string> source =
             effect.Source ? InsideBudget(budget, *effect.Source) : std::string();
         if (!path || !source) continue;
-        work.Append();
-        work.FieldByName(fld::Path).SetAsString(*path);
-        work.FieldByName(fld::Source).SetAsString(*source);
-        work.Post();
+        work.Insert({{fld::Path, *path}, {fld::Source, *source}});
+        recordedIn_ = budget;
     }
-    recordedIn_ = budget;
 }
 
-void TFileEffects::Committed() {
+bool TFileEffects::Committed(bool emptyTable) {
     created_.clear();
     const std::vector<TAfterCommit> effects = std::move(afterCommit_);
     afterCommit_.clear();
@@ -140,7 +137,11 @@ void TFileEffects::Committed() {
         else
             DeleteNow(effect.Path);
     }
-    if (recordedIn_.empty()) return;
+    if (recordedIn_.empty()) return false;
+    if (!emptyTable) {
+        recordedIn_.clear();
+        return true;
+    }
     try {
         TTable work;
         OpenWork(work, std::exchange(recordedIn_, {}), true);
@@ -148,11 +149,13 @@ void TFileEffects::Committed() {
     } catch (const EDatabaseError&) {
         // The work is done; doing it again changes nothing.
     }
+    return false;
 }
 
 void TFileEffects::RolledBack() {
     afterCommit_.clear();
     recordedIn_.clear();
+    replaceDone_ = false;
     for (auto path = created_.rbegin(); path != created_.rend(); ++path) {
         std::error_code error;
         fs::remove_all(*path, error);
@@ -198,8 +201,16 @@ TBudgetTransaction::~TBudgetTransaction() {
 }
 
 void TBudgetTransaction::Commit() {
+    CommitWork(true);
+}
+
+bool TBudgetTransaction::CommitLeavingDoneWork() {
+    return CommitWork(false);
+}
+
+bool TBudgetTransaction::CommitWork(bool emptyTable) {
     files_.Record(folder_);
     scope_->Commit();
     scope_.reset();
-    files_.Committed();
+    return files_.Committed(emptyTable);
 }

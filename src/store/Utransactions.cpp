@@ -2,6 +2,7 @@
 // applying it, purging undone transactions, the fatal reports and the number allocators.
 #include "store/Utransactions.h"
 
+#include <QScopeGuard>
 #include <algorithm>
 #include <filesystem>
 #include <vector>
@@ -64,12 +65,29 @@ int PurgeUndone(TFileEffects& files) {
     return count;
 }
 
+// Empties the table of the file work after a commit whose work is done, which a step was to
+// replace with its own commit and did not.
+void ForgetDoneFileWork() noexcept {
+    try {
+        FinishCommittedFileWork(ShellServices().BudgetPath());
+    } catch (...) {
+        // The next step's record or the next opening does the same work again.
+    }
+}
+
 // Runs the Apply of the row's kind in one store transaction of the budget; its writes are kept
-// together with "APPLY" when it succeeds, and rolled back otherwise.
-int RunApplier(TTable& trans, const TTransRow& row) {
+// together with "APPLY" when it succeeds, and rolled back otherwise. `doneWork`: the table of the
+// file work after the commit holds the purge's, done, which this commit replaces; when the step
+// does not commit, the table is emptied on the way out.
+int RunApplier(TTable& trans, const TTransRow& row, bool doneWork) {
     int result = 0;
+    bool committed = false;
+    const auto forget = qScopeGuard([&] {
+        if (doneWork && !committed) ForgetDoneFileWork();
+    });
     {
         TBudgetTransaction transaction(ShellServices().BudgetPath());
+        if (doneWork) transaction.Files().ReplaceDoneWork();
         TStep step{row, transaction.Files(), true};
         result = TransKinds().Step(step, false).value_or(0);
         if (result > 0 && !SetTransStatus(trans, row.NTrans, kStatusApply))
@@ -77,6 +95,7 @@ int RunApplier(TTable& trans, const TTransRow& row) {
         if (result > 0) {
             RefreshJournalView();
             transaction.Commit();
+            committed = true;
             return result;
         }
     }
@@ -149,9 +168,12 @@ int ApplyHeld(int nTrans) {
 
     // The purge and the row's step to "ACT" are committed before the applier starts; the purge
     // is kept also when the row turns out to be wrong. The journal's view is opened inside the
-    // store transaction, which spares its first read a transaction of its own.
+    // store transaction, which spares its first read a transaction of its own. The purge's
+    // folders go after that commit, and the records of that work stay for the step's commit to
+    // replace.
     std::optional<TJournalTable> journal;
     TTransRow row;
+    bool doneWork = false;
     try {
         TBudgetTransaction transaction(ShellServices().BudgetPath());
         TJournalTable& trans = journal.emplace(true);
@@ -169,8 +191,9 @@ int ApplyHeld(int nTrans) {
             trans.Post();
         }
         RefreshJournalView();
-        transaction.Commit();
+        doneWork = transaction.CommitLeavingDoneWork();
         if (fatal != 0) {
+            if (doneWork) ForgetDoneFileWork();
             ReportFatalError(fatal);
             return fatal;
         }
@@ -182,7 +205,7 @@ int ApplyHeld(int nTrans) {
 
     int result = 0;
     try {
-        result = RunApplier(*journal, row);
+        result = RunApplier(*journal, row, doneWork);
     } catch (const EUnfitValue&) {
         TakeOutRefusedTransaction(row.NTrans);
         throw;
