@@ -3,6 +3,8 @@
 // written as one journal transaction.
 #include "content/U_frtable.h"
 
+#include <QAbstractTableModel>
+#include <QBrush>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
@@ -13,9 +15,10 @@
 #include <QShortcut>
 #include <QStyle>
 #include <QStyledItemDelegate>
-#include <QTableWidget>
 #include <QTimer>
+#include <QtMath>
 #include <algorithm>
+#include <array>
 #include <memory>
 
 #include "content/U_frtable_change.h"
@@ -44,39 +47,176 @@ constexpr int kNameWidth = 142;
 
 }  // namespace
 
-// The grid: Tab and Shift+Tab move between the name and value columns only, on to the next or
-// previous row (wrapping at the ends), so that they never land on the read-only number column.
-class TTableGrid : public QTableWidget {
-public:
-    using QTableWidget::QTableWidget;
+void TTableGrid::setCurrentCell(int row, int column) {
+    setCurrentIndex(model()->index(row, column));
+}
 
-protected:
-    // A click on the current cell opens its editor at once, as a typed key does. Qt waits a
-    // double click's time first, and the keys typed meanwhile went to the grid's search: they
-    // were lost, or the search moved to a row beginning with the first letter and the rest of
-    // the word replaced that row's text.
-    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override {
-        if (trigger == SelectedClicked && (editTriggers() & SelectedClicked))
-            return QTableWidget::edit(index, AllEditTriggers, nullptr);
-        return QTableWidget::edit(index, trigger, event);
+// A click on the current cell opens its editor at once, as a typed key does. Qt waits a double
+// click's time first, and the keys typed meanwhile went to the grid's search: they were lost, or
+// the search moved to a row beginning with the first letter and the rest of the word replaced
+// that row's text.
+bool TTableGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+    if (trigger == SelectedClicked && (editTriggers() & SelectedClicked))
+        return QTableView::edit(index, AllEditTriggers, nullptr);
+    return QTableView::edit(index, trigger, event);
+}
+
+QModelIndex TTableGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+    const QModelIndex current = currentIndex();
+    const int rows = model()->rowCount();
+    if ((action != MoveNext && action != MovePrevious) || !current.isValid() || rows == 0)
+        return QTableView::moveCursor(action, modifiers);
+    int row = current.row();
+    int column = current.column();
+    if (action == MoveNext) {
+        if (column == 2) row = (row + 1) % rows;
+        column = column == 1 ? 2 : 1;
+    } else {
+        if (column != 2) row = (row + rows - 1) % rows;
+        column = column == 2 ? 1 : 2;
     }
-    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override {
-        const QModelIndex current = currentIndex();
-        const int rows = rowCount();
-        if ((action != MoveNext && action != MovePrevious) || !current.isValid() || rows == 0)
-            return QTableWidget::moveCursor(action, modifiers);
-        int row = current.row();
-        int column = current.column();
-        if (action == MoveNext) {
-            if (column == 2) row = (row + 1) % rows;
-            column = column == 1 ? 2 : 1;
-        } else {
-            if (column != 2) row = (row + rows - 1) % rows;
-            column = column == 2 ? 1 : 2;
+    return model()->index(row, column, rootIndex());
+}
+
+// The grid's rows as the table is edited: each data row's name and value as the table stores
+// them, converted for the grid only where it asks (the rows it shows); column 0 is the row's
+// number, read-only on the colour of a button.
+class TTableRowsModel : public QAbstractTableModel {
+public:
+    TTableRowsModel(const QColor& numberBackground, QObject* parent)
+        : QAbstractTableModel(parent), numberBackground_(numberBackground) {}
+
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+    }
+    int columnCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : 3;
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid()) return {};
+        if (index.column() == 0) {
+            switch (role) {
+                case Qt::DisplayRole:
+                    return QString::number(index.row() + 1);
+                case Qt::BackgroundRole:
+                    return QBrush(numberBackground_);
+                case Qt::TextAlignmentRole:
+                    return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
+                default:
+                    return {};
+            }
         }
-        return model()->index(row, column, rootIndex());
+        if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
+        return ToQString(Text(index.column(), index.row()));
     }
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override {
+        if (!index.isValid() || index.column() == 0 || role != Qt::EditRole) return false;
+        SetText(index.column(), index.row(), ToStdString(value.toString()));
+        return true;
+    }
+    Qt::ItemFlags flags(const QModelIndex& index) const override {
+        if (index.column() == 0) return Qt::ItemIsEnabled;
+        return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable;
+    }
+    // The columns have no titles.
+    QVariant headerData(int, Qt::Orientation, int role) const override {
+        return role == Qt::DisplayRole ? QVariant(QString()) : QVariant();
+    }
+
+    // The name (column 1) or value (2) of the row.
+    const std::string& Text(int column, int row) const {
+        const TTableRowBlock& block = rows_[row];
+        return column == 1 ? block.NameRow : block.ValueRow;
+    }
+    void SetText(int column, int row, std::string text) {
+        TTableRowBlock& block = rows_[row];
+        std::string& cell = column == 1 ? block.NameRow : block.ValueRow;
+        if (cell == text) return;
+        cell = std::move(text);
+        emit dataChanged(index(row, column), index(row, column));
+    }
+    const std::vector<TTableRowBlock>& Rows() const { return rows_; }
+    // The rows, then empty ones up to `count`.
+    void Load(std::vector<TTableRowBlock> rows, int count) {
+        beginResetModel();
+        rows_ = std::move(rows);
+        rows_.resize(std::max(static_cast<std::size_t>(count), rows_.size()));
+        endResetModel();
+    }
+    // Empty rows added at the end, or rows taken from it.
+    void Resize(int count) {
+        const int now = rowCount();
+        if (count > now) {
+            beginInsertRows({}, now, count - 1);
+            rows_.resize(count);
+            endInsertRows();
+        } else if (count < now) {
+            beginRemoveRows({}, count, now - 1);
+            rows_.resize(count);
+            endRemoveRows();
+        }
+    }
+    void Insert(int row, TTableRowBlock block) {
+        beginInsertRows({}, row, row);
+        rows_.insert(rows_.begin() + row, std::move(block));
+        endInsertRows();
+    }
+    void Remove(int row) {
+        beginRemoveRows({}, row, row);
+        rows_.erase(rows_.begin() + row);
+        endRemoveRows();
+    }
+    // The first `count` rows emptied; what they held.
+    std::vector<TTableRowBlock> Clear(int count) {
+        std::vector<TTableRowBlock> cleared(count);
+        if (count == 0) return cleared;
+        for (int row = 0; row < count; ++row) std::swap(cleared[row], rows_[row]);
+        emit dataChanged(index(0, 1), index(count - 1, 2));
+        return cleared;
+    }
+    // Rows written back from the first on.
+    void Restore(const std::vector<TTableRowBlock>& rows) {
+        if (rows.empty()) return;
+        std::copy(rows.begin(), rows.end(), rows_.begin());
+        emit dataChanged(index(0, 1), index(static_cast<int>(rows.size()) - 1, 2));
+    }
+
+private:
+    std::vector<TTableRowBlock> rows_;
+    QColor numberBackground_;
 };
+
+namespace {
+
+// The widest of texts in a font, as their characters' advances add up: a text of printable
+// ASCII characters from a table of their advances, any other text measured whole. So a table of
+// many rows is measured at the speed of reading it; kerning, left out, only narrows a text.
+class TWidest {
+public:
+    explicit TWidest(const QFont& font) : metrics_(font) {
+        for (int c = 0x20; c < 0x7f; ++c) advance_[c] = metrics_.horizontalAdvance(QChar(c));
+    }
+    void Add(const std::string& text) {
+        qreal width = 0;
+        for (const char c : text) {
+            const auto code = static_cast<unsigned char>(c);
+            if (code < 0x20 || code >= 0x7f) {
+                width = metrics_.horizontalAdvance(ToQString(text));
+                break;
+            }
+            width += advance_[code];
+        }
+        widest_ = std::max(widest_, width);
+    }
+    int Width() const { return qCeil(widest_); }
+
+private:
+    QFontMetricsF metrics_;
+    std::array<qreal, 0x80> advance_{};
+    qreal widest_ = 0;
+};
+
+}  // namespace
 
 // The grid's cell editor: each change of its text goes into the cell at once (the grid's cells
 // are the table as edited) and is reported to the frame, which records the first one as an edit.
@@ -164,14 +304,15 @@ void TfrTable::BuildControls() {
     connect(BitBtnDelRow, &QPushButton::clicked, this, &TfrTable::BitBtnDelRowClick);
     connect(BitBtnAppendRow, &QPushButton::clicked, this, &TfrTable::BitBtnAppendRowClick);
 
-    StringGridTable = Named<TTableGrid>(this, "StringGridTable", 0, 3);
+    StringGridTable = Named<TTableGrid>(this, "StringGridTable");
+    rows_ = new TTableRowsModel(palette().color(QPalette::Button), this);
+    StringGridTable->setModel(rows_);
     StringGridTable->setFont(PixelFont("Tahoma", 11, false));
     StringGridTable->verticalHeader()->hide();
     StringGridTable->verticalHeader()->setMinimumSectionSize(0);
     StringGridTable->verticalHeader()->setDefaultSectionSize(kRowHeight);
     StringGridTable->horizontalHeader()->setHighlightSections(false);
     StringGridTable->horizontalHeader()->setFixedHeight(kRowHeight);
-    StringGridTable->setHorizontalHeaderLabels({QString(), QString(), QString()});
     StringGridTable->setSelectionMode(QAbstractItemView::ContiguousSelection);
     StringGridTable->setSelectionBehavior(QAbstractItemView::SelectItems);
     StringGridTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -180,9 +321,10 @@ void TfrTable::BuildControls() {
     StringGridTable->setColumnWidth(1, kNameWidth);
     delegate_ = new TTableCellDelegate(*this);
     StringGridTable->setItemDelegate(delegate_);
-    connect(StringGridTable, &QTableWidget::currentCellChanged, this,
-            [this](int row, int column) {
-                if (row >= 0 && column >= 0) StringGridTableSelectCell(column, row + 1);
+    connect(StringGridTable->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) {
+                if (current.isValid())
+                    StringGridTableSelectCell(current.column(), current.row() + 1);
             });
     connect(StringGridTable->verticalScrollBar(), &QScrollBar::valueChanged, this,
             [this] { PlaceRowButtons(SelectedRow); });
@@ -225,7 +367,6 @@ void TfrTable::BuildControls() {
     connect(Timer1, &QTimer::timeout, this, &TfrTable::Timer1Timer);
 
     SetRowCount(MinRowCount);
-    NumberRows();
     EnterViewMode();
     hide();
 }
@@ -244,38 +385,22 @@ void TfrTable::ReadFrameTexts(const TLangFile& texts, const std::string& section
 // ---- The grid --------------------------------------------------------------------------------
 
 int TfrTable::RowCount() const {
-    return StringGridTable->rowCount() + 1;
+    return rows_->rowCount() + 1;
 }
 
 void TfrTable::SetRowCount(int count) {
-    StringGridTable->setRowCount(std::max(count, 1) - 1);
+    rows_->Resize(std::max(count, 1) - 1);
 }
 
 QString TfrTable::Cell(int column, int row) const {
-    const QTableWidgetItem* item = StringGridTable->item(row - 1, column);
-    return item == nullptr ? QString() : item->text();
+    if (row < 1 || row >= RowCount()) return {};
+    if (column == 0) return QString::number(row);
+    return column == 1 || column == 2 ? ToQString(rows_->Text(column, row - 1)) : QString();
 }
 
 void TfrTable::SetCell(int column, int row, const QString& text) {
-    QTableWidgetItem* item = StringGridTable->item(row - 1, column);
-    if (item == nullptr) {
-        if (text.isEmpty()) return;
-        StringGridTable->setItem(row - 1, column, new QTableWidgetItem(text));
-    } else if (item->text() != text) {
-        item->setText(text);
-    }
-}
-
-void TfrTable::SetNumberCell(int row) {
-    QTableWidgetItem* item = StringGridTable->item(row - 1, 0);
-    if (item == nullptr) {
-        item = new QTableWidgetItem;
-        item->setFlags(Qt::ItemIsEnabled);
-        item->setBackground(palette().color(QPalette::Button));
-        item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        StringGridTable->setItem(row - 1, 0, item);
-    }
-    item->setText(QString::number(row));
+    if (row >= 1 && row < RowCount() && (column == 1 || column == 2))
+        rows_->SetText(column, row - 1, ToStdString(text));
 }
 
 int TfrTable::RowHeight(int row) const {
@@ -291,13 +416,10 @@ void TfrTable::SelectCell(int column, int row) {
     StringGridTable->setCurrentCell(row - 1, column == 1 || column == 2 ? column : 1);
 }
 
-void TfrTable::NumberRows() {
-    for (int row = 1; row < RowCount(); ++row) SetNumberCell(row);
-}
-
 int TfrTable::UsedRowCount() const {
-    for (int row = RowCount() - 1; row >= 1; --row)
-        if (!Cell(1, row).isEmpty() || !Cell(2, row).isEmpty()) return row;
+    const std::vector<TTableRowBlock>& rows = rows_->Rows();
+    for (int row = static_cast<int>(rows.size()); row >= 1; --row)
+        if (!rows[row - 1].NameRow.empty() || !rows[row - 1].ValueRow.empty()) return row;
     return 0;
 }
 
@@ -306,37 +428,25 @@ int TfrTable::LastUsedRow() const {
 }
 
 std::vector<TTableRowBlock> TfrTable::UsedRows() const {
-    std::vector<TTableRowBlock> rows;
-    for (int row = 1, used = UsedRowCount(); row <= used; ++row)
-        rows.push_back({ToStdString(Cell(1, row)), ToStdString(Cell(2, row))});
-    return rows;
+    const std::vector<TTableRowBlock>& rows = rows_->Rows();
+    return {rows.begin(), rows.begin() + UsedRowCount()};
 }
 
 int TfrTable::LoadTable(int id) {
     const TShellServices& services = ShellServices();
     if (services.Index().GetObjectType(id, services.BudgetPath()) != otTable) return -1;
     EndCellEdit();
-    StringGridTable->setUpdatesEnabled(false);
-    for (int row = 1, used = UsedRowCount(); row <= used; ++row) {
-        SetCell(1, row, {});
-        SetCell(2, row, {});
-    }
     // The grid the rows of a table of its own: no row of an earlier edit stays.
-    SetRowCount(MinRowCount);
-    const QFontMetrics metrics(StringGridTable->font());
-    ValueWidth = 0;
-    NameWidth = 0;
-    int k = 0;
-    for (const TTableRowBlock& stored : TableRowBlocks(id)) {
-        if (++k >= MinRowCount) SetRowCount(k + 1);
-        const QString name = ToQString(stored.NameRow);
-        const QString value = ToQString(stored.ValueRow);
-        SetCell(1, k, name);
-        SetCell(2, k, value);
-        NameWidth = std::max(NameWidth, metrics.horizontalAdvance(name));
-        ValueWidth = std::max(ValueWidth, metrics.horizontalAdvance(value));
+    std::vector<TTableRowBlock> rows = TableRowBlocks(id);
+    TWidest names(StringGridTable->font()), values(StringGridTable->font());
+    for (const TTableRowBlock& row : rows) {
+        names.Add(row.NameRow);
+        values.Add(row.ValueRow);
     }
-    StringGridTable->setUpdatesEnabled(true);
+    NameWidth = names.Width();
+    ValueWidth = values.Width();
+    const int count = std::max(MinRowCount, static_cast<int>(rows.size()) + 1) - 1;
+    rows_->Load(std::move(rows), count);
     FitColumns();
     SelectCell(1, 1);
     return 0;
@@ -350,9 +460,8 @@ void TfrTable::DeleteRow(int row) {
     // The rows below move up by one; the grid keeps its minimum row count.
     StringGridTable->setUpdatesEnabled(false);
     DeleteShrank = RowCount() > MinRowCount;
-    StringGridTable->removeRow(row - 1);
-    if (!DeleteShrank) StringGridTable->insertRow(StringGridTable->rowCount());
-    NumberRows();
+    rows_->Remove(row - 1);
+    if (!DeleteShrank) rows_->Insert(rows_->rowCount(), {});
     StringGridTable->setUpdatesEnabled(true);
 }
 
@@ -361,11 +470,8 @@ void TfrTable::InsertRow(int row, const QString& name, const QString& value) {
     // grid's current cell stays where it is, as the texts move and the cells do not.
     const int current = StringGridTable->currentRow(), column = StringGridTable->currentColumn();
     StringGridTable->setUpdatesEnabled(false);
-    StringGridTable->insertRow(row - 1);
+    rows_->Insert(row - 1, {ToStdString(name), ToStdString(value)});
     if (current >= 0) SelectCell(column, current + 1);
-    NumberRows();
-    SetCell(1, row, name);
-    SetCell(2, row, value);
     StringGridTable->setRowHeight(row - 1, 0);
     StringGridTable->setUpdatesEnabled(true);
     ActionRow = row;
@@ -373,27 +479,12 @@ void TfrTable::InsertRow(int row, const QString& name, const QString& value) {
 }
 
 void TfrTable::AppendRow(const QString& name, const QString& value) {
-    StringGridTable->setUpdatesEnabled(false);
-    StringGridTable->insertRow(StringGridTable->rowCount());
-    NumberRows();
-    const int last = RowCount() - 1;
-    SetCell(1, last, name);
-    SetCell(2, last, value);
-    StringGridTable->setUpdatesEnabled(true);
-    SelectCell(StringGridTable->currentColumn(), last);
+    rows_->Insert(rows_->rowCount(), {ToStdString(name), ToStdString(value)});
+    SelectCell(StringGridTable->currentColumn(), RowCount() - 1);
 }
 
 void TfrTable::ClearRows() {
-    ClearedNames.clear();
-    ClearedValues.clear();
-    StringGridTable->setUpdatesEnabled(false);
-    for (int row = 1, used = UsedRowCount(); row <= used; ++row) {
-        ClearedNames.append(Cell(1, row));
-        ClearedValues.append(Cell(2, row));
-        SetCell(1, row, {});
-        SetCell(2, row, {});
-    }
-    StringGridTable->setUpdatesEnabled(true);
+    ClearedRows = rows_->Clear(UsedRowCount());
 }
 
 int TfrTable::AppendButtonTop() const {
@@ -526,10 +617,7 @@ void TfrTable::BitBtnCanselClick() {
     if (!EditMode) return;
     EndCellEdit();
     FinishAnimation();
-    if (SlideOnLeave) {
-        LoadTable(IDObject);
-        NumberRows();
-    }
+    if (SlideOnLeave) LoadTable(IDObject);
     LeaveEditMode();
 }
 
@@ -614,10 +702,7 @@ void TfrTable::BitBtnUndoClick() {
             if (RowCount() > MinRowCount) SetRowCount(RowCount() - 1);
             break;
         case 'C':
-            for (int i = 0; i < ClearedNames.size(); ++i) {
-                SetCell(1, i + 1, ClearedNames[i]);
-                SetCell(2, i + 1, ClearedValues[i]);
-            }
+            rows_->Restore(ClearedRows);
             break;
         case 'D':
             if (!DeletedLastRow) {
@@ -725,7 +810,6 @@ void TfrTable::ShowFor(const ObjectInfo& node) {
     MinRowCount = 30;
     SetRowCount(MinRowCount);
     LoadTable(node.ID);
-    NumberRows();
     TimerInterval = 10;
     SlideStep = 2;
     ChangeCount = 0;

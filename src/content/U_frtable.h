@@ -3,7 +3,7 @@
 // written as one journal transaction.
 #pragma once
 
-#include <QStringList>
+#include <QTableView>
 #include <string>
 #include <vector>
 
@@ -13,9 +13,27 @@
 
 class QLabel;
 class QPushButton;
-class QTableWidget;
 class QTimer;
 class TTableCellDelegate;
+class TTableRowsModel;
+
+// The table frame's grid, over the frame's rows (the rows it shows are fetched as it paints
+// them): Tab and Shift+Tab move between the name and value columns only, on to the next or
+// previous row (wrapping at the ends), so that they never land on the read-only number column.
+// Rows and columns are the model's, counted from 0.
+class TTableGrid : public QTableView {
+public:
+    using QTableView::QTableView;
+
+    // The current cell's row and column, -1 when there is none.
+    int currentRow() const { return currentIndex().row(); }
+    int currentColumn() const { return currentIndex().column(); }
+    void setCurrentCell(int row, int column);
+
+protected:
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+};
 
 // Shows the table selected in the tree. Grid rows are counted as the frame counts them: row 0
 // is the header, rows 1 to RowCount()-1 the data rows; column 0 the row's number, 1 its name,
@@ -33,10 +51,8 @@ public:
 
     // The rows of the table `id` of the open budget into the grid: 0, or -1 (nothing changes)
     // when the object is no table. The grid keeps MinRowCount rows, one more than the table's
-    // rows when it has as many; row 1, column 1 is selected afterwards. Not renumbered.
+    // rows when it has as many; row 1, column 1 is selected afterwards.
     int LoadTable(int id);
-    // "1", "2", ... into column 0 of the data rows.
-    void NumberRows();
     // The last data row whose name or value is not empty: UsedRowCount gives 0 when there is
     // none, LastUsedRow 1 (a report of an empty table writes one empty row).
     int UsedRowCount() const;
@@ -60,6 +76,7 @@ public:
 
     int RowCount() const;
     void SetRowCount(int count);
+    // Column 0 shows the row's number; SetCell writes the name (1) or the value (2).
     QString Cell(int column, int row) const;
     void SetCell(int column, int row, const QString& text);
     int RowHeight(int row) const;
@@ -92,7 +109,7 @@ public:
 
     // Controls.
     QLabel* Image1;
-    QTableWidget* StringGridTable;
+    TTableGrid* StringGridTable;
     QPushButton* BitBtnEdit;
     QPushButton* BitBtnApply;
     QPushButton* BitBtnCansel;
@@ -129,7 +146,7 @@ public:
     bool EditMode = false;
     int ChangeCount = 0;
     bool SlideOnLeave = true;
-    QStringList ClearedNames, ClearedValues;
+    std::vector<TTableRowBlock> ClearedRows;
     std::string WordTable, SentChanged, SentSaveChanges;
 
 protected:
@@ -162,9 +179,7 @@ private:
     // After an undo, a redo or a row's removal: the next keystroke in the current cell is an
     // edit of its own, from the text the cell has now.
     void RearmCellEdit();
-    // The row's number into column 0, not editable.
-    void SetNumberCell(int row);
-
+    TTableRowsModel* rows_;
     TTableCellDelegate* delegate_;
     bool loading_ = false;
 };

@@ -6,7 +6,6 @@
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
@@ -21,8 +20,10 @@
 #include "common/RowButtons.h"
 #include "common/ScopedMessageDlg.h"
 #include "content/U_frtable.h"
+#include "content/U_frtable_change.h"
 #include "platform/Text.h"
 #include "shell/ShellOpen.h"
+#include "store/TransBlockRows.h"
 #include "store/TransKindContent.h"
 #include "store/Utransactions.h"
 
@@ -273,7 +274,7 @@ TEST_F(TableFrame, AClickOnTheCurrentCellAndTypingAtOnceFillsThatCell) {
     Show();
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    QTableWidget* grid = frame->StringGridTable;
+    TTableGrid* grid = frame->StringGridTable;
     QTest::mouseClick(frame->BitBtnEdit, Qt::LeftButton);
     frame->FinishAnimation();
     ASSERT_EQ(grid->currentRow() + 1, 1);
@@ -302,7 +303,7 @@ TEST_F(TableFrame, APastedCellIsKeptOnOneLine) {
     AddRows(2);
     Show();
     Edit();
-    QTableWidget* grid = frame->StringGridTable;
+    TTableGrid* grid = frame->StringGridTable;
     grid->setFocus();
     frame->SelectCell(1, 2);
     QTest::keyClick(grid, Qt::Key_F2);
@@ -325,7 +326,7 @@ TEST_F(TableFrame, TabMovesBetweenTheNameAndValueColumnsOnly) {
     AddRows(3);
     Show();
     Edit();
-    QTableWidget* grid = frame->StringGridTable;
+    TTableGrid* grid = frame->StringGridTable;
     const int last = frame->RowCount() - 1;  // the grid's last row
     const struct {
         int column, row;
@@ -353,7 +354,7 @@ TEST_F(TableFrame, WhatIsTypedAfterTabFromAValueGoesIntoTheNextName) {
     Edit();
     frame->StringGridTable->setFocus();
     frame->SelectCell(2, 2);
-    QTableWidget* grid = frame->StringGridTable;
+    TTableGrid* grid = frame->StringGridTable;
     QTest::keyClick(grid, Qt::Key_A);  // opens the editor with the key
     QWidget* editor = grid->indexWidget(grid->currentIndex());
     ASSERT_NE(qobject_cast<QLineEdit*>(editor), nullptr);
@@ -390,7 +391,7 @@ TEST_F(TableFrame, TheNameColumnFitsTheLongestNameUpToHalfTheGrid) {
                              {fld::ValueRow, "value"}});
         Show();
         QCoreApplication::processEvents();
-        const QTableWidget& grid = *frame->StringGridTable;
+        const TTableGrid& grid = *frame->StringGridTable;
         const int name = grid.fontMetrics().horizontalAdvance(ToQString(c.name));
         EXPECT_GE(grid.columnWidth(1), 142);
         EXPECT_LE(grid.columnWidth(1), std::max(142, grid.viewport()->width() / 2));
@@ -516,8 +517,8 @@ TEST_F(TableFrame, LeavingAsksOnlyAfterAChange) {
     }
 }
 
-// Apply writes the layout that the table applier reads: I1 the new rows, I2 the old ones, the
-// new pairs, then the old ones; the change is undone and redone by the journal.
+// Apply writes the rows that differ from the stored ones (the empty row between included), each
+// with its new and old pair; the change is undone and redone by the journal.
 TEST_F(TableFrame, ApplyWritesOneTableChangeThatTheJournalUndoesAndRedoes) {
     AddRows(2);
     const std::string before = DumpBudget(budget, TDumpScope::WithoutJournal);
@@ -539,15 +540,13 @@ TEST_F(TableFrame, ApplyWritesOneTableChangeThatTheJournalUndoesAndRedoes) {
     EXPECT_EQ(journal.FieldByName(fld::IDObject).AsInteger(), kTable);
     EXPECT_EQ(journal.FieldByName(fld::NameObject).AsString(), "Phones");
     EXPECT_EQ(journal.FieldByName(fld::Status).AsString(), "APPLY");
-    std::vector<std::string> texts;
-    for (const TFieldValue& value : Column(tbl::jTrText, fld::Value, Where(fld::NTrans) == n))
-        texts.push_back(value.Text());
-    EXPECT_EQ(texts, (std::vector<std::string>{"n1", "one", "n2", "v2", "", "", "d", "",  //
-                                               "n1", "v1", "n2", "v2"}));
-    std::vector<int> ints;
-    for (const TFieldValue& value : Column(tbl::jTrInteger, fld::Value, Where(fld::NTrans) == n))
-        ints.push_back(static_cast<int>(value.Integer()));
-    EXPECT_EQ(ints, (std::vector<int>{4, 2}));
+    const std::optional<TTableEditParts> parts = ReadParts<TTableEditParts>(n);
+    ASSERT_TRUE(parts);
+    EXPECT_EQ(*parts, (TTableEditParts{4,
+                                       2,
+                                       {{1, {"n1", "one"}, {"n1", "v1"}},
+                                        {3, {"", ""}, {"", ""}},
+                                        {4, {"d", ""}, {"", ""}}}}));
 
     const std::string after = DumpBudget(budget, TDumpScope::WithoutJournal);
     Show();  // the stored rows come back, the empty row between included
@@ -572,12 +571,85 @@ TEST_F(TableFrame, ApplyWithoutAChangeStillWritesOne) {
         frame->BitBtnApply->click();
         const int n = NewestTrans();
         ASSERT_NE(n, before);
-        const std::optional<TTableChangeParts> parts = ReadParts<TTableChangeParts>(n);
+        const std::optional<TTableEditParts> parts = ReadParts<TTableEditParts>(n);
         ASSERT_TRUE(parts);
-        EXPECT_EQ(parts->NewRows.size(), static_cast<size_t>(c.Rows));
-        EXPECT_EQ(parts->NewRows, parts->OldRows);
+        EXPECT_EQ(*parts, (TTableEditParts{c.Rows, c.Rows, {}}));
         EXPECT_EQ(CountRows(tbl::Tables, Where(fld::ID) == kTable), c.Rows);
     }
+}
+
+// An edit of a large table carries only the rows it makes differ, and the journal's undo and redo
+// give the table's rows back exactly: one cell, a row inserted in the middle (every row after it
+// then differs), the last rows deleted, nothing changed.
+TEST_F(TableFrame, AnEditOfALargeTableIsUndoneAndRedoneRowForRow) {
+    constexpr int kRows = 20000;
+    {
+        std::vector<TTableRowBlock> rows;
+        for (int k = 1; k <= kRows; ++k)
+            rows.push_back({"n" + std::to_string(k), "v" + std::to_string(k)});
+        TTransactionScope scope(budget);
+        ReplaceTableRows(kTable, rows);
+        scope.Commit();
+    }
+    const struct {
+        const char* what;
+        std::function<void(std::vector<TTableRowBlock>&)> edit;
+        std::size_t edits;
+    } cases[] = {
+        {"one cell", [](auto& rows) { rows[12345].ValueRow = "12.5"; }, 1},
+        {"a row inserted",
+         [](auto& rows) {
+             rows.insert(rows.begin() + 10000, {"new", ""});
+         },
+         kRows - 10000 + 1},
+        {"the last rows deleted", [](auto& rows) { rows.resize(rows.size() - 3); }, 3},
+        {"nothing", [](auto&) {}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string before = DumpBudget(budget, TDumpScope::WithoutJournal);
+        std::vector<TTableRowBlock> rows = TableRowBlocks(kTable);
+        c.edit(rows);
+        ASSERT_EQ(JournalTableChange(kTable, "Phones", rows), kTable);
+        const int n = NewestTrans();
+        const std::optional<TTableEditParts> parts = ReadParts<TTableEditParts>(n);
+        ASSERT_TRUE(parts);
+        EXPECT_EQ(parts->Edits.size(), c.edits);
+        bool numbered = false;
+        EXPECT_EQ(TableRowBlocks(kTable, &numbered), rows);
+        EXPECT_TRUE(numbered);
+        const std::string after = DumpBudget(budget, TDumpScope::WithoutJournal);
+        ASSERT_TRUE(UndoTrans(n));
+        EXPECT_EQ(DumpBudget(budget, TDumpScope::WithoutJournal), before);
+        ASSERT_TRUE(RedoTrans(n));
+        EXPECT_EQ(DumpBudget(budget, TDumpScope::WithoutJournal), after);
+    }
+    EXPECT_TRUE(shell.fatalTexts.empty());
+}
+
+// Rows that an import or an older version stored with NRow other than 1, 2, ... are changed in
+// the whole layout, whose application numbers them anew; undone, the old rows come back in their
+// order.
+TEST_F(TableFrame, AChangeOfRowsNumberedOtherwiseGoesWhole) {
+    for (const int nRow : {2, 5, 5, 9})
+        AddRow(tbl::Tables, {{fld::ID, kTable},
+                             {fld::NRow, nRow},
+                             {fld::NameRow, "n" + std::to_string(nRow)},
+                             {fld::ValueRow, ""}});
+    const std::vector<TTableRowBlock> old = TableRowBlocks(kTable);
+    std::vector<TTableRowBlock> rows = old;
+    rows[1].ValueRow = "x";
+    ASSERT_EQ(JournalTableChange(kTable, "Phones", rows), kTable);
+    const int n = NewestTrans();
+    EXPECT_FALSE(TTransReader(n).Int(3));
+    EXPECT_EQ(ReadParts<TTableChangeParts>(n), (TTableChangeParts{rows, old}));
+    bool numbered = false;
+    EXPECT_EQ(TableRowBlocks(kTable, &numbered), rows);
+    EXPECT_TRUE(numbered);
+    ASSERT_TRUE(UndoTrans(n));
+    EXPECT_EQ(TableRowBlocks(kTable), old);
+    ASSERT_TRUE(RedoTrans(n));
+    EXPECT_EQ(TableRowBlocks(kTable), rows);
 }
 
 TEST_F(TableFrame, HelpOpensItsTopicAndNamesTheReportButton) {
