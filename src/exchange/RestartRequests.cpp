@@ -5,9 +5,11 @@
 #include <QCryptographicHash>
 #include <QUuid>
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -36,9 +38,40 @@ TRequestFailure Failure(const char* key, std::string detail) {
     return {key, std::move(detail)};
 }
 
-// A backup's name ends in its time of the day and the extension: "hhnnss.vlbackup".
+// A backup's name: "<folder name>_<mark>_<yyyymmdd-hhnnss>.vlbackup". The mark tells apart the
+// budgets of one folder name (/a/Home, /b/Home): the first 8 hex digits of the SHA-256 of the
+// budget's folder in its normal form.
 constexpr char kBackupExtension[] = ".vlbackup";
-constexpr size_t kStampTimeAndExtension = 6 + 9;
+constexpr size_t kStampLength = 15;  // "yyyymmdd-hhnnss"
+constexpr size_t kDayLength = 9;     // "yyyymmdd-"
+
+std::string BudgetMark(const std::string& budget) {
+    return QCryptographicHash::hash(QByteArray::fromStdString(NormalBudgetPath(budget)),
+                                    QCryptographicHash::Sha256)
+        .toHex()
+        .left(8)
+        .toStdString();
+}
+
+// What the names of the budget's backups start with: "<folder name>_<mark>_". Backups made
+// before names carried the mark start with "<folder name>_" alone.
+std::string BackupPrefix(const std::string& budget, bool marked = true) {
+    return FolderName(budget) + "_" + (marked ? BudgetMark(budget) + "_" : "");
+}
+
+// The stamp of a backup's name that is the prefix, a stamp and the extension; none for any
+// other name.
+std::optional<std::string> BackupStamp(const std::string& name, const std::string& prefix) {
+    if (name.size() != prefix.size() + kStampLength + std::strlen(kBackupExtension) ||
+        !name.starts_with(prefix) || !name.ends_with(kBackupExtension))
+        return std::nullopt;
+    const std::string stamp = name.substr(prefix.size(), kStampLength);
+    for (size_t i = 0; i < stamp.size(); ++i)
+        if (i == kDayLength - 1 ? stamp[i] != '-'
+                                : !std::isdigit(static_cast<unsigned char>(stamp[i])))
+            return std::nullopt;
+    return stamp;
+}
 
 // The setting that names the safety backup of the pending request: recorded before it is
 // packed, so that every later try of the request finds it.
@@ -133,11 +166,15 @@ bool RecoveryDone(const fs::path& folder, const std::string& id) {
            fs::is_directory(folder, error);
 }
 
-// Takes away a staging folder and its mark, the mark first.
-void RemoveStaging(const fs::path& folder) {
-    std::error_code error;
-    fs::remove(RecoveryMark(folder), error);
-    fs::remove_all(StagingFolder(folder), error);
+// Takes away a staging folder and its mark, the mark first; why it could not, as a failure
+// that names what is left.
+TRequestResult RemoveStaging(const fs::path& folder) {
+    for (const fs::path& path : {RecoveryMark(folder), StagingFolder(folder)}) {
+        std::error_code error;
+        fs::remove_all(path, error);
+        if (error) return Failure("RecoveryFailed", path.string() + ": " + error.message());
+    }
+    return std::nullopt;
 }
 
 // The last step of a recovery: the checked copy into the place of the budget's folder, which
@@ -239,7 +276,7 @@ std::string DefaultBackupName(const std::string& backupPath, const std::string& 
     char stamp[64];
     std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02ld%02ld%02ld", year, month, day,
                   seconds / 3600, seconds / 60 % 60, seconds % 60);
-    return backupPath + "/" + FolderName(budget) + "_" + stamp + kBackupExtension;
+    return backupPath + "/" + BackupPrefix(budget) + stamp + kBackupExtension;
 }
 
 void WriteRestartRequest(int code, const std::string& budget,
@@ -300,23 +337,24 @@ TRequestResult RecoverBudget(const std::string& budget, const std::string& archi
         return PutRecoveredInPlace(folder);
     if (!fs::is_directory(folder)) return Failure("NoBudgetFolder", budget);
     // Whatever an earlier run left beside the budget (a copy not checked, or beside the budget
-    // it was to replace) goes, and the recovery is done again.
-    RemoveStaging(folder);
-    if (!fs::create_directories(staging, error))
-        return Failure("RecoveryFailed", staging.string() + ": " + error.message());
+    // it was to replace) goes, and the recovery is done again: into a folder made new here.
+    if (TRequestResult failure = RemoveStaging(folder)) return failure;
+    if (!fs::create_directory(staging, error) && !error)
+        error = std::make_error_code(std::errc::file_exists);
+    if (error) return Failure("RecoveryFailed", staging.string() + ": " + error.message());
     const TArchiveCheck check =
         UnpackArchive(archive, staging.string() + "/",
                       ShellServices().State().DataPath + "EmptyBases", TProcessEvents::PaintOnly);
     if (!check) {
-        RemoveStaging(folder);
+        (void)RemoveStaging(folder);
         return Failure(ArchiveProblemText(check.Problem).Key, check.Detail);
     }
     if (const std::error_code failed = WriteMark(RecoveryMark(folder), requestId)) {
-        RemoveStaging(folder);
+        (void)RemoveStaging(folder);
         return Failure("RecoveryFailed", RecoveryMark(folder).string() + ": " + failed.message());
     }
     if (TRequestResult failure = TrashBudgetFolder(folder.string())) {
-        RemoveStaging(folder);
+        (void)RemoveStaging(folder);
         return failure;
     }
     return PutRecoveredInPlace(folder);
@@ -378,7 +416,8 @@ std::vector<TRequestFailure> DailyBackup(const TMainState& state, TDateTime now,
     const bool firstStartOfDay = std::floor(GetSettingDate("LastStart", 0)) < std::floor(now);
     if (!firstStartOfDay || GetSettingInt("DeilyBackup", 1) != 1) return failures;
     const int count = GetSettingInt("BackupCount", 370);
-    for (const std::string& budget : ListedBudgets(state.UsersDataPath)) {
+    const std::vector<std::string> listed = ListedBudgets(state.UsersDataPath);
+    for (const std::string& budget : listed) {
         if (!IsBudgetComplete(state.DataPath, budget)) continue;
         // The day is recorded only by a start whose daily work all went well: a start after
         // one that failed or was killed finds the day's backup made, and makes no second one
@@ -389,44 +428,51 @@ std::vector<TRequestFailure> DailyBackup(const TMainState& state, TDateTime now,
                 failures.push_back(*failure);
                 continue;
             }
-        KeepNewestBackups(state.BackupPath, budget, count);
+        // A backup named before names carried the budget's mark is this budget's when no other
+        // listed budget has its folder name.
+        const bool unmarkedAreOwn =
+            std::count_if(listed.begin(), listed.end(), [&budget](const std::string& other) {
+                return FolderName(other) == FolderName(budget);
+            }) == 1;
+        KeepNewestBackups(state.BackupPath, budget, count, unmarkedAreOwn);
     }
     return failures;
 }
 
 bool HasBackupOfDay(const std::string& backupPath, const std::string& budget, TDateTime day) {
-    const std::string name =
-        fs::path(DefaultBackupName(backupPath, budget, day)).filename().string();
-    // "<name>_yyyymmdd-": the day's part of the stamp.
-    const std::string prefix = name.substr(0, name.size() - kStampTimeAndExtension);
+    const std::string prefix = BackupPrefix(budget);
+    // "yyyymmdd-": the day's part of the stamp.
+    const std::string dayStamp = fs::path(DefaultBackupName(backupPath, budget, day))
+                                     .filename()
+                                     .string()
+                                     .substr(prefix.size(), kDayLength);
     std::error_code error;
     for (const fs::directory_entry& entry : fs::directory_iterator(backupPath, error)) {
-        const std::string other = entry.path().filename().string();
-        if (other.size() == name.size() && other.starts_with(prefix) &&
-            other.ends_with(kBackupExtension) && entry.is_regular_file(error))
-            return true;
+        const auto stamp = BackupStamp(entry.path().filename().string(), prefix);
+        if (stamp && stamp->starts_with(dayStamp) && entry.is_regular_file(error)) return true;
     }
     return false;
 }
 
-void KeepNewestBackups(const std::string& backupPath, const std::string& budget, int count) {
-    const std::string prefix = FolderName(budget) + "_";
-    // "<name>_yyyymmdd-hhnnss.vlbackup": the stamp sorts as the time does.
-    constexpr size_t kStampAndExtension = 9 + kStampTimeAndExtension;
-    std::vector<fs::path> backups;
+void KeepNewestBackups(const std::string& backupPath, const std::string& budget, int count,
+                       bool unmarkedAreOwn) {
+    std::vector<std::string> prefixes = {BackupPrefix(budget)};
+    if (unmarkedAreOwn) prefixes.push_back(BackupPrefix(budget, false));
+    // The stamp sorts as the time does.
+    std::vector<std::pair<std::string, fs::path>> backups;
     std::error_code error;
-    for (const fs::directory_entry& entry : fs::directory_iterator(backupPath, error)) {
-        const std::string name = entry.path().filename().string();
-        if (name.size() == prefix.size() + kStampAndExtension && name.starts_with(prefix) &&
-            name.ends_with(kBackupExtension) && entry.is_regular_file(error))
-            backups.push_back(entry.path());
-    }
+    for (const fs::directory_entry& entry : fs::directory_iterator(backupPath, error))
+        for (const std::string& prefix : prefixes)
+            if (const auto stamp = BackupStamp(entry.path().filename().string(), prefix);
+                stamp && entry.is_regular_file(error))
+                backups.emplace_back(*stamp, entry.path());
     std::sort(backups.begin(), backups.end());
     const size_t keep = static_cast<size_t>(std::max(count, 1));
-    for (size_t i = 0; i + keep < backups.size(); ++i) fs::remove(backups[i], error);
+    for (size_t i = 0; i + keep < backups.size(); ++i) fs::remove(backups[i].second, error);
 }
 
 void RemovePartialBackups(const TMainState& state) {
+    RemoveRecordedPartialArchive();
     RemovePartialArchives(state.BackupPath);
     RemovePartialArchives(state.ExportPath);
     const std::string requested = GetSettingStr("Startup1", "");

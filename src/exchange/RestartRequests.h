@@ -21,8 +21,11 @@ enum TRestartRequest : int {
     kRequestBackupDelete = 31,    // back up, then delete
 };
 
-// The backup dialog's proposal: <backup folder>/<last part of the budget's folder>_
-// <yyyymmdd-hhnnss>.vlbackup, the budget's part made fit for a file name.
+// The name of a backup of the budget made at `now` (the backup dialog's proposal, a daily or
+// safety backup): <backup folder>/<last part of the budget's folder>_<mark>_<yyyymmdd-hhnnss>
+// .vlbackup, the budget's part made fit for a file name, and the mark 8 hex digits that the
+// budget's folder (in its normal form, NormalBudgetPath) gives, so that budgets of one folder
+// name (/a/Home, /b/Home) each have their own backups.
 std::string DefaultBackupName(const std::string& backupPath, const std::string& budget,
                               TDateTime now);
 
@@ -84,17 +87,24 @@ TRequestResult CarryOutRequest(const TMainState& state, TDateTime now, TLeftOut*
 // On the first start of a day (the setting LastStart before today) with DeilyBackup 1: backs up
 // every budget of the budget list whose folder is complete into the backup folder, unless a
 // backup of that day is there already (HasBackupOfDay), then keeps its BackupCount newest
-// backups (at least the day's). The failures, in list order; what the backups left out as no
-// file is added to `leftOut`.
+// backups (at least the day's; those named without a budget's mark count with the one listed
+// budget of their folder name, with none when two share it). The failures, in list order;
+// what the backups left out as no file is added to `leftOut`.
 std::vector<TRequestFailure> DailyBackup(const TMainState& state, TDateTime now,
                                          TLeftOut* leftOut = nullptr);
 // Whether the backup folder holds a backup of the budget made on the day (named by
 // DefaultBackupName with that day's date). Such a file is whole: packing gives an archive its
 // name only once it reads whole.
 bool HasBackupOfDay(const std::string& backupPath, const std::string& budget, TDateTime day);
-// Deletes all but the `count` newest backups of the budget's folder name in the backup folder
-// (by the date and time in their names); at least one stays.
-void KeepNewestBackups(const std::string& backupPath, const std::string& budget, int count);
-// Removes what packings killed at the last run left (RemovePartialArchives) in the backup
-// folder, the export folder and the folder of the last requested archive (Startup1).
+// Deletes all but the `count` newest backups of the budget in the backup folder (named by
+// DefaultBackupName, by the date and time in their names); at least one stays. With
+// `unmarkedAreOwn`, the backups named before names carried the budget's mark
+// ("<folder name>_<yyyymmdd-hhnnss>.vlbackup") count as the budget's too; the backups of
+// another budget, of any folder name, are never touched.
+void KeepNewestBackups(const std::string& backupPath, const std::string& budget, int count,
+                       bool unmarkedAreOwn);
+// Removes what packings killed at the last run left: the recorded partial archive, wherever it
+// lies (RemoveRecordedPartialArchive), and every partial archive (RemovePartialArchives) in
+// the backup folder, the export folder and the folder of the last requested archive
+// (Startup1).
 void RemovePartialBackups(const TMainState& state);

@@ -86,16 +86,20 @@ std::string Text(const TLangFile& texts, const std::string& key) {
 
 }  // namespace
 
-bool MayRunStartupWork(const std::string& usersDataPath, std::unique_ptr<QLockFile>& own) {
-    auto lock = MakeCopyLock(usersDataPath);
-    if (lock->tryLock(0)) {
-        own = std::move(lock);
-        return true;
+bool MayRunStartupWork(const std::string& usersDataPath, TStartupLocks& held) {
+    auto work = MakeStartupLock(usersDataPath);
+    if (!work->tryLock(0)) return false;
+    auto program = MakeCopyLock(usersDataPath);
+    if (!program->tryLock(0)) {
+        qint64 holder = 0;
+        QString host, application;
+        if (program->error() != QLockFile::LockFailedError ||
+            !program->getLockInfo(&holder, &host, &application) || holder != getppid())
+            return false;
+        program.reset();
     }
-    qint64 holder = 0;
-    QString host, application;
-    return lock->error() == QLockFile::LockFailedError &&
-           lock->getLockInfo(&holder, &host, &application) && holder == getppid();
+    held = {std::move(work), std::move(program)};
+    return true;
 }
 
 int RunStartupWork(const TMainState& state, TDateTime now) {

@@ -10,12 +10,20 @@
 
 class QLockFile;
 
-// The helper touches budgets only while no other copy of the program can: the program's lock
-// in the users-data folder is held by the helper's parent (the program that started it and
-// waits for it) or, when it is free or left by a copy that no longer runs, taken here and
-// returned in `own` to be held until the helper ends. False when another process holds it (or
-// the lock file cannot be written).
-bool MayRunStartupWork(const std::string& usersDataPath, std::unique_ptr<QLockFile>& own);
+// The locks the helper holds until it ends.
+struct TStartupLocks {
+    std::unique_ptr<QLockFile> Work;     // the helper's own (kStartupLockFileName)
+    std::unique_ptr<QLockFile> Program;  // the program's, when no program held it
+};
+
+// The helper touches budgets only while no other helper and no other copy of the program can.
+// It takes the helper's lock in the users-data folder, which a start waits for before it
+// touches anything (so that a helper whose program was killed still works alone); the
+// program's lock there must be held by the helper's parent (the program that started it and
+// waits for it) or, when it is free or left by a copy that no longer runs, is taken here too.
+// Both are returned in `held`, to be held until the helper ends. False when another helper
+// works, another process holds the program's lock, or a lock file cannot be written.
+bool MayRunStartupWork(const std::string& usersDataPath, TStartupLocks& held);
 
 // Makes the daily backups and carries out the pending request. When something failed, one box
 // names each failure with its reason (and what the backups left out of the budgets' folders as
@@ -24,5 +32,5 @@ bool MayRunStartupWork(const std::string& usersDataPath, std::unique_ptr<QLockFi
 // to drop it (Yes) or keep it for the next start (No, or the box closed). A request whose work
 // was done or begun (not cleared, a recovery not put in place, a deletion not taken out of the
 // list) is kept without a question, for the next start to finish. The helper's exit code: 0
-// when everything was done, 1 otherwise.
+// when everything was done, 1 otherwise (3 when it was asked to end, see VLStartup).
 int RunStartupWork(const TMainState& state, TDateTime now);

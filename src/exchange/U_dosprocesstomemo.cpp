@@ -4,11 +4,13 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <QProcess>
+#include <atomic>
 #include <cerrno>
 
 #include "platform/EventLoop.h"
@@ -30,6 +32,9 @@ std::string StoppedText(std::string_view language) {
     return Russian(language) ? "Процесс остановлен пользователем !"
                              : "The process is stopped by the user !";
 }
+
+// The process group of the command that runs now (0: none), for EndRunningCommand.
+std::atomic<pid_t> runningGroup{0};
 
 void Say(TProcessMemo* memo, const std::string& line) {
     if (memo) memo->AddLine(line);
@@ -61,6 +66,11 @@ void TTextMemo::AddLine(const std::string& line) {
     if (!Text.empty() && Text.back() != '\n') Text += '\n';
     Text += line;
     Text += '\n';
+}
+
+void EndRunningCommand() {
+    const pid_t group = runningGroup;
+    if (group > 0) ::kill(-group, SIGKILL);
 }
 
 std::string TCommand::Line() const {
@@ -105,27 +115,34 @@ int RunProcessToMemo(const TCommand& command, TProcessMemo* memo, const bool& st
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
-    // In the child: the pipe becomes its output and errors, and it leads a process group of its
-    // own, so that a stop ends everything it started.
-    process.setChildProcessModifier([writeEnd, largestFile] {
+    // In the child: the pipe becomes its output and errors, it leads a process group of its
+    // own, so that a stop ends everything it started, and it is killed when this process ends
+    // (or has ended already) before it, so that it never outlives the caller, also while its
+    // group is not yet known to EndRunningCommand.
+    const pid_t caller = ::getpid();
+    process.setChildProcessModifier([writeEnd, largestFile, caller] {
         ::dup2(writeEnd, STDOUT_FILENO);
         ::dup2(writeEnd, STDERR_FILENO);
         ::setpgid(0, 0);
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != caller) ::_exit(127);
         if (largestFile) LimitFileSize(*largestFile);
     });
     QStringList arguments;
     for (const std::string& argument : command.Arguments)
         arguments << QString::fromStdString(argument);
     process.start(QString::fromStdString(command.Program), arguments);
+    runningGroup = static_cast<pid_t>(process.processId());
+    const pid_t group = runningGroup;
     const bool started = process.waitForStarted(-1);
     ::close(writeEnd);
     if (!started) {
+        runningGroup = 0;
         ::close(readEnd);
         Say(memo, StartErrorText(language) + command.Line());
         Say(memo, process.errorString().toStdString());
         return kProcessNotStarted;
     }
-    const pid_t group = static_cast<pid_t>(process.processId());
     char buffer[kChunk];
     for (;;) {
         pollfd wait{readEnd, POLLIN, 0};
@@ -139,6 +156,7 @@ int RunProcessToMemo(const TCommand& command, TProcessMemo* memo, const bool& st
             ::kill(-group, SIGKILL);
             process.kill();
             process.waitForFinished(-1);
+            runningGroup = 0;
             ::close(readEnd);
             Say(memo, StoppedText(language));
             return kProcessStopped;
@@ -147,6 +165,7 @@ int RunProcessToMemo(const TCommand& command, TProcessMemo* memo, const bool& st
     }
     ::close(readEnd);
     process.waitForFinished(-1);
+    runningGroup = 0;
     if (stop) {
         Say(memo, StoppedText(language));
         return kProcessStopped;

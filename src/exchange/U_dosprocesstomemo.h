@@ -63,6 +63,7 @@ void LetEventsRun(TProcessEvents events);
 // Runs the command with its standard output and error merged into one pipe, appending each
 // piece of output (at most 255 bytes) to the memo when one is given (null: none), and returns
 // when the output has ended (the process and every process it started that holds the pipe).
+// The process leads a process group of its own and is killed when the caller ends before it.
 // While it runs it checks `stop` after each piece and at least every 50 ms; once set, the
 // process and every process it started are killed, the memo gets "The process is stopped by the
 // user !" and the result is kProcessStopped. A program that cannot be started gives
@@ -73,3 +74,9 @@ void LetEventsRun(TProcessEvents events);
 int RunProcessToMemo(const TCommand& command, TProcessMemo* memo, const bool& stop,
                      std::string_view language, TProcessEvents events = TProcessEvents::All,
                      std::optional<std::uint64_t> largestFile = std::nullopt);
+// Kills the process group of the command that RunProcessToMemo runs now (the command and
+// everything it started), if one runs; safe in a signal handler. For a process that ends on a
+// request (the start-up helper): its handler calls this before the process ends, so that no
+// archiver outlives it. (A command being started while its group is not yet known ends with
+// the caller: the command is killed when the process that started it ends.)
+void EndRunningCommand();

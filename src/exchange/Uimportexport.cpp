@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
@@ -421,6 +422,30 @@ std::optional<std::string> PackedSource(const std::string& folder, TProcessMemo*
     return filesOnly.string() + "/";
 }
 
+// The users-data folder's record of the partial archive that a packing writes, for the time
+// of the packing: a program or helper killed meanwhile leaves it for the next start, which
+// removes the partial archive wherever the user had it written.
+class TPackingRecord {
+public:
+    explicit TPackingRecord(const std::string& part)
+        : path_(ShellServices().UsersDataPath() + kPackingRecordName) {
+        std::error_code absolute;
+        error_ = WriteFileWhole(path_, fs::absolute(part, absolute).string() + "\n");
+    }
+    ~TPackingRecord() {
+        std::error_code ignored;
+        if (!error_) fs::remove(path_, ignored);
+    }
+    TPackingRecord(const TPackingRecord&) = delete;
+    TPackingRecord& operator=(const TPackingRecord&) = delete;
+    // Why the record could not be written; none once it is.
+    std::string Failure() const { return error_ ? path_ + ": " + error_.message() : ""; }
+
+private:
+    std::string path_;
+    std::error_code error_;
+};
+
 }  // namespace
 
 std::string PartialArchiveName(const std::string& archive) {
@@ -441,6 +466,11 @@ TPackResult PackFolder(const std::string& folder, const std::string& archive, TP
     CheckpointTables(folder);
     std::error_code error;
     fs::remove(part, error);  // a leftover of a packing that was killed
+    const TPackingRecord record(part);
+    if (const std::string failure = record.Failure(); !failure.empty()) {
+        SayWhyNot(memo, failure);
+        return TPackResult::Failed;
+    }
     const std::optional<std::string> source = PackedSource(folder, memo, leftOut);
     if (!source) return TPackResult::Failed;
     const auto command = ExpandCommand(line, {{"[ArcName]", part}, {"[SouscePath]", *source}});
@@ -476,6 +506,20 @@ void RemovePartialArchives(const std::string& folder) {
     for (const fs::directory_entry& entry : fs::directory_iterator(folder, error))
         if (entry.path().extension() == kPartialArchiveExtension && entry.is_regular_file(error))
             fs::remove(entry.path(), error);
+}
+
+void RemoveRecordedPartialArchive() {
+    const fs::path record = ShellServices().UsersDataPath() + kPackingRecordName;
+    std::ifstream in(record, std::ios::binary);
+    std::string part;
+    std::getline(in, part);
+    in.close();
+    // The record comes from a file: only a regular file of a partial archive's name goes.
+    std::error_code error;
+    if (fs::path(part).extension() == kPartialArchiveExtension && fs::path(part).is_absolute() &&
+        fs::is_regular_file(fs::symlink_status(part, error)))
+        fs::remove(part, error);
+    fs::remove(record, error);
 }
 
 TPackResult PackBranchSet(const std::string& archive, TProcessMemo* memo, const bool& stop) {

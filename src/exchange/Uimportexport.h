@@ -78,6 +78,8 @@ enum class TPackResult {
 std::string ReadBackupCommand(const char* key);
 // The name an archive is packed under until it is whole: "<archive>.vlpart", beside it.
 inline constexpr const char* kPartialArchiveExtension = ".vlpart";
+// The file in the users-data folder that names the partial archive while it is written.
+inline constexpr const char* kPackingRecordName = "vemly.packing";
 std::string PartialArchiveName(const std::string& archive);
 // The folder that a folder holding more than folders and files is packed from:
 // "<folder>.vlpack", beside it (on its file system, where second names of its files can be
@@ -92,7 +94,10 @@ std::string PackingFolder(const std::string& folder);
 // what is no file (a pipe, a socket, a device, a link that leads to no file or to a folder) or
 // no entry of a budget's archive (a file of the user's beside the tables) is left out and
 // added to `leftOut` (in the order of their paths). The
-// archiver writes PartialArchiveName(archive) (a leftover of that name goes first); only when it
+// archiver writes PartialArchiveName(archive) (a leftover of that name goes first), recorded
+// in the users-data folder (kPackingRecordName) while it is written, so that the next start
+// removes what a killed packing left wherever the archive was to be (a record that cannot be
+// written fails the packing, the reason in the memo); only when it
 // ended with 0 and what it wrote reads whole as an archive the program's own import and
 // recovery take (ReadArchiveThrough) is that written to the disk and renamed over the archive.
 // Otherwise it is removed and an archive of that name stays as it was (the caller has asked
@@ -102,6 +107,9 @@ TPackResult PackFolder(const std::string& folder, const std::string& archive, TP
                        const bool& stop, TLeftOut* leftOut = nullptr);
 // Removes what killed packings left in the folder: every "*.vlpart" file directly in it.
 void RemovePartialArchives(const std::string& folder);
+// Removes the partial archive that a killed packing recorded, wherever it lies (only a regular
+// file of an absolute "*.vlpart" name), and the record.
+void RemoveRecordedPartialArchive();
 // Phase 3: PackFolder of the temp folder, then the temp folder is emptied.
 TPackResult PackBranchSet(const std::string& archive, TProcessMemo* memo, const bool& stop);
 

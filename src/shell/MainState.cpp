@@ -16,10 +16,22 @@
 #include "shell/ObjectIndex.h"
 #include "store/U_fileoperation.h"
 
-std::unique_ptr<QLockFile> MakeCopyLock(const std::string& usersDataPath) {
-    auto lock = std::make_unique<QLockFile>(QString::fromStdString(usersDataPath + kLockFileName));
+namespace {
+
+std::unique_ptr<QLockFile> MakeLock(const std::string& path) {
+    auto lock = std::make_unique<QLockFile>(QString::fromStdString(path));
     lock->setStaleLockTime(0);
     return lock;
+}
+
+}  // namespace
+
+std::unique_ptr<QLockFile> MakeCopyLock(const std::string& usersDataPath) {
+    return MakeLock(usersDataPath + kLockFileName);
+}
+
+std::unique_ptr<QLockFile> MakeStartupLock(const std::string& usersDataPath) {
+    return MakeLock(usersDataPath + kStartupLockFileName);
 }
 
 std::optional<TShownMark> ShownMarkOf(int type) {

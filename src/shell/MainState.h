@@ -25,9 +25,16 @@ inline constexpr char kHelpFileName[] = "VemlyHelp.html";
 // the restart helper waits for its release).
 inline constexpr char kLockFileName[] = "vemly.lock";
 
+// The lock file in the users-data folder that the start-up helper holds while it works: a
+// start whose program was killed meanwhile waits for the helper before it touches anything.
+inline constexpr char kStartupLockFileName[] = "vemly-startup.lock";
+
 // The single-copy lock file in the users-data folder (not yet taken). A lock whose holder no
 // longer runs (a crash) counts as free: its stale time is 0.
 std::unique_ptr<QLockFile> MakeCopyLock(const std::string& usersDataPath);
+// The start-up helper's lock file in the users-data folder (not yet taken), free as the
+// single-copy lock is once its holder no longer runs.
+std::unique_ptr<QLockFile> MakeStartupLock(const std::string& usersDataPath);
 
 // One instance, owned by the main window (TfMain::State()); window-free code reads it through
 // the services (ShellServices().State()). Only the main window, its start-up and its dialogs

@@ -3,6 +3,8 @@
 // keys, and the services every part calls.
 #include "shell/U_formmain.h"
 
+#include <signal.h>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -25,6 +27,7 @@
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -433,6 +436,7 @@ void TfMain::FormCreate() {
         state_.FatalClose = true;
         return;
     }
+    WaitForEarlierHelper();
     // The temp folder lies in a folder that every user of the machine shares: one that is not
     // this user's alone is refused, and the start becomes fatal.
     if (const std::string refusal = MakeTempFolder(state_.TempPath); !refusal.empty()) {
@@ -486,43 +490,75 @@ void TfMain::CheckUsersDataTables() {
 
 // The helper's work at most starts takes a moment; one that lasts longer shows the wait, soon
 // enough that the start is never a silent pause (the first start of a day packs every budget).
+// Its Stop asks the helper to end: it ends with the archiver it runs, and what it was asked
+// stays pending, to be done at the next start.
 void TfMain::RunStartupHelper() {
     constexpr int kQuietWaitMs = 250;
     QProcess helper;
     helper.setProgram(ToQString(state_.ProgramPath + "VLStartup"));
     helper.start();
     if (!helper.waitForStarted() || helper.waitForFinished(kQuietWaitMs)) return;
-    WaitForStartupHelper(helper);
+    const std::unique_ptr<QProgressDialog> wait = NewStartupWait();
+    connect(wait.get(), &QProgressDialog::canceled, &helper, &QProcess::terminate);
+    connect(&helper, &QProcess::finished, wait.get(), &QDialog::accept);
+    if (helper.state() != QProcess::NotRunning) wait->exec();
+    // However the window was closed, the start goes on only once the helper has ended.
+    if (helper.state() != QProcess::NotRunning) {
+        helper.terminate();
+        helper.waitForFinished(-1);
+    }
 }
 
-// A small window says that the start waits for the helper's work, so that a helper that cannot
-// end (an archive on a share that stopped answering) is no silent hang before any window. Its
-// Stop ends the helper: what it was asked stays pending, to be done at the next start.
-void TfMain::WaitForStartupHelper(QProcess& helper) {
+// A start-up helper whose program was killed while it worked goes on working, holding its
+// lock: this start touches nothing until it has ended. The wait window shows at once; its Stop
+// asks that helper to end (with the archiver it runs). Only a process that runs the helper is
+// asked: the lock is a file, and any process could be named in it.
+void TfMain::WaitForEarlierHelper() {
+    const auto lock = MakeStartupLock(state_.UsersDataPath);
+    qint64 helper = 0;
+    QString host, application;
+    if (lock->tryLock(0) || lock->error() != QLockFile::LockFailedError ||
+        !lock->getLockInfo(&helper, &host, &application) ||
+        application != QStringLiteral("VLStartup"))
+        return;
+    const auto end = [helper] { ::kill(static_cast<pid_t>(helper), SIGTERM); };
+    const std::unique_ptr<QProgressDialog> wait = NewStartupWait();
+    QTimer look;
+    connect(&look, &QTimer::timeout, wait.get(), [lock = lock.get(), wait = wait.get()] {
+        if (lock->tryLock(0)) wait->accept();
+    });
+    connect(wait.get(), &QProgressDialog::canceled, wait.get(), end);
+    look.start(100);
+    wait->exec();
+    look.stop();
+    if (lock->isLocked()) return;
+    end();
+    while (!lock->tryLock(100)) {
+    }
+}
+
+// The small window that says that the start waits for the helper's work, so that a helper that
+// cannot end (an archive on a share that stopped answering) is no silent hang before any
+// window; its Stop ends the helper.
+std::unique_ptr<QProgressDialog> TfMain::NewStartupWait() const {
     TMainState configured = state_;
     ReadConfiguredFolders(configured);
     const TLangFile texts(configured.LangPath + "Startup.lng");
-    QProgressDialog wait(QString(), ToQString(texts.Read("Wait", "BtnStop", "Stop")), 0, 0);
+    auto wait = std::make_unique<QProgressDialog>(
+        QString(), ToQString(texts.Read("Wait", "BtnStop", "Stop")), 0, 0);
     auto* label = new QLabel(ToQString(texts.Read(
         "Wait", "Text",
         "Vemly is doing the work asked for at this start (backups, a recovery or a deletion). "
         "Stop ends it; what was asked is then done at the next start.")));
     label->setWordWrap(true);
-    wait.setLabel(label);
-    wait.setMinimumWidth(420);
-    wait.setObjectName(QStringLiteral("StartupWait"));
-    wait.setWindowTitle(QStringLiteral("Vemly"));
-    wait.setAutoClose(false);
-    wait.setAutoReset(false);
-    wait.setMinimumDuration(0);
-    connect(&wait, &QProgressDialog::canceled, &helper, &QProcess::kill);
-    connect(&helper, &QProcess::finished, &wait, &QDialog::accept);
-    if (helper.state() != QProcess::NotRunning) wait.exec();
-    // However the window was closed, the start goes on only once the helper has ended.
-    if (helper.state() != QProcess::NotRunning) {
-        helper.kill();
-        helper.waitForFinished(-1);
-    }
+    wait->setLabel(label);
+    wait->setMinimumWidth(420);
+    wait->setObjectName(QStringLiteral("StartupWait"));
+    wait->setWindowTitle(QStringLiteral("Vemly"));
+    wait->setAutoClose(false);
+    wait->setAutoReset(false);
+    wait->setMinimumDuration(0);
+    return wait;
 }
 
 void TfMain::showEvent(QShowEvent* event) {

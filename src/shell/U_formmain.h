@@ -26,7 +26,7 @@ class QLabel;
 class QLockFile;
 class QMenu;
 class QMenuBar;
-class QProcess;
+class QProgressDialog;
 class QSplitter;
 class QStatusBar;
 class QTreeWidget;
@@ -208,7 +208,8 @@ private:
     void CheckUsersDataTables();
     bool AnotherCopyRuns();
     void RunStartupHelper();
-    void WaitForStartupHelper(QProcess& helper);
+    void WaitForEarlierHelper();
+    std::unique_ptr<QProgressDialog> NewStartupWait() const;
     void SetupRun();
     void RunStartUp();
     void CloseLater();

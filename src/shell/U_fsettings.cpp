@@ -11,8 +11,10 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <charconv>
 
+#include "platform/Database.h"
 #include "platform/EventLoop.h"
 #include "platform/IniFile.h"
 #include "platform/Text.h"
@@ -74,6 +76,13 @@ QWidget* NewEditRow(QWidget* parent, QWidget& edit, QWidget& beside) {
     layout->addWidget(&beside);
     layout->addStretch(0);
     return row;
+}
+
+// A backup folder as typed that can be one: not empty, on one line, without control characters.
+bool IsFolderText(const std::string& folder) {
+    return !folder.empty() && std::none_of(folder.begin(), folder.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
+    });
 }
 
 }  // namespace
@@ -194,19 +203,35 @@ void TfSettings::accept() {
     const std::optional<int> transactions = ParseCount(ToStdString(EditTransCount->text()));
     if (!transactions) return Refuse(countError_, EditTransCount);
     const std::string folder = ToStdString(EditBackupFolder->text());
+    if (!IsFolderText(folder)) return Refuse(folderError_, EditBackupFolder);
+    // The values are stored together or not at all, the typed ones staying in the open dialog
+    // for OK again once the cause is gone: the settings in one transaction (which another
+    // process's hold refuses before anything else happens), committed only once the folder is
+    // there and vemly.ini names it. A folder made here goes again, and vemly.ini gets the old
+    // folder back, when a later step fails.
     const QString path = ToQString(folder);
-    if (folder.empty() || (!QDir(path).exists() && !QDir().mkdir(path)))
-        return Refuse(folderError_, EditBackupFolder);
-    // Settings that could not be written (the failure is shown) stay in the open dialog as
-    // typed, for OK again once the cause is gone.
+    bool made = false;
     try {
-        TIniFile(main_.State().DataPath + "vemly.ini").WriteString("Common", "BACKUP", folder);
-        main_.State().BackupPath = folder;
+        TTransactionScope store(main_.State().UsersDataPath);
         SetSettingInt("BackupCount", *copies);
         SetSettingInt("TransCount", *transactions);
         SetSettingInt("DeilyBackup", CheckBoxDailyBackup->isChecked() ? 1 : 0);
+        if (!QDir(path).exists()) {
+            if (!QDir().mkdir(path)) return Refuse(folderError_, EditBackupFolder);
+            made = true;
+        }
+        TIniFile ini(main_.State().DataPath + "vemly.ini");
+        ini.WriteString("Common", "BACKUP", folder);
+        try {
+            store.Commit();
+        } catch (const std::exception&) {
+            ini.WriteString("Common", "BACKUP", main_.State().BackupPath);
+            throw;
+        }
     } catch (const std::exception& error) {
+        if (made) QDir().rmdir(path);
         return Refuse(error.what(), nullptr);
     }
+    main_.State().BackupPath = folder;
     TDialogBase::accept();
 }

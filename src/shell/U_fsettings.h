@@ -55,11 +55,14 @@ protected:
     // backup folder, DeilyBackup (checked when 1; 1 when missing), TransCount (500).
     void FormShow() override;
     // With the controls disabled: both counts checked (ParseCount; a refused one is shown with
-    // CountError and focused), then the backup folder, created when missing (its last level
-    // only; one that cannot be made is shown with FolderError). Only when all is right:
-    // vemly.ini [Common] BACKUP and the main window's BackupPath, then BackupCount, TransCount
-    // and DeilyBackup are stored and the dialog closes. On a refusal nothing is stored and the
-    // controls are enabled again.
+    // CountError and focused), then the backup folder's text (empty, or holding a line break
+    // or another control character, is shown with FolderError). Only when all is right are the
+    // values stored, all of them or none: BackupCount, TransCount and DeilyBackup in one
+    // transaction of the settings, the backup folder created when missing (its last level
+    // only; one that cannot be made is shown with FolderError), vemly.ini [Common] BACKUP, the
+    // transaction committed, and then the main window's BackupPath; the dialog closes. On a
+    // refusal or a failure (shown) nothing is stored or left on disk and the controls are
+    // enabled again with what was typed.
     void accept() override;
 
 private:

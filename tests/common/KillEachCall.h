@@ -46,7 +46,8 @@ public:
     // Kills the step before each of its calls of one kind ("rename", "remove" or "write", the
     // write calls of KillPoints.h) to paths that hold `text` in turn, and after the last. With a
     // `stride` of k, before the first call and every k-th after it only: for a step that makes
-    // too many calls to be killed at each, a sample spread evenly over all of them.
+    // too many calls to be killed at each, a sample spread evenly over all of them. A step that
+    // makes no such call fails: the kills it claims were never placed.
     void AtEachCall(const std::string& call, const std::string& text, int stride = 1) {
         const auto point = [&](const char* when, int n) {
             return call + ":" + when + ":" + std::to_string(n) + ":" + text;
@@ -57,6 +58,7 @@ public:
             n += stride;
         }
         EXPECT_LT(runs, kMostCalls) << call << " " << text;
+        EXPECT_GT(runs, 0) << "no " << call << " of a path holding " << text << " was killed";
         if (stride == 1 && n > 1) {
             EXPECT_TRUE(At(point("after", n - 1)));
         }
@@ -69,13 +71,13 @@ public:
     }
 
     // Kills the step half way through the writing of each of the files it writes to paths that
-    // hold `text`, every one of them `fileSize` bytes long.
+    // hold `text`, every one of them `fileSize` bytes long; a step that writes none fails.
     void HalfWayThroughEachWrite(const std::string& text, std::uintmax_t fileSize) {
-        for (std::uintmax_t k = 0;
-             k < kMostCalls &&
-             At("write:bytes:" + std::to_string(k * fileSize + fileSize / 2) + ":" + text);
-             ++k) {
-        }
+        std::uintmax_t k = 0;
+        while (k < kMostCalls &&
+               At("write:bytes:" + std::to_string(k * fileSize + fileSize / 2) + ":" + text))
+            ++k;
+        EXPECT_GT(k, 0u) << "no file of a path holding " << text << " was written";
     }
 
     // How many runs were killed.

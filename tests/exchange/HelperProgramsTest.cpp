@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "common/BudgetDump.h"
+#include "common/InheritedPipe.h"
 #include "common/KillPoints.h"
 #include "common/ScopedEnv.h"
 #include "common/ScopedHome.h"
@@ -42,18 +43,12 @@ protected:
         if (!helper.waitForFinished(120'000)) return -1;
         return helper.exitStatus() == QProcess::NormalExit ? helper.exitCode() : -2;
     }
-    // Writes a program into the program folder that marks its start; the marker's path.
-    std::string FakeProgram() {
+    // Writes a program into the program folder that says "started" into the pipe.
+    void FakeProgram(const TInheritedPipe& said) {
         const std::string bin = folders.Root() + "/bin";
         fs::create_directories(bin);
-        WriteFile(bin + "/vemly", "#!/bin/sh\ntouch \"$VEMLY_TEST_MARKER\"\n");
+        WriteFile(bin + "/vemly", "#!/bin/sh\necho started > " + said.WritePath() + "\n");
         fs::permissions(bin + "/vemly", fs::perms::owner_all);
-        return folders.Root() + "/started";
-    }
-    static bool AppearsSoon(const std::string& path) {
-        for (int i = 0; i < 500 && !fs::exists(path); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        return fs::exists(path);
     }
     void CloseBudget() {
         dm.FlushAndCloseTables();
@@ -61,7 +56,6 @@ protected:
     }
     ScopedEnv platform{"QT_QPA_PLATFORM", "offscreen"};
     ScopedEnv programDir{"VEMLY_PROGRAM_DIR", folders.Root() + "/bin"};
-    ScopedEnv marker{"VEMLY_TEST_MARKER", folders.Root() + "/started"};
     ScopedHome home{folders.Root()};
 };
 
@@ -173,35 +167,39 @@ TEST_F(HelperPrograms, StartupHelperTouchesNothingWhileAnotherCopyRuns) {
     EXPECT_EQ(GetSettingInt("Startup", -1), kRequestNone);
 }
 
+// The program the helper starts says so into a pipe, which the test reads until the helper and
+// the program have ended: while the old process runs nothing has started it.
 TEST_F(HelperPrograms, RestartHelperWaitsForTheOldProcessThenStartsTheProgram) {
-    const std::string started = FakeProgram();
     QProcess old;
     old.start(QStringLiteral("sleep"), {QStringLiteral("30")});
     ASSERT_TRUE(old.waitForStarted());
+    TInheritedPipe said;
+    FakeProgram(said);
     QProcess helper;
     helper.start(QString::fromUtf8(VEMLY_VLRESTART), {QString::number(old.processId())});
     EXPECT_FALSE(helper.waitForFinished(500)) << "it waits while the old process runs";
-    EXPECT_FALSE(fs::exists(started));
+    EXPECT_TRUE(said.NothingSaid());
     old.kill();
     ASSERT_TRUE(old.waitForFinished());
+    EXPECT_EQ(said.ReadToEnd(), "started\n");
     ASSERT_TRUE(helper.waitForFinished(60'000));
     EXPECT_EQ(helper.exitCode(), 0);
-    EXPECT_TRUE(AppearsSoon(started));
 }
 
 TEST_F(HelperPrograms, RestartHelperWaitsForTheLockThenStartsTheProgram) {
-    const std::string marker = FakeProgram();
     QLockFile running(QString::fromStdString(folders.UsersDataPath() + kLockFileName));
     ASSERT_TRUE(running.lock());
+    TInheritedPipe said;
+    FakeProgram(said);
     QProcess helper;
     helper.setProgram(QString::fromUtf8(VEMLY_VLRESTART));
     helper.start();
     EXPECT_FALSE(helper.waitForFinished(300)) << "it waits while the program runs";
-    EXPECT_FALSE(fs::exists(marker));
+    EXPECT_TRUE(said.NothingSaid());
     running.unlock();
+    EXPECT_EQ(said.ReadToEnd(), "started\n");
     ASSERT_TRUE(helper.waitForFinished(60'000));
     EXPECT_EQ(helper.exitCode(), 0);
-    EXPECT_TRUE(AppearsSoon(marker));
 }
 
 // The processes of the session that `leader` leads: the helper started in a session of its own

@@ -21,7 +21,7 @@
 #include "../tree/PopupCommand.h"
 #include "common/PastedText.h"
 #include "exchange/ArchivePicker.h"
-#include "exchange/HeldUsersData.h"
+#include "common/HeldUsersData.h"
 #include "exchange/RestartRequests.h"
 #include "exchange/U_delbudget.h"
 #include "exchange/U_fbackup.h"

@@ -9,12 +9,14 @@
 
 #include <functional>
 #include <map>
+#include <regex>
 
 #include "common/BudgetDump.h"
 #include "common/CraftedTables.h"
 #include "common/KillPoints.h"
 #include "common/ScopedHome.h"
 #include "common/SmallDisk.h"
+#include "common/UndeletableFile.h"
 #include "exchange/ExchangeFixture.h"
 #include "exchange/RestartRequests.h"
 #include "store/Usettings.h"
@@ -24,14 +26,22 @@ namespace fs = std::filesystem;
 
 namespace {
 
-TEST(DefaultBackupName, FolderNameDateAndTime) {
+// "<folder name>_<mark>_<stamp>.vlbackup": the mark is the budget's, whichever way its folder
+// is spelt, and another budget of that folder name has another.
+TEST(DefaultBackupName, FolderNameMarkDateAndTime) {
     const TDateTime at = EncodeDate(2011, 3, 15) + (9 * 3600 + 5 * 60 + 7) / 86400.0;
-    EXPECT_EQ(DefaultBackupName("/D/Arc", "/C/Budgets/Family", at),
-              "/D/Arc/Family_20110315-090507.vlbackup");
-    EXPECT_EQ(DefaultBackupName("/D/Arc", "/C/Budgets/Family/", at),
-              "/D/Arc/Family_20110315-090507.vlbackup");
-    EXPECT_EQ(DefaultBackupName("/D/Arc", "/C/Tab\tName", EncodeDate(2024, 12, 31) + 0.9999999),
-              "/D/Arc/Tab_Name_20241231-235959.vlbackup");
+    const std::regex form("/D/Arc/Family_[0-9a-f]{8}_20110315-090507\\.vlbackup");
+    const std::string family = DefaultBackupName("/D/Arc", "/C/Budgets/Family", at);
+    EXPECT_TRUE(std::regex_match(family, form)) << family;
+    EXPECT_EQ(DefaultBackupName("/D/Arc", "/C/Budgets//Family/", at), family);
+    const std::string other = DefaultBackupName("/D/Arc", "/E/Family", at);
+    EXPECT_TRUE(std::regex_match(other, form)) << other;
+    EXPECT_NE(other, family);
+    const std::string tab =
+        DefaultBackupName("/D/Arc", "/C/Tab\tName", EncodeDate(2024, 12, 31) + 0.9999999);
+    EXPECT_TRUE(
+        std::regex_match(tab, std::regex("/D/Arc/Tab_Name_[0-9a-f]{8}_20241231-235959\\.vlbackup")))
+        << tab;
 }
 
 class Requests : public ExchangeFixture {
@@ -41,6 +51,13 @@ protected:
         AddBudgetRow(budget);
     }
 
+    // The name of a backup of the budget made at the time.
+    std::string Made(TDateTime at, const std::string& folder = "") const {
+        return fs::path(
+                   DefaultBackupName(shell.state.BackupPath, folder.empty() ? budget : folder, at))
+            .filename()
+            .string();
+    }
     std::vector<std::string> Backups() const {
         std::vector<std::string> names;
         std::error_code error;
@@ -77,7 +94,7 @@ TEST_F(Requests, BackupThenRecoveryBringsTheBudgetBackAndTheOldOneGoesToTheTrash
     EXPECT_EQ(CarryOutRequest(shell.state, now), std::nullopt);
     EXPECT_EQ(GetSettingInt("Startup", -1), kRequestNone);
     EXPECT_EQ(DumpBudget(budget), saved);
-    EXPECT_EQ(Backups(), std::vector<std::string>{"Budget \"one\"_20240506-120000.vlbackup"});
+    EXPECT_EQ(Backups(), std::vector<std::string>{Made(now)});
     EXPECT_TRUE(fs::exists(home.TrashFiles() + "/Budget \"one\"/later.txt"));
     EXPECT_FALSE(fs::exists(budget + ".recovery"));
 }
@@ -214,10 +231,12 @@ TEST_F(Requests, DailyBackupOnTheDaysFirstStartKeepsTheNewestCopies) {
         EXPECT_TRUE(DailyBackup(shell.state, now).empty());
         EXPECT_EQ(Backups().size(), c.backedUp ? 4u : 5u);
     }
-    EXPECT_EQ(Backups(),
-              (std::vector<std::string>{"Budget \"one\"_20240301-000000.vlbackup",
-                                        "Budget \"one\"_20240506-120000.vlbackup",
-                                        "Other_20230101-000000.vlbackup", "unrelated.vlbackup"}));
+    // The backups named before names carried the budget's mark are the one budget's of that
+    // folder name.
+    std::vector<std::string> kept = {"Budget \"one\"_20240301-000000.vlbackup", Made(now),
+                                     "Other_20230101-000000.vlbackup", "unrelated.vlbackup"};
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(Backups(), kept);
 }
 
 TEST_F(Requests, AFolderNamedWithATrailingSlashIsTheSameBudget) {
@@ -247,7 +266,7 @@ TEST_F(Requests, RetriesOfARequestReuseItsSafetyBackup) {
     CloseBudget();
     const std::string notArchive = folders.Root() + "/text.vlbackup";
     WriteFile(notArchive, "plain text");
-    const std::string made = "Budget \"one\"_20240506-120000.vlbackup";
+    const std::string made = Made(now);
     WriteRestartRequest(kRequestBackupRecovery, budget, notArchive);
     for (int day = 0; day < 3; ++day) {
         SCOPED_TRACE(day);
@@ -263,8 +282,9 @@ TEST_F(Requests, RetriesOfARequestReuseItsSafetyBackup) {
     // The next request, even after a failure left a backup behind, makes a new one.
     WriteRestartRequest(kRequestBackupDelete, budget, std::nullopt);
     EXPECT_EQ(CarryOutRequest(shell.state, now + 4), std::nullopt);
-    EXPECT_EQ(Backups(),
-              (std::vector<std::string>{made, "Budget \"one\"_20240510-120000.vlbackup"}));
+    std::vector<std::string> both = {made, Made(now + 4)};
+    std::sort(both.begin(), both.end());
+    EXPECT_EQ(Backups(), both);
 }
 
 // Runs `work` in a child process with the kill point armed; true when the point killed it,
@@ -306,7 +326,7 @@ TEST_F(Requests, AStartKilledAfterTheSafetyBackupMakesNoSecondOne) {
             ASSERT_TRUE(KilledAt(point, [&] { CarryOutRequest(shell.state, now); }));
             RemovePartialBackups(shell.state);
             EXPECT_EQ(CarryOutRequest(shell.state, now + 1.0 / 86400), std::nullopt);
-            const std::string made = "Budget \"one\"_20240506-120000.vlbackup";
+            const std::string made = Made(now);
             EXPECT_EQ(Backups(), std::vector<std::string>{made});
             EXPECT_EQ(ReadArchiveThrough(backups + made).Problem, TArchiveProblem::None);
             EXPECT_EQ(GetSettingInt("Startup", -1), kRequestNone);
@@ -315,9 +335,10 @@ TEST_F(Requests, AStartKilledAfterTheSafetyBackupMakesNoSecondOne) {
 }
 
 // The next start after a program killed before and after each write of a request into the
-// settings' log (where SQLite writes each change first), over the leftovers of an earlier
-// request that was done: the new request is carried out whole, or, its writing lost, nothing
-// is; never its code with the budget or the archive of the earlier one.
+// settings' log (where SQLite writes each change first), with an earlier request still
+// pending: the new request is carried out whole, or, its writing lost, the earlier one is;
+// never the new code with the budget or the archive of the earlier one, nor a request dropped
+// as written in part.
 TEST_F(Requests, ARequestKilledWhileItIsWrittenTouchesOnlyTheBudgetAskedFor) {
     MakeBranch(11, 0);
     CloseBudget();
@@ -336,20 +357,35 @@ TEST_F(Requests, ARequestKilledWhileItIsWrittenTouchesOnlyTheBudgetAskedFor) {
         std::string budget;
         std::optional<std::string> archive;
     };
+    // The budgets as the request leaves them: a recovery of one brings back its backup, a
+    // deletion takes the budget away, a backup changes no budget.
+    const auto expectDone = [&](const TAsked& done) {
+        for (const auto& [folder, dump] : before) {
+            if (folder != done.budget || done.code == kRequestBackup) {
+                EXPECT_EQ(DumpBudget(folder), dump) << folder;
+                EXPECT_EQ(BudgetRows(folder), 1) << folder;
+            } else if (done.code == kRequestDelete) {
+                EXPECT_FALSE(fs::exists(folder));
+                EXPECT_EQ(BudgetRows(folder), 0);
+            } else {
+                EXPECT_EQ(DumpBudget(folder), recoveredOne);
+            }
+        }
+    };
     const struct {
         const char* name;
         TAsked earlier, asked;
     } cases[] = {
-        {"a deletion of two after a recovery of one",
+        {"a deletion of two over a recovery of one",
          {kRequestRecovery, budget, archiveOne},
          {kRequestDelete, two, std::nullopt}},
-        {"a recovery of one after a backup of two",
+        {"a recovery of one over a backup of two",
          {kRequestBackup, two, archiveTwo},
          {kRequestRecovery, budget, archiveOne}},
     };
     const std::string log = folders.UsersDataPath() + "tables.sqlite-wal";
     for (const auto& c : cases) {
-        int done = 0, lost = 0;
+        int written = 0, lost = 0;
         for (int call = 1, after = 0; after < 2; ++call) {
             const std::string point = std::string(after ? "write:after:" : "write:before:") +
                                       std::to_string(call) + ":" + log;
@@ -359,31 +395,20 @@ TEST_F(Requests, ARequestKilledWhileItIsWrittenTouchesOnlyTheBudgetAskedFor) {
             AddBudgetRow(budget);
             AddBudgetRow(two);
             WriteRestartRequest(c.earlier.code, c.earlier.budget, c.earlier.archive);
-            DropRestartRequest();
             const bool killed = KilledAt(
                 point, [&] { WriteRestartRequest(c.asked.code, c.asked.budget, c.asked.archive); });
-            const bool pending = GetSettingInt("Startup", kRequestNone) != kRequestNone;
+            const bool asked = GetSettingInt("Startup", kRequestNone) == c.asked.code;
             EXPECT_EQ(CarryOutRequest(shell.state, now), std::nullopt);
             EXPECT_EQ(GetSettingInt("Startup", -1), kRequestNone);
-            for (const auto& [folder, dump] : before) {
-                if (folder != c.asked.budget || !pending) {
-                    EXPECT_EQ(DumpBudget(folder), dump) << folder;
-                    EXPECT_EQ(BudgetRows(folder), 1) << folder;
-                } else if (c.asked.code == kRequestDelete) {
-                    EXPECT_FALSE(fs::exists(folder));
-                    EXPECT_EQ(BudgetRows(folder), 0);
-                } else {
-                    EXPECT_EQ(DumpBudget(folder), recoveredOne);
-                }
-            }
-            if (killed) ++(pending ? done : lost);
+            expectDone(asked ? c.asked : c.earlier);
+            if (killed) ++(asked ? written : lost);
             if (!killed) {
                 ++after;
                 call = 0;
             }
         }
         // Kills came before the request was written and after.
-        EXPECT_GT(done, 0) << c.name;
+        EXPECT_GT(written, 0) << c.name;
         EXPECT_GT(lost, 0) << c.name;
     }
 }
@@ -569,6 +594,102 @@ TEST_F(Requests, AnUncheckedCopyBesideAMissingBudgetIsNotPutInPlace) {
     EXPECT_EQ(result->Key, "NoBudgetFolder");
     EXPECT_FALSE(fs::exists(budget));
     EXPECT_EQ(GetSettingInt("Startup", -1), kRequestRecovery);
+}
+
+// Two budgets of one folder name (/a/Home, /b/Home) each get their daily backup and keep their
+// own newest ones over the days. The backups named before names carried the budget's mark stay
+// while two listed budgets share that name, and rotate with the one budget of the name once
+// the other has left the list.
+TEST_F(Requests, BudgetsOfOneFolderNameKeepTheirOwnBackups) {
+    CloseBudget();
+    const std::string a = folders.Root() + "/a/Home", b = folders.Root() + "/b/Home";
+    for (const std::string& home : {a, b}) {
+        fs::create_directories(fs::path(home).parent_path());
+        fs::copy(budget, home, fs::copy_options::recursive);
+        AddBudgetRow(home);
+    }
+    SetSettingInt("BackupCount", 2);
+    const std::string older = "Home_20240101-000000.vlbackup";
+    fs::create_directories(shell.state.BackupPath);
+    WriteFile(shell.state.BackupPath + "/" + older, "made by an earlier version");
+    const auto dailyBackup = [&](int day) {
+        SetSettingDate("LastStart", now + day - 1);
+        EXPECT_TRUE(DailyBackup(shell.state, now + day).empty()) << day;
+    };
+    const auto expect = [&](std::vector<std::string> names) {
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(Backups(), names);
+    };
+    for (int day = 0; day < 4; ++day) dailyBackup(day);
+    EXPECT_NE(Made(now, a), Made(now, b));
+    expect({Made(now + 2, a), Made(now + 3, a), Made(now + 2, b), Made(now + 3, b), Made(now + 2),
+            Made(now + 3), older});
+
+    DeleteBudgetRows();
+    AddBudgetRow(budget);
+    AddBudgetRow(a);
+    dailyBackup(4);
+    expect({Made(now + 3, a), Made(now + 4, a), Made(now + 2, b), Made(now + 3, b), Made(now + 3),
+            Made(now + 4)});
+}
+
+// A packing killed while it writes into a folder of the user's choice (neither the backup nor
+// the export folder) leaves its partial archive there; the next start removes it, wherever it
+// lies. A record of a packing that names anything but a partial archive removes nothing.
+TEST_F(Requests, APartialArchiveGoesAtTheNextStartWhereverItLies) {
+    CloseBudget();
+    const std::string chosen = folders.Root() + "/chosen/";
+    fs::create_directories(chosen);
+    const std::string archive = chosen + "branch.vlexport";
+    const std::string record = folders.UsersDataPath() + kPackingRecordName;
+    ASSERT_TRUE(KilledAt("rename:before:1:" + archive, [&] {
+        const bool stop = false;
+        PackFolder(budget + "/", archive, nullptr, stop);
+    }));
+    ASSERT_TRUE(fs::is_regular_file(PartialArchiveName(archive)));
+    ASSERT_TRUE(fs::exists(record));
+    RemovePartialBackups(shell.state);
+    EXPECT_FALSE(fs::exists(PartialArchiveName(archive)));
+    EXPECT_FALSE(fs::exists(record));
+
+    const std::string kept = chosen + "kept";
+    const std::string link = chosen + "link.vlpart";
+    WriteFile(kept, "the user's");
+    fs::create_symlink(kept, link);
+    for (const std::string& named : {kept, link, std::string("kept.vlpart"), chosen}) {
+        SCOPED_TRACE(named);
+        WriteFile(record, named + "\n");
+        RemovePartialBackups(shell.state);
+        EXPECT_TRUE(fs::exists(kept));
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_FALSE(fs::exists(record));
+    }
+    // The program's own packing goes through as before, leaving no record.
+    const bool stop = false;
+    EXPECT_EQ(PackFolder(budget + "/", archive, nullptr, stop), TPackResult::Done);
+    EXPECT_FALSE(fs::exists(record));
+    EXPECT_EQ(ReadArchiveThrough(archive).Problem, TArchiveProblem::None);
+}
+
+// A staging folder that an earlier run left and that cannot be removed (an archiver still
+// unpacking into it, a file that cannot be deleted) fails the recovery, named with its path
+// and the system's reason; the budget and the request stay.
+TEST_F(Requests, AStagingFolderThatCannotBeRemovedIsAFailureNamedWithItsPath) {
+    CloseBudget();
+    const std::string archive = folders.Root() + "/saved.vlbackup";
+    ASSERT_EQ(BackupBudget(budget, archive), std::nullopt);
+    const std::string before = DumpBudget(budget);
+    const std::string staging = budget + ".recovery";
+    UndeletableFile left(staging + "/Files/half.bin");
+    if (!left.Made()) GTEST_SKIP() << "no file can be made undeletable here";
+    WriteRestartRequest(kRequestRecovery, budget, archive);
+    const TRequestResult result = CarryOutRequest(shell.state, now);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->Key, "RecoveryFailed");
+    EXPECT_EQ(result->Detail.rfind(staging, 0), 0u) << result->Detail;
+    EXPECT_EQ(result->Detail.find("Success"), std::string::npos) << result->Detail;
+    EXPECT_EQ(GetSettingInt("Startup", -1), kRequestRecovery);
+    EXPECT_EQ(DumpBudget(budget), before);
 }
 
 }  // namespace

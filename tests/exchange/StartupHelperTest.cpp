@@ -8,7 +8,7 @@
 #include "common/ScopedHome.h"
 #include "common/ScopedMessageDlg.h"
 #include "exchange/ExchangeFixture.h"
-#include "exchange/HeldUsersData.h"
+#include "common/HeldUsersData.h"
 #include "exchange/RestartRequests.h"
 #include "exchange/StartupHelper.h"
 #include "store/Usettings.h"

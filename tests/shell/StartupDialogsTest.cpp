@@ -20,9 +20,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 
 #include "BudgetsFixture.h"
 #include "common/FakeShellServices.h"
+#include "common/HeldUsersData.h"
 #include "common/PastedText.h"
 #include "common/TextsFit.h"
 #include "platform/IniFile.h"
@@ -381,6 +383,63 @@ TEST_F(SettingsDialog, RefusedInputStoresNothing) {
         EXPECT_EQ(settings.Int("TransCount", -1), -1);
         EXPECT_EQ(ReadIni("Common", "BACKUP"), "<none>");
     }
+}
+
+// The values are stored together or not at all: with the settings held by another process, or
+// a folder typed over more than one line, OK shows why and changes nothing (no count, no
+// folder in vemly.ini or in the running program, no folder made on disk), and the dialog stays
+// open with what was typed. Once the hold is gone the same values are stored.
+TEST_F(SettingsDialog, OKStoresEveryValueOrNone) {
+    Start();
+    const std::string before = window->State().BackupPath;
+    const std::string fresh = folders.Root() + "/fresh backups";
+    const struct {
+        const char* name;
+        std::string folder;
+        bool held;
+    } cases[] = {
+        {"the settings held", fresh, true},
+        {"a line break", fresh + "\nsecond line", false},
+        {"a tab", fresh + "\tx", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<HeldUsersData> hold;
+        if (c.held) {
+            hold.emplace(folders.UsersDataPath());
+            ASSERT_TRUE(hold->Held());
+        }
+        const size_t shown = messages.Texts().size();
+        Open([&](TfSettings& dialog) {
+            dialog.EditCopiesCount->setText(QStringLiteral("12"));
+            dialog.CheckBoxDailyBackup->setChecked(false);
+            dialog.EditBackupFolder->setText(ToQString(c.folder));
+            dialog.BitBtnOK->click();
+            EXPECT_TRUE(dialog.isVisible());
+            EXPECT_TRUE(dialog.BitBtnOK->isEnabled());
+            EXPECT_EQ(Text(dialog.EditCopiesCount), "12");
+            EXPECT_EQ(Text(dialog.EditBackupFolder), c.folder);
+            EXPECT_FALSE(dialog.CheckBoxDailyBackup->isChecked());
+        });
+        hold.reset();
+        EXPECT_EQ(messages.Texts().size(), shown + 1);
+        EXPECT_EQ(settings.Int("BackupCount", -1), -1);
+        EXPECT_EQ(settings.Int("DeilyBackup", -1), -1);
+        EXPECT_EQ(ReadIni("Common", "BACKUP"), "<none>");
+        EXPECT_EQ(window->State().BackupPath, before);
+        EXPECT_FALSE(fs::exists(c.folder));
+        EXPECT_FALSE(fs::exists(fresh));
+    }
+    Open([&](TfSettings& dialog) {
+        dialog.EditCopiesCount->setText(QStringLiteral("12"));
+        dialog.EditBackupFolder->setText(ToQString(fresh));
+        dialog.BitBtnOK->click();
+        EXPECT_FALSE(dialog.isVisible());
+    });
+    EXPECT_EQ(settings.Int("BackupCount", -1), 12);
+    EXPECT_EQ(ReadIni("Common", "BACKUP"), fresh);
+    EXPECT_EQ(window->State().BackupPath, fresh);
+    EXPECT_TRUE(fs::is_directory(fresh));
 }
 
 // A vemly.ini that cannot be read is never written: the settings and the language dialogs say

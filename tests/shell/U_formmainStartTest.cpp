@@ -22,11 +22,12 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <thread>
+#include <sstream>
 
 #include "MainWindowFixture.h"
 #include "common/CraftedTables.h"
 #include "common/FakeShellServices.h"
+#include "common/InheritedPipe.h"
 #include "platform/IniFile.h"
 #include "platform/Locale.h"
 #include "platform/Text.h"
@@ -47,13 +48,6 @@ void DropTable(const std::string& folder, const char* table) {
 
 bool Exists(const std::string& path) {
     return fs::exists(path);
-}
-
-// Waits up to five seconds for a file that a started program writes.
-bool AppearsSoon(const std::string& path) {
-    for (int i = 0; i < 500 && !Exists(path); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return Exists(path);
 }
 
 std::string Caption(const TfMain& window, const char* name) {
@@ -534,16 +528,13 @@ TEST_F(StartTest, ResolvingBudgetPathsReplacesOnlyTheExactPlaceholder) {
 }
 
 TEST_F(StartTest, RestartHelperStartsInTheProgramsPlace) {
-    const std::string marker = folders.Root() + "/restarted";
-    const std::string written = marker + ".part";
-    WriteHelper("VLRestart", "echo \"$# $1\" > " + ShellWord(written) + "; mv " +
-                                 ShellWord(written) + " " + ShellWord(marker));
     TfMain& main = Start();
+    TInheritedPipe said;
+    WriteHelper("VLRestart", "echo \"$# $1\" > " + said.WritePath());
     main.State().RestartRequested = true;
     EXPECT_TRUE(main.close());
-    ASSERT_TRUE(AppearsSoon(marker));
     // The helper is told this process, which it waits for; the lock stays held until then.
-    std::ifstream arguments(marker);
+    std::istringstream arguments(said.ReadToEnd().value_or(""));
     int count = 0;
     long long pid = 0;
     arguments >> count >> pid;

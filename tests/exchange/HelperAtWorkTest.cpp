@@ -1,0 +1,271 @@
+// The start and the start-up helper at work, with the helper's archiver held at a pipe: a start
+// waits for the helper that its killed program left working, so that one helper works at a
+// time; the wait window's Stop ends the helper with its whole archiver; either way the next
+// start has the work asked for done once.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QLockFile>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTimer>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "common/BudgetDump.h"
+#include "common/FakeShellServices.h"
+#include "common/InheritedPipe.h"
+#include "common/ScopedHome.h"
+#include "exchange/RestartRequests.h"
+#include "exchange/U_dosprocesstomemo.h"
+#include "exchange/Uimportexport.h"
+#include "shell/MainWindowFixture.h"
+#include "store/Usettings.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Kills what is left of a process group as it goes: a helper that hangs where the test failed.
+struct TGroupEnd {
+    pid_t group;
+    ~TGroupEnd() { kill(-group, SIGKILL); }
+};
+
+// The work at a start: a request, or the day's first start's backup (none).
+struct TWork {
+    const char* name;
+    int request;
+};
+
+class HelperAtWork : public MainWindowTest, public ::testing::WithParamInterface<TWork> {
+protected:
+    HelperAtWork() {
+        fs::create_symlink(VEMLY_VLSTARTUP, ProgramDir() + "VLStartup");
+        AddBudgetRow(1, "Home", home);
+        const bool stop = false;
+        EXPECT_EQ(RunProcessToMemo({"tar", {"-czf", saved, "-C", home, "."}}, nullptr, stop, "EN"),
+                  kProcessDone);
+        recovered = DumpBudget(home);
+        AddObject(home, 5, 0, 1, 0, "Made after the backup");
+        before = DumpBudget(home);
+        // Every archiver the helper runs says when it begins and ends, and waits at the gate
+        // (in a process of its own, as an archiver's compressor runs) while there is one.
+        EXPECT_EQ(mkfifo(gate.c_str(), 0600), 0);
+        const std::string say = " > " + said.WritePath();
+        WriteScript(holder, "echo \"begin $$\"" + say + "\nif [ -p " + ShellWord(gate) +
+                                " ]; then sh -c 'read line < \"$0\"' " + ShellWord(gate) +
+                                "; fi\n\"$@\"\nstatus=$?\necho \"end $$\"" + say +
+                                "\nexit $status");
+        WriteIni("Backup", "BackupCommand",
+                 TemplateWord(holder) +
+                     R"( tar --hard-dereference -czf "[ArcName]" -C "[SouscePath]" .)");
+        WriteIni("Backup", "RecoveryCommand",
+                 TemplateWord(holder) + R"( tar -xzf "[ArcName]" -C "[DestPath]")");
+        FakeShellServices settings(folders.UsersDataPath());
+        if (GetParam().request == kRequestNone)
+            SetSettingDate("LastStart", Today() - 1);
+        else
+            WriteRestartRequest(GetParam().request, home,
+                                GetParam().request == kRequestBackupDelete
+                                    ? std::nullopt
+                                    : std::optional<std::string>(
+                                          GetParam().request == kRequestBackup ? asked : saved));
+    }
+
+    // The text as one word of a command line of vemly.ini: in double quotes, a quote tripled.
+    static std::string TemplateWord(const std::string& text) {
+        std::string word = "\"";
+        for (const char c : text) word += c == '"' ? std::string(3, '"') : std::string(1, c);
+        return word + "\"";
+    }
+    static void WriteScript(const std::string& path, const std::string& script) {
+        std::ofstream(path) << "#!/bin/sh\n" << script << "\n";
+        fs::permissions(path, fs::perms::owner_all);
+    }
+
+    // An archiver that a failing test left waiting at the gate goes on.
+    ~HelperAtWork() override {
+        const int writer = open(gate.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0) {
+            (void)!write(writer, "go\n", 3);
+            close(writer);
+        }
+    }
+
+    // Lets the archiver waiting at the gate go on, and every later one pass.
+    void OpenGate() {
+        const int writer = open(gate.c_str(), O_WRONLY);
+        fs::remove(gate);
+        if (writer >= 0) {
+            EXPECT_EQ(write(writer, "go\n", 3), 3);
+            close(writer);
+        }
+    }
+
+    // Once a wait window shows: `act` on it (once), and after two minutes (only when a helper
+    // hangs, at a message box say) its Stop, as a failure, so that the test ends.
+    void OnWaitWindow(std::function<void(QProgressDialog&)> act) {
+        watch.setInterval(20);
+        QObject::connect(&watch, &QTimer::timeout, &watch, [this, act] {
+            auto* wait = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+            if (wait == nullptr || !wait->isVisible()) return;
+            if (!acted) {
+                acted = true;
+                shownAt = std::chrono::steady_clock::now();
+                act(*wait);
+            } else if (std::chrono::steady_clock::now() - shownAt > std::chrono::minutes(2)) {
+                ADD_FAILURE() << "a helper did not end";
+                wait->findChild<QPushButton*>()->click();
+            }
+        });
+        watch.start();
+    }
+
+    // The backups in the backup folder, partial archives included.
+    std::set<std::string> Backups() const {
+        std::set<std::string> names;
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(folders.UsersDataPath() + "BACKUP", error))
+            names.insert(entry.path().filename().string());
+        return names;
+    }
+
+    // The request is done, once: the budget as asked, one safety or daily backup where one is
+    // made, nothing of the work left beside the budget.
+    void ExpectDone() {
+        {
+            FakeShellServices settings(folders.UsersDataPath());
+            EXPECT_EQ(GetSettingInt("Startup", kRequestNone), kRequestNone);
+        }
+        const int request = GetParam().request;
+        const std::set<std::string> backups = Backups();
+        for (const std::string& name : backups)
+            EXPECT_EQ(ReadArchiveThrough(folders.UsersDataPath() + "BACKUP/" + name).Problem,
+                      TArchiveProblem::None)
+                << name;
+        const bool madeOne = request == kRequestNone || request == kRequestBackupRecovery ||
+                             request == kRequestBackupDelete;
+        EXPECT_EQ(backups.size(), madeOne ? 1u : 0u);
+        switch (request) {
+            case kRequestNone:  // the day's phases that follow the daily backup change the budget
+                break;
+            case kRequestBackup:
+                EXPECT_EQ(ReadArchiveThrough(asked).Problem, TArchiveProblem::None);
+                EXPECT_EQ(DumpBudget(home), before);
+                break;
+            case kRequestBackupDelete:
+                EXPECT_FALSE(fs::exists(home));
+                break;
+            default:
+                EXPECT_EQ(DumpBudget(home), recovered);
+        }
+        for (const char* left : {".recovery", ".recovery-checked"})
+            EXPECT_FALSE(fs::exists(home + left)) << left;
+    }
+
+    ScopedHome trash{folders.Root()};
+    TInheritedPipe said;
+    const std::string home = folders.MakeBudget("Home");
+    const std::string saved = folders.Root() + "/saved.vlbackup";
+    const std::string asked = folders.Root() + "/asked/home.vlbackup";
+    const std::string gate = folders.Root() + "/gate";
+    const std::string holder = folders.Root() + "/hold-archiver";
+    std::string recovered, before;
+    QTimer watch;
+    bool acted = false;
+    std::chrono::steady_clock::time_point shownAt;
+};
+
+// The program killed while its helper's archiver works; the next start waits for that helper,
+// which finishes, and runs no second helper beside it: no two archivers ever work at once, and
+// the work is done once, without a failure (a helper's failure box would hold the start).
+TEST_P(HelperAtWork, AStartWaitsForTheHelperOfAKilledProgram) {
+    const pid_t program = fork();
+    if (program == 0) {
+        // The program as it runs its helper: holding its lock, the helper's parent, in a process
+        // group with it that the test ends whatever happens.
+        setpgid(0, 0);
+        QLockFile lock(QString::fromStdString(folders.UsersDataPath() + kLockFileName));
+        if (!lock.tryLock(0)) _exit(1);
+        if (fork() == 0) {
+            execl(VEMLY_VLSTARTUP, VEMLY_VLSTARTUP, static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        for (;;) pause();
+    }
+    const std::optional<std::string> begun = said.NextLine();
+    kill(program, SIGKILL);
+    waitpid(program, nullptr, 0);
+    const TGroupEnd helper{program};
+    ASSERT_TRUE(begun && begun->starts_with("begin ")) << begun.value_or("nothing said");
+
+    OnWaitWindow([this](QProgressDialog&) { OpenGate(); });
+    Start();
+    watch.stop();
+    EXPECT_TRUE(acted) << "the start did not wait for the helper at work";
+    EXPECT_FALSE(window->State().FatalClose);
+    EXPECT_TRUE(messages.Texts().empty());
+
+    // Every archiver began after the one before had ended.
+    window.reset();
+    const std::optional<std::string> log = said.ReadToEnd();
+    ASSERT_TRUE(log) << "an archiver still runs";
+    int working = 1;  // the one that had begun
+    std::istringstream lines(*log);
+    for (std::string line; std::getline(lines, line);) {
+        working += line.starts_with("begin ") ? 1 : -1;
+        EXPECT_LE(working, 1) << *log;
+    }
+    EXPECT_EQ(working, 0) << *log;
+    ExpectDone();
+}
+
+// The wait window's Stop while the archiver works ends the helper and every process of its
+// archiver, and keeps the request; the next start carries it out.
+TEST_P(HelperAtWork, StopEndsTheHelperWithItsArchiver) {
+    if (GetParam().request == kRequestNone) GTEST_SKIP() << "the day's backup is no request";
+    OnWaitWindow([this](QProgressDialog& wait) {
+        // Stopped once the archiver works.
+        ASSERT_TRUE(said.NextLine().value_or("").starts_with("begin "));
+        wait.findChild<QPushButton*>()->click();
+    });
+    Create();
+    watch.stop();
+    ASSERT_TRUE(acted) << "no wait window showed";
+    fs::remove(gate);
+    // The archiver held the pipe with every process it started: the pipe's end is their end.
+    EXPECT_TRUE(said.ReadToEnd()) << "a process of the archiver still runs";
+    {
+        FakeShellServices settings(folders.UsersDataPath());
+        EXPECT_EQ(GetSettingInt("Startup", -1), GetParam().request);
+    }
+    window.reset();
+    Start();
+    EXPECT_TRUE(messages.Texts().empty());
+    ExpectDone();
+}
+
+INSTANTIATE_TEST_SUITE_P(Work, HelperAtWork,
+                         ::testing::Values(TWork{"DailyBackup", kRequestNone},
+                                           TWork{"Backup", kRequestBackup},
+                                           TWork{"Recovery", kRequestRecovery},
+                                           TWork{"BackupAndRecovery", kRequestBackupRecovery},
+                                           TWork{"BackupAndDeletion", kRequestBackupDelete}),
+                         [](const ::testing::TestParamInfo<TWork>& info) {
+                             return std::string(info.param.name);
+                         });
+
+}  // namespace
