@@ -49,25 +49,15 @@ public:
     // too many calls to be killed at each, a sample spread evenly over all of them. A step that
     // makes no such call fails: the kills it claims were never placed.
     void AtEachCall(const std::string& call, const std::string& text, int stride = 1) {
-        const auto point = [&](const char* when, int n) {
-            return call + ":" + when + ":" + std::to_string(n) + ":" + text;
-        };
-        int runs = 0, n = 1;
-        while (runs < kMostCalls && At(point("before", n))) {
-            ++runs;
-            n += stride;
-        }
-        EXPECT_LT(runs, kMostCalls) << call << " " << text;
-        EXPECT_GT(runs, 0) << "no " << call << " of a path holding " << text << " was killed";
-        if (stride == 1 && n > 1) {
-            EXPECT_TRUE(At(point("after", n - 1)));
-        }
+        EXPECT_GT(KillsAtEachCall(call, text, stride), 0)
+            << "no " << call << " of a path holding " << text << " was killed";
     }
 
     // Kills the step before each of its renamings and deletions of paths that hold `text`, and
-    // after the last of each.
+    // after the last of each; a step that makes neither fails.
     void AtEachRenameAndDeletion(const std::string& text) {
-        for (const char* call : {"rename", "remove"}) AtEachCall(call, text);
+        EXPECT_GT(KillsAtEachCall("rename", text) + KillsAtEachCall("remove", text), 0)
+            << "no rename or deletion of a path holding " << text << " was killed";
     }
 
     // Kills the step half way through the writing of each of the files it writes to paths that
@@ -85,6 +75,23 @@ public:
 
 private:
     static constexpr int kMostCalls = 400;  // a step that never stops making calls fails too
+
+    // The runs killed before each call of the kind (AtEachCall).
+    int KillsAtEachCall(const std::string& call, const std::string& text, int stride = 1) {
+        const auto point = [&](const char* when, int n) {
+            return call + ":" + when + ":" + std::to_string(n) + ":" + text;
+        };
+        int runs = 0, n = 1;
+        while (runs < kMostCalls && At(point("before", n))) {
+            ++runs;
+            n += stride;
+        }
+        EXPECT_LT(runs, kMostCalls) << call << " " << text;
+        if (stride == 1 && n > 1) {
+            EXPECT_TRUE(At(point("after", n - 1)));
+        }
+        return runs;
+    }
 
     enum class TEnd { Killed, Finished, Failed };
 

@@ -104,14 +104,20 @@ TEST_F(ImportKilled, AtEachFileCallOfItsStepsLeavesRowsAndFilesAgreeing) {
     const auto import = [&] { return Import(archive) > 0; };
     const auto undo = [] { return UndoTrans(NewestTrans()); };
     const auto redo = [] { return RedoTrans(NewestTrans()); };
+    // What each step writes of its own: the archive's copy and the list (the import), the
+    // collection's file copied aside (the undo), the list and the collection's file put back
+    // (the redo).
+    enum TWritten { kArchiveCopy = 1, kList = 2, kCollectionFile = 4 };
     const struct {
         const char* what;
         std::vector<std::function<bool()>> madeBefore;
         std::function<bool()> step;
+        bool renames;
+        int written;
     } scenarios[] = {
-        {"the import", {}, import},
-        {"its undo", {import}, undo},
-        {"its redo", {import, undo}, redo},
+        {"the import", {}, import, true, kArchiveCopy | kList},
+        {"its undo", {import}, undo, false, kCollectionFile},
+        {"its redo", {import, undo}, redo, true, kList | kCollectionFile},
     };
     const auto open = [&](const std::string& budget) { Switch(budget); };
     const auto close = [&] { dm.FlushAndCloseTables(); };
@@ -134,11 +140,15 @@ TEST_F(ImportKilled, AtEachFileCallOfItsStepsLeavesRowsAndFilesAgreeing) {
             shell.fatalTexts.clear();
             shell.state.FatalClose = false;
         });
-        runs.AtEachRenameAndDeletion(work);
+        if (s.renames) runs.AtEachCall("rename", work);
+        runs.AtEachCall("remove", work);
         // The archive's copy, the list and the collection's file, half written.
-        runs.HalfWayThroughEachWrite("branch.vlexport", fs::file_size(archive));
-        runs.HalfWayThroughEachWrite(std::string(kImportListFile), listSize);
-        runs.HalfWayThroughEachWrite("a.txt", std::string("letter").size());
+        if (s.written & kArchiveCopy)
+            runs.HalfWayThroughEachWrite("branch.vlexport", fs::file_size(archive));
+        if (s.written & kList)
+            runs.HalfWayThroughEachWrite(std::string(kImportListFile), listSize);
+        if (s.written & kCollectionFile)
+            runs.HalfWayThroughEachWrite("a.txt", std::string("letter").size());
         EXPECT_GT(runs.Killed(), 0);
     }
 }

@@ -131,9 +131,8 @@ TEST_F(Exchange, AKilledUndoRunOfImportsLeavesRowsAndFilesAgreeing) {
             dm.FlushAndCloseTables();
             DM = nullptr;
         });
-    // Each import's undo makes about fourteen deletions and twenty writes: strides that do not
-    // divide them place the kills at other moments of each step.
-    runs.AtEachCall("rename", copy);
+    // Each import's undo renames nothing and makes about fourteen deletions and twenty writes:
+    // strides that do not divide them place the kills at other moments of each step.
     runs.AtEachCall("remove", copy, 3);
     runs.AtEachCall("write", copy, 7);
     EXPECT_EQ(importsLeft.size(), static_cast<std::size_t>(kImports + 1))

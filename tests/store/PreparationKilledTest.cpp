@@ -265,6 +265,7 @@ struct TFileWorkScenario {
     const char* name;
     std::vector<bool (*)()> madeBefore;  // after the older change
     bool (*step)();                      // killed
+    bool movesFiles = true;              // renames or deletes in the budget's folder
 };
 
 class FileWorkKilled : public ::testing::TestWithParam<TFileWorkScenario> {};
@@ -290,7 +291,7 @@ TEST_P(FileWorkKilled, LeavesRowsAndFilesAgreeingAtEachFileCall) {
         EXPECT_TRUE(budget.Shell().fatalTexts.empty());
         EXPECT_TRUE(budget.Shell().fatalErrors.empty());
     });
-    runs.AtEachRenameAndDeletion(work);
+    if (s.movesFiles) runs.AtEachRenameAndDeletion(work);
     runs.HalfWayThroughEachWrite(work, kFileSize);
     EXPECT_GT(runs.Killed(), 0);
 }
@@ -302,15 +303,19 @@ INSTANTIATE_TEST_SUITE_P(
         TFileWorkScenario{"TheUndoOfAnAlbumsChange", {ChangeAlbum}, UndoNewest},
         TFileWorkScenario{"TheRedoOfAnAlbumsChange", {ChangeAlbum, UndoNewest}, RedoNewest},
         TFileWorkScenario{"AnAlbumsDeletion", {}, DeleteAlbum},
-        TFileWorkScenario{"TheUndoOfAnAlbumsDeletion", {DeleteAlbum}, UndoNewest},
+        // The undo only writes the album's pictures back.
+        TFileWorkScenario{"TheUndoOfAnAlbumsDeletion", {DeleteAlbum}, UndoNewest, false},
         TFileWorkScenario{"TheRedoOfAnAlbumsDeletion", {DeleteAlbum, UndoNewest}, RedoNewest},
         TFileWorkScenario{"ACollectionsDeletion", {}, DeleteCollection},
-        TFileWorkScenario{"TheUndoOfACollectionsDeletion", {DeleteCollection}, UndoNewest},
+        // The undo only writes the collection's files back.
+        TFileWorkScenario{"TheUndoOfACollectionsDeletion", {DeleteCollection}, UndoNewest,
+                          false},
         TFileWorkScenario{"TheRedoOfACollectionsDeletion", {DeleteCollection, UndoNewest},
                           RedoNewest},
         TFileWorkScenario{"TheUndoOfACollectionsCreation", {CreateCollection}, UndoNewest},
+        // The redo only makes the collection's folder again.
         TFileWorkScenario{"TheRedoOfACollectionsCreation", {CreateCollection, UndoNewest},
-                          RedoNewest},
+                          RedoNewest, false},
         TFileWorkScenario{"ThePurgeOfAnUndoneAlbumChange", {ChangeAlbum, UndoNewest},
                           ChangeTable}),
     [](const ::testing::TestParamInfo<TFileWorkScenario>& info) {

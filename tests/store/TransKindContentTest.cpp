@@ -800,7 +800,8 @@ TEST_F(AlbumKillTest, AKillAtAnyFileCallOfAnAlbumChangeLeavesEveryPictureItsRows
                            CheckAlbum();
                        });
         runs.AtEachRenameAndDeletion(Album().string());
-        runs.HalfWayThroughEachWrite(Album().string(), kAddedSize);
+        // The undo writes no picture: it renames and deletes.
+        if (!undo) runs.HalfWayThroughEachWrite(Album().string(), kAddedSize);
         EXPECT_GT(runs.Killed(), 0);
         copy(saved, budget);
     }

@@ -231,7 +231,8 @@ TEST(PackingAtomicity, APackKilledAtAnyMomentLeavesTheBudgetWhole) {
                        EXPECT_EQ(Entries(fs::path(work) / "jTrFiles"), keptFolders);
                        budget.Close();
                    });
-    runs.AtEachRenameAndDeletion(work);
+    // The packing renames nothing: it deletes folders and rewrites the tables file in place.
+    runs.AtEachCall("remove", work);
     // The compaction rewrites the whole tables file: some five hundred writes, killed at every
     // tenth.
     runs.AtEachCall("write", work + "/tables.sqlite", 10);

@@ -732,7 +732,9 @@ TEST(DeleteKilled, LeavesTheObjectWholeOrDeletedWithItsCompleteSnapshot) {
             }
             budget.Close();
         });
-    runs.AtEachRenameAndDeletion(work);
+    // The deletion renames nothing: it links or copies the album into the transaction's folder
+    // and deletes the pictures.
+    runs.AtEachCall("remove", work);
     runs.HalfWayThroughEachWrite(work + "/jTrFiles/", kFileSize);
     runs.AtEachCall("write", work + "/tables.sqlite");
     EXPECT_EQ(deletions, (std::set<bool>{false, true}));
