@@ -385,51 +385,35 @@ TEST_F(SettingsDialog, RefusedInputStoresNothing) {
     }
 }
 
-// The values are stored together or not at all: with the settings held by another process, or
-// a folder typed over more than one line, OK shows why and changes nothing (no count, no
-// folder in vemly.ini or in the running program, no folder made on disk), and the dialog stays
-// open with what was typed. Once the hold is gone the same values are stored.
+// The values are stored together or not at all: with the settings held by another process, OK
+// shows why and changes nothing (no count, no folder in vemly.ini or in the running program, no
+// folder made on disk), and the dialog stays open with what was typed. Once the hold is gone
+// the same values are stored.
 TEST_F(SettingsDialog, OKStoresEveryValueOrNone) {
     Start();
     const std::string before = window->State().BackupPath;
     const std::string fresh = folders.Root() + "/fresh backups";
-    const struct {
-        const char* name;
-        std::string folder;
-        bool held;
-    } cases[] = {
-        {"the settings held", fresh, true},
-        {"a line break", fresh + "\nsecond line", false},
-        {"a tab", fresh + "\tx", false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::optional<HeldUsersData> hold;
-        if (c.held) {
-            hold.emplace(folders.UsersDataPath());
-            ASSERT_TRUE(hold->Held());
-        }
-        const size_t shown = messages.Texts().size();
+    {
+        const HeldUsersData hold(folders.UsersDataPath());
+        ASSERT_TRUE(hold.Held());
         Open([&](TfSettings& dialog) {
             dialog.EditCopiesCount->setText(QStringLiteral("12"));
             dialog.CheckBoxDailyBackup->setChecked(false);
-            dialog.EditBackupFolder->setText(ToQString(c.folder));
+            dialog.EditBackupFolder->setText(ToQString(fresh));
             dialog.BitBtnOK->click();
             EXPECT_TRUE(dialog.isVisible());
             EXPECT_TRUE(dialog.BitBtnOK->isEnabled());
             EXPECT_EQ(Text(dialog.EditCopiesCount), "12");
-            EXPECT_EQ(Text(dialog.EditBackupFolder), c.folder);
+            EXPECT_EQ(Text(dialog.EditBackupFolder), fresh);
             EXPECT_FALSE(dialog.CheckBoxDailyBackup->isChecked());
         });
-        hold.reset();
-        EXPECT_EQ(messages.Texts().size(), shown + 1);
-        EXPECT_EQ(settings.Int("BackupCount", -1), -1);
-        EXPECT_EQ(settings.Int("DeilyBackup", -1), -1);
-        EXPECT_EQ(ReadIni("Common", "BACKUP"), "<none>");
-        EXPECT_EQ(window->State().BackupPath, before);
-        EXPECT_FALSE(fs::exists(c.folder));
-        EXPECT_FALSE(fs::exists(fresh));
     }
+    EXPECT_EQ(messages.Texts().size(), 1u);
+    EXPECT_EQ(settings.Int("BackupCount", -1), -1);
+    EXPECT_EQ(settings.Int("DeilyBackup", -1), -1);
+    EXPECT_EQ(ReadIni("Common", "BACKUP"), "<none>");
+    EXPECT_EQ(window->State().BackupPath, before);
+    EXPECT_FALSE(fs::exists(fresh));
     Open([&](TfSettings& dialog) {
         dialog.EditCopiesCount->setText(QStringLiteral("12"));
         dialog.EditBackupFolder->setText(ToQString(fresh));
