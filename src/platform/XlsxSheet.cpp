@@ -66,6 +66,11 @@ struct TXlsxSheet::TImpl {
     lxw_worksheet* Sheet = nullptr;
     std::map<decltype(Key(TXlsxCellFormat())), lxw_format*> Formats;
     int LastRow = 0;  // the row last written to: the rows before it are on disk
+    bool Whole = true;  // every cell was taken; a cell the sheet cannot hold fails the Close
+
+    void Took(lxw_error error) {
+        if (error != LXW_NO_ERROR) Whole = false;
+    }
 
     // The sheet's index of `row`, which may not come before the last row written.
     lxw_row_t Row(int row) {
@@ -124,8 +129,9 @@ void TXlsxSheet::SetColumnWidth(int column, double width) {
 void TXlsxSheet::WriteText(int row, int column, const std::string& text,
                            const TXlsxCellFormat& format) {
     if (impl_->Sheet == nullptr) return;
-    worksheet_write_string(impl_->Sheet, impl_->Row(row), static_cast<lxw_col_t>(column - 1),
-                           text.c_str(), impl_->Format(format));
+    impl_->Took(worksheet_write_string(impl_->Sheet, impl_->Row(row),
+                                       static_cast<lxw_col_t>(column - 1), text.c_str(),
+                                       impl_->Format(format)));
 }
 
 void TXlsxSheet::WriteValue(int row, int column, const std::string& text,
@@ -139,8 +145,9 @@ void TXlsxSheet::WriteValue(int row, int column, const std::string& text,
 
 void TXlsxSheet::WriteNumber(int row, int column, double value, const TXlsxCellFormat& format) {
     if (impl_->Sheet == nullptr) return;
-    worksheet_write_number(impl_->Sheet, impl_->Row(row), static_cast<lxw_col_t>(column - 1),
-                           value, impl_->Format(format));
+    impl_->Took(worksheet_write_number(impl_->Sheet, impl_->Row(row),
+                                       static_cast<lxw_col_t>(column - 1), value,
+                                       impl_->Format(format)));
 }
 
 void TXlsxSheet::WriteDate(int row, int column, TDateTime date, const TXlsxCellFormat& format) {
@@ -152,7 +159,7 @@ bool TXlsxSheet::Close() {
     lxw_workbook* workbook = std::exchange(impl_->Workbook, nullptr);
     impl_->Sheet = nullptr;
     if (workbook == nullptr) return false;
-    if (workbook_close(workbook) == LXW_NO_ERROR) return true;
+    if (workbook_close(workbook) == LXW_NO_ERROR && impl_->Whole) return true;
     std::error_code ignored;
     std::filesystem::remove(impl_->Path, ignored);
     return false;

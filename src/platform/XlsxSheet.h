@@ -46,7 +46,8 @@ public:
     // The day as a date value of the sheet.
     void WriteDate(int row, int column, TDateTime date, const TXlsxCellFormat& format);
     // Writes the workbook; false when the file could not be written (the folder is missing or
-    // not writable), and then no file is left.
+    // not writable) or a cell was not taken (a row past the sheet's last, 1,048,576, or a text
+    // longer than a cell holds), and then no file is left, so that no export loses rows unseen.
     bool Close();
 
 private:

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <filesystem>
+#include <functional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -108,6 +110,30 @@ TEST(XlsxSheet, RowsAreWrittenInOrderAndAnEarlierRowIsRefused) {
     EXPECT_NE(sheet.find("<row r=\"3\"><c r=\"A3\""), std::string::npos);
     EXPECT_NE(XlsxCell(sheet, "A1048576").find("last"), std::string::npos);
     EXPECT_EQ(sheet.find("late"), std::string::npos);
+}
+
+// A cell the sheet cannot hold (a row past its last, a text past a cell's 32,767 characters)
+// fails the workbook whole: Close says so and leaves no file, instead of a sheet without it.
+TEST(XlsxSheet, ACellTheSheetCannotHoldFailsTheWorkbook) {
+    const TXlsxCellFormat plain;
+    const struct {
+        const char* name;
+        std::function<void(TXlsxSheet&)> write;
+    } cases[] = {
+        {"row past the last", [&](TXlsxSheet& book) { book.WriteText(1048577, 1, "x", plain); }},
+        {"number past the last", [&](TXlsxSheet& book) { book.WriteNumber(1048577, 1, 1, plain); }},
+        {"text too long", [&](TXlsxSheet& book) { book.WriteText(2, 1, std::string(32768, 'a'), plain); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        const std::string path = ToStdString(folder.path()) + "/over.xlsx";
+        TXlsxSheet book(path);
+        book.WriteText(1, 1, "first", plain);
+        c.write(book);
+        EXPECT_FALSE(book.Close());
+        EXPECT_FALSE(std::filesystem::exists(path));
+    }
 }
 
 }  // namespace
