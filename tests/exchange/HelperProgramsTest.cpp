@@ -33,6 +33,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The start of the names of a budget's backups as the program names them now: a name without
+// its stamp and extension (older versions named them "<folder>_<stamp>", without the mark).
+std::string OwnBackupPrefix(const std::string& backups, const std::string& budget) {
+    const std::string name =
+        fs::path(DefaultBackupName(backups, budget, Today())).filename().string();
+    return name.substr(0, name.size() - std::string("20000101-000000.vlbackup").size());
+}
+
 class HelperPrograms : public ExchangeFixture {
 protected:
     // Runs the helper to its end; its exit code.
@@ -287,11 +295,7 @@ TEST_F(HelperPrograms, AKilledBackupLeavesNoBrokenArchiveUnderABackupsName) {
         }
         return names;
     };
-    // "<budget>_yyyymmdd-": the start of the names of the day's backups.
-    const std::string dayBackup = fs::path(DefaultBackupName(backups, budget, Today()))
-                                      .filename()
-                                      .string()
-                                      .substr(0, std::string("Budget \"one\"_20000101-").size());
+    const std::string dayBackup = OwnBackupPrefix(backups, budget);
     struct Kind {
         const char* name;
         int request;         // none for the daily backup
@@ -366,10 +370,7 @@ TEST_F(HelperPrograms, AHelperKilledAtAnyCallLeavesTheNextStartToDoTheRequestOnc
     const std::set<std::string> older = {"Budget \"one\"_20000101-000000.vlbackup",
                                          "Budget \"one\"_20000102-000000.vlbackup"};
     const std::string manual = folders.Root() + "/manual.vlbackup";
-    const std::string dayBackup = fs::path(DefaultBackupName(backups, budget, Today()))
-                                      .filename()
-                                      .string()
-                                      .substr(0, std::string("Budget \"one\"_20000101-").size());
+    const std::string dayBackup = OwnBackupPrefix(backups, budget);
     const std::string one = "Budget \"one\"";
     const std::string log = folders.UsersDataPath() + "tables.sqlite-wal";
     SetSettingDate("LastStart", Today());
@@ -423,10 +424,9 @@ TEST_F(HelperPrograms, AHelperKilledAtAnyCallLeavesTheNextStartToDoTheRequestOnc
                 std::set<std::string> names;
                 for (const auto& entry : fs::directory_iterator(backups))
                     names.insert(entry.path().filename().string());
-                const std::set<std::string> made(
-                    std::find_if(names.begin(), names.end(),
-                                 [&](const std::string& name) { return name >= dayBackup; }),
-                    names.end());
+                std::set<std::string> made;
+                for (const std::string& name : names)
+                    if (name.starts_with(dayBackup)) made.insert(name);
                 for (const std::string& name : older) EXPECT_TRUE(names.contains(name)) << name;
                 EXPECT_EQ(names.size(), older.size() + made.size());
                 EXPECT_EQ(made.size(), kind.request == kRequestBackup ? 0u : 1u);
