@@ -86,6 +86,11 @@ inline constexpr std::int64_t kMaxId = 2147483647;
 // from 1 on, and no budget holds this many on one day. Bounded so that nothing computed from it
 // (the next number, the calendar's priority) passes the integers the program counts in.
 inline constexpr int kMaxManOper = 999'999;
+// The deepest an object may lie below its budget's root (an object right under the root lies at
+// depth 1): far beyond any household's folders, and well above a branch of a thousand levels
+// imported under a folder, so that no tree the program's dialogs, imports and recoveries take
+// is deeper than what its windows and walks are tried with.
+inline constexpr int kMaxTreeDepth = 2000;
 
 // The days the program computes with: a calendar is rebuilt up to five days after the last
 // event, and dates are stepped by months and years, so the last year the date functions know
