@@ -28,17 +28,20 @@ TFieldKind ColumnKind(TRuleKind kind) {
 // counter aside), and so have the budget list's texts: a field added to a table without a rule,
 // or a rule of a misspelt field, fails here before the import's check could pass over it.
 TEST(FieldRules, EveryColumnOfABranchsTablesHasARuleOfItsKind) {
+    // Copies of the generated tables: opening a tables file makes files beside it for a while,
+    // which other tests copying the generated folders at the same time would trip over.
+    const TestFolders folders;
     const struct {
         std::string folder;
         std::vector<const char*> tables;
         bool everyColumn;
     } files[] = {
-        {TestFolders::GeneratedEmptyBases(),
+        {folders.DataPath() + "EmptyBases",
          {tbl::Objects, tbl::Tables, tbl::Images, tbl::Numbers, tbl::Algorithms, tbl::AlgExtData,
           tbl::AlgVarDescr, tbl::AlgText, tbl::Pays, tbl::PayHistory, tbl::PayAutoCharges,
           tbl::Schedules},
          true},
-        {TestFolders::GeneratedUsersData(), {tbl::Budgets}, false},
+        {folders.UsersDataPath(), {tbl::Budgets}, false},
     };
     for (const auto& file : files) {
         for (const char* name : file.tables) {
