@@ -63,12 +63,12 @@ TSetVerdict Tree(const TSetToJudge& set) {
         const TObject object{rows.Int(1), rows.Int(2)};
         if (!objects.emplace(id, object).second) return BadTree(id);
         order.push_back(id);
-        const bool fixed =
-            budget && std::ranges::any_of(kFixedObjects, [&](const TFixedObject& f) {
-                return f.Id == id && f.Type == object.Type && object.Parent == 0;
-            });
-        if (!fixed && std::ranges::find(kSetTypes, object.Type) == std::end(kSetTypes))
-            return BadTree(id, ", type " + std::to_string(object.Type));
+        // A whole budget's IDs 9 and 10 are its fixed objects, right under its root.
+        const auto fixed = std::ranges::find(kFixedObjects, id, &TFixedObject::Id);
+        const bool known = budget && fixed != std::end(kFixedObjects)
+                               ? fixed->Type == object.Type && object.Parent == 0
+                               : std::ranges::find(kSetTypes, object.Type) != std::end(kSetTypes);
+        if (!known) return BadTree(id, ", type " + std::to_string(object.Type));
     }
     if (budget) {
         for (const TFixedObject& fixed : kFixedObjects)

@@ -200,6 +200,8 @@ TEST_F(GateDoors, EachRuleIsKeptAtEveryDoor) {
         // A whole budget's own.
         {"the calendar's object missing", "DELETE FROM Objects WHERE ID = 9", TSetFault::BadTree,
          "ID 9, the budget's own, missing", kRecovery | kOpening},
+        {"the journal's object made a folder", "UPDATE Objects SET Type = 10 WHERE ID = 10",
+         TSetFault::BadTree, "ID 10, type 10", kRecovery | kOpening},
         {"file work outside the budget's folders",
          "INSERT INTO jTrAfterCommit (N, Path, Source) VALUES (1, 'Files/../../x', '')",
          TSetFault::BadValue,
