@@ -71,12 +71,12 @@ void WriteAlgorithm(sqlite3* db, int id, int owner, const std::vector<std::array
         datum.IDObject = sources[n][0];
         datum.TypeObject = sources[n][1];
         datum.SubSource = sources[n][2];
-        Exec(db, "INSERT INTO AlgExtData (IDAlg, Name, Ni, IDObject, TypeObject, ParentObject, "
-                 "SubSource, Param1, Param2, Param3) VALUES (" +
-                     std::to_string(id) + ", " + Q(datum.Name) + ", " + std::to_string(datum.N) +
-                     ", " + std::to_string(datum.IDObject) + ", " +
-                     std::to_string(datum.TypeObject) + ", 0, " + std::to_string(datum.SubSource) +
-                     ", '1', '0', '')");
+        Exec(db,
+             "INSERT INTO AlgExtData (IDAlg, Name, Ni, IDObject, TypeObject, ParentObject, "
+             "SubSource, Param1, Param2, Param3) VALUES (" +
+                 std::to_string(id) + ", " + Q(datum.Name) + ", " + std::to_string(datum.N) + ", " +
+                 std::to_string(datum.IDObject) + ", " + std::to_string(datum.TypeObject) +
+                 ", 0, " + std::to_string(datum.SubSource) + ", '1', '0', '')");
     }
     const bool valid = PrepareAlgorithm(text, data).Errors.empty();
     Exec(db, "INSERT INTO Algorithms (ID, Valid, IDParent, Name, Descript, VarOfResult) VALUES (" +
@@ -115,38 +115,50 @@ void WriteLargeBudget(const std::string& folder) {
     for (int n = 0; n < kNumbers; ++n) {
         const int id = kFirstNumber + n;
         WriteObject(db, id, 13, 50, "Number " + std::to_string(n));
-        Exec(db, "INSERT INTO Numbers (ID, DateBegin, ItemType, ConstValue, IDAlg, Descript) "
-                 "VALUES (" + std::to_string(id) + ", 40000, 'C', '12,5', 0, 'first')");
+        Exec(db,
+             "INSERT INTO Numbers (ID, DateBegin, ItemType, ConstValue, IDAlg, Descript) "
+             "VALUES (" +
+                 std::to_string(id) + ", 40000, 'C', '12,5', 0, 'first')");
         WriteAlgorithm(db, algorithm, id, {{kFirstPay + n, 60, 1}, {9, 9500, 1}},
                        "[V001()] = [I001()] + [I002()]");
-        Exec(db, "INSERT INTO Numbers (ID, DateBegin, ItemType, ConstValue, IDAlg, Descript) "
-                 "VALUES (" + std::to_string(id) + ", 41000, 'A', '', " + std::to_string(algorithm++) +
+        Exec(db,
+             "INSERT INTO Numbers (ID, DateBegin, ItemType, ConstValue, IDAlg, Descript) "
+             "VALUES (" +
+                 std::to_string(id) + ", 41000, 'A', '', " + std::to_string(algorithm++) +
                  ", 'then')");
     }
     for (int p = 0; p < kPays; ++p) {
         const int id = kFirstPay + p;
         WriteObject(db, id, 11, 60, "Pay " + std::to_string(p));
-        Exec(db, "INSERT INTO Pays (ID, Direction, FilterMode, FilterDateFrom, FilterDateTo) "
-                 "VALUES (" + std::to_string(id) + ", 'O', '011110000000000', 45000, 45000)");
+        Exec(db,
+             "INSERT INTO Pays (ID, Direction, FilterMode, FilterDateFrom, FilterDateTo) "
+             "VALUES (" +
+                 std::to_string(id) + ", 'O', '011110000000000', 45000, 45000)");
         const int byAlgorithm = schedule++, constant = schedule++;
         std::string firstOfEveryMonth;
         for (int month = 0; month < 12; ++month) firstOfEveryMonth += "Y01";
         for (const int s : {byAlgorithm, constant})
-            Exec(db, "INSERT INTO Schedules (ID, Periodicity, UnitaryDate, MonthesDays, WeekDays, "
-                     "Priority) VALUES (" + std::to_string(s) + ", 'M', 41000, " +
-                         Q(firstOfEveryMonth) + ", 'NNNNNNN', " +
-                         std::to_string(s == byAlgorithm ? 1 : 2) + ")");
+            Exec(db,
+                 "INSERT INTO Schedules (ID, Periodicity, UnitaryDate, MonthesDays, WeekDays, "
+                 "Priority) VALUES (" +
+                     std::to_string(s) + ", 'M', 41000, " + Q(firstOfEveryMonth) + ", 'NNNNNNN', " +
+                     std::to_string(s == byAlgorithm ? 1 : 2) + ")");
         WriteAlgorithm(db, algorithm, id, {{kFirstNumber + p % kNumbers, 50, 0}},
                        "[V001()] = [I001()] / 10");
-        Exec(db, "INSERT INTO PayAutoCharges (ID, Name, Descript, DateBegin, RestrictTime, "
-                 "DateEnd, Activity, ItemType, ConstValue, IDAlg, IDSchedule) VALUES (" +
-                     std::to_string(id) + ", 'by the number', '', 41000, 'U', 41000, 'A', 'A', "
-                     "'', " + std::to_string(algorithm++) + ", " + std::to_string(byAlgorithm) +
-                     ")");
-        Exec(db, "INSERT INTO PayAutoCharges (ID, Name, Descript, DateBegin, RestrictTime, "
-                 "DateEnd, Activity, ItemType, ConstValue, IDAlg, IDSchedule) VALUES (" +
-                     std::to_string(id) + ", 'fixed', '', 41000, 'U', 41000, 'A', 'C', '12,50', "
-                     "0, " + std::to_string(constant) + ")");
+        Exec(db,
+             "INSERT INTO PayAutoCharges (ID, Name, Descript, DateBegin, RestrictTime, "
+             "DateEnd, Activity, ItemType, ConstValue, IDAlg, IDSchedule) VALUES (" +
+                 std::to_string(id) +
+                 ", 'by the number', '', 41000, 'U', 41000, 'A', 'A', "
+                 "'', " +
+                 std::to_string(algorithm++) + ", " + std::to_string(byAlgorithm) + ")");
+        Exec(db,
+             "INSERT INTO PayAutoCharges (ID, Name, Descript, DateBegin, RestrictTime, "
+             "DateEnd, Activity, ItemType, ConstValue, IDAlg, IDSchedule) VALUES (" +
+                 std::to_string(id) +
+                 ", 'fixed', '', 41000, 'U', 41000, 'A', 'C', '12,50', "
+                 "0, " +
+                 std::to_string(constant) + ")");
         Insert(db,
                "INSERT INTO PayHistory (ID, DateEvent, TypeEvent, Counter, IDCharge, PrtyCharge, "
                "NManOper, Charge, ForPayment, Payment, CurBalance, Descript) VALUES "
@@ -217,9 +229,9 @@ const LargeBudget& Large() {
 
 // The set's tables whose rows the gate reads.
 constexpr const char* kJudgedTables[] = {
-    "Objects",    "Tables",     "Images",      "Numbers",    "Algorithms",     "AlgExtData",
-    "AlgVarDescr", "AlgText",   "Pays",        "PayHistory", "PayAutoCharges", "Schedules",
-    "jTrans",     "jTrInteger", "jTrText",     "jTrDate",    "jTrAfterCommit",
+    "Objects",     "Tables",     "Images",  "Numbers",    "Algorithms",     "AlgExtData",
+    "AlgVarDescr", "AlgText",    "Pays",    "PayHistory", "PayAutoCharges", "Schedules",
+    "jTrans",      "jTrInteger", "jTrText", "jTrDate",    "jTrAfterCommit",
 };
 
 sqlite3* OpenReading(const std::string& folder) {

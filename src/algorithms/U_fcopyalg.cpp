@@ -168,9 +168,9 @@ void TfCopyAlg::DataSource1DataChange() {
     QPalette palette = RichEditDetail->palette();
     palette.setColor(QPalette::Text,
                      own ? QApplication::palette().color(QPalette::Disabled, QPalette::Text)
-                         : readsOwner ? QColor(Qt::red)
-                                      : QApplication::palette().color(QPalette::Active,
-                                                                      QPalette::Text));
+                     : readsOwner
+                         ? QColor(Qt::red)
+                         : QApplication::palette().color(QPalette::Active, QPalette::Text));
     RichEditDetail->setPalette(palette);
 }
 

@@ -321,9 +321,9 @@ bool TfImpExp::RunImport() {
     const std::string archive = ToStdString(EditArcFile->text());
     std::error_code error;
     const std::uintmax_t archiveBytes = fs::file_size(archive, error);
-    const TArchiveCheck check = UnpackBranchSet(archive, TProcessEvents::All, stop_,
-                                                error ? 0 : archiveBytes,
-                                                ShellServices().State().IDObject);
+    const TArchiveCheck check =
+        UnpackBranchSet(archive, TProcessEvents::All, stop_, error ? 0 : archiveBytes,
+                        ShellServices().State().IDObject);
     BitBtnStop->setEnabled(false);
     ShellServices().ClearTempFolder();
     if (!check) {

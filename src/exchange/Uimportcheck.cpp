@@ -649,8 +649,8 @@ TArchiveCheck TakeInBranchSet(const fs::path& unpacked, TProcessEvents events, c
         db.Run("COMMIT");
         DropStagingFolders(unpacked / "Images");
         if (StopAsked(events, stop)) return Refuse(TArchiveProblem::Stopped, "");
-        TArchiveCheck check = CheckOf(JudgeSet({db.Handle(), own, TSetKind::Branch, unpacked,
-                                                ObjectDepth(budget, target)}));
+        TArchiveCheck check = CheckOf(
+            JudgeSet({db.Handle(), own, TSetKind::Branch, unpacked, ObjectDepth(budget, target)}));
         if (check) check = CheckSetFolders(db, unpacked, *budgetRoom, bytes, events, stop);
         if (!check) return check;
     } catch (const EDatabaseError& e) {

@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 namespace {
 
 struct TSeals {
-    fs::path Folder;              // the users-data folder's "Seals"; empty: no seals
+    fs::path Folder;                // the users-data folder's "Seals"; empty: no seals
     std::set<std::string> Trusted;  // by TablesFolderKey
 };
 

@@ -21,7 +21,6 @@ namespace {
 
 constexpr std::string_view kCopyPrefix = ".~", kCopySuffix = ".part";
 
-
 // The table of the work after the commit in the budget's folder.
 void OpenWork(TTable& work, const std::string& budget, bool writable) {
     work.SetDatabaseName(budget);

@@ -72,7 +72,8 @@ TSetVerdict Tree(const TSetToJudge& set) {
     }
     if (budget) {
         for (const TFixedObject& fixed : kFixedObjects)
-            if (!objects.contains(fixed.Id)) return BadTree(fixed.Id, ", the budget's own, missing");
+            if (!objects.contains(fixed.Id))
+                return BadTree(fixed.Id, ", the budget's own, missing");
     } else if (objects.empty()) {
         return {TSetFault::NoObjects, ""};
     }
@@ -135,7 +136,8 @@ TSetVerdict JudgeBudgetFiles(const TSetToJudge& set) {
         struct stat status {};
         const fs::path path = set.Folder / folder;
         if (lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode))
-            return Outside(std::string(folder) + ": a symbolic link, no folder of the budget's own");
+            return Outside(std::string(folder) +
+                           ": a symbolic link, no folder of the budget's own");
     }
     if (!gate::HasTable(set, tbl::jTrAfterCommit)) return {};
     gate::TQuery rows(set, "SELECT " + gate::Q(fld::N) + ", " + gate::Q(fld::Path) + ", " +
@@ -163,7 +165,11 @@ TSetVerdict JudgeBudgetFiles(const TSetToJudge& set) {
 TSetVerdict JudgeSet(const TSetToJudge& set) {
     using TLevel = TSetVerdict (*)(const TSetToJudge&);
     static constexpr TLevel kLevels[] = {
-        gate::Values,     gate::Tree, gate::Owners, gate::CrossRows, gate::WholeSetQueries,
+        gate::Values,
+        gate::Tree,
+        gate::Owners,
+        gate::CrossRows,
+        gate::WholeSetQueries,
         [](const TSetToJudge& whole) {
             return whole.Kind == TSetKind::Budget ? JudgeBudgetFiles(whole) : TSetVerdict{};
         },

@@ -24,8 +24,8 @@ namespace {
 // ---- What every row belongs to
 
 std::string ObjectsOf(int type) {
-    return "(SELECT " + Q(fld::ID) + " FROM " + Q(tbl::Objects) + " WHERE " + Q(fld::Type) +
-           " = " + std::to_string(type) + ")";
+    return "(SELECT " + Q(fld::ID) + " FROM " + Q(tbl::Objects) + " WHERE " + Q(fld::Type) + " = " +
+           std::to_string(type) + ")";
 }
 
 std::string AlgorithmItemsOf(const char* table) {
@@ -158,8 +158,8 @@ std::optional<std::string> CheckerRefuses(const TSetToJudge& set, std::int64_t a
     parts.Bind(algorithm);
     while (parts.Next()) text += parts.View(0);
     TExtDataList data;
-    TQuery rows(set, "SELECT " + Q(fld::Name) + ", " + Q(fld::Ni) + ", " + Q(fld::IDObject) +
-                         ", " + Q(fld::TypeObject) + " FROM " + Q(tbl::AlgExtData) + " WHERE " +
+    TQuery rows(set, "SELECT " + Q(fld::Name) + ", " + Q(fld::Ni) + ", " + Q(fld::IDObject) + ", " +
+                         Q(fld::TypeObject) + " FROM " + Q(tbl::AlgExtData) + " WHERE " +
                          Q(fld::IDAlg) + " = ?1 ORDER BY " + Q(fld::N));
     rows.Bind(algorithm);
     while (rows.Next()) {
@@ -223,11 +223,11 @@ const std::vector<TCrossRule>& CrossRules() {
 std::string DatumOutside() {
     const std::string object = "d." + Q(fld::IDObject), type = "d." + Q(fld::TypeObject);
     return "SELECT d." + Q(fld::IDAlg) + ", " + object + " FROM " + Q(tbl::AlgExtData) +
-           " d WHERE NOT (" + type + " = " + std::to_string(otCalendar) + " AND " + object +
-           " = " + std::to_string(kCalendarId) + ") AND NOT (" + type + " IN (" +
-           std::to_string(otNumber) + ", " + std::to_string(otPay) +
-           ") AND EXISTS (SELECT 1 FROM " + Q(tbl::Objects) + " o WHERE o." + Q(fld::ID) + " = " +
-           object + " AND o." + Q(fld::Type) + " = " + type + ")) ORDER BY d." + Q(fld::N);
+           " d WHERE NOT (" + type + " = " + std::to_string(otCalendar) + " AND " + object + " = " +
+           std::to_string(kCalendarId) + ") AND NOT (" + type + " IN (" + std::to_string(otNumber) +
+           ", " + std::to_string(otPay) + ") AND EXISTS (SELECT 1 FROM " + Q(tbl::Objects) +
+           " o WHERE o." + Q(fld::ID) + " = " + object + " AND o." + Q(fld::Type) + " = " + type +
+           ")) ORDER BY d." + Q(fld::N);
 }
 
 // The data of a number's algorithm that read the number itself, which the data chooser never
@@ -246,9 +246,9 @@ std::string SharedManualEventKey() {
     const std::string manual = Q(fld::TypeEvent) + " IN ('CN', 'PY') OR (" + Q(fld::TypeEvent) +
                                " = 'CH' AND " + Q(fld::IDCharge) + " = 0)";
     return "SELECT " + Q(fld::ID) + ", " + Q(fld::NManOper) + " || ' on ' || date(" +
-           Q(fld::DateEvent) + " + 2415018.5) FROM " + Q(tbl::PayHistory) + " WHERE " +
-           manual + " GROUP BY " + Q(fld::ID) + ", " + Q(fld::DateEvent) + ", " +
-           Q(fld::NManOper) + " HAVING count(*) > 1 ORDER BY min(" + Q(fld::N) + ")";
+           Q(fld::DateEvent) + " + 2415018.5) FROM " + Q(tbl::PayHistory) + " WHERE " + manual +
+           " GROUP BY " + Q(fld::ID) + ", " + Q(fld::DateEvent) + ", " + Q(fld::NManOper) +
+           " HAVING count(*) > 1 ORDER BY min(" + Q(fld::N) + ")";
 }
 
 const std::vector<TCrossRule>& WholeSetRules() {
@@ -263,8 +263,9 @@ const std::vector<TCrossRule>& WholeSetRules() {
          "another manual event of the pay is number %1 too"},
         {tbl::jTrans, "transaction", fld::NTrans, Twice(tbl::jTrans, fld::NTrans, fld::NTrans),
          "the transaction has a second row", nullptr, true},
-        {tbl::jTrInteger, "transaction", fld::NPart, Twice(tbl::jTrInteger, fld::NTrans, fld::NPart),
-         "part %1 is taken by another row too", nullptr, true},
+        {tbl::jTrInteger, "transaction", fld::NPart,
+         Twice(tbl::jTrInteger, fld::NTrans, fld::NPart), "part %1 is taken by another row too",
+         nullptr, true},
         {tbl::jTrText, "transaction", fld::NPart, Twice(tbl::jTrText, fld::NTrans, fld::NPart),
          "part %1 is taken by another row too", nullptr, true},
         {tbl::jTrDate, "transaction", fld::NPart, Twice(tbl::jTrDate, fld::NTrans, fld::NPart),

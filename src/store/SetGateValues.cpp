@@ -83,7 +83,8 @@ TSetVerdict TableValues(const TSetToJudge& set, const TSetTable& table) {
     std::string sql = "SELECT " + Q(fld::N) + ", " + Q(table.Owner);
     for (const TFieldRuleRow& field : fields) sql += ", " + Q(field.Field);
     sql += " FROM main." + Q(table.Table);
-    const bool objects = set.Kind == TSetKind::Budget && std::string_view(table.Table) == tbl::Objects;
+    const bool objects =
+        set.Kind == TSetKind::Budget && std::string_view(table.Table) == tbl::Objects;
     TQuery rows(set, sql);
     while (rows.Next()) {
         std::optional<std::int64_t> owner;
@@ -95,9 +96,9 @@ TSetVerdict TableValues(const TSetToJudge& set, const TSetTable& table) {
             if (objects && owner && std::string_view(fields[f].Field) == fld::Type &&
                 rows.Type(column) == SQLITE_INTEGER && FixedType(*owner) == rows.Int(column))
                 continue;
-            const std::string who = owner ? std::string(table.OwnerWord) + " " +
-                                                std::to_string(*owner)
-                                          : "row " + std::to_string(rows.Int(0));
+            const std::string who =
+                owner ? std::string(table.OwnerWord) + " " + std::to_string(*owner)
+                      : "row " + std::to_string(rows.Int(0));
             return {TSetFault::BadValue,
                     std::string(table.Table) + ", " + who + ", field " + fields[f].Field};
         }

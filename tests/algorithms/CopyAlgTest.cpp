@@ -11,8 +11,8 @@
 #include <QTextEdit>
 
 #include "algorithms/EditorFixture.h"
-#include "algorithms/Ugetdata.h"
 #include "algorithms/U_fcopyalg.h"
+#include "algorithms/Ugetdata.h"
 #include "common/TextsFit.h"
 #include "platform/TableFilter.h"
 #include "store/U_dm.h"
@@ -99,7 +99,7 @@ TEST_F(CopyAlg, OkIsRefusedOnAnAlgorithmReadingTheEditedNumber) {
               "Name: Reads 3\nDescription: \nIts data read the number whose algorithm is being "
               "edited, which cannot be its own initial datum.");
     EXPECT_EQ(c.RichEditDetail->palette().color(QPalette::Text), QColor(Qt::red));
-    static_cast<QDialog&>(c).accept();  // as Enter would, were OK enabled
+    static_cast<QDialog&>(c).accept();    // as Enter would, were OK enabled
     EXPECT_EQ(Text(), "[V001()] = 1\n");  // nothing copied
     SelectRow(3);
     EXPECT_TRUE(c.BitBtnOK->isEnabled());

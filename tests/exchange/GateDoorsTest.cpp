@@ -34,8 +34,9 @@ std::string Chain(int first, int parent, int levels) {
     return "WITH RECURSIVE c(n) AS (SELECT 0 UNION ALL SELECT n + 1 FROM c WHERE n + 1 < " +
            std::to_string(levels) +
            ") INSERT INTO Objects (ID, IDParent, Type, Image, Expanded, Name, Descript) SELECT " +
-           std::to_string(first) + " + n, CASE n WHEN 0 THEN " + std::to_string(parent) +
-           " ELSE " + std::to_string(first) + " + n - 1 END, 10, 80, 'N', 'Level ' || n, '' "
+           std::to_string(first) + " + n, CASE n WHEN 0 THEN " + std::to_string(parent) + " ELSE " +
+           std::to_string(first) +
+           " + n - 1 END, 10, 80, 'N', 'Level ' || n, '' "
            "FROM c";
 }
 
@@ -151,6 +152,8 @@ TEST_F(GateDoors, EachRuleIsKeptAtEveryDoor) {
              " WHERE TypeEvent = 'PY'",
          TSetFault::BadValue, "PayHistory, object 16, field DateEvent"},
         // Pairs of rows.
+        {"rows of a table in an album", "UPDATE Tables SET ID = 13", TSetFault::ForeignRows,
+         "Tables"},
         {"two rows with one row number", "UPDATE Tables SET NRow = 1", TSetFault::BadValue,
          "Tables, object 12, field NRow: row number 1 is taken by another row too"},
         {"a valid-marked algorithm text \"(((\"",
@@ -224,10 +227,11 @@ TEST_F(GateDoors, EachRuleIsKeptAtEveryDoor) {
             std::string archive;
             const TRequestResult failure = AtTheRecovery(craft.sql, archive);
             ASSERT_TRUE(failure);
-            EXPECT_EQ(failure->Key, ArchiveProblemText(craft.fault == TSetFault::BadTree
-                                                           ? TArchiveProblem::BadTree
-                                                           : TArchiveProblem::BadValue)
-                                        .Key);
+            const TArchiveProblem problem =
+                craft.fault == TSetFault::BadTree       ? TArchiveProblem::BadTree
+                : craft.fault == TSetFault::ForeignRows ? TArchiveProblem::ForeignRows
+                                                        : TArchiveProblem::BadValue;
+            EXPECT_EQ(failure->Key, ArchiveProblemText(problem).Key);
             EXPECT_EQ(failure->Detail, archive + "\n" + worded("the budget"));
         }
         if (craft.doors & kOpening) {
@@ -236,6 +240,18 @@ TEST_F(GateDoors, EachRuleIsKeptAtEveryDoor) {
             EXPECT_EQ(*refused, (TSetVerdict{craft.fault, worded("the budget")}));
         }
     }
+}
+
+// A budget whose tree reaches exactly the depth bound is exported: the export's own check takes
+// the set it built.
+TEST_F(GateDoors, TheExportOfATreeAtTheBoundPassesItsCheck) {
+    dm.FlushAndCloseTables();
+    crafted::Run(budget, Chain(100, 11, kMaxTreeDepth - 1));
+    Switch(budget);  // judged whole, another connection having written it
+    ASSERT_EQ(BuildBranchSet(11), TBranchSet::Built);
+    const TArchiveCheck check = CheckBuiltBranchSet();
+    EXPECT_TRUE(check) << check.Detail;
+    ShellServices().ClearTempFolder();
 }
 
 // What stays right: a tree exactly at the depth bound passes every door (exported, imported under

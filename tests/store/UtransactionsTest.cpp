@@ -666,9 +666,10 @@ TEST_F(Journal, ABudgetWhoseRecordedWorkReachesOutsideIsRefusedUntouched) {
                 text.insert(at, 1, '\'');
             return "'" + text + "'";
         };
-        crafted::Run(budget, "DELETE FROM jTrAfterCommit; INSERT INTO jTrAfterCommit (N, Path, "
-                             "Source) VALUES (1, " + literal(c.path) + ", " + literal(c.source) +
-                                 ")");
+        crafted::Run(budget,
+                     "DELETE FROM jTrAfterCommit; INSERT INTO jTrAfterCommit (N, Path, "
+                     "Source) VALUES (1, " +
+                         literal(c.path) + ", " + literal(c.source) + ")");
         const std::string before = DumpBudget(budget);
         try {
             dm.OpenBudget(budget);

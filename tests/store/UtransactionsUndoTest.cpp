@@ -542,11 +542,9 @@ TEST_F(Marks, TheOpeningRemovesTheCopiesAndJournalFoldersThatNoRowNames) {
     AddObject(5, 0, 30, "album");
     for (const auto& [number, name] :
          {std::pair{1, "p.jpg"}, std::pair{2, ".~q.jpg.part"}, std::pair{3, ".r.jpg.Ab12Cd"}})
-        AddRow("Images", {{"ID", 5},
-                          {"Number", number},
-                          {"FileName", name},
-                          {"Descript", ""},
-                          {"Current", ""}});
+        AddRow(
+            "Images",
+            {{"ID", 5}, {"Number", number}, {"FileName", name}, {"Descript", ""}, {"Current", ""}});
     AddJournal({"APPLY", "BACK"});  // 10 and 20
     const fs::path outside = fs::path(budget).parent_path() / "outside.part";
     std::ofstream(outside) << "outside";
