@@ -15,7 +15,9 @@
 #include <QVBoxLayout>
 
 #include "algorithms/U_fcalculation.h"
+#include "algorithms/Ugetdata.h"
 #include "platform/Table.h"
+#include "platform/TableFilter.h"
 #include "platform/TableGridModel.h"
 #include "platform/Text.h"
 #include "shell/FrameWidgets.h"
@@ -50,6 +52,17 @@ private:
     const TfCalculation& editor_;
     TTableGridModel& model_;
 };
+
+// Whether a datum of the algorithm reads the number `owner`: the data chooser never lets a
+// number's algorithm read the number itself, whose value it would be calculated from without
+// end, so no copy brings such a datum in either.
+bool ReadsNumber(int algorithm, int owner) {
+    TBudgetTable data(tbl::AlgExtData, false,
+                      Where(fld::IDAlg) == algorithm &&
+                          Where(fld::TypeObject) == int(kSourceNumber) &&
+                          Where(fld::IDObject) == owner);
+    return !data.IsEmpty();
+}
 
 }  // namespace
 
@@ -115,6 +128,9 @@ void TfCopyAlg::FormShow() {
     const TLangFile texts = ReadTexts("CopyAlg.lng", "CopyAlg");
     NameAlgStr = texts.Read("CopyAlg", "NameAlgStr", "");
     DescrAlgStr = texts.Read("CopyAlg", "DescrAlgStr", "");
+    ReadsOwnerStr = texts.Read("CopyAlg", "ReadsOwnerStr",
+                               "Its data read the number whose algorithm is being edited, which "
+                               "cannot be its own initial datum.");
     LoadDescription(ShellServices().LangPath() + "CopyAlgTxt01.lng", *MemoDescript);
     setWindowTitle(findChild<QLabel*>(QStringLiteral("LabelHeader"))->text());
     model_->SetTitle(0, ToQString(NameAlgStr));
@@ -146,16 +162,25 @@ void TfCopyAlg::DataSource1DataChange() {
     }
     // A new algorithm has the ID 0, as an empty list does: nothing to copy then either.
     const bool own = CurrentID() == editor_.AlgID;
-    BitBtnOK->setEnabled(!own);
+    const bool readsOwner = !own && ReadsOwner();
+    if (readsOwner) RichEditDetail->append(ToQString(ReadsOwnerStr));
+    BitBtnOK->setEnabled(!own && !readsOwner);
     QPalette palette = RichEditDetail->palette();
-    palette.setColor(QPalette::Text, QApplication::palette().color(
-                                         own ? QPalette::Disabled : QPalette::Active, QPalette::Text));
+    palette.setColor(QPalette::Text,
+                     own ? QApplication::palette().color(QPalette::Disabled, QPalette::Text)
+                     : readsOwner
+                         ? QColor(Qt::red)
+                         : QApplication::palette().color(QPalette::Active, QPalette::Text));
     RichEditDetail->setPalette(palette);
+}
+
+bool TfCopyAlg::ReadsOwner() const {
+    return CurrentID() != 0 && ReadsNumber(CurrentID(), editor_.AlgIDParent);
 }
 
 void TfCopyAlg::accept() {
     const int id = CurrentID();
-    if (id == 0 || id == editor_.AlgID) return;
+    if (id == 0 || id == editor_.AlgID || ReadsOwner()) return;
     const int algId = editor_.AlgID;
     const int parent = editor_.AlgIDParent;
     const std::string name = editor_.AlgName;

@@ -24,11 +24,14 @@ public:
     explicit TfCopyAlg(TfCalculation& editor);
     ~TfCopyAlg() override;
 
-    std::string NameAlgStr, DescrAlgStr;
+    std::string NameAlgStr, DescrAlgStr, ReadsOwnerStr;
 
     // The current row changed: its name and description below the list; OK only for another
-    // algorithm than the edited one.
+    // algorithm than the edited one, and one none of whose data reads the number that owns the
+    // edited algorithm (the refusal said in red below them).
     void DataSource1DataChange();
+    // Whether a datum of the current row's algorithm reads the number that owns the edited one.
+    bool ReadsOwner() const;
     // The ID of the grid's current row; 0 when there is none.
     int CurrentID() const;
 

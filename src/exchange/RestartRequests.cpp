@@ -342,12 +342,15 @@ TRequestResult RecoverBudget(const std::string& budget, const std::string& archi
     if (!fs::create_directory(staging, error) && !error)
         error = std::make_error_code(std::errc::file_exists);
     if (error) return Failure("RecoveryFailed", staging.string() + ": " + error.message());
-    const TArchiveCheck check =
+    TArchiveCheck check =
         UnpackArchive(archive, staging.string() + "/",
                       ShellServices().State().DataPath + "EmptyBases", TProcessEvents::PaintOnly);
+    if (check) check = CheckUnpackedBudget(staging.string());
     if (!check) {
         (void)RemoveStaging(folder);
-        return Failure(ArchiveProblemText(check.Problem).Key, check.Detail);
+        const bool named = check.Detail.empty() || check.Detail == archive;
+        return Failure(ArchiveProblemText(check.Problem).Key,
+                       archive + (named ? "" : "\n" + check.Detail));
     }
     if (const std::error_code failed = WriteMark(RecoveryMark(folder), requestId)) {
         (void)RemoveStaging(folder);

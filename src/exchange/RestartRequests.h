@@ -55,14 +55,15 @@ TRequestResult BackupBudget(const std::string& budget, const std::string& archiv
                             TLeftOut* leftOut = nullptr);
 // The budget's folder is taken in its normal form (NormalBudgetPath) by each of the three.
 // Unpacks the archive into a staging folder <budget>.recovery beside the budget's, checks it as
-// an import does (against EmptyBases of the data folder), marks it checked (the file
+// an import does (against EmptyBases of the data folder; its tables by the gate, as a whole
+// budget: CheckUnpackedBudget), marks it checked (the file
 // <budget>.recovery-checked, holding the request's id), and only then moves the budget's folder
 // into the trash and the staging folder into its place; the mark stays until the request is
 // cleared. Any failure before the trash leaves the budget as it was. A staging folder left by
 // an earlier run is finished or done again: a checked one beside a missing budget folder (a run
 // broken off between the two moves) is put in its place; any other is removed and the recovery
 // done again. A recovery whose mark holds `requestId` and has put its copy in place is done:
-// nothing more happens.
+// nothing more happens. An archive refused names the archive, then the reason's detail.
 TRequestResult RecoverBudget(const std::string& budget, const std::string& archive,
                              const std::string& requestId);
 // Moves the budget's folder into the trash and takes its rows out of the budget list; a

@@ -322,7 +322,8 @@ bool TfImpExp::RunImport() {
     std::error_code error;
     const std::uintmax_t archiveBytes = fs::file_size(archive, error);
     const TArchiveCheck check =
-        UnpackBranchSet(archive, TProcessEvents::All, stop_, error ? 0 : archiveBytes);
+        UnpackBranchSet(archive, TProcessEvents::All, stop_, error ? 0 : archiveBytes,
+                        ShellServices().State().IDObject);
     BitBtnStop->setEnabled(false);
     ShellServices().ClearTempFolder();
     if (!check) {

@@ -27,12 +27,12 @@
 #include "exchange/ArchiveReader.h"
 #include "exchange/TarHeaders.h"
 #include "exchange/Uimportexport.h"
-#include "exchange/Uimportrefs.h"
-#include "exchange/Uimportvalues.h"
 #include "platform/Database.h"
 #include "platform/EventLoop.h"
 #include "shell/ObjectIndex.h"
 #include "shell/ShellServices.h"
+#include "store/FileEffects.h"
+#include "store/SetGate.h"
 #include "store/U_dm.h"
 #include "store/U_fileoperation.h"
 
@@ -82,15 +82,6 @@ std::string EntryKey(std::string_view name) {
     std::string key = fs::path(name).lexically_normal().generic_string();
     while (!key.empty() && key.back() == '/') key.pop_back();
     return key == "." ? "" : key;
-}
-
-// "<prefix><digits>", the digits making an ID.
-bool IsNumbered(std::string_view name, std::string_view prefix) {
-    if (!name.starts_with(prefix) || name.size() == prefix.size() ||
-        name.size() > prefix.size() + 9)
-        return false;
-    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
-                       [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // The tables file's write-ahead log and its index, which a budget's archive may carry beside it
@@ -545,105 +536,23 @@ TArchiveCheck CheckTablesFile(const std::string& file, const std::string& refere
     return {};
 }
 
-// The count the query gives.
-long long CountOf(TSetConnection& db, const std::string& sql) {
-    return std::stoll(db.Run(sql).at(0).at(0));
-}
-
-// The object types a set holds.
-constexpr int kSetTypes[] = {otFolder, otTable, otImages, otFiles, otNumber, otPay};
-
-// The set's objects have unique IDs and known types and form one tree: every object reaches,
-// through folders, a root whose parent is no object of the set, and all roots have one parent.
-TArchiveCheck CheckSetTree(TSetConnection& db) {
-    struct TObject {
-        int Parent = 0, Type = 0, State = 0;  // State: 0 unseen, 1 on the walk, 2 reaches a root
-    };
-    std::map<int, TObject> objects;
-    for (const auto& row : db.Run("SELECT " + Quoted(fld::ID) + ", " + Quoted(fld::IDParent) +
-                                  ", " + Quoted(fld::Type) + " FROM " + Quoted(tbl::Objects))) {
-        const int id = std::stoi(row[0]);
-        const TObject object{std::stoi(row[1]), std::stoi(row[2])};
-        if (!objects.emplace(id, object).second)
-            return Refuse(TArchiveProblem::BadTree, "ID " + row[0]);
-        if (std::ranges::find(kSetTypes, object.Type) == std::end(kSetTypes))
-            return Refuse(TArchiveProblem::BadTree, "ID " + row[0] + ", type " + row[2]);
+// The gate's verdict on a set as the refusal of its archive.
+TArchiveCheck CheckOf(const TSetVerdict& verdict) {
+    switch (verdict.Fault) {
+        case TSetFault::None:
+            return {};
+        case TSetFault::NoObjects:
+            return Refuse(TArchiveProblem::NoTables, verdict.Detail);
+        case TSetFault::BadTree:
+            return Refuse(TArchiveProblem::BadTree, verdict.Detail);
+        case TSetFault::ForeignRows:
+            return Refuse(TArchiveProblem::ForeignRows, verdict.Detail);
+        case TSetFault::BadValue:
+            return Refuse(TArchiveProblem::BadValue, verdict.Detail);
+        case TSetFault::Outside:
+            return Refuse(TArchiveProblem::Outside, verdict.Detail);
     }
-    if (objects.empty()) return Refuse(TArchiveProblem::NoTables, "");
-    std::optional<int> rootParent;
-    for (auto& [id, object] : objects) {
-        std::vector<TObject*> walk;
-        TObject* at = &object;
-        while (at->State == 0) {
-            at->State = 1;
-            walk.push_back(at);
-            const auto parent = objects.find(at->Parent);
-            if (parent == objects.end()) {
-                if (rootParent && *rootParent != at->Parent)
-                    return Refuse(TArchiveProblem::BadTree, "ID " + std::to_string(id));
-                rootParent = at->Parent;
-                at->State = 2;
-                break;
-            }
-            if (parent->second.Type != otFolder)
-                return Refuse(TArchiveProblem::BadTree, "ID " + std::to_string(parent->first));
-            at = &parent->second;
-        }
-        if (at->State == 1) return Refuse(TArchiveProblem::BadTree, "ID " + std::to_string(id));
-        for (TObject* seen : walk) seen->State = 2;
-    }
-    return {};
-}
-
-// Every row of the set belongs to an object of the set of the right type, or to an algorithm or
-// schedule that one of its items names, so that the import touches no row of the budget's own
-// objects and its undo leaves none behind.
-TArchiveCheck CheckSetRows(TSetConnection& db) {
-    const std::string id = Quoted(fld::ID), idAlg = Quoted(fld::IDAlg),
-                      schedule = Quoted(fld::IDSchedule);
-    const auto objectsOf = [&](int type) {
-        return "(SELECT " + id + " FROM " + Quoted(tbl::Objects) + " WHERE " + Quoted(fld::Type) +
-               " = " + std::to_string(type) + ")";
-    };
-    const std::string algorithms = "(SELECT " + id + " FROM " + Quoted(tbl::Algorithms) + ")";
-    const auto algorithmItems = [&](const char* table) {
-        return "SELECT " + idAlg + " FROM " + Quoted(table) + " WHERE substr(" +
-               Quoted(fld::ItemType) + ", 1, 1) = 'A'";
-    };
-    struct TRule {
-        const char* Table;
-        std::string Foreign;  // the condition of a row that belongs to nothing of the set
-    };
-    const TRule rules[] = {
-        {tbl::Tables, id + " NOT IN " + objectsOf(otTable)},
-        {tbl::Images, id + " NOT IN " + objectsOf(otImages)},
-        {tbl::Numbers, id + " NOT IN " + objectsOf(otNumber)},
-        {tbl::Pays, id + " NOT IN " + objectsOf(otPay)},
-        {tbl::PayHistory, id + " NOT IN " + objectsOf(otPay)},
-        {tbl::PayAutoCharges, id + " NOT IN " + objectsOf(otPay)},
-        {tbl::Numbers, "substr(" + Quoted(fld::ItemType) + ", 1, 1) = 'A' AND " + idAlg +
-                           " NOT IN " + algorithms},
-        {tbl::PayAutoCharges, "substr(" + Quoted(fld::ItemType) + ", 1, 1) = 'A' AND " + idAlg +
-                                  " NOT IN " + algorithms},
-        {tbl::PayAutoCharges, schedule + " <> 0 AND " + schedule + " NOT IN (SELECT " + id +
-                                  " FROM " + Quoted(tbl::Schedules) + ")"},
-        {tbl::Algorithms, id + " NOT IN (" + algorithmItems(tbl::Numbers) + " UNION " +
-                              algorithmItems(tbl::PayAutoCharges) + ")"},
-        {tbl::Algorithms, id + " IN (SELECT " + id + " FROM " + Quoted(tbl::Algorithms) +
-                              " GROUP BY " + id + " HAVING count(*) > 1)"},
-        {tbl::AlgExtData, idAlg + " NOT IN " + algorithms},
-        {tbl::AlgVarDescr, idAlg + " NOT IN " + algorithms},
-        {tbl::AlgText, idAlg + " NOT IN " + algorithms},
-        {tbl::Schedules,
-         id + " NOT IN (SELECT " + schedule + " FROM " + Quoted(tbl::PayAutoCharges) + ")"},
-        {tbl::Schedules, id + " IN (SELECT " + id + " FROM " + Quoted(tbl::Schedules) +
-                             " GROUP BY " + id + " HAVING count(*) > 1)"},
-    };
-    for (const TRule& rule : rules)
-        if (CountOf(db, "SELECT count(*) FROM " + Quoted(rule.Table) + " WHERE " + rule.Foreign) >
-            0)
-            return Refuse(TArchiveProblem::ForeignRows, rule.Table);
-    return {};
+    return Refuse(TArchiveProblem::CheckFailed, verdict.Detail);
 }
 
 // Drops the staged files of an unpacked Images folder: its own mini and tmpload go, and each
@@ -707,7 +616,7 @@ TArchiveCheck CheckSetFolders(TSetConnection& db, const fs::path& unpacked, cons
 // set's); then moves the folders beside the fresh file. Lets `events` run between its steps and
 // inside long ones; `stop` ends it.
 TArchiveCheck TakeInBranchSet(const fs::path& unpacked, TProcessEvents events, const bool& stop,
-                              std::uintmax_t pending) {
+                              std::uintmax_t pending, int target) {
     const std::string own = TempPath() + kTablesFileName;
     const fs::path setTables = unpacked / kTablesFileName;
     const fs::path empty = fs::path(DataPath()) / "EmptyBases" / kTablesFileName;
@@ -740,10 +649,8 @@ TArchiveCheck TakeInBranchSet(const fs::path& unpacked, TProcessEvents events, c
         db.Run("COMMIT");
         DropStagingFolders(unpacked / "Images");
         if (StopAsked(events, stop)) return Refuse(TArchiveProblem::Stopped, "");
-        TArchiveCheck check = CheckSetValues(db.Handle(), own, unpacked);
-        if (check) check = CheckSetTree(db);
-        if (check) check = CheckSetRows(db);
-        if (check) check = CheckSetReferences(db.Handle(), own);
+        TArchiveCheck check = CheckOf(
+            JudgeSet({db.Handle(), own, TSetKind::Branch, unpacked, ObjectDepth(budget, target)}));
         if (check) check = CheckSetFolders(db, unpacked, *budgetRoom, bytes, events, stop);
         if (!check) return check;
     } catch (const EDatabaseError& e) {
@@ -775,11 +682,7 @@ TArchiveCheck CheckBuiltBranchSet() {
     try {
         CheckpointTables(TempPath());
         TSetConnection db(own, false);
-        TArchiveCheck check = CheckSetValues(db.Handle(), own, fs::path(TempPath()));
-        if (check) check = CheckSetTree(db);
-        if (check) check = CheckSetRows(db);
-        if (check) check = CheckSetReferences(db.Handle(), own);
-        return check;
+        return CheckOf(JudgeSet({db.Handle(), own, TSetKind::Branch, fs::path(TempPath())}));
     } catch (const std::exception& e) {
         return Refuse(TArchiveProblem::CheckFailed, e.what());
     }
@@ -821,7 +724,8 @@ TProblemText ArchiveProblemText(TArchiveProblem problem) {
                     "folder:"};
         case TArchiveProblem::BadTree:
             return {"ArcBadTree",
-                    "The archive's objects are not one tree of known objects with unique IDs:"};
+                    "The archive's objects are not one tree of known objects with unique IDs, "
+                    "within the depth the program allows:"};
         case TArchiveProblem::ForeignRows:
             return {"ArcForeignRows",
                     "The archive's tables hold rows of no object of the archive:"};
@@ -899,8 +803,18 @@ TArchiveCheck UnpackArchive(const std::string& archive, const std::string& folde
     return check;
 }
 
+TArchiveCheck CheckUnpackedBudget(const std::string& folder) {
+    const std::string file = (fs::path(folder) / kTablesFileName).string();
+    try {
+        TSetConnection db(file, true);
+        return CheckOf(JudgeSet({db.Handle(), file, TSetKind::Budget, fs::path(folder)}));
+    } catch (const std::exception& e) {
+        return Refuse(TArchiveProblem::CheckFailed, e.what());
+    }
+}
+
 TArchiveCheck UnpackBranchSet(const std::string& archive, TProcessEvents events, const bool& stop,
-                              std::uintmax_t pending) {
+                              std::uintmax_t pending, int target) {
     TArchiveCheck check;
     try {
         if (ShellServices().ClearTempFolder() != 0)
@@ -915,7 +829,7 @@ TArchiveCheck UnpackBranchSet(const std::string& archive, TProcessEvents events,
                                              TempPath() + ": " + std::strerror(errno));
         if (check)
             check = UnpackArchive(archive, unpacked + "/", DataPath() + "EmptyBases", events, stop);
-        if (check) check = TakeInBranchSet(unpacked, events, stop, pending);
+        if (check) check = TakeInBranchSet(unpacked, events, stop, pending, target);
     } catch (const fs::filesystem_error& e) {
         check = e.code() == std::errc::no_space_on_device
                     ? Refuse(TArchiveProblem::TooLarge, e.path1().string())

@@ -80,26 +80,32 @@ TArchiveCheck UnpackArchive(const std::string& archive, const std::string& folde
 // Empties the temp folder and UnpackArchive into a new folder of its own (mode 0700), against
 // EmptyBases. Then the set's rows go into a fresh tables file of the temp folder without the
 // fixed objects (the calendar's and the journal's, IDs 9 and 10, that a whole budget's archive
-// carries), and are checked: unique IDs, the six object types, one tree, every row belonging to
-// an object of the set (or to an algorithm or schedule of its items); every album and
-// collection folder belongs to an object of the set and they fit into the budget's file
-// system. The folders (without the Images folder's own mini and tmpload, each album's staging
-// folders emptied) then go into the temp folder beside the fresh file, and the unpacked archive
-// goes. These checks, too, let `events` run and end at `stop`. On a problem (a stop included)
-// the temp folder is emptied again.
-// Every value of the set's rows is checked too (CheckSetValues, exchange/Uimportvalues.h), before
-// the tree. The room counted in the budget's file system is what the import writes there: the
-// albums and collections, the list of imported objects and the merged rows (each about the size
-// of the set's tables file), and `pending` bytes more (the journal's copy of the archive, while
-// it is still to be written); without it TooLarge names the budget's folder. Nothing thrown
-// leaves the check: an exception is the refusal CheckFailed with its reason (TooLarge for a full
-// disk).
+// carries), and the gate judges them as a branch to go under the folder `target` of the open
+// budget (JudgeSet, store/SetGate.h: every value by its field's rule, the rows against each
+// other, one tree whose depth below `target` stays within kMaxTreeDepth, what the algorithms'
+// data read, unique keys; each album's pictures in its folder of the set); every album and
+// collection folder belongs to an object of the set and they fit into the budget's file system.
+// The folders (without the Images folder's own mini and tmpload, each album's staging folders
+// emptied) then go into the temp folder beside the fresh file, and the unpacked archive goes.
+// These checks, too, let `events` run and end at `stop`. On a problem (a stop included) the
+// temp folder is emptied again. The room counted in the budget's file system is what the import
+// writes there: the albums and collections, the list of imported objects and the merged rows
+// (each about the size of the set's tables file), and `pending` bytes more (the journal's copy
+// of the archive, while it is still to be written); without it TooLarge names the budget's
+// folder. Nothing thrown leaves the check: an exception is the refusal CheckFailed with its
+// reason (TooLarge for a full disk).
 TArchiveCheck UnpackBranchSet(const std::string& archive, TProcessEvents events,
-                              const bool& stop = kNoStop, std::uintmax_t pending = 0);
+                              const bool& stop = kNoStop, std::uintmax_t pending = 0,
+                              int target = 0);
 
-// Checks the branch set that the export has just built in the temp folder by the rules the
-// import applies to an unpacked set's rows (their values, the tree, the rows' owners and the
-// references across rows), so that no export is packed that its own import would refuse (a
-// text a version before the field rules stored with a tab, say). Nothing thrown leaves it.
+// Judges the branch set that the export has just built in the temp folder by the gate the
+// import's set passes (JudgeSet as a branch), so that no export is packed that its own import
+// would refuse (a text a version before the field rules stored with a tab, say). Nothing thrown
+// leaves it.
 TArchiveCheck CheckBuiltBranchSet();
+
+// Judges the tables of a budget that UnpackArchive unpacked into the folder by the gate, as the
+// whole budget a recovery puts in place (JudgeSet as a budget), before anything is replaced.
+// Nothing thrown leaves it.
+TArchiveCheck CheckUnpackedBudget(const std::string& folder);
 

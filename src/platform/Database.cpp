@@ -41,6 +41,22 @@ std::string FolderKey(const std::string& folder) {
     return key;
 }
 
+TTablesHooks& Hooks() {
+    static TTablesHooks hooks;
+    return hooks;
+}
+
+// The connection's count of the changes other connections committed to its file.
+std::int64_t DataVersion(sqlite3* db) {
+    sqlite3_stmt* stmt = nullptr;
+    std::int64_t version = -1;
+    if (sqlite3_prepare_v2(db, "PRAGMA data_version", -1, &stmt, nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW)
+        version = sqlite3_column_int64(stmt, 0);
+    sqlite3_finalize(stmt);
+    return version;
+}
+
 std::uint32_t BigEndian(const unsigned char* bytes) {
     return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) |
            (std::uint32_t{bytes[2]} << 8) | std::uint32_t{bytes[3]};
@@ -225,6 +241,14 @@ std::optional<std::string> SchemaDifference(std::vector<TSchemaEntry> reference,
     return std::nullopt;
 }
 
+void SetTablesHooks(TTablesHooks hooks) {
+    Hooks() = std::move(hooks);
+}
+
+std::string TablesFolderKey(const std::string& folder) {
+    return FolderKey(folder);
+}
+
 void SetSchemaReference(const std::string& reference) {
     TSchemaReference& current = SchemaReference();
     const std::lock_guard lock(current.Lock);
@@ -343,6 +367,7 @@ std::shared_ptr<TDatabase> TDatabase::Get(const std::string& folder) {
     if (auto open = Find(key)) return open;
     const std::string file = (fs::path(key) / kTablesFileName).string();
     CheckTablesFile(file);
+    if (Hooks().Opened) Hooks().Opened(key);
     sqlite3* raw = nullptr;
     const int rc =
         sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -373,6 +398,7 @@ std::shared_ptr<TDatabase> TDatabase::Get(const std::string& folder) {
         throw;
     }
     db->Execute("PRAGMA synchronous=NORMAL");
+    db->dataVersion_ = DataVersion(raw);
     Registry()[key] = db;
     return db;
 }
@@ -427,9 +453,11 @@ void TDatabase::ReadTables(const std::vector<TSchemaEntry>& schema) {
 TDatabase::~TDatabase() {
     for (auto& [sql, statements] : idle_)
         for (sqlite3_stmt* stmt : statements) sqlite3_finalize(stmt);
+    const bool othersWrote = dataVersion_ < 0 || DataVersion(db_) != dataVersion_;
     sqlite3_close_v2(db_);
     const auto entry = Registry().find(folderKey_);
     if (entry != Registry().end() && entry->second.expired()) Registry().erase(entry);
+    if (Hooks().Closed) Hooks().Closed(folderKey_, othersWrote);
 }
 
 void TDatabase::Fail(const std::string& message) const {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -85,6 +86,20 @@ void SetSchemaReference(const std::string& reference);
 // read). Throws EDatabaseError as the opening of the file does, and when the file cannot be
 // written.
 void AddEntriesAddedLater(const std::string& folder);
+
+// What is done when this program opens and when it closes its connection to a folder's tables
+// file (the one that every table, scope and statement of the folder shares): `Opened` runs
+// before the file is opened, `Closed` once it is closed (its log then written into it), each
+// with the folder as TablesFolderKey gives it, and `Closed` with whether another connection
+// committed changes to the file while this one was open. The store's seals of the budgets use
+// them (store/BudgetSeal.h). Set once; empty functions do nothing.
+struct TTablesHooks {
+    std::function<void(const std::string& folder)> Opened;
+    std::function<void(const std::string& folder, bool othersWrote)> Closed;
+};
+void SetTablesHooks(TTablesHooks hooks);
+// One name for every spelling of a folder: absolute, with "." and ".." and links resolved.
+std::string TablesFolderKey(const std::string& folder);
 
 // Begins a transaction on the tables of a folder; Commit makes it durable, leaving the scope
 // without Commit (an error, an early return) rolls it back. Scopes nest: an inner scope is a
@@ -269,4 +284,5 @@ private:
     std::map<std::string, std::unique_ptr<TTableInfo>> tables_;
     std::vector<TLiveReader*> readers_;
     int depth_ = 0;
+    std::int64_t dataVersion_ = -1;  // PRAGMA data_version once opened
 };

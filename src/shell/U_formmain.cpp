@@ -35,6 +35,7 @@
 #include <cstring>
 #include <map>
 #include <optional>
+#include <tuple>
 
 #include "algorithms/U_fglobalerror.h"
 #include "algorithms/Uq519algorithm01.h"
@@ -890,9 +891,12 @@ void TfMain::ChangeSelection(const ObjectInfo& node) {
         ReselectShownNode();
         return;
     }
+    if (node.IDBudget != state_.IDBudget && !SwitchBudget(node)) {
+        ReselectShownNode();
+        return;
+    }
     state_.IDObject = node.Type == otBudget ? 0 : node.ID;
     state_.TypeObject = node.Type;
-    if (node.IDBudget != state_.IDBudget) SwitchBudget(node);
     LetMessagesRun();
     ShowFrame();
 }
@@ -901,8 +905,15 @@ void TfMain::ChangeSelection(const ObjectInfo& node) {
 // name, description and state, and its seventeen tables are opened on its folder. A budget
 // that is missing from the budget list is reported and the window is asked to close; should
 // the program go on, the budget's name and description come from its root node and it counts
-// as stopped, so that nothing calculates into a budget whose state is unknown.
-void TfMain::SwitchBudget(const ObjectInfo& node) {
+// as stopped, so that nothing calculates into a budget whose state is unknown. A budget whose
+// folder the opening refuses (EBudgetRefused: its folder and the reason; or its tables file,
+// EDatabaseError) is not opened: the refusal is shown, the budget open before stays open, and
+// the answer is false.
+bool TfMain::SwitchBudget(const ObjectInfo& node) {
+    auto before = std::tie(state_.IDBudget, state_.BudgetPath, state_.BudgetState,
+                           state_.BudgetName, state_.BudgetDescript);
+    const auto kept = std::make_tuple(state_.IDBudget, state_.BudgetPath, state_.BudgetState,
+                                      state_.BudgetName, state_.BudgetDescript);
     state_.IDBudget = node.IDBudget;
     state_.BudgetPath = node.Path;
     fChoice->Rebuild = true;
@@ -920,9 +931,16 @@ void TfMain::SwitchBudget(const ObjectInfo& node) {
         state_.BudgetDescript = root != nullptr ? root->Descript : std::string();
         state_.BudgetState = 3;
     }
-    DM->OpenBudget(node.Path);
+    try {
+        DM->OpenBudget(node.Path);
+    } catch (const std::exception& refused) {  // EBudgetRefused, or a tables file refused
+        before = kept;
+        MessageDlg(refused.what(), TMsgDlgType::mtError, mbOK, this);
+        return false;
+    }
     // The underlined root moves to the open budget.
     TreeViewMain->viewport()->update();
+    return true;
 }
 
 bool TfMain::LeaveFrame() {
@@ -934,8 +952,11 @@ bool TfMain::LeaveFrame() {
 // describe, without a selection change (the frame keeps what it shows).
 void TfMain::ReselectShownNode() {
     const int index = index_.IndexOf(state_.IDObject, state_.BudgetPath);
-    if (index < 0) return;
     const QSignalBlocker quiet(TreeViewMain);
+    if (index < 0) {
+        TreeViewMain->setCurrentItem(nullptr);
+        return;
+    }
     // Straight to the selection model: the tree refuses selections while a change runs.
     TreeViewMain->setCurrentItem(nodes_[index], 0, QItemSelectionModel::ClearAndSelect);
     TreeViewMain->scrollToItem(nodes_[index]);

@@ -221,7 +221,7 @@ private:
     void ReselectShownNode();
     // The command runs only once the shown frame let itself be left.
     std::function<void()> AfterLeaving(std::function<void()> run);
-    void SwitchBudget(const ObjectInfo& node);
+    bool SwitchBudget(const ObjectInfo& node);
     bool FormKeyDown(const QKeyEvent& key);
     void TreeViewMainKeyDown(const QKeyEvent& key);
     void SetBudgetState(int budgetState, int image);

@@ -3,6 +3,9 @@
 // the commit, which records them so that the budget's next opening finishes what a kill cut off.
 #include "store/FileEffects.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <utility>
 
@@ -17,9 +20,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kCopyPrefix = ".~", kCopySuffix = ".part";
-
-// The folders of a budget in which the journal's steps work on files.
-constexpr std::string_view kWorkFolders[] = {"Images", "Files", "jTrFiles"};
 
 // The table of the work after the commit in the budget's folder.
 void OpenWork(TTable& work, const std::string& budget, bool writable) {
@@ -38,19 +38,6 @@ std::optional<std::string> InsideBudget(const std::string& budget, const std::st
     if (relative.empty() || *relative.begin() == ".." || *relative.begin() == ".")
         return std::nullopt;
     return relative.generic_string();
-}
-
-// The path that a text of the table names in the budget's folder: only a plain relative path
-// into one of the folders where the steps work, every part of it a name.
-std::optional<fs::path> InBudget(const std::string& budget, const std::string& text) {
-    const fs::path relative(text);
-    if (relative.empty() || relative.has_root_path()) return std::nullopt;
-    for (const fs::path& part : relative)
-        if (part.empty() || part == "." || part == "..") return std::nullopt;
-    if (std::ranges::find(kWorkFolders, relative.begin()->string()) == std::end(kWorkFolders) ||
-        std::distance(relative.begin(), relative.end()) < 2)
-        return std::nullopt;
-    return fs::path(budget) / relative;
 }
 
 // Deletes a file, or a folder with everything in it, when there is one; one that stays is the
@@ -82,6 +69,45 @@ std::string TemporaryCopyName(const std::string& path) {
     return (file.parent_path() /
             (std::string(kCopyPrefix) + file.filename().string() + std::string(kCopySuffix)))
         .string();
+}
+
+bool IsNumbered(std::string_view name, std::string_view prefix) {
+    if (!name.starts_with(prefix) || name.size() == prefix.size() ||
+        name.size() > prefix.size() + 9)
+        return false;
+    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                       [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool IsFileWorkPath(std::string_view relative) {
+    std::vector<std::string_view> parts;
+    for (std::size_t at = 0; at <= relative.size();) {
+        const std::size_t end = std::min(relative.find('/', at), relative.size());
+        parts.push_back(relative.substr(at, end - at));
+        at = end + 1;
+    }
+    if (parts.size() < 2) return false;
+    for (const std::string_view part : parts)
+        if (part.empty() || part == "." || part == ".." ||
+            part.find('\0') != std::string_view::npos)
+            return false;
+    return parts[0] == "Images"     ? IsNumbered(parts[1], "IMG")
+           : parts[0] == "Files"    ? IsNumbered(parts[1], "DIR")
+           : parts[0] == "jTrFiles" ? IsNumbered(parts[1], "")
+                                    : false;
+}
+
+std::optional<std::string> LinkOnTheWay(const std::string& budget, std::string_view relative) {
+    fs::path at(budget);
+    std::string way;
+    for (const fs::path& part : fs::path(relative)) {
+        at /= part;
+        way += (way.empty() ? "" : "/") + part.string();
+        struct stat status {};
+        if (lstat(at.c_str(), &status) != 0) return std::nullopt;  // nothing further to reach
+        if (S_ISLNK(status.st_mode)) return way;
+    }
+    return std::nullopt;
 }
 
 bool IsTemporaryCopyName(std::string_view name) {
@@ -176,14 +202,13 @@ int FinishCommittedFileWork(const std::string& budget) {
     }
     if (work.empty()) return 0;
     for (const auto& [pathText, sourceText] : work) {
-        const std::optional<fs::path> path = InBudget(budget, pathText);
-        if (!path) continue;
+        if (!IsFileWorkPath(pathText) || LinkOnTheWay(budget, pathText)) continue;
+        const fs::path path = fs::path(budget) / pathText;
         std::error_code error;
-        if (sourceText.empty()) {
-            fs::remove_all(*path, error);
-        } else if (const std::optional<fs::path> source = InBudget(budget, sourceText)) {
-            PlaceNow(*source, *path);
-        }
+        if (sourceText.empty())
+            fs::remove_all(path, error);  // a link inside a folder goes as a link
+        else if (sourceText == TemporaryCopyName(pathText))
+            PlaceNow(fs::path(budget) / sourceText, path);
     }
     TTable rows;
     OpenWork(rows, budget, true);

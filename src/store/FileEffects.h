@@ -84,12 +84,29 @@ std::string TemporaryCopyName(const std::string& path);
 // Whether a file's name is one of TemporaryCopyName's.
 bool IsTemporaryCopyName(std::string_view name);
 
+// Whether the name is "<prefix><digits>", the digits (at most nine) making an ID or a
+// transaction's number: the names of an album's (IMG), a collection's (DIR) and a transaction's
+// ("") folder.
+bool IsNumbered(std::string_view name, std::string_view prefix);
+// Whether a path of the table of the work after the commit (relative to the budget's folder)
+// names what a step of the journal records there: a file or folder in an album's, a
+// collection's or a transaction's folder (Images/IMG<id>, Files/DIR<id>, jTrFiles/<n>), or that
+// folder itself; every part a plain name ("/" between them, no "", "." or ".." part).
+bool IsFileWorkPath(std::string_view relative);
+// The first part of the path (relative to the budget's folder) that is a symbolic link, as the
+// path up to it; nothing when every part of it that exists is reached without following a link.
+// Each part is looked at with lstat, from the budget's folder down, never by the path's text.
+std::optional<std::string> LinkOnTheWay(const std::string& budget, std::string_view relative);
+
 // Carries out the work that the journal's last committed step recorded for after its commit in
 // the budget in the folder (jTrAfterCommit) and a kill left undone, then empties the table.
 // Every piece of it may run again: a deletion of what is gone does nothing, a renaming whose
-// temporary copy is gone was done. A path that does not lie inside the budget's Images, Files or
-// jTrFiles folder is skipped (the table may come from elsewhere), and what fails is passed over
-// unreported. Returns how many records it found. Every opening of a budget's tables runs it
+// temporary copy is gone was done. It acts only on a path of the forms a step records
+// (IsFileWorkPath) that is reached without following a link (LinkOnTheWay), and only renames
+// the temporary copy beside it (TemporaryCopyName): the opening's gate (JudgeBudgetFiles,
+// store/SetGate.h) has refused a budget whose table names anything else before this runs, so
+// such a row is passed over here only when the folder changed in between. What fails is passed
+// over unreported. Returns how many records it found. Every opening of a budget's tables runs it
 // (TDM::OpenBudget), before the rows left unfinished are settled.
 int FinishCommittedFileWork(const std::string& budget);
 

@@ -74,8 +74,8 @@ int ApplyImport(int nTrans, int target, TFileEffects& files) {
         return kFatalTransaction;
     }
     const fs::path folder = TransFolder(nTrans);
-    const TArchiveCheck check =
-        UnpackBranchSet((folder / *archive).string(), TProcessEvents::PaintOnly);
+    const TArchiveCheck check = UnpackBranchSet((folder / *archive).string(),
+                                                TProcessEvents::PaintOnly, kNoStop, 0, target);
     // The room checked before the preparation may have gone since: the system's words.
     if (check.Problem == TArchiveProblem::TooLarge)
         throw fs::filesystem_error("import", check.Detail,

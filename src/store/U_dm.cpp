@@ -13,7 +13,9 @@
 #include "platform/EventLoop.h"
 #include "schema/SchemaNames.h"
 #include "shell/ShellServices.h"
+#include "store/BudgetSeal.h"
 #include "store/FileEffects.h"
+#include "store/SetGate.h"
 #include "store/U_fileoperation.h"
 #include "store/Utransactions.h"
 #include "store/Utransactions_undo.h"
@@ -62,6 +64,7 @@ void TDM::PrepareTables(const std::string& usersDataPath) {
     const std::string dataPath =
         ShellServicesInstalled() ? ShellServices().State().DataPath : std::string();
     SetSchemaReference(dataPath.empty() ? std::string() : dataPath + "EmptyBases");
+    SetSealFolder(usersDataPath);
     TableBudgets.Close();
     TableBudgets.SetDatabaseName(usersDataPath);
     TableBudgets.SetTableName(tbl::Budgets);
@@ -76,6 +79,8 @@ void TDM::PrepareTables(const std::string& usersDataPath) {
 }
 
 void TDM::OpenBudget(const std::string& folder) {
+    JudgeBudgetFolder(folder, ShellServicesInstalled() ? ShellServices().LangPath() : "");
+    TrustBudget(folder);
     AddEntriesAddedLater(folder);
     ResetStaleMarks(folder);
     FinishCommittedFileWork(folder);

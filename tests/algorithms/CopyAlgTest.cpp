@@ -12,6 +12,7 @@
 
 #include "algorithms/EditorFixture.h"
 #include "algorithms/U_fcopyalg.h"
+#include "algorithms/Ugetdata.h"
 #include "common/TextsFit.h"
 #include "platform/TableFilter.h"
 #include "store/U_dm.h"
@@ -68,6 +69,43 @@ TEST_F(CopyAlg, OkIsRefusedOnTheEditedAlgorithmsOwnRow) {
     SelectRow(0);
     EXPECT_FALSE(c.BitBtnOK->isEnabled());
     c.close();
+}
+
+// The data chooser never lets a number's algorithm read the number itself, and a copy brings no
+// such datum in either: an algorithm reading the number that owns the edited one (3) is refused
+// with the reason in red, one reading another number is taken.
+TEST_F(CopyAlg, OkIsRefusedOnAnAlgorithmReadingTheEditedNumber) {
+    const auto reading = [this](int number) {
+        Algorithm01 reader;
+        reader.Name = "Reads " + std::to_string(number);
+        reader.Valid = true;
+        reader.IDParent = 7;
+        reader.Text = "[V001()] = [I001()]";
+        ExtData datum;
+        datum.Name = "I001";
+        datum.N = 1;
+        datum.IDObject = number;
+        datum.TypeObject = kSourceNumber;
+        reader.INDataList = {datum};
+        return dm.SaveAlgorithm(reader);
+    };
+    reading(3);
+    reading(4);
+    TfCopyAlg& c = OpenCopy();
+    ASSERT_EQ(c.DBGridAlgList->model()->rowCount(), 4);
+    SelectRow(2);
+    EXPECT_FALSE(c.BitBtnOK->isEnabled());
+    EXPECT_EQ(ToStdString(c.RichEditDetail->toPlainText()),
+              "Name: Reads 3\nDescription: \nIts data read the number whose algorithm is being "
+              "edited, which cannot be its own initial datum.");
+    EXPECT_EQ(c.RichEditDetail->palette().color(QPalette::Text), QColor(Qt::red));
+    static_cast<QDialog&>(c).accept();    // as Enter would, were OK enabled
+    EXPECT_EQ(Text(), "[V001()] = 1\n");  // nothing copied
+    SelectRow(3);
+    EXPECT_TRUE(c.BitBtnOK->isEnabled());
+    c.BitBtnOK->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Text(), "[V001()] = [I001(0)]\n");  // with its trial value
 }
 
 // A name of sixty characters shows whole in the list, also when the list is long enough to

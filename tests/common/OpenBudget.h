@@ -67,6 +67,18 @@ inline void AddRow(std::string_view file, const TRowValues& values) {
     table.Post();
 }
 
+// Appends an object's row as the program writes one (collapsed, its tree icon 0, no
+// description), so that the budget's next opening judges it sound.
+inline void AddObject(int id, int parent, int type, const std::string& name) {
+    AddRow(tbl::Objects, {{fld::ID, id},
+                          {fld::IDParent, parent},
+                          {fld::Type, type},
+                          {fld::Image, 0},
+                          {fld::Expanded, "N"},
+                          {fld::Name, name},
+                          {fld::Descript, ""}});
+}
+
 // The values of one field in the rows of a table of the open budget that the filter lets
 // through, in the order of the index.
 inline std::vector<TFieldValue> Column(std::string_view file, const char* field,

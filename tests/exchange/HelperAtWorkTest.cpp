@@ -59,7 +59,7 @@ protected:
         EXPECT_EQ(RunProcessToMemo({"tar", {"-czf", saved, "-C", home, "."}}, nullptr, stop, "EN"),
                   kProcessDone);
         recovered = DumpBudget(home);
-        AddObject(home, 5, 0, 1, 0, "Made after the backup");
+        AddObject(home, 5, 0, otFolder, 80, "Made after the backup");
         before = DumpBudget(home);
         // Every archiver the helper runs says when it begins and ends, and waits at the gate
         // (in a process of its own, as an archiver's compressor runs) while there is one.
@@ -217,7 +217,7 @@ TEST_P(HelperAtWork, AStartWaitsForTheHelperOfAKilledProgram) {
     watch.stop();
     EXPECT_TRUE(acted) << "the start did not wait for the helper at work";
     EXPECT_FALSE(window->State().FatalClose);
-    EXPECT_TRUE(messages.Texts().empty());
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
 
     // Every archiver began after the one before had ended.
     window.reset();

@@ -49,7 +49,7 @@ TEST_F(ImportKilled, LeavesRowsAndFilesAgreeingAndTheOlderChangeUndoable) {
         SCOPED_TRACE(m.what);
         const std::string target = folders.MakeBudget(std::string("Target ") + m.what);
         Switch(target);
-        AddRow("Objects.db", {{"ID", 5}, {"IDParent", 0}, {"Type", 20}, {"Name", "Table"}});
+        AddObject(5, 0, 20, "Table");
         ASSERT_EQ(JournalTableChange(5, "Table", {{"b", "2"}}), 5);
         const int older = NewestTrans();
         const std::string before = DumpBudget(target, TDumpScope::WithoutJournal);
@@ -126,7 +126,7 @@ TEST_F(ImportKilled, AtEachFileCallOfItsStepsLeavesRowsAndFilesAgreeing) {
         const std::string base = folders.MakeBudget(std::string("Base ") + s.what);
         const std::string work = folders.MakeBudget(std::string("Work ") + s.what);
         open(base);
-        AddRow("Objects.db", {{"ID", 5}, {"IDParent", 0}, {"Type", 20}, {"Name", "Table"}});
+        AddObject(5, 0, 20, "Table");
         ASSERT_EQ(JournalTableChange(5, "Table", {{"b", "2"}}), 5);  // the older change
         for (const std::function<bool()>& made : s.madeBefore) ASSERT_TRUE(made());
         close();

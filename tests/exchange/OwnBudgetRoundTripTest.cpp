@@ -1,7 +1,8 @@
 // A budget made as the program makes one (its objects, contents, algorithms, schedules, events
 // and derived charges written by the program's own writers, its texts as long as its dialogs
 // take them, with umlauts, an emoji and right-to-left letters) exported and imported into an
-// empty budget, and backed up and recovered, each to an identical dump.
+// empty budget, and backed up and recovered, each to an identical dump; and each result opened
+// with its every row judged.
 #include <gtest/gtest.h>
 
 #include <QString>
@@ -282,6 +283,12 @@ TEST_F(OwnBudgetRoundTrip, ExportsAndImportsAndBacksUpAndRecoversToIdenticalDump
     }
     // The backup is a set the import takes as well.
     EXPECT_TRUE(UnpackBranchSet(backup, TProcessEvents::PaintOnly));
+    // And both budgets open judged whole, as a folder this program did not leave so.
+    fs::remove_all(folders.UsersDataPath() + "Seals");
+    for (const std::string& folder : {target, budget}) {
+        SCOPED_TRACE(folder);
+        EXPECT_NO_THROW(dm.OpenBudget(folder));
+    }
 }
 
 }  // namespace

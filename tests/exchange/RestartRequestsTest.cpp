@@ -113,7 +113,7 @@ TEST_F(Requests, ARefusedArchiveOrFailingArchiverLeavesBudgetAndRequest) {
         std::string backupCommand;
         TRequestFailure failure;
     } cases[] = {
-        {kRequestRecovery, evil, "", {"ArcParentPath", "../outside"}},
+        {kRequestRecovery, evil, "", {"ArcParentPath", evil + "\n../outside"}},
         {kRequestRecovery, notArchive, "", {"ArcUnreadable", ""}},
         {kRequestBackup, folders.Root() + "/x.vlbackup", "false", {"BackupFailed", ""}},
         {kRequestBackup, folders.Root() + "/x.vlbackup", "-", {"NoBackupCommand", ""}},
@@ -171,7 +171,7 @@ TEST_F(Requests, ARecoveryRefusesABackupWhoseTablesCouldRunCode) {
         WriteRestartRequest(kRequestRecovery, budget, archive);
         const TRequestResult result = CarryOutRequest(shell.state, now);
         ASSERT_TRUE(result);
-        EXPECT_EQ(*result, (TRequestFailure{"ArcOtherStructure", c.detail}));
+        EXPECT_EQ(*result, (TRequestFailure{"ArcOtherStructure", archive + "\n" + c.detail}));
         EXPECT_EQ(GetSettingInt("Startup", -1), kRequestRecovery) << "still pending";
         EXPECT_EQ(DumpBudget(budget), before);
         EXPECT_FALSE(fs::exists(budget + ".recovery"));

@@ -218,6 +218,9 @@ TEST_F(ImpExpTest, ExportShowsThreePhasesAndImportGoesThroughTheJournal) {
 }
 
 TEST_F(ImpExpTest, ABranchReadingDataOutsideItIsListedInRed) {
+    // Home is open before the algorithm is added, which a budget's opening would refuse as it is
+    // written here (its rows are not whole): the export's check holds for it too.
+    window->SelectObject(11, home);
     AppendRow(home, "Algorithms", {{"ID", 1}, {"IDParent", 15}, {"Name", "alg"}, {"Valid", 1}});
     AppendRow(home, "AlgExtData",
               {{"IDAlg", 1}, {"Ni", 1}, {"IDObject", 14}, {"TypeObject", 50}, {"Name", "I001"}});
@@ -245,7 +248,8 @@ TEST_F(ImpExpTest, ABranchReadingDataOutsideItIsListedInRed) {
 // which the import refuses: the export names it and writes no archive, and the dialog stays
 // open. The same branch without the tab exports.
 TEST_F(ImpExpTest, ABranchItsImportWouldRefuseIsNamedAndNotPacked) {
-    // Written through the program's own connection to the budget, as the program stores it.
+    // Written through the program's own connection to the open budget, as the program stores it.
+    window->SelectObject(11, home);
     const auto describeCar = [&](const char* text) {
         TTable objects;
         objects.SetDatabaseName(home);

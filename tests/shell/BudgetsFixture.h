@@ -25,7 +25,6 @@ protected:
         AddObject(home, 15, 11, otNumber, 22, "Meter");
         AddObject(home, 16, 11, otPay, 24, "Power");
         AddObject(home, 17, 0, otFolder, 84, "Empty", "Y");
-        AddObject(home, 18, 99, otImages, 18, "Lost photos");
         AddObject(cottage, 2, 0, otFolder, 86, "Shed");
         std::filesystem::remove_all(incomplete + "/Images");
         AddBudgetRow(1, "Home", home, 0, 0, "Y");

@@ -16,6 +16,10 @@ namespace {
 
 class ObjectIndexTest : public BudgetsFixture {
 protected:
+    // An object whose parent is gone, which the tree leaves out (the budget's opening refuses
+    // such a budget; its tree is shown without it).
+    ObjectIndexTest() { AddObject(home, 18, 99, otImages, 18, "Lost photos"); }
+
     // Builds the index as the start does: the data module prepared, the captions read.
     std::optional<EDatabaseError> Build() {
         state.DataPath = folders.DataPath();

@@ -8,6 +8,8 @@
 
 #include "MainWindowFixture.h"
 #include "algorithms/Uq519algorithm01.h"
+#include "common/BudgetDump.h"
+#include "common/CraftedTables.h"
 #include "common/FakeShellServices.h"
 #include "common/TestFolders.h"
 #include "platform/Table.h"
@@ -66,16 +68,44 @@ protected:
         return folder;
     }
 
-    // A pay with a payment of yesterday; an amount that is no number is an error of the
-    // recalculation.
-    static void AddPayment(const std::string& folder, const char* amount) {
-        AppendRow(folder, "Objects", {{"ID", 11}, {"IDParent", 0}, {"Type", 60}, {"Name", "Flat"}});
+    // The pay "Flat" (11) of the budget, as the program writes it.
+    static void AddPay(const std::string& folder) {
+        AppendRow(folder, "Objects",
+                  {{"ID", 11},
+                   {"IDParent", 0},
+                   {"Type", 60},
+                   {"Image", 24},
+                   {"Expanded", std::string("N")},
+                   {"Name", std::string("Flat")},
+                   {"Descript", std::string()}});
+    }
+    // An event of pay 11 as the program writes it: a manual one (numbered 1), or an automatic
+    // charge of the schedule `charge` (priority 5).
+    static void AddEvent(const std::string& folder, TDateTime day, const char* type,
+                         const std::string& amount, int charge = 0, const char* balance = "") {
         AppendRow(folder, "PayHistory",
                   {{"ID", 11},
-                   {"DateEvent", Today() - 1},
-                   {"TypeEvent", std::string("PY")},
-                   {"Payment", std::string(amount)},
-                   {"NManOper", 1}});
+                   {"DateEvent", day},
+                   {"TypeEvent", std::string(type)},
+                   {"Counter", std::string()},
+                   {"IDCharge", charge},
+                   {"PrtyCharge", charge == 0 ? 0 : 5},
+                   {"NManOper", charge == 0 ? 1 : 0},
+                   {"Charge", std::string(type) == "CH" ? amount : std::string()},
+                   {"ForPayment", std::string()},
+                   {"Payment", std::string(type) == "PY" ? amount : std::string()},
+                   {"CurBalance", std::string(balance)},
+                   {"Descript", std::string()}});
+    }
+    // A pay with a payment of yesterday. An amount that is no number is an error of the
+    // recalculation; since a budget's opening refuses such a value from its file, it is written
+    // while this program has the budget open, so that the budget is as the program left it.
+    void AddPayment(const std::string& folder, const char* amount) {
+        dm.PrepareTables(folders.UsersDataPath());
+        dm.OpenBudget(folder);
+        AddPay(folder);
+        AddEvent(folder, Today() - 1, "PY", amount);
+        dm.FlushAndCloseTables();
     }
 
     bool Run(TDateTime lastDay = 0) {
@@ -132,13 +162,8 @@ TEST_F(PhasesTest, WithoutCompleteBudgetsOnlyThePhaseLinesAppear) {
 // The calendar reaches five days past a manual event that lies after today.
 TEST_F(PhasesTest, TheCalendarReachesFiveDaysPastTheLatestManualEvent) {
     const std::string home = Budget(1, "Home", 0);
-    AppendRow(home, "Objects", {{"ID", 11}, {"IDParent", 0}, {"Type", 60}, {"Name", "Flat"}});
-    AppendRow(home, "PayHistory",
-              {{"ID", 11},
-               {"DateEvent", Today() + 30},
-               {"TypeEvent", std::string("PY")},
-               {"Payment", std::string("5")},
-               {"NManOper", 1}});
+    AddPay(home);
+    AddEvent(home, Today() + 30, "PY", "5");
     EXPECT_TRUE(Run(Today() - 3));
     EXPECT_EQ(shell.calls.at(0),
               "RebuildCalendar " + DateToStr(Today() - 8) + " " + DateToStr(Today() + 35));
@@ -149,27 +174,27 @@ TEST_F(PhasesTest, TheCalendarReachesFiveDaysPastTheLatestManualEvent) {
 TEST_F(PhasesTest, AnAutomaticChargeAfterTodayIsWrittenAgainNotLost) {
     const std::string home = Budget(1, "Home", 0);
     const TDateTime due = Today() + 60;
-    AppendRow(home, "Objects", {{"ID", 11}, {"IDParent", 0}, {"Type", 60}, {"Name", "Flat"}});
-    AppendRow(
-        home, "Schedules",
-        {{"ID", 1}, {"Periodicity", std::string("U")}, {"UnitaryDate", due}, {"Priority", 5}});
+    AddPay(home);
+    AppendRow(home, "Schedules",
+              {{"ID", 1},
+               {"Periodicity", std::string("U")},
+               {"UnitaryDate", due},
+               {"MonthesDays", std::string("Y01Y01Y01Y01Y01Y01Y01Y01Y01Y01Y01Y01")},
+               {"WeekDays", std::string("YYYYYYY")},
+               {"Priority", 5}});
     AppendRow(home, "PayAutoCharges",
               {{"ID", 11},
                {"Name", std::string("Rent")},
+               {"Descript", std::string()},
                {"DateBegin", Today() - 30},
                {"RestrictTime", std::string("U")},
+               {"DateEnd", Today() - 30},
                {"Activity", std::string("A")},
                {"ItemType", std::string("C")},
                {"ConstValue", std::string("10")},
+               {"IDAlg", 0},
                {"IDSchedule", 1}});
-    AppendRow(home, "PayHistory",
-              {{"ID", 11},
-               {"DateEvent", due},
-               {"TypeEvent", std::string("CH")},
-               {"Charge", std::string("10")},
-               {"CurBalance", std::string("-10")},
-               {"IDCharge", 1},
-               {"PrtyCharge", 5}});
+    AddEvent(home, due, "CH", "10", 1, "-10");
     EXPECT_TRUE(Run(Today() - 3));
     EXPECT_EQ(shell.calls.at(0),
               "RebuildCalendar " + DateToStr(Today() - 8) + " " + DateToStr(due + 5));
@@ -215,6 +240,27 @@ TEST_F(PhasesTest, ABudgetThatCannotBeOpenedIsReportedOnceAndTheOthersGoOn) {
                                    "Recalc", "recalc One", "recalc Three", "Recalculated"}));
     ASSERT_EQ(sink.errors.size(), 1u);
     EXPECT_EQ(sink.errors[0].rfind("Broken failed: ", 0), 0u) << sink.errors[0];
+}
+
+// A budget folder whose opening the gate refuses (copied in from elsewhere with an object under
+// a table) is reported once with its folder and the reason, left out of the recalculation, and
+// not touched; the others go on.
+TEST_F(PhasesTest, ABudgetItsOpeningRefusesIsReportedWithItsFolderAndLeftUntouched) {
+    Budget(1, "One", 0);
+    const std::string crafted = Budget(2, "Crafted", 0);
+    crafted::Run(crafted,
+                 "INSERT INTO Objects (ID, IDParent, Type, Image, Expanded, Name, Descript) VALUES "
+                 "(11, 0, 20, 16, 'N', 'Table', ''), (12, 11, 10, 80, 'N', 'Inside', '')");
+    const std::string before = DumpBudget(crafted);
+    EXPECT_FALSE(Run());
+    EXPECT_EQ(sink.lines, (Strings{"Pack", "pack One (One)", "Packed", "Recalc", "recalc One",
+                                   "Recalculated"}));
+    ASSERT_EQ(sink.errors.size(), 1u);
+    EXPECT_EQ(sink.errors[0], "Crafted failed: The budget in the folder " + crafted +
+                                  " was not opened, and nothing of it was changed. Its objects "
+                                  "are not one tree of known objects with unique IDs, within the "
+                                  "depth the program allows:\nID 11");
+    EXPECT_EQ(DumpBudget(crafted), before);
 }
 
 TEST(FirstStartOfDay, ComparesWholeDays) {

@@ -13,6 +13,8 @@
 #include <functional>
 
 #include "MainFramesFixture.h"
+#include "common/BudgetDump.h"
+#include "common/CraftedTables.h"
 #include "content/U_frtable.h"
 #include "platform/Text.h"
 #include "schema/SchemaNames.h"
@@ -92,6 +94,39 @@ TEST_F(FramesTest, OnlyAnotherBudgetOpensItsTables) {
         EXPECT_TRUE(table->Active());
     }
     EXPECT_TRUE(messages.Calls().empty());
+}
+
+// A budget folder whose opening the gate refuses (a name with a tab, copied in from elsewhere):
+// its folder and the reason are shown, the budget open before stays open with its node and
+// frame, and the refused budget's folder is as it was. Once mended, it opens.
+TEST_F(FramesTest, ABudgetItsOpeningRefusesIsNamedAndTheOpenOneStays) {
+    TfMain& main = StartWith({{otFolder, "folder"}, {otTable, "table"}});
+    Click(4);  // Rent, Home is open
+    crafted::Run(cottage, "UPDATE Objects SET Name = 'Sh' || char(9) || 'ed' WHERE ID = 2");
+    const std::string before = DumpBudget(cottage);
+    log.clear();
+    Click(11);  // Shed, in Cottage
+    ASSERT_EQ(messages.Texts().size(), 1u);
+    EXPECT_EQ(messages.Texts()[0],
+              "The budget in the folder " + cottage +
+                  " was not opened, and nothing of it was changed. Its tables hold a value or "
+                  "rows this program never writes:\nObjects, object 2, field Name");
+    EXPECT_EQ(messages.Calls()[0].Type, TMsgDlgType::mtError);
+    EXPECT_EQ(main.State().IDBudget, 1);
+    EXPECT_EQ(main.State().BudgetPath, home);
+    EXPECT_EQ(main.State().BudgetName, "Home");
+    EXPECT_EQ(main.State().IDObject, 12);
+    EXPECT_EQ(main.SelectedIndex(), 4);
+    EXPECT_EQ(dm.TableObjects.DatabaseName(), home);
+    EXPECT_EQ(log, Strings{"table Leave"});
+    EXPECT_TRUE(Probe(otTable).isVisible());
+    EXPECT_FALSE(main.State().TreeChanging);
+    EXPECT_EQ(DumpBudget(cottage), before);
+
+    crafted::Run(cottage, "UPDATE Objects SET Name = 'Shed' WHERE ID = 2");
+    Click(11);
+    EXPECT_EQ(main.State().BudgetPath, cottage);
+    EXPECT_EQ(messages.Texts().size(), 1u);
 }
 
 // A budget that left the budget list: the error box and the close request stay; the budget is

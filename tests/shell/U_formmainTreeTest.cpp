@@ -129,6 +129,8 @@ TEST_F(TreeTest, TreeStateSurvivesSavingAndRebuilding) {
     Node(10)->setExpanded(true);  // Cottage
     main.SelectObject(14, home);  // Papers
     ASSERT_EQ(main.SelectedIndex(), 8);
+    // An object whose parent is gone, which the tree leaves out: its state is not written.
+    AddObject(home, 18, 99, otImages, 18, "Lost photos");
 
     main.SaveTreeState();
     {

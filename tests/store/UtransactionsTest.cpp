@@ -7,10 +7,13 @@
 #include <filesystem>
 #include <fstream>
 
+#include "common/BudgetDump.h"
 #include "common/ChildProcess.h"
+#include "common/CraftedTables.h"
 #include "common/OpenBudget.h"
 #include "common/UndeletableFile.h"
 #include "store/FileEffects.h"
+#include "store/SetGate.h"
 #include "store/TransKind.h"
 #include "store/Utransactions.h"
 #include "store/Utransactions_undo.h"
@@ -561,15 +564,13 @@ TEST_F(Journal, AnApplierThatFailsLeavesNoFileItCreatedAndDeletesOrReplacesNothi
 
 // The work a committed step recorded for after its commit and a kill left undone is done by the
 // next opening, once: a deletion of what is there or gone, a temporary copy renamed over its
-// file or already renamed. The records may come from elsewhere: a path that is absolute, climbs
-// out or names a whole folder of the budget is passed over.
-TEST_F(Journal, TheOpeningFinishesTheRecordedWorkAfterACommitInsideTheBudgetOnly) {
-    const fs::path root(budget), outside = root.parent_path() / "outside";
-    AddRow("Objects", {{"ID", 6}, {"IDParent", 0}, {"Type", 30}, {"Name", "album"}});
-    AddRow("Objects", {{"ID", 7}, {"IDParent", 0}, {"Type", 40}, {"Name", "collection"}});
-    for (const fs::path& file :
-         {root / "Images/IMG5/a.jpg", root / "Images/IMG6/.~b.jpg.part", root / "Images/IMG6/b.jpg",
-          root / "Files/DIR7/c.txt", outside / "d.txt"}) {
+// file or already renamed.
+TEST_F(Journal, TheOpeningFinishesTheRecordedWorkAfterACommit) {
+    const fs::path root(budget);
+    AddObject(6, 0, 30, "album");
+    AddObject(7, 0, 40, "collection");
+    for (const fs::path& file : {root / "Images/IMG5/a.jpg", root / "Images/IMG6/.~b.jpg.part",
+                                 root / "Images/IMG6/b.jpg", root / "Files/DIR7/c.txt"}) {
         fs::create_directories(file.parent_path());
         std::ofstream(file) << file.filename().string();
     }
@@ -581,15 +582,10 @@ TEST_F(Journal, TheOpeningFinishesTheRecordedWorkAfterACommitInsideTheBudgetOnly
         {"Images/IMG6/b.jpg", "Images/IMG6/.~b.jpg.part"},  // a copy put in place
         {"Images/IMG6/e.jpg", "Images/IMG6/.~e.jpg.part"},  // renamed already
         {"Images/IMG8", ""},                                // gone already
-        {"Files", ""},
-        {"../outside", ""},
-        {"Files/../../outside", ""},
-        {"Files/DIR7/c.txt", "../outside/d.txt"},
+        {"jTrFiles/3", ""},                                 // a purged transaction's
     };
     for (const auto& r : records)
         AddRow("jTrAfterCommit", {{"Path", r.path}, {"Source", std::string(r.source)}});
-    const std::string absolute = (outside / "d.txt").string();
-    AddRow("jTrAfterCommit", {{"Path", absolute}, {"Source", ""}});
     dm.FlushAndCloseTables();
 
     dm.OpenBudget(budget);
@@ -598,10 +594,106 @@ TEST_F(Journal, TheOpeningFinishesTheRecordedWorkAfterACommitInsideTheBudgetOnly
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(placed), {}), ".~b.jpg.part");
     EXPECT_FALSE(fs::exists(root / "Images/IMG6/.~b.jpg.part"));
     EXPECT_TRUE(fs::exists(root / "Files/DIR7/c.txt"));
-    EXPECT_TRUE(fs::exists(outside / "d.txt"));
     EXPECT_TRUE(TBudgetTable("jTrAfterCommit", false, {}, "").IsEmpty());
     EXPECT_EQ(FinishCommittedFileWork(budget), 0);
     EXPECT_TRUE(shell.fatalErrors.empty());
+}
+
+// Mend: the records may come from elsewhere (a budget folder copied from another computer), and
+// the opening followed their paths' text: a record naming a file below Files/DIR14, a link to a
+// folder outside the budget, deleted that file out there, and a renaming wrote one. The opening's
+// gate now refuses a budget whose records name anything but what a step records, in the
+// budget's own folders reached without following a link, or whose work folders are links,
+// before it acts on anything: named with the folder and the reason, the budget and what lies
+// outside as they were. The work itself acts only on such paths, should the folder change after
+// the gate.
+TEST_F(Journal, ABudgetWhoseRecordedWorkReachesOutsideIsRefusedUntouched) {
+    const fs::path root(budget), outside = root.parent_path() / "outside";
+    fs::create_directories(outside / "sub");
+    std::ofstream(outside / "d.txt") << "outside";
+    std::ofstream(outside / ".~e.txt.part") << "written outside?";
+    std::ofstream(outside / "e.txt") << "kept outside";
+    AddObject(7, 0, 40, "collection");
+    fs::create_directories(root / "Files/DIR7");
+    std::ofstream(root / "Files/DIR7/c.txt") << "c";
+    dm.FlushAndCloseTables();
+    const std::string absolute = (outside / "d.txt").string();
+    const struct {
+        const char* what;
+        std::string path, source;
+        const char* link;  // made in the budget's folder, to `outside`
+        std::string detail;
+    } cases[] = {
+        {"a whole work folder", "Files", "", nullptr,
+         "jTrAfterCommit, row 1, field Path: Files is no file or folder of the budget's albums, "
+         "collections or journal"},
+        {"a path climbing out", "Files/../../outside", "", nullptr,
+         "jTrAfterCommit, row 1, field Path: Files/../../outside is no file or folder of the "
+         "budget's albums, collections or journal"},
+        {"an absolute path", absolute, "", nullptr,
+         "jTrAfterCommit, row 1, field Path: " + absolute +
+             " is no file or folder of the budget's albums, collections or journal"},
+        {"another folder of the budget", "Images/mini/x.bmp", "", nullptr,
+         "jTrAfterCommit, row 1, field Path: Images/mini/x.bmp is no file or folder of the "
+         "budget's albums, collections or journal"},
+        {"a source outside", "Files/DIR7/c.txt", "../outside/d.txt", nullptr,
+         "jTrAfterCommit, row 1, field Source: ../outside/d.txt is not the copy that is put in "
+         "place of Files/DIR7/c.txt"},
+        {"a deletion below a linked collection", "Files/DIR14/d.txt", "", "Files/DIR14",
+         "jTrAfterCommit, row 1, field Path: Files/DIR14/d.txt is reached through the symbolic "
+         "link Files/DIR14"},
+        {"a linked collection deleted", "Files/DIR14", "", "Files/DIR14",
+         "jTrAfterCommit, row 1, field Path: Files/DIR14 is reached through the symbolic link "
+         "Files/DIR14"},
+        {"a renaming below a linked collection", "Files/DIR14/e.txt", "Files/DIR14/.~e.txt.part",
+         "Files/DIR14",
+         "jTrAfterCommit, row 1, field Path: Files/DIR14/e.txt is reached through the symbolic "
+         "link Files/DIR14"},
+        {"the collections' folder a link", "Files/DIR7/c.txt", "", "Files",
+         "Files: a symbolic link, no folder of the budget's own"},
+        {"the journal's folder a link", "jTrFiles/3", "", "jTrFiles",
+         "jTrFiles: a symbolic link, no folder of the budget's own"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::path moved;
+        if (c.link) {
+            if (fs::exists(root / c.link)) fs::rename(root / c.link, moved = root / "aside");
+            fs::create_symlink(outside, root / c.link);
+        }
+        const auto literal = [](std::string text) {
+            for (std::size_t at = 0; (at = text.find('\'', at)) != std::string::npos; at += 2)
+                text.insert(at, 1, '\'');
+            return "'" + text + "'";
+        };
+        crafted::Run(budget,
+                     "DELETE FROM jTrAfterCommit; INSERT INTO jTrAfterCommit (N, Path, "
+                     "Source) VALUES (1, " +
+                         literal(c.path) + ", " + literal(c.source) + ")");
+        const std::string before = DumpBudget(budget);
+        try {
+            dm.OpenBudget(budget);
+            ADD_FAILURE() << "opened";
+        } catch (const EBudgetRefused& refused) {
+            EXPECT_EQ(refused.Verdict().Detail, c.detail);
+            EXPECT_NE(std::string(refused.what()).find(budget), std::string::npos);
+        }
+        EXPECT_EQ(DumpBudget(budget), before);
+        EXPECT_FALSE(dm.TableObjects.Active());
+        // Nor does the work itself, should the folder change after the gate.
+        FinishCommittedFileWork(budget);
+        EXPECT_EQ(crafted::Bytes((outside / "d.txt").string()), "outside");
+        EXPECT_EQ(crafted::Bytes((outside / "e.txt").string()), "kept outside");
+        EXPECT_TRUE(fs::exists(outside / ".~e.txt.part"));
+        EXPECT_TRUE(fs::exists(outside / "sub"));
+        if (c.link) {
+            fs::remove(root / c.link);
+            if (!moved.empty()) fs::rename(moved, root / c.link);
+        }
+    }
+    crafted::Run(budget, "DELETE FROM jTrAfterCommit");
+    dm.OpenBudget(budget);
+    EXPECT_TRUE(fs::exists(root / "Files/DIR7/c.txt"));
 }
 
 TEST_F(Journal, ADeletionAskedForThatFailsAfterTheCommitIsFatalAndTheOthersGoOn) {

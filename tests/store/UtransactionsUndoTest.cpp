@@ -147,6 +147,9 @@ namespace {
 // so that a rolled-back step is seen to leave nothing.
 class TScriptedKind : public TTransKind {
 public:
+    // The table object whose rows a transaction's step writes is this + its number.
+    static constexpr int kTableOf = 100;
+
     using TScript = std::function<std::optional<int>(const TTransRow& row, bool undo)>;
     TScriptedKind(TKindKey key, TScript script)
         : TTransKind(std::move(key), {}), script_(std::move(script)) {}
@@ -154,10 +157,15 @@ public:
     std::optional<int> Undo(TStep& step) const override { return Run(step, true); }
 
 private:
+    // Writes a row of the table object kTableOf + the transaction's number, as a table change
+    // does.
     std::optional<int> Run(const TStep& step, bool undo) const {
-        AddRow("Tables.db", {{"ID", step.Row.NTrans},
+        const int table = kTableOf + step.Row.NTrans;
+        AddRow("Tables.db", {{"ID", table},
+                             {"NRow", CountRows("Tables.db", Where("ID") == table) + 1},
                              {"NameRow", std::string(undo ? "undo " : "redo ") +
-                                             std::to_string(step.Row.NTrans)}});
+                                             std::to_string(step.Row.NTrans)},
+                             {"ValueRow", ""}});
         return script_(step.Row, undo);
     }
     TScript script_;
@@ -500,9 +508,9 @@ TEST_F(Runs, ARowLeftReadyIsSettledAtTheOpeningAfterItsPreparationIsTakenBack) {
 // (a kill left them); the folders of the objects and every other entry stay as they are.
 TEST_F(Marks, TheOpeningRemovesTheObjectFoldersThatNoObjectHas) {
     namespace fs = std::filesystem;
-    AddRow("Objects", {{"ID", 5}, {"IDParent", 0}, {"Type", 30}, {"Name", "album"}});
-    AddRow("Objects", {{"ID", 6}, {"IDParent", 0}, {"Type", 40}, {"Name", "collection"}});
-    AddRow("Objects", {{"ID", 7}, {"IDParent", 0}, {"Type", 20}, {"Name", "table"}});
+    AddObject(5, 0, 30, "album");
+    AddObject(6, 0, 40, "collection");
+    AddObject(7, 0, 20, "table");
     const fs::path outside = fs::path(budget).parent_path() / "outside";
     fs::create_directories(outside);
     const std::vector<TEntryCase> cases = {
@@ -531,10 +539,12 @@ TEST_F(Marks, TheOpeningRemovesTheObjectFoldersThatNoObjectHas) {
 // entry of jTrFiles that is not the folder of a row. What a row names and every other entry stay.
 TEST_F(Marks, TheOpeningRemovesTheCopiesAndJournalFoldersThatNoRowNames) {
     namespace fs = std::filesystem;
-    AddRow("Objects", {{"ID", 5}, {"IDParent", 0}, {"Type", 30}, {"Name", "album"}});
+    AddObject(5, 0, 30, "album");
     for (const auto& [number, name] :
          {std::pair{1, "p.jpg"}, std::pair{2, ".~q.jpg.part"}, std::pair{3, ".r.jpg.Ab12Cd"}})
-        AddRow("Images", {{"ID", 5}, {"Number", number}, {"FileName", name}});
+        AddRow(
+            "Images",
+            {{"ID", 5}, {"Number", number}, {"FileName", name}, {"Descript", ""}, {"Current", ""}});
     AddJournal({"APPLY", "BACK"});  // 10 and 20
     const fs::path outside = fs::path(budget).parent_path() / "outside.part";
     std::ofstream(outside) << "outside";
@@ -575,6 +585,8 @@ TEST(UndoAtomicity, AProcessKilledDuringAStepLeavesWholeStepsAndTheOpeningMendsT
         TDM dm;
         OpenBudgetIn(shell, dm, folders, budget);
         AddJournal({"APPLY", "TOBACK", "TOBACK", "TOBACK", "TOBACK"});
+        for (const int nTrans : {10, 20, 30, 40, 50})
+            AddObject(TScriptedKind::kTableOf + nTrans, 0, 20, "table");
         DM = nullptr;
     }
     KillDuring([&](int ready) {

@@ -180,7 +180,7 @@ TEST_F(ChoiceTest, OpensOnTheObjectWithItsParentAndNoTarget) {
 // show.
 TEST_F(ChoiceTest, LongNamesStandWholeAndTheTreeScrollsSideways) {
     AddObject(home, 24, 11, otFolder, 88,
-              "Wohnzimmer, Schlafzimmer und Küche der Dachgeschosswohnung in der Gartenstraße");
+              "Wohnzimmer, Schlafzimmer und Küche der Dachwohnung in der Gartenstraße");
     window->RebuildTree();
     for (int show = 0; show < 2; ++show) {
         TfChoice& open = Open(24);

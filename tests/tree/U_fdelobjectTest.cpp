@@ -169,6 +169,10 @@ TEST_F(DelObjectTest, ShowsTheObjectAndWaitsForYes) {
 // initial datum (each such object named once, in the order of its first datum, however many of
 // its data read this one; an algorithm nothing owns gives "> ").
 TEST_F(DelObjectTest, RefusesAnObjectWithChildrenOrInUseAndSaysWhy) {
+    // Home is open before objects and algorithms are added that no dialog makes (a number below
+    // a number, an algorithm nothing owns), which its opening would refuse: the dialog's checks
+    // hold for them too.
+    window->SelectObject(12, home);
     AddObject(home, 30, 0, otNumber, 22, "Gas");
     AddObject(home, 31, 0, otNumber, 22, "Water");
     AddObject(home, 32, 31, otNumber, 22, "Below water");

@@ -1,0 +1,30 @@
+// The seal of a budget folder's tables file: the mark that it is as this program left it, so
+// that its opening need not judge every row again (store/SetGate.h).
+//
+// A seal is a small file in the users-data folder's "Seals", one per budget folder, holding the
+// folder and the stamp of its tables file (and of its log and journal, where they hold anything)
+// as the system gives it: device, file number, size, and the times of the last change of its
+// bytes and of its entry, to the nanosecond. No program can write into the file, replace it or
+// put another in its place without changing that stamp (the time of the entry's change is set
+// by the system alone), so a seal that matches says that no one has touched the file since.
+//
+// This program writes a seal only for a budget it trusts: one whose rows the gate judged at its
+// opening, or whose seal matched then. Its connection to the file then writes the seal anew each
+// time it closes, unless another connection committed changes meanwhile; a connection opened on
+// a trusted budget whose file no longer matches its seal ends the trust (and the seal) until the
+// next opening judges it again. A budget left open by a killed program keeps the seal of its
+// opening, which its changed file no longer matches.
+#pragma once
+
+#include <string>
+
+// The folder that keeps the seals (the users-data folder), and from now on the seals are kept
+// as said above. Set at the start (TDM::PrepareTables).
+void SetSealFolder(const std::string& usersData);
+// Whether the budget folder's tables file is exactly as this program left it when it last
+// closed it trusted (its seal matches).
+bool BudgetSealHolds(const std::string& folder);
+// The budget folder's rows have been judged, or its seal held, at its opening: it is trusted
+// and sealed as its tables file is now, and again each time this program's connection to it
+// closes.
+void TrustBudget(const std::string& folder);

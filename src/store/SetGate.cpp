@@ -1,0 +1,272 @@
+// The one gate of a budget's sets: its levels in order, the tree and the folders of a whole
+// budget, and the door of a budget folder's opening.
+#include "store/SetGate.h"
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <optional>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "algorithms/Uq519algtextformat.h"
+#include "platform/Table.h"
+#include "schema/SchemaNames.h"
+#include "shell/ObjectIndex.h"
+#include "shell/Ulanguage.h"
+#include "store/BudgetSeal.h"
+#include "store/FieldRules.h"
+#include "store/FileEffects.h"
+#include "store/SetGateRules.h"
+
+namespace fs = std::filesystem;
+
+namespace gate {
+
+namespace {
+
+// The object types of a branch; a whole budget holds its fixed objects besides.
+constexpr int kSetTypes[] = {otFolder, otTable, otImages, otFiles, otNumber, otPay};
+
+// The fixed objects of every budget, right under its root.
+struct TFixedObject {
+    int Id;
+    int Type;
+};
+constexpr TFixedObject kFixedObjects[] = {{kCalendarId, otCalendar}, {kJournalId, otLog}};
+
+TSetVerdict BadTree(std::int64_t id, const std::string& what = {}) {
+    return {TSetFault::BadTree, "ID " + std::to_string(id) + what};
+}
+
+// The objects of a set are one tree: unique IDs of known types; every object reaches, through
+// folders, the root (a whole budget's, 0) or the one parent that all roots of a branch share,
+// no object lies on a loop, and none lies deeper below the budget's root than kMaxTreeDepth (a
+// branch counted from the folder it goes under). A whole budget holds its fixed objects right
+// under its root. The walk goes up each object's parents with a list of its own, each object
+// once, so that any shape is judged without recursion.
+TSetVerdict Tree(const TSetToJudge& set) {
+    const bool budget = set.Kind == TSetKind::Budget;
+    constexpr int kUnknown = -1, kOnTheWalk = -2;
+    struct TObject {
+        std::int64_t Parent = 0;
+        std::int64_t Type = 0;
+        int Depth = kUnknown;
+    };
+    std::unordered_map<std::int64_t, TObject> objects;
+    std::vector<std::int64_t> order;
+    TQuery rows(set, "SELECT " + Q(fld::ID) + ", " + Q(fld::IDParent) + ", " + Q(fld::Type) +
+                         " FROM " + Q(tbl::Objects) + " ORDER BY " + Q(fld::N));
+    while (rows.Next()) {
+        const std::int64_t id = rows.Int(0);
+        const TObject object{rows.Int(1), rows.Int(2)};
+        if (!objects.emplace(id, object).second) return BadTree(id);
+        order.push_back(id);
+        // A whole budget's IDs 9 and 10 are its fixed objects, right under its root.
+        const auto fixed = std::ranges::find(kFixedObjects, id, &TFixedObject::Id);
+        const bool known = budget && fixed != std::end(kFixedObjects)
+                               ? fixed->Type == object.Type && object.Parent == 0
+                               : std::ranges::find(kSetTypes, object.Type) != std::end(kSetTypes);
+        if (!known) return BadTree(id, ", type " + std::to_string(object.Type));
+    }
+    if (budget) {
+        for (const TFixedObject& fixed : kFixedObjects)
+            if (!objects.contains(fixed.Id))
+                return BadTree(fixed.Id, ", the budget's own, missing");
+    } else if (objects.empty()) {
+        return {TSetFault::NoObjects, ""};
+    }
+    // The depth below the budget's root of what lies right under the set's root.
+    const int base = budget ? 0 : set.TargetDepth;
+    std::optional<std::int64_t> rootParent;
+    if (budget) rootParent = 0;
+    for (const std::int64_t id : order) {
+        if (objects[id].Depth != kUnknown) continue;
+        std::vector<std::pair<std::int64_t, TObject*>> walk;
+        int above = 0;  // the depth of the parent of the walk's last object
+        for (std::int64_t at = id;;) {
+            TObject& object = objects[at];
+            if (object.Depth == kOnTheWalk) return BadTree(id);
+            if (object.Depth != kUnknown) {
+                above = object.Depth;
+                break;
+            }
+            object.Depth = kOnTheWalk;
+            walk.emplace_back(at, &object);
+            const auto parent = objects.find(object.Parent);
+            if (parent == objects.end()) {
+                if (rootParent && *rootParent != object.Parent) return BadTree(at);
+                rootParent = object.Parent;
+                break;
+            }
+            if (parent->second.Type != otFolder) return BadTree(parent->first);
+            at = parent->first;
+        }
+        // The walk's last object lies right below `above`; each before it one level deeper.
+        int depth = above + static_cast<int>(walk.size());
+        for (auto& [walked, object] : walk) {
+            if (base + depth > kMaxTreeDepth)
+                return BadTree(walked, ", " + std::to_string(base + depth) +
+                                           " levels below the root, more than " +
+                                           std::to_string(kMaxTreeDepth));
+            object->Depth = depth--;
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+}  // namespace gate
+
+namespace {
+
+TSetVerdict Outside(const std::string& detail) {
+    return {TSetFault::Outside, detail};
+}
+
+// The folders of a budget in which the journal's steps work on files.
+constexpr const char* kWorkFolders[] = {"Images", "Files", "jTrFiles"};
+
+}  // namespace
+
+TSetVerdict JudgeBudgetFiles(const TSetToJudge& set) {
+    for (const char* folder : kWorkFolders) {
+        struct stat status {};
+        const fs::path path = set.Folder / folder;
+        if (lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode))
+            return Outside(std::string(folder) +
+                           ": a symbolic link, no folder of the budget's own");
+    }
+    if (!gate::HasTable(set, tbl::jTrAfterCommit)) return {};
+    gate::TQuery rows(set, "SELECT " + gate::Q(fld::N) + ", " + gate::Q(fld::Path) + ", " +
+                               gate::Q(fld::Source) + " FROM " + gate::Q(tbl::jTrAfterCommit) +
+                               " ORDER BY " + gate::Q(fld::N));
+    while (rows.Next()) {
+        const std::string row = "jTrAfterCommit, row " + std::to_string(rows.Int(0)) + ", field ";
+        const bool texts = rows.Type(1) == SQLITE_TEXT &&
+                           (rows.Type(2) == SQLITE_TEXT || rows.Type(2) == SQLITE_NULL);
+        const std::string path = rows.Text(1), source = rows.Text(2);
+        if (!texts || !IsFileWorkPath(path))
+            return {TSetFault::BadValue,
+                    row + "Path: " + path +
+                        " is no file or folder of the budget's albums, collections or journal"};
+        if (!source.empty() && source != TemporaryCopyName(path))
+            return {TSetFault::BadValue,
+                    row + "Source: " + source + " is not the copy that is put in place of " + path};
+        if (const std::optional<std::string> link = LinkOnTheWay(set.Folder.string(), path))
+            return Outside(row + "Path: " + path + " is reached through the symbolic link " +
+                           *link);
+    }
+    return {};
+}
+
+TSetVerdict JudgeSet(const TSetToJudge& set) {
+    using TLevel = TSetVerdict (*)(const TSetToJudge&);
+    static constexpr TLevel kLevels[] = {
+        gate::Values,
+        gate::Tree,
+        gate::Owners,
+        gate::CrossRows,
+        gate::WholeSetQueries,
+        [](const TSetToJudge& whole) {
+            return whole.Kind == TSetKind::Budget ? JudgeBudgetFiles(whole) : TSetVerdict{};
+        },
+    };
+    for (const TLevel level : kLevels)
+        if (TSetVerdict verdict = level(set); !verdict) return verdict;
+    return {};
+}
+
+int ObjectDepth(const std::string& budget, int id) {
+    std::unordered_map<int, int> parents;
+    TTable objects;
+    objects.SetDatabaseName(budget);
+    objects.SetTableName(tbl::Objects);
+    objects.SetReadOnly(true);
+    objects.Open();
+    for (; !objects.Eof(); objects.Next())
+        parents.emplace(objects.FieldByName(fld::ID).AsInteger(),
+                        objects.FieldByName(fld::IDParent).AsInteger());
+    int depth = 0;
+    for (int at = id; at != 0 && depth <= kMaxTreeDepth; ++depth) {
+        const auto parent = parents.find(at);
+        if (parent == parents.end()) break;
+        at = parent->second;
+    }
+    return depth;
+}
+
+TSetFaultText SetFaultText(TSetFault fault) {
+    switch (fault) {
+        case TSetFault::None:
+            return {"", ""};
+        case TSetFault::NoObjects:
+            return {"SetNoObjects", "It holds no objects."};
+        case TSetFault::BadTree:
+            return {"SetBadTree",
+                    "Its objects are not one tree of known objects with unique IDs, within the "
+                    "depth the program allows:"};
+        case TSetFault::ForeignRows:
+            return {"SetForeignRows", "Its tables hold rows of no object of the budget:"};
+        case TSetFault::BadValue:
+            return {"SetBadValue", "Its tables hold a value or rows this program never writes:"};
+        case TSetFault::Outside:
+            return {"SetOutside",
+                    "Its folders, or the file work its last change left to do, reach outside its "
+                    "own folders:"};
+    }
+    return {"", ""};
+}
+
+EBudgetRefused::EBudgetRefused(std::string folder, TSetVerdict verdict, const std::string& text)
+    : std::runtime_error(text), folder_(std::move(folder)), verdict_(std::move(verdict)) {}
+
+namespace {
+
+// A connection of the gate's own to a budget's tables file, for reading only, under SQLite's
+// defensive settings.
+class TReadConnection {
+public:
+    explicit TReadConnection(const std::string& file) {
+        if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                            nullptr) != SQLITE_OK) {
+            const std::string reason = db_ ? sqlite3_errmsg(db_) : "out of memory";
+            sqlite3_close_v2(db_);
+            throw EDatabaseError(file, reason);
+        }
+        ApplyDefensiveSettings(db_);
+    }
+    ~TReadConnection() { sqlite3_close_v2(db_); }
+    TReadConnection(const TReadConnection&) = delete;
+    TReadConnection& operator=(const TReadConnection&) = delete;
+    sqlite3* Handle() const { return db_; }
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+std::string RefusalText(const std::string& folder, const TSetVerdict& verdict,
+                        const std::string& langPath) {
+    const TLangFile texts(langPath + "Main.lng");
+    const TSetFaultText reason = SetFaultText(verdict.Fault);
+    std::string text = texts.Read("Main", "StrBudgetRefused",
+                                  "The budget in the folder [Folder] was not opened, and nothing "
+                                  "of it was changed. [Reason]");
+    const std::string why = texts.Read("Main", reason.Key, reason.Text) +
+                            (verdict.Detail.empty() ? "" : "\n" + verdict.Detail);
+    return ReplaceAllText(ReplaceAllText(text, "[Folder]", folder), "[Reason]", why);
+}
+
+}  // namespace
+
+void JudgeBudgetFolder(const std::string& folder, const std::string& langPath) {
+    // The structure first, as every opening of a tables file judges it.
+    { const TReadScope structure(folder); }
+    const std::string file = (fs::path(folder) / kTablesFileName).string();
+    const TReadConnection db(file);
+    const TSetToJudge set{db.Handle(), file, TSetKind::Budget, fs::path(folder)};
+    const TSetVerdict verdict = BudgetSealHolds(folder) ? JudgeBudgetFiles(set) : JudgeSet(set);
+    if (!verdict) throw EBudgetRefused(folder, verdict, RefusalText(folder, verdict, langPath));
+}

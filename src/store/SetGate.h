@@ -1,0 +1,103 @@
+// The one gate that a set of a budget's tables passes before anything of it is written or acted
+// on, at every door: the import of a branch archive, the export's check of the set it built, the
+// recovery of a backup and the opening of a budget folder.
+//
+// Its rules are tables by level: each value by the rule of its field (store/FieldRules.h, the
+// table that the dialogs and the journal's kinds read), each pair of rows by the cross-row rules
+// (what the program keeps unique, what has one owner, what a datum reads), and the whole by a
+// short list of whole-set rules: one tree of bounded depth (kMaxTreeDepth), algorithm data that
+// name an object of their type and read nothing the data chooser forbids, unique keys, and for a
+// whole budget its fixed objects and its pending file work. Every refusal names the table, the
+// object and the field, with the reason.
+#pragma once
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+struct sqlite3;
+
+// What a set holds; the two differ only in that.
+enum class TSetKind {
+    // A branch: objects of the six types whose roots share one parent outside the set, their
+    // rows, and the albums' pictures in Images/IMG<id> of the set's folder.
+    Branch,
+    // A whole budget: its root (0, the parent of every top object), the fixed calendar and
+    // journal objects 9 and 10, the journal's tables with the file work its last step left
+    // (jTrAfterCommit), and the calendar. A picture named by a row may still wait in its
+    // temporary copy for that work, so only its name is judged.
+    Budget,
+};
+
+// Why the gate refused a set.
+enum class TSetFault {
+    None,
+    NoObjects,    // the set holds no object
+    BadTree,      // duplicate IDs, unknown types, no one tree, deeper than the bound
+    ForeignRows,  // rows of no object of the set (Detail: the table)
+    BadValue,     // a value or rows the program never writes (Detail: table, owner, field: reason)
+    Outside,      // a whole budget's folders or pending file work reach outside it (Detail: where)
+};
+
+struct TSetVerdict {
+    TSetFault Fault = TSetFault::None;
+    std::string Detail;
+    explicit operator bool() const { return Fault == TSetFault::None; }
+    bool operator==(const TSetVerdict&) const = default;
+};
+
+// A set to judge: its tables file open on `Db` (named `File` in errors), read only.
+struct TSetToJudge {
+    sqlite3* Db = nullptr;
+    std::string File;
+    TSetKind Kind = TSetKind::Branch;
+    // The folder that holds the set's Images, Files and jTrFiles.
+    std::filesystem::path Folder;
+    // A branch: the depth of the folder it is to go under (0: a budget's root), which its own
+    // depth must not lift past kMaxTreeDepth.
+    int TargetDepth = 0;
+};
+
+// Judges the set whole, level by level, and gives the first breach. Reads only; throws
+// EDatabaseError when the file cannot be read (a statement interrupted by the connection's
+// progress handler included).
+TSetVerdict JudgeSet(const TSetToJudge& set);
+// Of a whole budget's rules, those of its folders: Images, Files and jTrFiles are no symbolic
+// links, and every row of its pending file work (jTrAfterCommit) names, as a step of
+// the journal records it, a file or folder of an album, a collection or a transaction, reached
+// from the budget's folder without following a link. Part of JudgeSet for a budget; the opening
+// runs it even when the rows need no judging (see JudgeBudgetFolder).
+TSetVerdict JudgeBudgetFiles(const TSetToJudge& set);
+
+// The depth of the object in the tree of the budget in the folder (0 for its root, 1 for an
+// object right under it), counted through its parents; kMaxTreeDepth + 1 for one deeper or in a
+// loop.
+int ObjectDepth(const std::string& budget, int id);
+
+// The language key of a refusal and its text where the language file has none.
+struct TSetFaultText {
+    const char* Key;
+    const char* Text;
+};
+TSetFaultText SetFaultText(TSetFault fault);
+
+// A budget folder that the gate refused to open; nothing of it was touched. The text names the
+// folder and the reason in the user's words (Main.lng).
+class EBudgetRefused : public std::runtime_error {
+public:
+    EBudgetRefused(std::string folder, TSetVerdict verdict, const std::string& text);
+    const std::string& Folder() const { return folder_; }
+    const TSetVerdict& Verdict() const { return verdict_; }
+
+private:
+    std::string folder_;
+    TSetVerdict verdict_;
+};
+
+// Judges the budget in the folder before its opening acts on anything (TDM::OpenBudget): its
+// tables file must have the empty budget's structure (as every opening of a tables file
+// demands; EDatabaseError otherwise), then the gate judges it as a whole budget, reading it
+// through a connection of its own. The rows are judged only when the folder's tables file is not
+// as this program left it (BudgetSeal.h); its folders and pending file work always. Throws
+// EBudgetRefused with the texts of the language folder `langPath`.
+void JudgeBudgetFolder(const std::string& folder, const std::string& langPath);
