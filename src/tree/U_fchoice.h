@@ -110,7 +110,8 @@ private:
     void FormActivate();
     // A node for the record with its icon.
     TChoiceNode* NewNode(ObjectInfo info, int image) const;
-    // Adds the children of the index node as children of the tree node, depth first.
+    // Adds the nodes below the index node below the tree node, each level in the index's order,
+    // at any depth.
     void AddChoiceNodes(int parentIndex, QTreeWidgetItem* parentNode);
     // After every selection: by the mode, what the frame shows and whether OK is enabled.
     void TreeViewChoiceChange();
