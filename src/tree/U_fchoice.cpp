@@ -131,6 +131,7 @@ void TfChoice::FormShow() {
             if (moved == nullptr || state.IDObject <= 0)
                 throw std::logic_error("The tree chooser moves the selected object only");
             moved_ = *moved;
+            tree_ = TObjectTree::OfOpenBudget();
             FrameFolder = new TfrChoiceFolder(Panel3, main_.MemoColor);
             FrameFolder->hide();
             FrameFolder->ReadTexts(texts);
@@ -333,7 +334,10 @@ void TfChoice::TreeViewChoiceChange() {
                                target->Info.Descript);
     else
         FrameFolder->ShowGroup(TfrChoiceFolder::TGroup::To, QPixmap(), "", "");
-    BitBtnOK->setEnabled(valid);
+    // A folder that takes the object, but so deep that its branch would pass the tree's bound.
+    const bool tooDeep = valid && !tree_.TakesMovedObject(moved_.ID, target->Info.ID);
+    FrameFolder->ShowTooDeep(tooDeep);
+    BitBtnOK->setEnabled(valid && !tooDeep);
 }
 
 void TfChoice::TreeViewChoiceCustomDrawItem(const TChoiceNode& node,

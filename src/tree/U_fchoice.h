@@ -10,6 +10,7 @@
 
 #include "shell/DialogBase.h"
 #include "shell/ObjectIndex.h"
+#include "store/ObjectTree.h"
 #include "store/Utransactions.h"
 
 class QFrame;
@@ -126,7 +127,9 @@ private:
     void WriteSource();
 
     TfMain& main_;
-    // Move mode: the object at show time and the budget it lies in.
+    // Move mode: the object at show time, the budget it lies in and the budget's tree as its
+    // Objects rows stood then, which says whether a folder is too deep for the object.
     ObjectInfo moved_;
     std::string folder_;
+    TObjectTree tree_;
 };

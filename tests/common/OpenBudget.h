@@ -67,6 +67,18 @@ inline void AddRow(std::string_view file, const TRowValues& values) {
     table.Post();
 }
 
+// Appends an object's row to the open budget's Objects table: icon 80, collapsed, without a
+// description.
+inline void AddObjectRow(int id, int parent, int type, const std::string& name) {
+    AddRow("Objects", {{"ID", id},
+                       {"IDParent", parent},
+                       {"Type", type},
+                       {"Image", 80},
+                       {"Expanded", "N"},
+                       {"Name", name},
+                       {"Descript", ""}});
+}
+
 // The values of one field in the rows of a table of the open budget that the filter lets
 // through, in the order of the index.
 inline std::vector<TFieldValue> Column(std::string_view file, const char* field,
