@@ -17,7 +17,7 @@ inline void PasteInto(QLineEdit& field, const QString& text, bool over = true) {
 
 // Types the text into the edit as a user does, all of it replaced (the keys of the test library
 // know only ASCII; other letters are put in as an input method does).
-inline void TypeOver(QLineEdit* edit, const QString& text) {
+inline void TypeReplacing(QLineEdit* edit, const QString& text) {
     edit->selectAll();
     QTest::keyClick(edit, Qt::Key_Delete);
     for (const QChar c : text) {

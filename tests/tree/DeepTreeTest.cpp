@@ -79,7 +79,7 @@ TEST_F(DeepTreeTest, AnObjectIsCreatedAtTheBoundAndNotBelowIt) {
               "the deepest the tree goes.");
     EXPECT_TRUE(full.Warning.Timer1->isActive());
     full.RadioButtonFolder->click();
-    TypeOver(full.EditName, QStringLiteral("Deeper"));
+    TypeReplacing(full.EditName, QStringLiteral("Deeper"));
     EXPECT_FALSE(full.BitBtnOK->isEnabled());
     EXPECT_FALSE(full.LabelWarning->text().isEmpty());
     full.BtnExit->click();
@@ -89,7 +89,7 @@ TEST_F(DeepTreeTest, AnObjectIsCreatedAtTheBoundAndNotBelowIt) {
     TfCreateObject& create = OpenOn<TfCreateObject>(Level(kMaxTreeDepth - 1));
     EXPECT_TRUE(create.LabelWarning->text().isEmpty());
     create.RadioButtonFolder->click();
-    TypeOver(create.EditName, QStringLiteral("Deepest"));
+    TypeReplacing(create.EditName, QStringLiteral("Deepest"));
     ASSERT_TRUE(create.BitBtnOK->isEnabled());
     create.BitBtnOK->click();
     CloseDialogs();
@@ -101,7 +101,7 @@ TEST_F(DeepTreeTest, AnObjectIsCreatedAtTheBoundAndNotBelowIt) {
 
 TEST_F(DeepTreeTest, TheObjectAtTheBoundIsRenamedAndDeleted) {
     TfRename& rename = OpenOn<TfRename>(Level(kMaxTreeDepth));
-    TypeOver(rename.EditName, QStringLiteral("Bottom"));
+    TypeReplacing(rename.EditName, QStringLiteral("Bottom"));
     ASSERT_TRUE(rename.BitBtnOK->isEnabled());
     rename.BitBtnOK->click();
     CloseDialogs();

@@ -103,7 +103,7 @@ std::string Letters(int count) {
 
 using TAct = std::function<void(TfCreateObject&)>;
 TAct Name(const std::string& text) {
-    return [text](TfCreateObject& d) { TypeOver(d.EditName, ToQString(text)); };
+    return [text](TfCreateObject& d) { TypeReplacing(d.EditName, ToQString(text)); };
 }
 TAct Kind(QRadioButton* TfCreateObject::*button) {
     return [button](TfCreateObject& d) { QTest::mouseClick(d.*button, Qt::LeftButton); };
@@ -240,7 +240,7 @@ TEST_F(CreateObjectTest, OKIsEnabledForAFreeNonEmptyNameAndAChosenKind) {
 // blink anew.
 TEST_F(CreateObjectTest, TheWarningBlinksWhenItAppearsOnly) {
     TfCreateObject& create = Open(11);
-    TypeOver(create.EditName, QStringLiteral("Rent"));
+    TypeReplacing(create.EditName, QStringLiteral("Rent"));
     ASSERT_TRUE(create.Warning.Timer1->isActive());
     for (int tick = 0; tick < 7; ++tick) create.Warning.Timer1Timer();
     EXPECT_FALSE(create.Warning.Timer1->isActive());
@@ -248,9 +248,9 @@ TEST_F(CreateObjectTest, TheWarningBlinksWhenItAppearsOnly) {
 
     QTest::mouseClick(create.RadioButtonTable, Qt::LeftButton);
     EXPECT_FALSE(create.Warning.Timer1->isActive());
-    TypeOver(create.EditName, QStringLiteral("Rent 2"));
+    TypeReplacing(create.EditName, QStringLiteral("Rent 2"));
     EXPECT_TRUE(create.LabelWarning->text().isEmpty());
-    TypeOver(create.EditName, QStringLiteral("Meter"));
+    TypeReplacing(create.EditName, QStringLiteral("Meter"));
     EXPECT_TRUE(create.Warning.Timer1->isActive());
 }
 
@@ -366,8 +366,8 @@ TEST_F(CreateObjectTest, EachKindWritesItsAddLayoutWithAnEmptyContent) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         TfCreateObject& create = Open(c.parent);
-        TypeOver(create.EditName, QStringLiteral("New"));
-        TypeOver(create.EditDescript, QStringLiteral("d"));
+        TypeReplacing(create.EditName, QStringLiteral("New"));
+        TypeReplacing(create.EditDescript, QStringLiteral("d"));
         for (const TAct& act : c.acts) act(create);
         ASSERT_TRUE(create.BitBtnOK->isEnabled());
         EXPECT_EQ(create.WriteAddTransaction()->Ready(), ++nTrans);
@@ -412,10 +412,10 @@ TEST_F(CreateObjectTest, NamesOfUpTo70CharactersReachTheJournalExactly) {
         TfCreateObject& create = Open(11);
         QTest::mouseClick(create.RadioButtonTable, Qt::LeftButton);
         if (c.pasted) {
-            TypeOver(create.EditName, QStringLiteral("Taken"));
+            TypeReplacing(create.EditName, QStringLiteral("Taken"));
             PasteInto(*create.EditName, ToQString(c.typed));
         } else {
-            TypeOver(create.EditName, ToQString(c.typed));
+            TypeReplacing(create.EditName, ToQString(c.typed));
         }
         EXPECT_EQ(ToStdString(create.EditName->text()), c.stored);
         ASSERT_EQ(create.WriteAddTransaction()->Ready(), ++nTrans);
@@ -483,8 +483,8 @@ TEST_F(CreateObjectTest, OKCreatesTheObjectThroughTheJournalAndSelectsIt) {
         SCOPED_TRACE(c.what);
         TfCreateObject& create = Open(c.parent);
         for (const TAct& act : c.acts) act(create);
-        TypeOver(create.EditName, ToQString(c.name));
-        TypeOver(create.EditDescript, QStringLiteral("new one"));
+        TypeReplacing(create.EditName, ToQString(c.name));
+        TypeReplacing(create.EditDescript, QStringLiteral("new one"));
         ASSERT_TRUE(create.BitBtnOK->isEnabled());
         window->fChoice->Rebuild = false;
         create.BitBtnOK->click();
@@ -517,8 +517,8 @@ TEST_F(CreateObjectTest, AnObjectThatCannotBeWrittenStaysInTheOpenDialog) {
     window->SaveTreeState();  // as OK does first
     const std::string before = DumpBudget(home, TDumpScope::WithoutJournal);
     QTest::mouseClick(create.RadioButtonPayIn, Qt::LeftButton);
-    TypeOver(create.EditName, QStringLiteral("Salary"));
-    TypeOver(create.EditDescript, QStringLiteral("new one"));
+    TypeReplacing(create.EditName, QStringLiteral("Salary"));
+    TypeReplacing(create.EditDescript, QStringLiteral("new one"));
     {
         FailingKind failing({"ADD", otPay}, DiskFull);
         create.BitBtnOK->click();
@@ -556,7 +556,7 @@ TEST_F(CreateObjectTest, AFileCollectionWhoseFolderCannotBeMadeIsReportedAndNotW
     std::ofstream(fs::path(home) / "jTrFiles") << "in the way";
     TfCreateObject& create = Open(0);
     QTest::mouseClick(create.RadioButtonFiles, Qt::LeftButton);
-    TypeOver(create.EditName, QStringLiteral("Papers"));
+    TypeReplacing(create.EditName, QStringLiteral("Papers"));
     create.BitBtnOK->click();
     QCoreApplication::processEvents();
 

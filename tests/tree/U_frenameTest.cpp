@@ -155,8 +155,8 @@ TEST_F(RenameTest, ANameThatCannotBeWrittenStaysInTheOpenDialog) {
     TfRename& rename = Open(11, home);
     window->SaveTreeState();  // as OK does first
     const std::string before = DumpBudget(home, TDumpScope::WithoutJournal);
-    TypeOver(rename.EditName, QStringLiteral("Flat 2"));
-    TypeOver(rename.EditDescript, QStringLiteral("new"));
+    TypeReplacing(rename.EditName, QStringLiteral("Flat 2"));
+    TypeReplacing(rename.EditDescript, QStringLiteral("new"));
     {
         FailingKind failing({"REN"}, DiskFull);
         rename.BitBtnOK->click();
@@ -184,9 +184,9 @@ TEST_F(RenameTest, ANameThatCannotBeWrittenStaysInTheOpenDialog) {
 TEST_F(RenameTest, OKIsEnabledForAFreeNonEmptyChangedNameOnly) {
     using TAct = std::function<void(TfRename&)>;
     const auto name = [](const std::string& text) {
-        return [text](TfRename& r) { TypeOver(r.EditName, ToQString(text)); };
+        return [text](TfRename& r) { TypeReplacing(r.EditName, ToQString(text)); };
     };
-    const auto descript = [](TfRename& r) { TypeOver(r.EditDescript, QStringLiteral("new")); };
+    const auto descript = [](TfRename& r) { TypeReplacing(r.EditDescript, QStringLiteral("new")); };
     const std::string warning = "An object with this name already exists here.";
     const struct {
         const char* what;
@@ -275,8 +275,8 @@ TEST_F(RenameTest, AnObjectIsRenamedThroughTheJournalAndShownSelectedInTheTree) 
         SCOPED_TRACE(c.what);
         TfRename& rename = Open(c.id, home);
         if (c.iconItem >= 0) ChooseIcon(rename.ComboBoxExFImage, c.iconItem);
-        TypeOver(rename.EditName, ToQString(c.name));
-        TypeOver(rename.EditDescript, ToQString(c.descript));
+        TypeReplacing(rename.EditName, ToQString(c.name));
+        TypeReplacing(rename.EditDescript, ToQString(c.descript));
         ASSERT_TRUE(rename.BitBtnOK->isEnabled());
         rename.BitBtnOK->click();
         QCoreApplication::processEvents();
@@ -306,8 +306,8 @@ TEST_F(RenameTest, ABudgetIsRenamedInTheBudgetListOutsideTheJournal) {
     TfRename& rename = Open(0, home);
     window->SaveTreeState();  // as OK does first
     const std::string journal = DumpBudget(home);
-    TypeOver(rename.EditName, QStringLiteral("Cottage"));
-    TypeOver(rename.EditDescript, QString(250, QChar(u'd')));
+    TypeReplacing(rename.EditName, QStringLiteral("Cottage"));
+    TypeReplacing(rename.EditDescript, QString(250, QChar(u'd')));
     rename.BitBtnOK->click();
     QCoreApplication::processEvents();
 
@@ -334,7 +334,7 @@ TEST_F(RenameTest, ABudgetWithoutItsBudgetListRowIsReportedAndNothingIsWritten) 
         ASSERT_TRUE(budgets.Locate("ID", {2}));
         budgets.Delete();
     }
-    TypeOver(rename.EditName, QStringLiteral("Barn"));
+    TypeReplacing(rename.EditName, QStringLiteral("Barn"));
     rename.BitBtnOK->click();
     QCoreApplication::processEvents();
 
@@ -350,7 +350,7 @@ TEST_F(RenameTest, APreparationAfterAFatalReportIsNeitherMadeReadyNorApplied) {
     TfRename& rename = Open(12, home);
     window->SaveTreeState();  // as OK does first
     const std::string before = DumpBudget(home);
-    TypeOver(rename.EditName, QStringLiteral("Lease"));
+    TypeReplacing(rename.EditName, QStringLiteral("Lease"));
     window->State().FatalClose = true;  // as after a fatal report
     rename.BitBtnOK->click();
     QCoreApplication::processEvents();
