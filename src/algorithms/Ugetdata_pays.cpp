@@ -1,16 +1,14 @@
 // The pay sources of initial data (readers of a pay's history) and the balances of pays and
 // folders.
 #include <cmath>
-#include <set>
 
 #include "algorithms/Ugetdata.h"
 #include "decimal/Large_fix.h"
+#include "store/ObjectTree.h"
 #include "store/U_dm.h"
 #include "schema/SchemaNames.h"
 
 namespace {
-
-constexpr int kObjectFolder = 10;  // Objects.db Type of a folder
 
 TDateTime DayOf(TDateTime date) {
     return std::trunc(date);
@@ -91,20 +89,6 @@ void AddPayBalance(large_fix& total, int payId, char direction) {
 char DirectionOf(TTable& pays) {
     const std::string direction = pays.FieldByName(fld::Direction).AsString();
     return direction.empty() ? 'N' : direction.front();
-}
-
-// Adds the balances of the pays in the folder and, recursively, in its sub-folders. A folder
-// already summed is passed over, so that a damaged tree whose parents run in a circle cannot
-// make the recursion endless.
-void AddFolderBalance(int folderId, large_fix& total, std::set<int>& summed) {
-    if (!summed.insert(folderId).second) return;
-    for (TBudgetTable objects(tbl::Objects, false, Where(fld::IDParent) == folderId); !objects.Eof();
-         objects.Next()) {
-        const int id = objects.FieldByName(fld::ID).AsInteger();
-        const int type = objects.FieldByName(fld::Type).AsInteger();
-        if (type == kSourcePay) AddPayBalance(total, id, DM->GetPayDirection(id));
-        if (type == kObjectFolder) AddFolderBalance(id, total, summed);
-    }
 }
 
 // What the sub-sources 15 to 26 read of a month: what 'n' counts the events.
@@ -223,7 +207,8 @@ std::string CalcTotalBalance() {
 
 std::string CalcFolderBalance(int folderId) {
     large_fix total;
-    std::set<int> summed;
-    AddFolderBalance(folderId, total, summed);
+    for (const TObjectTree::TMember& member : TObjectTree::OfOpenBudget().Branch(folderId))
+        if (member.Type == kSourcePay)
+            AddPayBalance(total, member.ID, DM->GetPayDirection(member.ID));
     return total.ToString();
 }

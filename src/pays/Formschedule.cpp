@@ -10,11 +10,15 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "platform/Dates.h"
 #include "platform/Text.h"
+#include "shell/DateField.h"
+#include "shell/MessageDlg.h"
 #include "shell/ShellServices.h"
 #include "shell/Ulanguage.h"
 #include "shell/Ulanguage_widgets.h"
@@ -92,7 +96,8 @@ void TfSchedule::BuildControls() {
         ShowDate();
         Changed();
     });
-    connect(MonthCalendar1, &QCalendarWidget::selectionChanged, this, &TfSchedule::ShowDate);
+    connect(MonthCalendar1, &QCalendarWidget::selectionChanged, this,
+            &TfSchedule::MonthCalendar1SelectionChange);
     connect(MonthCalendar1, &QCalendarWidget::currentPageChanged, this, &TfSchedule::Changed);
 
     PanelByMonth = BuildMonthPanel();
@@ -229,7 +234,12 @@ void TfSchedule::FormShow() {
 }
 
 void TfSchedule::ShowRecord(const Schedule& schedule) {
-    MonthCalendar1->setSelectedDate(ToQDate(schedule.UnitaryDate));
+    {
+        // The stored day is shown as it is, even one the program no longer takes.
+        const QSignalBlocker quiet(MonthCalendar1);
+        MonthCalendar1->setSelectedDate(ToQDate(schedule.UnitaryDate));
+    }
+    calendarDay_ = MonthCalendar1->selectedDate();
     for (int m = 0; m < 12; ++m) {
         const ScheduleMonth& month = schedule.Months[static_cast<size_t>(m)];
         CheckBoxM[m]->setChecked(month.On);
@@ -301,7 +311,22 @@ void TfSchedule::TrackBarPriorityChange() {
 }
 
 void TfSchedule::ShowDate() {
-    LabelDate->setText(ToQString(DateToStr(FromQDate(MonthCalendar1->selectedDate()))));
+    LabelDate->setText(ToQString(DateToStr(MonthCalendar1->selectedDate())));
+}
+
+void TfSchedule::MonthCalendar1SelectionChange() {
+    const QDate picked = MonthCalendar1->selectedDate();
+    if (IsProgramDay(picked)) {
+        calendarDay_ = picked;
+        return ShowDate();
+    }
+    {
+        const QSignalBlocker quiet(MonthCalendar1);
+        MonthCalendar1->setSelectedDate(calendarDay_);
+    }
+    ShowDate();
+    MessageDlg(DateOutOfRangeMessage(ToQString(DateToStr(picked))), TMsgDlgType::mtError, mbOK,
+               this);
 }
 
 void TfSchedule::Changed() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QCheckBox>
+#include <QDate>
 #include <array>
 #include <string>
 
@@ -90,7 +91,14 @@ private:
     static void ShowAllState(QCheckBox& all, const std::array<QCheckBox*, N>& boxes);
     void TrackBarPriorityChange();
     void ShowDate();
+    // A day picked in the calendar that the program does not compute with (before 1 January 0001
+    // or after 31 December 9998) is refused with the date fields' message, and the calendar
+    // keeps the day it held.
+    void MonthCalendar1SelectionChange();
     void Changed();
+
+    // The calendar's day: the stored one, or the last one picked that the program computes with.
+    QDate calendarDay_;
 };
 
 // Opens the schedule dialog modally on the schedule for the charge `chargeName` in the mode

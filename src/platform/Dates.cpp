@@ -175,7 +175,11 @@ void SetLongTimeFormat(std::string_view format) {
 }
 
 std::string DateToStr(TDateTime value) {
-    return ToStdString(UserLocale().toString(ToQDate(value), UserFormats().shortDate));
+    return DateToStr(ToQDate(value));
+}
+
+std::string DateToStr(const QDate& date) {
+    return ToStdString(UserLocale().toString(date, UserFormats().shortDate));
 }
 
 std::string TimeToStr(TDateTime value) {

@@ -79,3 +79,6 @@ TDateTime StrToDate(std::string_view text);
 // and back. An invalid QDate throws EDateError.
 QDate ToQDate(TDateTime value);
 TDateTime FromQDate(const QDate& date);
+// A calendar's day as text in the short date format, also one that no TDateTime holds (a year
+// before 1).
+std::string DateToStr(const QDate& date);

@@ -44,17 +44,6 @@ std::string NoDateMessage(const QString& typed) {
                        typed, {{"[Example]", DateToStr(Today())}});
 }
 
-// The refusal of a date the program does not compute with, with the first and the last day it
-// does.
-std::string OutOfRangeMessage(const QString& typed) {
-    return MainMessage(
-        "StrDateOutOfRange",
-        "\"[Text]\" lies outside the days the program computes with, [First] to "
-        "[Last]; the field keeps the date it had.",
-        typed,
-        {{"[First]", DateToStr(FirstProgramDay())}, {"[Last]", DateToStr(LastProgramDay())}});
-}
-
 // The day a text names when it is one the program computes with.
 std::optional<TDateTime> ProgramDay(const QString& text) {
     const std::optional<TDateTime> day = TryStrToDate(ToStdString(text));
@@ -63,6 +52,19 @@ std::optional<TDateTime> ProgramDay(const QString& text) {
 }
 
 }  // namespace
+
+bool IsProgramDay(const QDate& date) {
+    return date.isValid() && date >= ToQDate(FirstProgramDay()) &&
+           date <= ToQDate(LastProgramDay());
+}
+
+std::string DateOutOfRangeMessage(const QString& text) {
+    return MainMessage(
+        "StrDateOutOfRange",
+        "\"[Text]\" lies outside the days the program computes with, [First] to "
+        "[Last]; the field keeps the date it had.",
+        text, {{"[First]", DateToStr(FirstProgramDay())}, {"[Last]", DateToStr(LastProgramDay())}});
+}
 
 TDateField::TDateField(QWidget* parent)
     : QLineEdit(parent),
@@ -89,8 +91,7 @@ TDateField::TDateField(QWidget* parent)
 }
 
 void TDateField::setDate(const QDate& date) {
-    if (!date.isValid() || date.year() < 1 || date.year() > 9999 || !DayFits(FromQDate(date)))
-        return;
+    if (!IsProgramDay(date)) return;
     startDate_ = date;
     Take(date);
     ShowText();
@@ -173,7 +174,7 @@ bool TDateField::FinishTyping() {
     if (!date) {
         finishing_ = true;
         MessageDlg(
-            TryStrToDate(ToStdString(typed)) ? OutOfRangeMessage(typed) : NoDateMessage(typed),
+            TryStrToDate(ToStdString(typed)) ? DateOutOfRangeMessage(typed) : NoDateMessage(typed),
             TMsgDlgType::mtError, mbOK, this);
         finishing_ = false;
     }

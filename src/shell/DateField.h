@@ -8,6 +8,13 @@
 class QCalendarWidget;
 class QFrame;
 
+// Whether the calendar's day is one of the days the program computes with (FirstProgramDay to
+// LastProgramDay, store/FieldRules.h), which every date input of the dialogs holds.
+bool IsProgramDay(const QDate& date);
+// The refusal of a day outside them that a date input shows ("StrDateOutOfRange" of Main.lng
+// [Main]), naming the text typed or the day picked.
+std::string DateOutOfRangeMessage(const QString& text);
+
 // The field shows its date in the short date format (four-digit years) and reads what the user
 // types as one text, never part by part: the day and the month with one or two digits, the
 // separators of the format, the year with four digits ("1.2.2026" and "01.02.2026" are the same

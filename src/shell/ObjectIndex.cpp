@@ -178,30 +178,27 @@ int TObjectIndex::GetObjectType(int id, const std::string& folder) const {
 
 int TObjectIndex::GetObjectPath(std::string& path, const std::string& separator, int id,
                                 const std::string& folder) const {
-    // Walks up the parents; a broken chain ends the walk, and a chain longer than the index
-    // (a loop of IDs in a damaged budget) cannot run on.
-    bool first = true;
-    for (size_t steps = 0; steps <= nodes_.size(); ++steps) {
-        if (id != 0) LetMessagesRun();
-        const ObjectInfo* info = FindObject(id, folder);
-        if (info == nullptr) return first ? -1 : 0;
-        path = info->Name + separator + path;
-        if (id == 0) return 0;
-        id = info->IDParent;
-        first = false;
+    const int object = IndexOf(id, folder);
+    if (object < 0) return -1;
+    // Up the parents' links, which lead to the root without a loop (a node's parent stands before
+    // it in the index), then the names from the root down, joined once.
+    std::vector<int> ancestry;
+    for (int at = object; at >= 0; at = nodes_[at].Parent) {
+        if (!nodes_[at].IsRoot()) LetMessagesRun();
+        ancestry.push_back(at);
     }
+    std::string names;
+    for (auto at = ancestry.rbegin(); at != ancestry.rend(); ++at)
+        names += nodes_[*at].Info.Name + separator;
+    path = names + path;
     return 0;
 }
 
 bool TObjectIndex::IsAncestor(int ancestorId, int objectId, const std::string& folder) const {
-    int id = objectId;
-    for (int step = 0; step < 10000; ++step) {
-        const ObjectInfo* info = FindObject(id, folder);
-        if (info == nullptr) return false;
-        if (info->IDParent == ancestorId) return true;
-        if (info->IDParent == -1) return false;
-        id = info->IDParent;
-    }
+    const int object = IndexOf(objectId, folder);
+    if (object < 0) return false;
+    for (int at = object; !nodes_[at].IsRoot(); at = nodes_[at].Parent)
+        if (nodes_[at].Info.IDParent == ancestorId) return true;
     return false;
 }
 

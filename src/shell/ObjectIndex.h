@@ -85,14 +85,14 @@ public:
     std::string GetObjectDescript(int id, const std::string& folder) const;  // "" when none
     int GetObjectImage(int id, const std::string& folder) const;  // the shown icon; 0 when none
     int GetObjectType(int id, const std::string& folder) const;   // 0 when none
-    // Puts the names of the object and its ancestors, each followed by the separator, in front
-    // of `path` (root first). 0, or -1 when the object is not in the index; a broken chain of
-    // parents ends the names there and still answers 0. Lets the message loop run at every
-    // step up from an object.
+    // Puts the names of the object and its ancestors up to the budget's root, each followed by
+    // the separator, in front of `path` (root first). 0, or -1 when the object is not in the
+    // index (`path` then stays). Lets the message loop run at every step up from an object.
+    // Like IsAncestor it walks up the nodes as the index placed them, at any depth.
     int GetObjectPath(std::string& path, const std::string& separator, int id,
                       const std::string& folder) const;
     // True when `ancestorId` is the parent, grandparent ... of the object in that budget (the
-    // object itself is not compared); at most 10000 steps up.
+    // object itself is not compared; 0, the root, for every object of the budget).
     bool IsAncestor(int ancestorId, int objectId, const std::string& folder) const;
     // 1 when a node of that budget with parent `parentId` and an ID other than `excludedId` has
     // exactly that name (letter case counts), else 0.

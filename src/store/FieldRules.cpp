@@ -308,6 +308,10 @@ void RefuseUnfitText(std::string_view table, std::string_view field, std::string
     if (!TextFits(FieldRule(table, field), text)) throw EUnfitValue(table, field);
 }
 
+void RefuseUnfitWhole(std::string_view table, std::string_view field, std::int64_t value) {
+    if (!WholeFits(FieldRule(table, field), value)) throw EUnfitValue(table, field);
+}
+
 void RefuseUnfitDay(std::string_view table, std::string_view field, double day) {
     if (FieldRule(table, field).Kind != TRuleKind::Day || !DayFits(day))
         throw EUnfitValue(table, field);

@@ -150,6 +150,7 @@ private:
 
 // Throws EUnfitValue when the text, the integer or the day does not fit the rule of the field.
 void RefuseUnfitText(std::string_view table, std::string_view field, std::string_view text);
+void RefuseUnfitWhole(std::string_view table, std::string_view field, std::int64_t value);
 void RefuseUnfitDay(std::string_view table, std::string_view field, double day);
 
 // ---- The spreadsheet writers' choice of cell

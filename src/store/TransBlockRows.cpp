@@ -239,6 +239,13 @@ void RefuseUnfitValues(const TAutoChargeBlock& charge) {
     RefuseUnfitDay(tbl::PayAutoCharges, fld::DateEnd, charge.DateEnd);
     RefuseUnfitText(tbl::PayAutoCharges, fld::ConstValue, charge.ConstValue);
     if (IsAlgorithmItem(charge.ItemType)) RefuseUnfitValues(charge.Algorithm);
+    // The schedule the charge carries, as its row of Schedules.db takes it; its ID is the
+    // program's to give.
+    RefuseUnfitText(tbl::Schedules, fld::Periodicity, charge.Periodicity);
+    RefuseUnfitDay(tbl::Schedules, fld::UnitaryDate, charge.UnitaryDate);
+    RefuseUnfitText(tbl::Schedules, fld::MonthesDays, charge.MonthesDays);
+    RefuseUnfitText(tbl::Schedules, fld::WeekDays, charge.WeekDays);
+    RefuseUnfitWhole(tbl::Schedules, fld::Priority, charge.Priority);
 }
 
 void RefuseUnfitValues(const THistoryEventBlock& event) {

@@ -49,9 +49,9 @@ bool HasValidAmounts(const THistoryEventBlock& event);
 // Throws EUnfitValue (store/FieldRules.h) when a value that the block writes into its table does
 // not fit its field's rule: a text its field cannot hold (a name or description with a line break,
 // a description longer than its dialog takes), an amount that is no decimal text of its field's
-// length, a day the program does not compute with. The check of what a change brings (its new
-// half), whichever path wrote it; the schedule of a charge and the numbers the program gives are
-// left to their own checks.
+// length, a day the program does not compute with; a charge's schedule as well (its periodicity,
+// one-time day, months, weekdays and priority). The check of what a change brings (its new half),
+// whichever path wrote it; the numbers the program gives are left to their own checks.
 void RefuseUnfitValues(const TTableRowBlock& row);
 void RefuseUnfitValues(const TImageBlock& picture);
 void RefuseUnfitValues(const TNumberItemBlock& item);

@@ -7,6 +7,7 @@
 
 #include "schema/SchemaNames.h"
 #include "store/FieldRules.h"
+#include "store/ObjectTree.h"
 #include "store/TransBlockRows.h"
 #include "store/U_dm.h"
 #include "store/U_fileoperation.h"
@@ -21,6 +22,10 @@ void WriteObjectTexts(TTable& objects, std::optional<int> image, const std::stri
     objects.FieldByName(fld::Name).SetAsString(name);
     objects.FieldByName(fld::Descript).SetAsString(descript);
     objects.Post();
+}
+
+bool ObjectExists(int id) {
+    return TBudgetTable(tbl::Objects).Locate(fld::ID, {id});
 }
 
 // Sets the IDParent of the object of the step's row; the object's row gone: fatal -3.
@@ -85,6 +90,11 @@ std::optional<int> TMoveKind::Apply(TStep& step) const {
         ReportFatalError(kFatalTransaction);
         return kFatalTransaction;
     }
+    // The tree stays a tree within its depth bound: no object moves into its own branch, under
+    // an object that is no folder, or so that an object of its branch lies deeper than the bound.
+    if (ObjectExists(step.Row.IDObject) &&
+        !TObjectTree::OfOpenBudget().TakesMovedObject(step.Row.IDObject, parts->NewParent))
+        throw EUnfitValue(tbl::Objects, fld::IDParent);
     return SetObjectParent(step, parts->NewParent);
 }
 
@@ -133,10 +143,6 @@ std::optional<TObjectParts<Content>> ReadObjectParts(const TStep& step) {
     if (parts && !HasValidAmounts(parts->Snapshot)) parts.reset();
     if (!parts) ReportFatalError(kFatalTransaction);
     return parts;
-}
-
-bool ObjectExists(int id) {
-    return TBudgetTable(tbl::Objects).Locate(fld::ID, {id});
 }
 
 // Makes a folder that must not exist yet and names it to the step's file effects; false when
@@ -328,6 +334,8 @@ std::optional<int> TAddKind<Content>::Apply(TStep& step) const {
     if (step.Row.IDObject == -1) {
         RefuseUnfitText(tbl::Objects, fld::Name, step.Row.NameObject);
         RefuseUnfitText(tbl::Objects, fld::Descript, parts->Descript);
+        if (!TObjectTree::OfOpenBudget().TakesNewObject(parts->IDParent))
+            throw EUnfitValue(tbl::Objects, fld::IDParent);
     }
     const int id = step.Row.IDObject == -1 ? NextObjectId() : step.Row.IDObject;
     {

@@ -72,8 +72,11 @@ public:
     using TParts = TMoveParts;
     TMoveKind();
     // ApplyMove: reads all four parts first (one missing: fatal -1, nothing written), then sets
-    // the object's IDParent to the new parent I1; the object's row gone: fatal -3. Gives the
-    // object's ID. The descendants follow their parent without a write of their own.
+    // the object's IDParent to the new parent I1; the object's row gone: fatal -3. A new parent
+    // that is neither the root nor a folder, that lies in the object's own branch, or under which
+    // an object of the branch would lie deeper than kMaxTreeDepth is refused (EUnfitValue,
+    // nothing written). Gives the object's ID. The descendants follow their parent without a
+    // write of their own.
     std::optional<int> Apply(TStep& step) const override;
     // UndoMove: sets the object's IDParent back to the old parent I2 (missing: fatal -1; the
     // object's row gone: fatal -3). Gives the object's ID.
@@ -201,7 +204,10 @@ public:
 
     // ApplyAdd, also the redo of an "ADD" and the undo of a "DEL". Reads and checks every part
     // first (one missing, or an amount that is not a decimal text: fatal -1, nothing written),
-    // and refuses an ID that an object has already (fatal -1). Then appends the Objects.db row
+    // and refuses an ID that an object has already (fatal -1). A creation (IDObject -1) whose
+    // name or description its field cannot hold, or whose parent I1 is neither the root nor a
+    // folder less than kMaxTreeDepth deep, is refused (EUnfitValue, nothing written). Then
+    // appends the Objects.db row
     // (the row's IDObject, or NextObjectId for -1, which is written into the journal row so that
     // a redo makes the same ID) with Expanded "N", and rebuilds the content:
     //   - a table's rows, NRow from 1 (a count of 0 leaves Tables.db alone);

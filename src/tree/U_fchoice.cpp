@@ -131,6 +131,7 @@ void TfChoice::FormShow() {
             if (moved == nullptr || state.IDObject <= 0)
                 throw std::logic_error("The tree chooser moves the selected object only");
             moved_ = *moved;
+            tree_ = TObjectTree::OfOpenBudget();
             FrameFolder = new TfrChoiceFolder(Panel3, main_.MemoColor);
             FrameFolder->hide();
             FrameFolder->ReadTexts(texts);
@@ -186,8 +187,8 @@ void TfChoice::FormActivate() {
                               .Descript = index.GetObjectDescript(0, folder_),
                               .Path = folder_};
             TChoiceNode* rootNode = NewNode(std::move(budget), index.GetObjectImage(0, folder_));
-            TreeViewChoice->addTopLevelItem(rootNode);
             AddChoiceNodes(root, rootNode);
+            TreeViewChoice->addTopLevelItem(rootNode);
             TreeViewChoice->setUpdatesEnabled(true);
             Rebuild = false;
         }
@@ -208,12 +209,18 @@ void TfChoice::FormActivate() {
 
 void TfChoice::AddChoiceNodes(int parentIndex, QTreeWidgetItem* parentNode) {
     const TObjectIndex& index = ShellServices().Index();
-    for (const int child : index.Node(parentIndex).Children) {
-        const TIndexNode& entry = index.Node(child);
-        // The chooser shows every node with its stored (collapsed) icon.
-        TChoiceNode* node = NewNode(entry.Info, entry.Image - (entry.Expanded ? 1 : 0));
-        parentNode->addChild(node);
-        AddChoiceNodes(child, node);
+    // A list of the nodes whose children are still to add, so that any depth is built.
+    std::vector<std::pair<int, QTreeWidgetItem*>> next{{parentIndex, parentNode}};
+    while (!next.empty()) {
+        const auto [at, parent] = next.back();
+        next.pop_back();
+        for (const int child : index.Node(at).Children) {
+            const TIndexNode& entry = index.Node(child);
+            // The chooser shows every node with its stored (collapsed) icon.
+            TChoiceNode* node = NewNode(entry.Info, entry.Image - (entry.Expanded ? 1 : 0));
+            parent->addChild(node);
+            next.emplace_back(child, node);
+        }
     }
 }
 
@@ -327,7 +334,10 @@ void TfChoice::TreeViewChoiceChange() {
                                target->Info.Descript);
     else
         FrameFolder->ShowGroup(TfrChoiceFolder::TGroup::To, QPixmap(), "", "");
-    BitBtnOK->setEnabled(valid);
+    // A folder that takes the object, but so deep that its branch would pass the tree's bound.
+    const bool tooDeep = valid && !tree_.TakesMovedObject(moved_.ID, target->Info.ID);
+    FrameFolder->ShowTooDeep(tooDeep);
+    BitBtnOK->setEnabled(valid && !tooDeep);
 }
 
 void TfChoice::TreeViewChoiceCustomDrawItem(const TChoiceNode& node,

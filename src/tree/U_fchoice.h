@@ -10,6 +10,7 @@
 
 #include "shell/DialogBase.h"
 #include "shell/ObjectIndex.h"
+#include "store/ObjectTree.h"
 #include "store/Utransactions.h"
 
 class QFrame;
@@ -110,7 +111,8 @@ private:
     void FormActivate();
     // A node for the record with its icon.
     TChoiceNode* NewNode(ObjectInfo info, int image) const;
-    // Adds the children of the index node as children of the tree node, depth first.
+    // Adds the nodes below the index node below the tree node, each level in the index's order,
+    // at any depth.
     void AddChoiceNodes(int parentIndex, QTreeWidgetItem* parentNode);
     // After every selection: by the mode, what the frame shows and whether OK is enabled.
     void TreeViewChoiceChange();
@@ -125,7 +127,9 @@ private:
     void WriteSource();
 
     TfMain& main_;
-    // Move mode: the object at show time and the budget it lies in.
+    // Move mode: the object at show time, the budget it lies in and the budget's tree as its
+    // Objects rows stood then, which says whether a folder is too deep for the object.
     ObjectInfo moved_;
     std::string folder_;
+    TObjectTree tree_;
 };

@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -27,6 +28,7 @@
 #include "shell/Ulanguage_widgets.h"
 #include "store/FieldRules.h"
 #include "store/FieldRules_widgets.h"
+#include "store/ObjectTree.h"
 #include "store/TransKindObject.h"
 #include "store/Utransactions.h"
 #include "tree/TreeChange.h"
@@ -41,6 +43,10 @@ constexpr int kFirstFolderIcon = 80;
 constexpr int kFolderIcons = 16;
 // The lines the place's memo shows at least.
 constexpr int kPlaceLines = 2;
+// The warning of a place at the tree's depth bound.
+constexpr const char* kWarnTooDeep =
+    "No object can be created in this folder: it lies [Max] levels below the budget, the deepest "
+    "the tree goes.";
 // The filter of a new pay's history: which kinds of event it shows.
 constexpr const char* kNewPayFilterMode = "011110000000000";
 
@@ -210,6 +216,11 @@ void TfCreateObject::FormShow() {
     const TLangFile texts = ReadTexts(kFile, kSection);
     setWindowTitle(LabelHeader->text());
     warnOExist_ = texts.Read(kSection, "WarnOExist", "");
+    placeTooDeep_ = !TObjectTree::OfOpenBudget().TakesNewObject(idParent_);
+    Warning.Show(placeTooDeep_
+                     ? ToQString(texts.Read(kSection, "WarnTooDeep", kWarnTooDeep))
+                           .replace(QStringLiteral("[Max]"), QString::number(kMaxTreeDepth))
+                     : QString());
     LoadDescription(state.LangPath + "CreateObjectTxt01.lng", *MemoDescript);
 
     // The place: the selected node's name after those of its ancestors up to the budget root,
@@ -223,9 +234,11 @@ void TfCreateObject::FormShow() {
     }
     MemoPlase->setPlainText(ToQString(place));
     // A deep place wraps onto more lines than the memo's two: the memo and the dialog grow by
-    // those lines, so that the whole path shows and the description below keeps its height.
-    const int grow = PlaceHeight(std::max(kPlaceLines, MemoPlase->document()->lineCount())) -
-                     MemoPlase->height();
+    // those lines, so that the whole path shows and the description below keeps its height; no
+    // taller than the screen, beyond which the memo scrolls.
+    const int lines = PlaceHeight(std::max(kPlaceLines, MemoPlase->document()->lineCount()));
+    const int room = screen()->availableGeometry().height() - frameGeometry().height();
+    const int grow = std::min(lines - MemoPlase->height(), std::max(room, 0));
     if (grow > 0) {
         MemoPlase->setFixedHeight(MemoPlase->height() + grow);
         resize(width(), height() + grow);
@@ -246,7 +259,8 @@ bool TfCreateObject::IsKindChosen() const {
 }
 
 void TfCreateObject::InputChanged() {
-    BitBtnOK->setEnabled(!EditName->text().isEmpty() && !CheckNameTaken() && IsKindChosen());
+    BitBtnOK->setEnabled(!placeTooDeep_ && !EditName->text().isEmpty() && !CheckNameTaken() &&
+                         IsKindChosen());
 }
 
 std::unique_ptr<TTransWriter> TfCreateObject::WriteAddTransaction() {

@@ -71,8 +71,9 @@ protected:
     void accept() override;
 
 private:
-    // After every change of the name and every click on a kind: OK is enabled when the name is
-    // not empty, the name is free and a kind is chosen, tested in this order.
+    // After every change of the name and every click on a kind: OK is enabled when the place
+    // is not too deep, the name is not empty, the name is free and a kind is chosen, tested in
+    // this order.
     void InputChanged();
     QRadioButton* NewKindButton(int kind);
     std::array<QRadioButton*, 8> KindButtons() const;
@@ -88,4 +89,7 @@ private:
     int idParent_ = 0;
     std::string folder_;
     std::string warnOExist_;
+    // The place lies at the tree's depth bound: nothing can be created in it, which the warning
+    // says from the show on.
+    bool placeTooDeep_ = false;
 };

@@ -14,16 +14,25 @@
 #include "shell/ShellOpen.h"
 #include "shell/Ulanguage.h"
 #include "shell/Ulanguage_widgets.h"
+#include "store/FieldRules.h"
 
 namespace {
 
 constexpr const char* kSection = "ChoiceFolder";
 constexpr int kHelpTopic = 2030;
+constexpr const char* kWarnTooDeep =
+    "The object cannot move into this folder: its objects would lie deeper than [Max] levels "
+    "below the budget.";
 
 }  // namespace
 
-TfrChoiceFolder::TfrChoiceFolder(QWidget* parent, const QColor& memoColor) : QFrame(parent) {
+TfrChoiceFolder::TfrChoiceFolder(QWidget* parent, const QColor& memoColor)
+    : QFrame(parent),
+      LabelWarning(Named<QLabel>(this, "LabelWarning")),
+      Warning(*LabelWarning, TWarningBlink::TKind::Warning, this) {
     setObjectName(QStringLiteral("TfrChoiceFolder"));
+    SetTextKey(*LabelWarning, "");
+    LabelWarning->setWordWrap(true);
 
     LabelHeader = NewHeaderLabel(this, QStringLiteral("Move objeck"));
     ButtonHelp = NewHelpButton(*this, kHelpTopic);
@@ -88,12 +97,19 @@ TfrChoiceFolder::TfrChoiceFolder(QWidget* parent, const QColor& memoColor) : QFr
     layout->addLayout(top);
     layout->addWidget(MemoDescript);
     layout->addLayout(groups);
+    layout->addWidget(LabelWarning);
     layout->addStretch(1);
 }
 
 void TfrChoiceFolder::ReadTexts(const TLangFile& texts) {
     ReadCaptions(*this, texts, kSection);
     MemoDescript->setPlainText(ToQString(texts.Read(kSection, "Descript", "")));
+    warnTooDeep_ = ToQString(texts.Read(kSection, "WarnTooDeep", kWarnTooDeep))
+                       .replace(QStringLiteral("[Max]"), QString::number(kMaxTreeDepth));
+}
+
+void TfrChoiceFolder::ShowTooDeep(bool shown) {
+    Warning.Show(shown ? warnTooDeep_ : QString());
 }
 
 void TfrChoiceFolder::ShowGroup(TGroup group, const QPixmap& image, const std::string& name,

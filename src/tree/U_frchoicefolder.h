@@ -5,6 +5,8 @@
 #include <QFrame>
 #include <string>
 
+#include "tree/WarningBlink.h"
+
 class QColor;
 class QLabel;
 class QPixmap;
@@ -25,12 +27,16 @@ public:
     TfrChoiceFolder(QWidget* parent, const QColor& memoColor);
 
     // The captions and the help hint from the section [ChoiceFolder] of the chooser's language
-    // file, and the description line (`Descript`).
+    // file, the description line (`Descript`) and the warning of a folder too deep for the
+    // object (`WarnTooDeep`, its "[Max]" the tree's depth bound).
     void ReadTexts(const TLangFile& texts);
     // Shows the icon, name and description in the group; a null picture and empty texts empty
     // it.
     void ShowGroup(TGroup group, const QPixmap& image, const std::string& name,
                    const std::string& descript);
+    // Shows the warning of a folder too deep for the object, blinking as it appears, or clears
+    // it.
+    void ShowTooDeep(bool shown);
 
     QLabel* LabelHeader;
     QPushButton* ButtonHelp;
@@ -47,4 +53,9 @@ public:
     QLabel* ImageTo;
     QLabel* LabelFolderTo;
     QLabel* LabelDescriptTo;
+    QLabel* LabelWarning;
+    TWarningBlink Warning;  // its timer the frame's own
+
+private:
+    QString warnTooDeep_;
 };

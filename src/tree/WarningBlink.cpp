@@ -18,9 +18,9 @@ void SetColour(QLabel& label, const QColor& colour) {
 
 }  // namespace
 
-TWarningBlink::TWarningBlink(QLabel& label, TKind kind) : label_(label) {
+TWarningBlink::TWarningBlink(QLabel& label, TKind kind, QObject* owner) : label_(label) {
     if (kind == TKind::Warning) SetColour(label_, kRed);
-    Timer1 = new QTimer(label.window());
+    Timer1 = new QTimer(owner != nullptr ? owner : label.window());
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(100);
     QObject::connect(Timer1, &QTimer::timeout, Timer1, [this] { Timer1Timer(); });

@@ -5,6 +5,7 @@
 #include <QString>
 
 class QLabel;
+class QObject;
 class QTimer;
 
 class TWarningBlink {
@@ -13,8 +14,9 @@ public:
     // a header, which keeps its colour until its first blink.
     enum class TKind { Warning, Header };
 
-    // `Timer1`, a child of the label's window, drives the blink.
-    explicit TWarningBlink(QLabel& label, TKind kind = TKind::Warning);
+    // `Timer1`, a child of `owner` (the label's window when none is given), drives the blink; a
+    // frame that a dialog makes and frees again owns the timer of its own warning.
+    explicit TWarningBlink(QLabel& label, TKind kind = TKind::Warning, QObject* owner = nullptr);
 
     // Shows the warning (an empty text clears the label). A warning shown while the label was
     // empty starts the blink; one shown on a label that already held a text neither restarts

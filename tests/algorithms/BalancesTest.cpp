@@ -3,6 +3,7 @@
 
 #include "algorithms/SmallBudget.h"
 #include "algorithms/Ugetdata.h"
+#include "common/FolderChain.h"
 
 namespace {
 
@@ -106,4 +107,15 @@ TEST_F(Balances, RefuseAStoredBalanceThatIsNoNumber) {
     EXPECT_THROW(CalcTotalBalance(), EDataSourceError);
     EXPECT_THROW(CalcFolderBalance(8), EDataSourceError);
     EXPECT_TRUE(dm.TablePays.Active());
+}
+
+// A pay at the bottom of a chain of folders far deeper than the program lets a tree grow
+// (written straight into the table) counts in the balance of every folder above it.
+TEST_F(Balances, CountAPayBelowAChainDeeperThanTheBound) {
+    constexpr int kFirst = 100, kLength = 10100;
+    AddFolderChain(budget, kFirst, 1, kLength);
+    AddPay(50, ChainLevel(kFirst, kLength), "O", "7");
+    EXPECT_EQ(CalcFolderBalance(kFirst), "7");
+    EXPECT_EQ(CalcFolderBalance(ChainLevel(kFirst, kLength)), "7");
+    EXPECT_EQ(CalcFolderBalance(1), Decimal("51,5"));
 }

@@ -2,6 +2,7 @@
 // panel, the all-months day list, the tri-state all-boxes, the priority labels, OK and Exit.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QLabel>
@@ -11,10 +12,13 @@
 #include <QSlider>
 #include <QTest>
 #include <QToolButton>
+#include <functional>
 
 #include "common/OpenBudget.h"
+#include "common/ScopedMessageDlg.h"
 #include "pays/Formschedule.h"
 #include "platform/Text.h"
+#include "store/FieldRules.h"
 #include "RecordedHelp.h"
 
 namespace {
@@ -186,6 +190,75 @@ TEST_F(ScheduleDialog, ExitAfterChangesLeavesTheRecordAndConfirmedAlone) {
     EXPECT_EQ(EncodeMonthesDays(record), months);
     EXPECT_EQ(record.Priority, 5);
     EXPECT_EQ(record.Periodicity, 'M');
+}
+
+// The one-time day takes the days every date field takes: a day picked in the calendar after
+// 31.12.9998 or before 01.01.0001 (one that no date holds included) is refused with the date
+// fields' message and the calendar keeps the day it had; the first and the last day are taken.
+TEST_F(ScheduleDialog, TheOneTimeDayTakesTheProgramsDaysAndRefusesOthersVisibly) {
+    const ScopedMessageDlg messages;
+    record.Periodicity = 'U';
+    record.UnitaryDate = EncodeDate(9998, 12, 30);
+    Open('E');
+    QCalendarWidget& calendar = *dialog->MonthCalendar1;
+    QAbstractItemView* days = calendar.findChild<QAbstractItemView*>();
+    ASSERT_NE(days, nullptr);
+    days->setFocus();
+    const auto refusal = [](const QDate& day) {
+        return "\"" + DateToStr(day) + "\" lies outside the days the program computes with, " +
+               DateToStr(FirstProgramDay()) + " to " + DateToStr(LastProgramDay()) +
+               "; the field keeps the date it had.";
+    };
+    const struct {
+        const char* what;
+        std::function<void()> pick;
+        QDate refused;  // invalid when the day is taken
+        QDate shown;
+    } cases[] = {
+        {"the last day by key", [&] { QTest::keyClick(days, Qt::Key_Right); }, {},
+         {9998, 12, 31}},
+        {"the day after by key", [&] { QTest::keyClick(days, Qt::Key_Right); }, {9999, 1, 1},
+         {9998, 12, 31}},
+        {"the last day of 9999", [&] { calendar.setSelectedDate({9999, 12, 31}); },
+         {9999, 12, 31}, {9998, 12, 31}},
+        {"the first day", [&] { calendar.setSelectedDate({1, 1, 1}); }, {}, {1, 1, 1}},
+        {"the day before by key", [&] { QTest::keyClick(days, Qt::Key_Left); }, {-1, 12, 31},
+         {1, 1, 1}},
+        {"a day before year 1", [&] { calendar.setSelectedDate({-5, 3, 1}); }, {-5, 3, 1},
+         {1, 1, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const size_t shownMessages = messages.Calls().size();
+        c.pick();
+        EXPECT_EQ(calendar.selectedDate(), c.shown);
+        EXPECT_EQ(ToStdString(dialog->LabelDate->text()), DateToStr(c.shown));
+        if (c.refused.isValid()) {
+            ASSERT_EQ(messages.Calls().size(), shownMessages + 1);
+            EXPECT_EQ(messages.Calls().back().Text, refusal(c.refused));
+        } else {
+            EXPECT_EQ(messages.Calls().size(), shownMessages);
+        }
+    }
+    dialog->TrackBarPriority->setValue(2);
+    Ok();
+    EXPECT_TRUE(confirmed);
+    EXPECT_EQ(record.UnitaryDate, FirstProgramDay());
+}
+
+// A day stored by an older version outside the program's days opens as stored, without a
+// message, and OK keeps it when the calendar is left alone.
+TEST_F(ScheduleDialog, AStoredDayOutsideTheProgramsDaysOpensAndStaysAsStored) {
+    const ScopedMessageDlg messages;
+    record.Periodicity = 'M';
+    record.UnitaryDate = EncodeDate(9999, 12, 31);
+    Open('E');
+    EXPECT_EQ(dialog->MonthCalendar1->selectedDate(), QDate(9999, 12, 31));
+    dialog->TrackBarPriority->setValue(2);
+    Ok();
+    EXPECT_EQ(record.UnitaryDate, EncodeDate(9999, 12, 31));
+    EXPECT_EQ(record.Priority, 2);
+    EXPECT_TRUE(messages.Calls().empty());
 }
 
 TEST_F(ScheduleDialog, F1OpensTheSameHelpTopicAsTheHelpButton) {

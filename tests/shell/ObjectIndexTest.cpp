@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "BudgetsFixture.h"
+#include "common/FolderChain.h"
 #include "shell/MainState.h"
 #include "shell/ObjectIndex.h"
 
@@ -234,6 +235,30 @@ TEST_F(ObjectIndexTest, ObjectsWhoseParentsFormALoopAreHeldOnce) {
     EXPECT_EQ(index.GetObjectPath(path, "/", 30, home), 0);
     EXPECT_EQ(path, "Home/Loop A/");
     EXPECT_FALSE(index.IsAncestor(5, 31, home));
+}
+
+// A chain of folders far deeper than the program lets a tree grow (written straight into the
+// table): the index holds it in tree order, and its lookups walk it to the root.
+TEST_F(ObjectIndexTest, AChainDeeperThanTheBoundIsHeldAndWalkedWhole) {
+    constexpr int kFirst = 100, kLength = 10100;
+    AddFolderChain(home, kFirst, 11, kLength);
+    Build();
+    const int top = index.IndexOf(kFirst, home);
+    const int deepest = index.IndexOf(ChainLevel(kFirst, kLength), home);
+    ASSERT_GE(top, 0);
+    EXPECT_EQ(deepest, top + kLength - 1);
+    EXPECT_EQ(index.Node(deepest).Parent, deepest - 1);
+    EXPECT_EQ(index.Count(), static_cast<int>(kTree.size()) + kLength);
+
+    std::string path;
+    EXPECT_EQ(index.GetObjectPath(path, "/", ChainLevel(kFirst, kLength), home), 0);
+    std::string expected = "Home/Flat/";
+    for (int k = 1; k <= kLength; ++k) expected += "Level " + std::to_string(k) + "/";
+    EXPECT_EQ(path, expected);
+    for (const int ancestor : {0, 11, kFirst, ChainLevel(kFirst, kLength - 1)})
+        EXPECT_TRUE(index.IsAncestor(ancestor, ChainLevel(kFirst, kLength), home)) << ancestor;
+    EXPECT_FALSE(index.IsAncestor(ChainLevel(kFirst, kLength), kFirst, home));
+    EXPECT_FALSE(index.IsAncestor(13, ChainLevel(kFirst, kLength), home));
 }
 
 }  // namespace

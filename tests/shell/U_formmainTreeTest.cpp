@@ -12,6 +12,7 @@
 
 #include "BudgetsFixture.h"
 #include "common/FakeShellServices.h"
+#include "common/FolderChain.h"
 #include "platform/Table.h"
 #include "store/Usettings.h"
 
@@ -250,6 +251,27 @@ TEST_F(TreeTest, ObjectsWhoseParentsFormALoopAreShownOnce) {
     std::string path;
     EXPECT_EQ(window->Index().GetObjectPath(path, "/", 30, home), 0);
     EXPECT_EQ(path, "Home/Loop A/");
+}
+
+// A chain of folders far deeper than the program lets a tree grow (written straight into the
+// table) is shown whole, its deepest folder selected with its frame, and rebuilt.
+TEST_F(TreeTest, AChainDeeperThanTheBoundIsShownAndRebuilt) {
+    constexpr int kFirst = 100, kLength = 10100;
+    AddFolderChain(home, kFirst, 0, kLength);
+    Start();
+    for (int build = 0; build < 2; ++build) {
+        SCOPED_TRACE(build);
+        EXPECT_EQ(window->Nodes().size(), kTree.size() + kLength);
+        ASSERT_EQ(window->SelectObject(ChainLevel(kFirst, kLength), home), 1);
+        int depth = 0;
+        for (QTreeWidgetItem* item = window->TreeViewMain->currentItem(); item->parent() != nullptr;
+             item = item->parent())
+            ++depth;
+        EXPECT_EQ(depth, kLength);
+        EXPECT_EQ(window->TreeViewMain->currentItem()->text(0),
+                  QString::fromStdString("Level " + std::to_string(kLength)));
+        window->RebuildTree();
+    }
 }
 
 }  // namespace

@@ -18,13 +18,7 @@ protected:
         for (const auto& [id, parent, type, name] :
              {std::tuple{3, 0, 10, "Home"}, std::tuple{4, 0, 10, "Garage"},
               std::tuple{7, 3, 10, "Car"}, std::tuple{8, 7, 20, "Fuel"}})
-            AddRow("Objects", {{"ID", id},
-                               {"IDParent", parent},
-                               {"Type", type},
-                               {"Image", 80},
-                               {"Expanded", "N"},
-                               {"Name", name},
-                               {"Descript", ""}});
+            AddObject(id, parent, type, name);
     }
 
     // A "MOVE" of Car from Home to Garage, ready to apply.

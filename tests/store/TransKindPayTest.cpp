@@ -52,6 +52,15 @@ TAutoChargeBlock Charge(const char* name, TDateTime begin, int scheduleId, int d
             .Priority = 5};
 }
 
+// A charge "Water" from 3 March on the schedule of that periodicity, one-time day and priority.
+TAutoChargeBlock Scheduled(char periodicity, TDateTime unitaryDate, int priority) {
+    TAutoChargeBlock charge = Charge("Water", March(3), 0, 8);
+    charge.Periodicity = std::string(1, periodicity);
+    charge.UnitaryDate = unitaryDate;
+    charge.Priority = priority;
+    return charge;
+}
+
 TAutoChargeBlock AlgorithmCharge() {
     TAutoChargeBlock charge = Charge("Power", March(1), 0, 15);
     charge.ItemType = "A";
@@ -592,6 +601,29 @@ TEST_F(PayChangeTest, AValueItsFieldCannotHoldIsRefusedAndTakenOutOfTheJournal) 
          "ConstValue"},
         {"6010 with a charge named on two lines",
          [] { return ReplaceCharges(March(1), {Charge("Water\nhot", March(3), 0, 8)}); }, "Name"},
+        {"6010 with a schedule on 01.01.9999",
+         [] { return ReplaceCharges(March(1), {Scheduled('U', EncodeDate(9999, 1, 1), 5)}); },
+         "UnitaryDate"},
+        {"6010 with a schedule of priority 11",
+         [] { return ReplaceCharges(March(1), {Scheduled('M', 0, 11)}); }, "Priority"},
+        {"6010 with a schedule of priority 0",
+         [] { return ReplaceCharges(March(1), {Scheduled('M', 0, 0)}); }, "Priority"},
+        {"6010 with a schedule of periodicity X",
+         [] { return ReplaceCharges(March(1), {Scheduled('X', 0, 5)}); }, "Periodicity"},
+        {"6010 with a schedule on the 33rd",
+         [] {
+             TAutoChargeBlock charge = Scheduled('M', 0, 5);
+             charge.MonthesDays = EveryMonthOn(33);
+             return ReplaceCharges(March(1), {charge});
+         },
+         "MonthesDays"},
+        {"6010 with a schedule of six weekdays",
+         [] {
+             TAutoChargeBlock charge = Scheduled('W', 0, 5);
+             charge.WeekDays = "YYYYYY";
+             return ReplaceCharges(March(1), {charge});
+         },
+         "WeekDays"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -614,6 +646,32 @@ TEST_F(PayChangeTest, AValueItsFieldCannotHoldIsRefusedAndTakenOutOfTheJournal) 
                                               Where("Counter") == reading),
                   1);
     }
+}
+
+// The schedules at their limits (the program's first and last day, priorities 1 and 10) are
+// taken, and a stored charge whose schedule an older version left unfit (priority 0) stays as
+// it is beside them.
+TEST_F(PayChangeTest, SchedulesAtTheirLimitsAreTakenAndAStoredOneIsKept) {
+    std::vector<TAutoChargeBlock> charges = StoredCharges();
+    ASSERT_EQ(charges.size(), 1u);
+    {
+        TBudgetTable schedules("Schedules", true, Where("ID") == charges[0].ScheduleId);
+        schedules.Edit();
+        schedules.FieldByName("Priority").SetAsInteger(0);
+        schedules.Post();
+    }
+    charges = StoredCharges();
+    charges.push_back(Scheduled('U', LastProgramDay(), 10));
+    charges.push_back(Scheduled('U', FirstProgramDay(), 1));
+    ASSERT_EQ(ApplyTransaction(ReplaceCharges(March(1), charges)), kPay);
+    std::vector<std::string> stored;
+    for (const TAutoChargeBlock& charge : StoredCharges())
+        stored.push_back(charge.Periodicity + " " + DateToStr(charge.UnitaryDate) + " " +
+                         std::to_string(charge.Priority));
+    EXPECT_EQ(stored, (std::vector<std::string>{"M " + DateToStr(0) + " 0",
+                                                "U " + DateToStr(LastProgramDay()) + " 10",
+                                                "U " + DateToStr(FirstProgramDay()) + " 1"}));
+    EXPECT_TRUE(shell.fatalTexts.empty());
 }
 
 // A change an older version left unapplied and the opening settled as undone, whose redo its

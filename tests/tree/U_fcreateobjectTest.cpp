@@ -40,19 +40,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Types the text into the edit as a user does, all of it replaced (the keys of the test
-// library know only ASCII; other letters are put in as an input method does).
-void Type(QLineEdit* edit, const QString& text) {
-    edit->selectAll();
-    QTest::keyClick(edit, Qt::Key_Delete);
-    for (const QChar c : text) {
-        if (c.unicode() < 128)
-            QTest::keyClick(edit, c.toLatin1());
-        else
-            edit->insert(QString(c));
-    }
-}
-
 // The budgets of the main window's tests (Home with Flat, Rent, Car ...) and two folders below
 // Flat, Drawer and within it Bills.
 class CreateObjectTest : public BudgetsFixture {
@@ -116,7 +103,7 @@ std::string Letters(int count) {
 
 using TAct = std::function<void(TfCreateObject&)>;
 TAct Name(const std::string& text) {
-    return [text](TfCreateObject& d) { Type(d.EditName, ToQString(text)); };
+    return [text](TfCreateObject& d) { TypeReplacing(d.EditName, ToQString(text)); };
 }
 TAct Kind(QRadioButton* TfCreateObject::*button) {
     return [button](TfCreateObject& d) { QTest::mouseClick(d.*button, Qt::LeftButton); };
@@ -253,7 +240,7 @@ TEST_F(CreateObjectTest, OKIsEnabledForAFreeNonEmptyNameAndAChosenKind) {
 // blink anew.
 TEST_F(CreateObjectTest, TheWarningBlinksWhenItAppearsOnly) {
     TfCreateObject& create = Open(11);
-    Type(create.EditName, QStringLiteral("Rent"));
+    TypeReplacing(create.EditName, QStringLiteral("Rent"));
     ASSERT_TRUE(create.Warning.Timer1->isActive());
     for (int tick = 0; tick < 7; ++tick) create.Warning.Timer1Timer();
     EXPECT_FALSE(create.Warning.Timer1->isActive());
@@ -261,9 +248,9 @@ TEST_F(CreateObjectTest, TheWarningBlinksWhenItAppearsOnly) {
 
     QTest::mouseClick(create.RadioButtonTable, Qt::LeftButton);
     EXPECT_FALSE(create.Warning.Timer1->isActive());
-    Type(create.EditName, QStringLiteral("Rent 2"));
+    TypeReplacing(create.EditName, QStringLiteral("Rent 2"));
     EXPECT_TRUE(create.LabelWarning->text().isEmpty());
-    Type(create.EditName, QStringLiteral("Meter"));
+    TypeReplacing(create.EditName, QStringLiteral("Meter"));
     EXPECT_TRUE(create.Warning.Timer1->isActive());
 }
 
@@ -379,8 +366,8 @@ TEST_F(CreateObjectTest, EachKindWritesItsAddLayoutWithAnEmptyContent) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         TfCreateObject& create = Open(c.parent);
-        Type(create.EditName, QStringLiteral("New"));
-        Type(create.EditDescript, QStringLiteral("d"));
+        TypeReplacing(create.EditName, QStringLiteral("New"));
+        TypeReplacing(create.EditDescript, QStringLiteral("d"));
         for (const TAct& act : c.acts) act(create);
         ASSERT_TRUE(create.BitBtnOK->isEnabled());
         EXPECT_EQ(create.WriteAddTransaction()->Ready(), ++nTrans);
@@ -425,10 +412,10 @@ TEST_F(CreateObjectTest, NamesOfUpTo70CharactersReachTheJournalExactly) {
         TfCreateObject& create = Open(11);
         QTest::mouseClick(create.RadioButtonTable, Qt::LeftButton);
         if (c.pasted) {
-            Type(create.EditName, QStringLiteral("Taken"));
+            TypeReplacing(create.EditName, QStringLiteral("Taken"));
             PasteInto(*create.EditName, ToQString(c.typed));
         } else {
-            Type(create.EditName, ToQString(c.typed));
+            TypeReplacing(create.EditName, ToQString(c.typed));
         }
         EXPECT_EQ(ToStdString(create.EditName->text()), c.stored);
         ASSERT_EQ(create.WriteAddTransaction()->Ready(), ++nTrans);
@@ -496,8 +483,8 @@ TEST_F(CreateObjectTest, OKCreatesTheObjectThroughTheJournalAndSelectsIt) {
         SCOPED_TRACE(c.what);
         TfCreateObject& create = Open(c.parent);
         for (const TAct& act : c.acts) act(create);
-        Type(create.EditName, ToQString(c.name));
-        Type(create.EditDescript, QStringLiteral("new one"));
+        TypeReplacing(create.EditName, ToQString(c.name));
+        TypeReplacing(create.EditDescript, QStringLiteral("new one"));
         ASSERT_TRUE(create.BitBtnOK->isEnabled());
         window->fChoice->Rebuild = false;
         create.BitBtnOK->click();
@@ -530,8 +517,8 @@ TEST_F(CreateObjectTest, AnObjectThatCannotBeWrittenStaysInTheOpenDialog) {
     window->SaveTreeState();  // as OK does first
     const std::string before = DumpBudget(home, TDumpScope::WithoutJournal);
     QTest::mouseClick(create.RadioButtonPayIn, Qt::LeftButton);
-    Type(create.EditName, QStringLiteral("Salary"));
-    Type(create.EditDescript, QStringLiteral("new one"));
+    TypeReplacing(create.EditName, QStringLiteral("Salary"));
+    TypeReplacing(create.EditDescript, QStringLiteral("new one"));
     {
         FailingKind failing({"ADD", otPay}, DiskFull);
         create.BitBtnOK->click();
@@ -569,7 +556,7 @@ TEST_F(CreateObjectTest, AFileCollectionWhoseFolderCannotBeMadeIsReportedAndNotW
     std::ofstream(fs::path(home) / "jTrFiles") << "in the way";
     TfCreateObject& create = Open(0);
     QTest::mouseClick(create.RadioButtonFiles, Qt::LeftButton);
-    Type(create.EditName, QStringLiteral("Papers"));
+    TypeReplacing(create.EditName, QStringLiteral("Papers"));
     create.BitBtnOK->click();
     QCoreApplication::processEvents();
 

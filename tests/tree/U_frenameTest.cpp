@@ -56,18 +56,6 @@ protected:
         QCoreApplication::processEvents();
         return *dialog;
     }
-    // Types the text into the edit as a user does, all of it replaced (the keys of the test
-    // library know only ASCII; other letters are put in as an input method does).
-    static void Type(QLineEdit* edit, const QString& text) {
-        edit->selectAll();
-        QTest::keyClick(edit, Qt::Key_Delete);
-        for (const QChar c : text) {
-            if (c.unicode() < 128)
-                QTest::keyClick(edit, c.toLatin1());
-            else
-                edit->insert(QString(c));
-        }
-    }
     static void ChooseIcon(QComboBox* combo, int item) { combo->setCurrentIndex(item); }
     // The rows of a journal part table of the budget, as "NPart=Value".
     static std::vector<std::string> Parts(const std::string& folder, const char* table,
@@ -167,8 +155,8 @@ TEST_F(RenameTest, ANameThatCannotBeWrittenStaysInTheOpenDialog) {
     TfRename& rename = Open(11, home);
     window->SaveTreeState();  // as OK does first
     const std::string before = DumpBudget(home, TDumpScope::WithoutJournal);
-    Type(rename.EditName, QStringLiteral("Flat 2"));
-    Type(rename.EditDescript, QStringLiteral("new"));
+    TypeReplacing(rename.EditName, QStringLiteral("Flat 2"));
+    TypeReplacing(rename.EditDescript, QStringLiteral("new"));
     {
         FailingKind failing({"REN"}, DiskFull);
         rename.BitBtnOK->click();
@@ -196,9 +184,9 @@ TEST_F(RenameTest, ANameThatCannotBeWrittenStaysInTheOpenDialog) {
 TEST_F(RenameTest, OKIsEnabledForAFreeNonEmptyChangedNameOnly) {
     using TAct = std::function<void(TfRename&)>;
     const auto name = [](const std::string& text) {
-        return [text](TfRename& r) { Type(r.EditName, ToQString(text)); };
+        return [text](TfRename& r) { TypeReplacing(r.EditName, ToQString(text)); };
     };
-    const auto descript = [](TfRename& r) { Type(r.EditDescript, QStringLiteral("new")); };
+    const auto descript = [](TfRename& r) { TypeReplacing(r.EditDescript, QStringLiteral("new")); };
     const std::string warning = "An object with this name already exists here.";
     const struct {
         const char* what;
@@ -287,8 +275,8 @@ TEST_F(RenameTest, AnObjectIsRenamedThroughTheJournalAndShownSelectedInTheTree) 
         SCOPED_TRACE(c.what);
         TfRename& rename = Open(c.id, home);
         if (c.iconItem >= 0) ChooseIcon(rename.ComboBoxExFImage, c.iconItem);
-        Type(rename.EditName, ToQString(c.name));
-        Type(rename.EditDescript, ToQString(c.descript));
+        TypeReplacing(rename.EditName, ToQString(c.name));
+        TypeReplacing(rename.EditDescript, ToQString(c.descript));
         ASSERT_TRUE(rename.BitBtnOK->isEnabled());
         rename.BitBtnOK->click();
         QCoreApplication::processEvents();
@@ -318,8 +306,8 @@ TEST_F(RenameTest, ABudgetIsRenamedInTheBudgetListOutsideTheJournal) {
     TfRename& rename = Open(0, home);
     window->SaveTreeState();  // as OK does first
     const std::string journal = DumpBudget(home);
-    Type(rename.EditName, QStringLiteral("Cottage"));
-    Type(rename.EditDescript, QString(250, QChar(u'd')));
+    TypeReplacing(rename.EditName, QStringLiteral("Cottage"));
+    TypeReplacing(rename.EditDescript, QString(250, QChar(u'd')));
     rename.BitBtnOK->click();
     QCoreApplication::processEvents();
 
@@ -346,7 +334,7 @@ TEST_F(RenameTest, ABudgetWithoutItsBudgetListRowIsReportedAndNothingIsWritten) 
         ASSERT_TRUE(budgets.Locate("ID", {2}));
         budgets.Delete();
     }
-    Type(rename.EditName, QStringLiteral("Barn"));
+    TypeReplacing(rename.EditName, QStringLiteral("Barn"));
     rename.BitBtnOK->click();
     QCoreApplication::processEvents();
 
@@ -362,7 +350,7 @@ TEST_F(RenameTest, APreparationAfterAFatalReportIsNeitherMadeReadyNorApplied) {
     TfRename& rename = Open(12, home);
     window->SaveTreeState();  // as OK does first
     const std::string before = DumpBudget(home);
-    Type(rename.EditName, QStringLiteral("Lease"));
+    TypeReplacing(rename.EditName, QStringLiteral("Lease"));
     window->State().FatalClose = true;  // as after a fatal report
     rename.BitBtnOK->click();
     QCoreApplication::processEvents();
