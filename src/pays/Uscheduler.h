@@ -175,16 +175,18 @@ TDateTime RecalcLastDay(TDateTime to);
 // RecomputeEventBalance for the manual ones). The run goes on past `to` to the latest pay event
 // so that every automatic charge and balance after `to` is what a run from the beginning
 // makes: a period ends where the caller says or later, never earlier. After every entry it
-// reads `stop` and the error context's HasErrors, and ends there with false when either is set
-// ("lr" is not written; what was written stays). After the last entry it writes "lr"
-// (WriteLastRecalcDate of the day the run ended on) and returns true. A first day after that
-// day handles no entry and returns true.
+// reads the error context's HasErrors and `stop`, and ends there with false when either is set
+// ("lr" is not written): an error (reported as the algorithm errors are, ReportGlobalErrors)
+// rolls the whole run back, so that the budget holds every row as before the run; a stop keeps
+// what was written. After the last entry it writes "lr" (WriteLastRecalcDate of the day the
+// run ended on) and returns true. A first day after that day handles no entry and returns
+// true.
 // The log, when given, gets ">>> date: pay, charge name, schedule." per entry; the progress,
 // when given, runs from 0 to the days from `from` to the run's last day (0 when below 1), moved
 // by the entries strictly between the first and the last day and set to its maximum at the end.
 // Paint and timer events run at most every 50 ms.
-// One store transaction (a savepoint inside an open one): a fatal error (a missing algorithm)
-// or a failure of the store rolls the whole run back and returns false or throws.
+// One store transaction (a savepoint inside an open one): an error, a fatal error (a missing
+// algorithm) or a failure of the store rolls the whole run back and returns false or throws.
 bool RecalculateBudget(const bool& stop, TRecalcLog* log, TRecalcProgress* progress, TDateTime from,
                        TDateTime to);
 

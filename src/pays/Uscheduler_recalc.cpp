@@ -231,7 +231,11 @@ bool RecalculateBudget(const bool& stop, TRecalcLog* log, TRecalcProgress* progr
         if (progress != nullptr && position > 0 && position < maximum)
             progress->SetProgress(position);
         events.LetMessagesRun();
-        if (stop || ErrWatch().HasErrors) {
+        // An error (already reported) fails the run: it is rolled back whole, so that a failed
+        // run has deleted no charge it could not write again. The caller's stop keeps what
+        // was done.
+        if (ErrWatch().HasErrors) return false;
+        if (stop) {
             scope.Commit();
             return false;
         }
