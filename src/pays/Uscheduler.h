@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -142,6 +143,9 @@ void DeleteAutoChargeRows(TDateTime date);
 // Writes "lr" in the section "VLBudget" of the open budget's "VLBudget.ini" (made when
 // missing): the date's day number.
 void WriteLastRecalcDate(TDateTime date);
+// The day "lr" names; nothing when the file, the key or a whole number is missing. After a
+// complete run every pay's automatic charges reach that day and none lies later.
+std::optional<TDateTime> ReadLastRecalcDate();
 
 // The log of a run (the recalculation dialog's memo): cleared at the start, one line per entry.
 class TRecalcLog {

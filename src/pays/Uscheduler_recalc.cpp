@@ -1,6 +1,7 @@
 // Automatic charges and balances of the open budget's pays, and the recalculation that writes
 // them anew for a period of the calendar.
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -184,16 +185,32 @@ void DeleteAutoChargeRows(TDateTime date) {
     TTransactionScope scope(ShellServices().BudgetPath());
     {
         TBudgetTable charges(tbl::PayHistory, true,
-                             Where(fld::DateEvent) >= WholeDay(date) &&
-                                 Where(fld::TypeEvent) == kEventCharge && Where(fld::IDCharge) > 0);
+                             Where(fld::DateEvent) >= WholeDay(date) && AutomaticCharges());
         DeleteAllRows(charges);
     }
     scope.Commit();
 }
 
+namespace {
+
+std::string BudgetIni() {
+    return (std::filesystem::path(ShellServices().BudgetPath()) / "VLBudget.ini").string();
+}
+
+}  // namespace
+
 void WriteLastRecalcDate(TDateTime date) {
-    TIniFile ini((std::filesystem::path(ShellServices().BudgetPath()) / "VLBudget.ini").string());
-    ini.WriteString("VLBudget", "lr", std::to_string(static_cast<long long>(WholeDay(date))));
+    TIniFile(BudgetIni())
+        .WriteString("VLBudget", "lr", std::to_string(static_cast<long long>(WholeDay(date))));
+}
+
+std::optional<TDateTime> ReadLastRecalcDate() {
+    const std::string text = TIniFile(BudgetIni()).ReadString("VLBudget", "lr", "");
+    int day = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), day);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return TDateTime(day);
 }
 
 TDateTime RecalcLastDay(TDateTime to) {

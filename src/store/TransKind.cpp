@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "pays/Uscheduler.h"
 #include "shell/ShellServices.h"
 #include "store/U_dm.h"
 
@@ -31,9 +32,17 @@ void UpdateDerivedPayData(TDerivedUpdate update, TDateTime from) {
     TShellServices& services = ShellServices();
     if (update == TDerivedUpdate::None || services.State().BudgetState != 0) return;
     constexpr TDateTime kCalendarMargin = 5;  // days after the last pay event
+    const TDateTime end = DM->LatestPayEventDate();
+    // The last complete run wrote every pay's automatic charges up to its last day. A change
+    // that moved the end (a far event added or taken away, a new day) has every pay's charges
+    // written or deleted after the earlier of the two ends, so that they follow the end.
+    const std::optional<TDateTime> lastEnd = ReadLastRecalcDate();
+    const bool endMoved = lastEnd && *lastEnd != end;
+    const TDateTime afterEarlierEnd = std::min(lastEnd.value_or(end), end) + 1;
     if (update == TDerivedUpdate::CalendarFromDayZero) from = 0;
+    if (endMoved) from = std::min(from, afterEarlierEnd);
     if (update != TDerivedUpdate::RecalcFromBeginning)
-        services.RebuildCalendar(from, DM->LatestPayEventDate() + kCalendarMargin);
+        services.RebuildCalendar(from, end + kCalendarMargin);
     switch (update) {
         case TDerivedUpdate::RecalcFromBeginning:
         case TDerivedUpdate::CalendarFromDateRecalcFromBeginning:
@@ -42,8 +51,10 @@ void UpdateDerivedPayData(TDerivedUpdate update, TDateTime from) {
         case TDerivedUpdate::CalendarAndRecalcFromDate:
             services.RunAutoRecalc(false, from);
             break;
-        case TDerivedUpdate::None:
         case TDerivedUpdate::CalendarFromDayZero:
+            if (endMoved) services.RunAutoRecalc(false, afterEarlierEnd);
+            break;
+        case TDerivedUpdate::None:
             break;
     }
 }

@@ -171,7 +171,11 @@ private:
 // ShellServices().RebuildCalendar from the day `from` (day 0 for CalendarFromDayZero) to
 // LatestPayEventDate + 5 days unless it is RecalcFromBeginning, then
 // ShellServices().RunAutoRecalc from `from` or from the beginning unless it is
-// CalendarFromDayZero. Nothing for a stopped budget or TDerivedUpdate::None.
+// CalendarFromDayZero. When the step moved the last day of the runs (LatestPayEventDate is no
+// longer the day the last complete run ended on, ReadLastRecalcDate), the rebuild and the run
+// from `from` begin the day after the earlier of the two days at the latest, and
+// CalendarFromDayZero runs from there too: every pay's charges then reach the new last day
+// and none lies later. Nothing for a stopped budget or TDerivedUpdate::None.
 void UpdateDerivedPayData(TDerivedUpdate update, TDateTime from);
 
 // The kinds by their keys. A row's kind is the one of its Act and Type, else the one of its Act

@@ -326,7 +326,11 @@ TDateTime TDM::EarliestPayEventDate() {
 }
 
 TDateTime TDM::LatestPayEventDate() {
-    return LatestEvent([](int pay) { return RowsOf(pay); });
+    // The automatic charges are the recalculation's own output, written up to this day: counted,
+    // they would keep the day where a run once took it.
+    return LatestEvent([](int pay) {
+        return RowsOf(pay) && !AutomaticCharges();
+    });
 }
 
 TDateTime TDM::LatestManualPayEventDate() {

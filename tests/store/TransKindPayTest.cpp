@@ -383,6 +383,36 @@ TEST_F(PayChangeTest, TheStepsFindTheEventsWhateverFilterTheSharedHistoryHolds) 
     EXPECT_EQ(DM->TablePayHistory.RecordCount(), 1);
 }
 
+// A payment far ahead takes every pay's automatic charges up to its day, and takes them with it
+// when it goes: undone, or deleted after its redo, it leaves the pays' charges as they were
+// (the charges it brought do not hold the runs' last day where they took it).
+TEST_F(PayChangeTest, AFarPaymentTakesEveryPaysChargesUpToItsDayAndBackWhenItGoes) {
+    StoreAutoCharge(kOtherPay, Charge("Gas", March(1), 0, 20));
+    shell.RebuildCalendar(0, DM->LatestPayEventDate() + 5);
+    shell.RunAutoRecalc(true, Today());
+    const std::string before = Dump();
+    const TDateTime far = EncodeDate(2062, 6, 25);
+    const auto lastCharge = [](int pay) {
+        const std::vector<TFieldValue> days =
+            Column("PayHistory", "DateEvent", Where("ID") == pay && AutomaticCharges());
+        return days.empty() ? TDateTime(0) : days.back().Real();
+    };
+
+    const int added = AddEvent(6041, far, "10");
+    ASSERT_EQ(ApplyTransaction(added), kPay);
+    EXPECT_EQ(lastCharge(kPay), EncodeDate(2062, 6, 5));
+    EXPECT_EQ(lastCharge(kOtherPay), EncodeDate(2062, 6, 20));
+    ASSERT_EQ(Undo(added), kPay);
+    EXPECT_EQ(Dump(), before);
+
+    ASSERT_EQ(Redo(added), kPay);
+    EXPECT_EQ(lastCharge(kOtherPay), EncodeDate(2062, 6, 20));
+    const int deleted = Prepare(TPayEventParts{6043, 1, "10", "new", far});
+    ASSERT_EQ(ApplyTransaction(deleted), kPay);
+    EXPECT_EQ(Dump(), before);
+    EXPECT_TRUE(shell.fatalTexts.empty());
+}
+
 // ---- Auto charges
 
 // A new charge's schedule gets an ID above every ID a kept charge has, so that the kept one,
