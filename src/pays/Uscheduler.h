@@ -140,6 +140,13 @@ void RecomputeEventBalance(int payId, int nManOper, TDateTime date);
 // later.
 void DeleteAutoChargeRows(TDateTime date);
 
+// Takes the derived pay data of the tables in the folder (an unpacked archive's, before they
+// reach a budget) as not yet computed: every automatic charge and calendar entry is deleted, and
+// the CurBalance and ForPayment of every other event emptied, as on events that no run has
+// reached yet. A run (or the budget's start) then writes them anew from the events, so that
+// nothing of them is taken from the archive. One store transaction.
+void ClearDerivedPayData(const std::string& folder);
+
 // Writes "lr" in the section "VLBudget" of the open budget's "VLBudget.ini" (made when
 // missing): the date's day number.
 void WriteLastRecalcDate(TDateTime date);

@@ -191,6 +191,35 @@ void DeleteAutoChargeRows(TDateTime date) {
     scope.Commit();
 }
 
+void ClearDerivedPayData(const std::string& folder) {
+    TTransactionScope scope(folder);
+    {
+        TTable history;
+        history.SetDatabaseName(folder);
+        history.SetTableName(tbl::PayHistory);
+        history.SetFilter(AutomaticCharges());
+        history.SetFiltered(true);
+        history.Open();
+        history.DeleteAll();
+        history.SetFiltered(false);
+        for (history.First(); !history.Eof(); history.Next()) {
+            if (history.FieldByName(fld::CurBalance).AsString().empty() &&
+                history.FieldByName(fld::ForPayment).AsString().empty())
+                continue;
+            history.Edit();
+            history.FieldByName(fld::CurBalance).SetAsString("");
+            history.FieldByName(fld::ForPayment).SetAsString("");
+            history.Post();
+        }
+        TTable calendar;
+        calendar.SetDatabaseName(folder);
+        calendar.SetTableName(tbl::Calendar);
+        calendar.Open();
+        calendar.DeleteAll();
+    }
+    scope.Commit();
+}
+
 namespace {
 
 std::string BudgetIni() {

@@ -77,4 +77,60 @@ TEST_F(ImportedPayData, AFarPaymentImportedThenUndoneLeavesTheOwnPaysChargesAsBe
     EXPECT_TRUE(shell.fatalTexts.empty());
 }
 
+// A branch whose pay comes with derived data of its own: an automatic charge, and balances that
+// do not follow from its events (a payment before the pay's first active charge crafted to show
+// 999,955, and a charge after it that builds on it, where the events sum to -44). Imported into
+// a running budget, the pay's charges and balances are those a recalculation of the whole budget
+// writes; into a stopped one, it has no automatic charge and no balance until the budget's start
+// writes them.
+TEST_F(ImportedPayData, AnImportedPaysChargesAndBalancesFollowFromItsEventsNotFromTheArchive) {
+    MakeBranch(11, 0);
+    AddRow(tbl::PayHistory, {{fld::ID, 16},
+                             {fld::DateEvent, 45001.0},
+                             {fld::TypeEvent, "CH"},
+                             {fld::IDCharge, 1},
+                             {fld::PrtyCharge, 1},
+                             {fld::Charge, "1"},
+                             {fld::CurBalance, "-1"}});
+    AddRow(tbl::PayHistory, {{fld::ID, 16},
+                             {fld::DateEvent, 44000.0},
+                             {fld::TypeEvent, "PY"},
+                             {fld::NManOper, 1},
+                             {fld::Payment, "5"},
+                             {fld::CurBalance, "999955"}});
+    AddRow(tbl::PayHistory, {{fld::ID, 16},
+                             {fld::DateEvent, 44100.0},
+                             {fld::TypeEvent, "CH"},
+                             {fld::NManOper, 1},
+                             {fld::Charge, "49"},
+                             {fld::ForPayment, "0"},
+                             {fld::CurBalance, "999906"}});
+    const std::string archive = Archive("crafted.vlexport");
+    ASSERT_EQ(Export(11, archive), TPackResult::Done);
+    const auto events = [](TFilter which) {
+        std::vector<std::string> rows;
+        for (TBudgetTable history(tbl::PayHistory, false, Where(fld::ID) == 16 && which);
+             !history.Eof(); history.Next())
+            rows.push_back(history.FieldByName(fld::CurBalance).AsString() + " " +
+                           history.FieldByName(fld::ForPayment).AsString());
+        return rows;
+    };
+
+    OpenOwnBudget("Running");
+    ASSERT_EQ(Import(archive), 1);
+    const std::string budget = ShellServices().BudgetPath();
+    const std::string imported = Dump(budget);
+    EXPECT_EQ(events(Where(fld::DateEvent) <= 44100.0),
+              (std::vector<std::string>{"5 ", "-44 44"}));
+    shell.RebuildCalendar(0, DM->LatestPayEventDate() + 5);
+    shell.RunAutoRecalc(true, Today());
+    ExpectSameDump(Dump(budget), imported);
+
+    Switch(folders.MakeBudget("Stopped"));
+    shell.state.BudgetState = kStopped;
+    ASSERT_EQ(Import(archive), 1);
+    EXPECT_TRUE(events(AutomaticCharges()).empty());
+    EXPECT_EQ(events({}), (std::vector<std::string>{" ", " ", " "}));
+}
+
 }  // namespace
