@@ -196,6 +196,8 @@ public:
     // lies after today, else today: the last day of the recalculation, which writes the
     // automatic charges up to it.
     TDateTime LatestPayEventDate();
+    // The same over the events of one pay (none for an ID that holds none).
+    TDateTime LatestPayEventDate(int pay);
     // The same over the manual charges ("CH" with IDCharge 0) and the payments only.
     TDateTime LatestManualPayEventDate();
 

@@ -39,8 +39,8 @@ protected:
                                  {fld::NManOper, 1},
                                  {fld::Payment, "20"}});
         shell.state.BudgetState = kRunning;
-        shell.RebuildCalendar(0, DM->LatestPayEventDate() + 5);
-        shell.RunAutoRecalc(true, Today());
+        shell.RebuildCalendar(0, DM->LatestPayEventDate() + 5, kEveryPay);
+        shell.RunAutoRecalc(true, Today(), kEveryPay);
     }
 
     // The day of the pay's last automatic charge; 0 when it has none.
@@ -122,8 +122,8 @@ TEST_F(ImportedPayData, AnImportedPaysChargesAndBalancesFollowFromItsEventsNotFr
     const std::string imported = Dump(budget);
     EXPECT_EQ(events(Where(fld::DateEvent) <= 44100.0),
               (std::vector<std::string>{"5 ", "-44 44"}));
-    shell.RebuildCalendar(0, DM->LatestPayEventDate() + 5);
-    shell.RunAutoRecalc(true, Today());
+    shell.RebuildCalendar(0, DM->LatestPayEventDate() + 5, kEveryPay);
+    shell.RunAutoRecalc(true, Today(), kEveryPay);
     ExpectSameDump(Dump(budget), imported);
 
     Switch(folders.MakeBudget("Stopped"));

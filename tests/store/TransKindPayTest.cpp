@@ -101,8 +101,8 @@ protected:
         StoreHistoryEvent(kPay, Event("PY", March(5), 2, "600", "paid"));
         StoreHistoryEvent(kPay, Event("PY", March(10), 1, "50", "more"));
         StoreHistoryEvent(kOtherPay, Event("CN", March(10), 1, "7", "gas"));
-        shell.RebuildCalendar(0, DM->LatestPayEventDate() + 5);
-        shell.RunAutoRecalc(true, Today());
+        shell.RebuildCalendar(0, DM->LatestPayEventDate() + 5, kEveryPay);
+        shell.RunAutoRecalc(true, Today(), kEveryPay);
         shell.calls.clear();
     }
 
@@ -156,10 +156,12 @@ protected:
         shell.calls.clear();
         return derived;
     }
+    // The calendar and the charges of the pay, which nothing reads, from the day on.
     static std::vector<std::string> RebuiltFrom(TDateTime from) {
-        return {
-            "RebuildCalendar " + DateToStr(from) + " " + DateToStr(DM->LatestPayEventDate() + 5),
-            "RunAutoRecalc " + DateToStr(from)};
+        const std::string pay = " pays " + std::to_string(kPay);
+        return {"RebuildCalendar " + DateToStr(from) + " " +
+                    DateToStr(DM->LatestPayEventDate() + 5) + pay,
+                "RunAutoRecalc " + DateToStr(from) + pay};
     }
     // The pay's manual events as "type date number value descript", in the index's order.
     static std::vector<std::string> ManualEvents() {
@@ -388,8 +390,8 @@ TEST_F(PayChangeTest, TheStepsFindTheEventsWhateverFilterTheSharedHistoryHolds) 
 // (the charges it brought do not hold the runs' last day where they took it).
 TEST_F(PayChangeTest, AFarPaymentTakesEveryPaysChargesUpToItsDayAndBackWhenItGoes) {
     StoreAutoCharge(kOtherPay, Charge("Gas", March(1), 0, 20));
-    shell.RebuildCalendar(0, DM->LatestPayEventDate() + 5);
-    shell.RunAutoRecalc(true, Today());
+    shell.RebuildCalendar(0, DM->LatestPayEventDate() + 5, kEveryPay);
+    shell.RunAutoRecalc(true, Today(), kEveryPay);
     const std::string before = Dump();
     const TDateTime far = EncodeDate(2062, 6, 25);
     const auto lastCharge = [](int pay) {
@@ -678,8 +680,8 @@ class TKilledDuringRebuild : public FakeShellServices {
 public:
     TKilledDuringRebuild(std::string usersData, int ready)
         : FakeShellServices(std::move(usersData)), ready_(ready) {}
-    void RebuildCalendar(TDateTime from, TDateTime to) override {
-        FakeShellServices::RebuildCalendar(from, to);
+    void RebuildCalendar(TDateTime from, TDateTime to, const TPayScope& pays) override {
+        FakeShellServices::RebuildCalendar(from, to, pays);
         PauseToBeKilled(ready_);
     }
 
