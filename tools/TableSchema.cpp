@@ -121,6 +121,8 @@ std::vector<TTableDef> BudgetTables() {
                {"Priority", Int}},
               {Index01({"ID"})}),
         // By day; manual entries (Priority below 0) before automatic ones, each by Priority.
+        // Index_Pay: a change rebuilds and recalculates the entries of the pays it reaches, which
+        // stays quick however many other pays the calendar holds.
         Table("Calendar",
               {{"Date", Date},
                {"Deleting", Int},
@@ -129,7 +131,7 @@ std::vector<TTableDef> BudgetTables() {
                {"IDSchedule", Int},
                {"NameCharge", Text},
                {"StrSchedule", Text}},
-              {Index01({"Date", "Priority"})}),
+              {Index01({"Date", "Priority"}), TIndexDef{"Index_Pay", {"IDObject", "Date"}}}),
         Table("jTrInteger", {{"NTrans", Int}, {"NPart", Int}, {"Value", Int}},
               {Index01({"NTrans", "NPart"})}),
         Table("jTrText", {{"NTrans", Int}, {"NPart", Int}, {"Value", Text}},

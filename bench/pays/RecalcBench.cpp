@@ -1,5 +1,7 @@
 // Building the calendar and recalculating a budget of 200 pays over 10 years, against writing
-// the same Calendar and PayHistory rows directly with SQLite in one transaction.
+// the same Calendar and PayHistory rows directly with SQLite in one transaction; and a counter
+// reading booked months back in that budget, through the journal, against the same reading in a
+// budget that holds its pay alone.
 //
 // Each pay has a monthly constant charge and a monthly payment; 20 of them also a daily charge,
 // 10 a monthly charge computed by an algorithm that reads two numbers and the pay's balance.
@@ -12,11 +14,14 @@
 
 #include "algorithms/Ugetdata.h"
 #include "common/FakeShellServices.h"
+#include "common/JournalSteps.h"
 #include "common/SourceDatum.h"
 #include "common/TestFolders.h"
 #include "pays/Uscheduler.h"
 #include "schema/SchemaNames.h"
+#include "shell/JournalKinds.h"
 #include "store/BenchBudget.h"
+#include "store/TransKindPay.h"
 #include "store/U_dm.h"
 
 namespace {
@@ -53,9 +58,21 @@ Schedule Monthly(int day, int priority) {
     return schedule;
 }
 
-void FillBudget(TDM& dm) {
+// The pays of the budget by their place among the 200 (0 to 199; the first 20 have the daily
+// charge, the first 10 the computed one), with the numbers.
+void AddObject(int id, int type, const std::string& name) {
+    TBudgetTable objects(tbl::Objects, true);
+    objects.Append();
+    objects.FieldByName(fld::ID).SetAsInteger(id);
+    objects.FieldByName(fld::Type).SetAsInteger(type);
+    objects.FieldByName(fld::Name).SetAsString(name);
+    objects.Post();
+}
+
+void FillBudget(TDM& dm, const std::vector<int>& places) {
     TTransactionScope scope(ShellServices().BudgetPath());
     for (int number : kNumbers) {
+        AddObject(number, kSourceNumber, "Rate " + std::to_string(number));
         TBudgetTable numbers(tbl::Numbers, true);
         numbers.Append();
         numbers.FieldByName(fld::ID).SetAsInteger(number);
@@ -67,8 +84,9 @@ void FillBudget(TDM& dm) {
     Schedule daily = Monthly(1, 1);
     daily.Periodicity = 'W';
     TBudgetTable history(tbl::PayHistory, true);
-    for (int i = 0; i < kPays; ++i) {
+    for (const int i : places) {
         const int pay = kFirstPay + i;
+        AddObject(pay, kSourcePay, "Pay " + std::to_string(i));
         AddCharge(pay, "Rent", "C", "450,5", 0, Monthly(5, 5));
         if (i < kDailyPays) AddCharge(pay, "Parking", "C", "1,2", 0, daily);
         if (i < kAlgorithmPays) {
@@ -105,7 +123,9 @@ void BM_RebuildAndRecalculate(benchmark::State& state) {
     dm.PrepareTables(folders.UsersDataPath());
     dm.OpenBudget(budget);
     DM = &dm;
-    FillBudget(dm);
+    std::vector<int> every(kPays);
+    for (int i = 0; i < kPays; ++i) every[i] = i;
+    FillBudget(dm, every);
     const TDateTime to = EncodeDate(kFirstYear + kYears, 1, 5);
 
     double rebuild = 0, engine = 0, direct = 0;
@@ -139,5 +159,107 @@ void BM_RebuildAndRecalculate(benchmark::State& state) {
     DM = nullptr;
 }
 BENCHMARK(BM_RebuildAndRecalculate)->Unit(benchmark::kSecond)->Iterations(1);
+
+// One budget of the reading's benchmark, open in a data module of its own, its calendar and
+// charges brought up to date as the budget's start does.
+class TReadingBudget {
+public:
+    TReadingBudget(const TestFolders& folders, FakeShellServices& shell, const std::string& name,
+                   const std::vector<int>& places)
+        : shell_(shell), folder_(folders.MakeBudget(name)) {
+        dm_.PrepareTables(folders.UsersDataPath());
+        Use();
+        dm_.OpenBudget(folder_);
+        FillBudget(dm_, places);
+        RebuildCalendarEntries(0, dm_.LatestPayEventDate() + 5);
+        RunAutomaticRecalc(true, Today(), nullptr);
+    }
+
+    // Makes it the open budget.
+    void Use() {
+        shell_.state.BudgetPath = folder_;
+        DM = &dm_;
+    }
+
+    // Books a counter reading of the pay on the day through the journal and takes it back with
+    // an undo; adds the seconds each took.
+    void ReadAndUndo(int pay, TDateTime day, double& reading, double& undo) {
+        const auto start = std::chrono::steady_clock::now();
+        TTransWriter writer(kActChange, pay, otPay, "Pay");
+        TPayEventParts parts{kPayAddCounter, -1, "1234", "reading", day};
+        WriteParts(writer, parts);
+        const int nTrans = writer.Ready();
+        if (ApplyTransaction(nTrans) != pay) throw std::runtime_error("the reading failed");
+        const auto read = std::chrono::steady_clock::now();
+        if (!UndoTrans(nTrans)) throw std::runtime_error("the undo failed");
+        reading += std::chrono::duration<double>(read - start).count();
+        undo += std::chrono::duration<double>(std::chrono::steady_clock::now() - read).count();
+    }
+
+    // The pay's history rows as text, in the index's order.
+    std::vector<std::string> History(int pay) {
+        std::vector<std::string> rows;
+        for (TBudgetTable history(tbl::PayHistory, false, Where(fld::ID) == pay); !history.Eof();
+             history.Next()) {
+            std::string row;
+            for (const char* field : {fld::DateEvent, fld::TypeEvent, fld::Charge, fld::Payment,
+                                      fld::CurBalance, fld::ForPayment})
+                row += history.FieldByName(field).Value().Describe() + " ";
+            rows.push_back(row);
+        }
+        return rows;
+    }
+
+private:
+    FakeShellServices& shell_;
+    std::string folder_;
+    TDM dm_;
+};
+
+// A counter reading booked `months` back in a pay of the 200 and undone, against the same in a
+// budget of that pay alone, interleaved. Arguments: the months back, and the pay's place: 0 the
+// busiest pay (daily and computed charges), 199 one with its rent and payments only.
+void BM_BackdatedReading(benchmark::State& state) {
+    const int months = static_cast<int>(state.range(0));
+    const int place = static_cast<int>(state.range(1));
+    const int pay = kFirstPay + place;
+    TestFolders folders;
+    FakeShellServices shell(folders.UsersDataPath());
+    shell.state.LangPath = folders.DataPath() + "LangEN/";
+    shell.state.BudgetState = 0;
+    RegisterJournalKinds();
+    std::vector<int> every(kPays);
+    for (int i = 0; i < kPays; ++i) every[i] = i;
+    TReadingBudget full(folders, shell, "Full", every);
+    TReadingBudget alone(folders, shell, "Alone", {place});
+    const TDateTime day = IncMonth(Today(), -months);
+
+    double reading[2] = {}, undo[2] = {};
+    for (auto _ : state) {
+        int k = 0;
+        for (TReadingBudget* budget : {&full, &alone}) {
+            budget->Use();
+            budget->ReadAndUndo(pay, day, reading[k], undo[k]);
+            ++k;
+        }
+    }
+    full.Use();
+    const std::vector<std::string> rows = full.History(pay);
+    alone.Use();
+    if (alone.History(pay) != rows) state.SkipWithError("the pay's rows differ between the budgets");
+    DM = nullptr;
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["reading_s"] = reading[0] / runs;
+    state.counters["alone_reading_s"] = reading[1] / runs;
+    state.counters["reading_ratio"] = reading[0] / reading[1];
+    state.counters["undo_s"] = undo[0] / runs;
+    state.counters["alone_undo_s"] = undo[1] / runs;
+    state.counters["undo_ratio"] = undo[0] / undo[1];
+}
+BENCHMARK(BM_BackdatedReading)
+    ->ArgsProduct({{6, 114}, {0, kPays - 1}})
+    ->ArgNames({"months", "place"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 }  // namespace

@@ -43,8 +43,8 @@ public:
         dm_.OpenBudget(budget_.Folder());
         RegisterJournalKinds();
         Fill();
-        shell_.RebuildCalendar(0, dm_.LatestPayEventDate() + 5);
-        shell_.RunAutoRecalc(true, Today());
+        shell_.RebuildCalendar(0, dm_.LatestPayEventDate() + 5, kEveryPay);
+        shell_.RunAutoRecalc(true, Today(), kEveryPay);
         shell_.state.BudgetState = budgetState;
         TTransWriter writer(kActChange, kPay, otPay, "Rent");
         TPayEventChangeParts parts{

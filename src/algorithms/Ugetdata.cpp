@@ -19,16 +19,20 @@
 
 namespace {
 
-// Locates the object in the data module's TableObjects (its current row moves there); true for
-// a number. An ID that the table does not hold is a fatal error: the program ends, and the
-// object counts as no number.
-bool LocateNumber(int id) {
+// Locates the object in the data module's TableObjects (its current row moves there): whether
+// it is a number, or nothing when the table does not hold the ID.
+std::optional<bool> LocateObjectIsNumber(int id) {
     TTable& objects = DM->TableObjects;
-    if (!objects.Locate(fld::ID, {id})) {
-        ReportFatalError(kFatalObject);
-        return false;
-    }
+    if (!objects.Locate(fld::ID, {id})) return std::nullopt;
     return objects.FieldByName(fld::Type).AsInteger() == kSourceNumber;
+}
+
+// As LocateObjectIsNumber; an ID that the table does not hold is a fatal error: the program
+// ends, and the object counts as no number.
+bool LocateNumber(int id) {
+    const std::optional<bool> number = LocateObjectIsNumber(id);
+    if (!number) ReportFatalError(kFatalObject);
+    return number.value_or(false);
 }
 
 TDateTime BeginOf(TTable& items) {
@@ -75,7 +79,11 @@ int ItemValue(TTable& items, TDateTime itemDate, std::string& value) {
 // serves to find the item and read it.
 void GetNumberDataValue(ExtData& datum) {
     datum.DataStr = "0";
-    if (!LocateNumber(datum.IDObject)) return;
+    const std::optional<bool> number = LocateObjectIsNumber(datum.IDObject);
+    if (!number)
+        throw EDataSourceError("object " + std::to_string(datum.IDObject),
+                               "No object has the ID " + std::to_string(datum.IDObject));
+    if (!*number) return;
     TBudgetTable items(tbl::Numbers, false, Where(fld::ID) == datum.IDObject);
     TDateTime itemDate = 0;
     if (SeekItemInForce(items, datum.Date, itemDate) >= 0)

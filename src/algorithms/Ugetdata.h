@@ -58,7 +58,8 @@ private:
 // (kSourceNumber, SubSource 0), one of 26 values of a pay's history (kSourcePay, SubSource 1 to
 // 26) or a date function (kSourceCalendar, SubSource 1 to 7). A kind or sub-source outside these
 // leaves DataStr as it was. A parameter that is no whole number, a stored amount that is no
-// number, or parameters that lead outside the calendar give DataStr "0" and add the error 1020
+// number, parameters that lead outside the calendar, or a number source whose ID no object has
+// (which the algorithm editor never saves: an archive's) give DataStr "0" and add the error 1020
 // (Text: the datum's Name and what could not be read) to the action's error context under
 // algName. Nothing else of a source adds an error of its own.
 void GetExtDataValue(ExtData& datum, const std::string& algName);

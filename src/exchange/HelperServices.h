@@ -30,8 +30,8 @@ public:
     int SelectBudget(const std::string&) override { return 0; }
     void StartBudget() override {}
     void StopBudget() override {}
-    void RebuildCalendar(TDateTime, TDateTime) override {}
-    void RunAutoRecalc(bool, TDateTime) override {}
+    void RebuildCalendar(TDateTime, TDateTime, const TPayScope&) override {}
+    void RunAutoRecalc(bool, TDateTime, const TPayScope&) override {}
     void ShowBusyMessage(TBusyKind) override {}
     void HideBusyMessage() override {}
     void ShowHelp(int) override {}

@@ -14,6 +14,7 @@
 #include <fstream>
 
 #include "exchange/Uimportexport.h"
+#include "pays/Uscheduler.h"
 #include "platform/Database.h"
 #include "platform/Table.h"
 #include "schema/SchemaNames.h"
@@ -173,6 +174,39 @@ TRequestResult RemoveStaging(const fs::path& folder) {
         std::error_code error;
         fs::remove_all(path, error);
         if (error) return Failure("RecoveryFailed", path.string() + ": " + error.message());
+    }
+    return std::nullopt;
+}
+
+// The budget list of the users-data folder, open for writing on its first row.
+void OpenBudgetList(TTable& budgets) {
+    budgets.SetDatabaseName(ShellServices().UsersDataPath());
+    budgets.SetTableName(tbl::Budgets);
+    budgets.Open();
+    budgets.First();
+}
+
+// What the checked copy holds of the derived pay data (automatic charges, balances, calendar)
+// came from the archive: it is cleared (ClearDerivedPayData), and the budget is listed stopped
+// (State 3, Image 4, as the main window's stop lists it), so that its start writes its charges
+// and balances anew from its events before a frame shows them or a run builds on them. A
+// failure changes nothing of the budget.
+TRequestResult ClearDerivedData(const fs::path& folder) {
+    try {
+        ClearDerivedPayData(StagingFolder(folder).string() + "/");
+        TTable budgets;
+        OpenBudgetList(budgets);
+        TTransactionScope list(budgets.DatabaseName());
+        for (; !budgets.Eof(); budgets.Next()) {
+            if (NormalBudgetPath(budgets.FieldByName(fld::Path).AsString()) != folder) continue;
+            budgets.Edit();
+            budgets.FieldByName(fld::State).SetAsInteger(3);
+            budgets.FieldByName(fld::Image).SetAsInteger(4);
+            budgets.Post();
+        }
+        list.Commit();
+    } catch (const EDatabaseError& error) {
+        return Failure("RecoveryFailed", error.what());
     }
     return std::nullopt;
 }
@@ -352,6 +386,10 @@ TRequestResult RecoverBudget(const std::string& budget, const std::string& archi
         return Failure(ArchiveProblemText(check.Problem).Key,
                        archive + (named ? "" : "\n" + check.Detail));
     }
+    if (TRequestResult failure = ClearDerivedData(folder)) {
+        (void)RemoveStaging(folder);
+        return failure;
+    }
     if (const std::error_code failed = WriteMark(RecoveryMark(folder), requestId)) {
         (void)RemoveStaging(folder);
         return Failure("RecoveryFailed", RecoveryMark(folder).string() + ": " + failed.message());
@@ -371,10 +409,7 @@ TRequestResult DeleteBudget(const std::string& budget) {
     // changed at the next start, which finds the folder gone and only takes the rows out.
     try {
         TTable budgets;
-        budgets.SetDatabaseName(ShellServices().UsersDataPath());
-        budgets.SetTableName(tbl::Budgets);
-        budgets.Open();
-        budgets.First();
+        OpenBudgetList(budgets);
         while (!budgets.Eof()) {
             if (NormalBudgetPath(budgets.FieldByName(fld::Path).AsString()) == folder)
                 budgets.Delete();

@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "pays/Upaytables.h"
 #include "pays/Uscheduler.h"
 #include "platform/Database.h"
 #include "platform/IniFile.h"
@@ -592,6 +593,7 @@ void MergeFolders(const char* sub, TFileEffects& files) {
 
 void ImportBranch(int target, TFileEffects& files) {
     RemapImportIds(target);
+    ClearDerivedPayData(TempPath());
     MergeImportTables(files);
 }
 
@@ -662,12 +664,9 @@ void RemapImportSchedules() {
     const std::string temp = TempPath();
     const TIDPairList schedules = NewIds(tbl::Schedules, NextScheduleId());
     RemapImportKeyField(temp, tbl::Schedules, fld::ID, schedules);
+    // The automatic charges, which name the schedule that made them, never come in
+    // (ImportBranch).
     RemapImportKeyField(temp, tbl::PayAutoCharges, fld::IDSchedule, schedules);
-    // Automatic charges name the schedule that made them; manual events hold 0.
-    TIDPairList charges;
-    for (const IDPair& pair : schedules.Pairs())
-        if (pair.Old > 0) charges.Add(pair.Old, pair.New);
-    RemapImportKeyField(temp, tbl::PayHistory, fld::IDCharge, charges);
 }
 
 void MergeImportTables(TFileEffects& files) {
@@ -680,14 +679,20 @@ void MergeImportTables(TFileEffects& files) {
         MergeRows(table);
 }
 
-TDateTime EarliestActiveChargeDate() {
-    TDateTime earliest = Today() + 1;
-    TSetTable charges(tbl::PayAutoCharges);
-    for (charges.First(); !charges.Eof(); charges.Next()) {
-        const std::string activity = charges.FieldByName(fld::Activity).AsString();
+std::optional<TDateTime> EarliestSetPayDay() {
+    std::optional<TDateTime> earliest;
+    const auto take = [&earliest](TDateTime day) {
+        if (!earliest || day < *earliest) earliest = day;
+    };
+    for (TSetTable charges(tbl::PayAutoCharges); !charges.Eof(); charges.Next()) {
         const TDateTime begin = charges.FieldByName(fld::DateBegin).AsDateTime();
-        if (!activity.empty() && activity[0] == 'A' && begin < earliest) earliest = begin;
+        // A charge without a beginning falls on no day.
+        if (charges.FieldByName(fld::Activity).AsString().starts_with('A') && begin > 0)
+            take(begin);
     }
+    for (TSetTable events(tbl::PayHistory, false, !AutomaticCharges()); !events.Eof();
+         events.Next())
+        take(events.FieldByName(fld::DateEvent).AsDateTime());
     return earliest;
 }
 

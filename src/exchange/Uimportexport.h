@@ -138,7 +138,9 @@ private:
     std::unordered_map<int, int> byOld_;
 };
 
-// RemapImportIds (target), then MergeImportTables. Every album and collection folder copied
+// RemapImportIds (target), then MergeImportTables of the set without its derived pay data
+// (ClearDerivedPayData: the automatic charges and balances that came with it are never taken,
+// the recalculation writes them anew from the events). Every album and collection folder copied
 // into the budget is named to `files` as created, so that a rollback removes it.
 void ImportBranch(int target, TFileEffects& files);
 // New IDs for the unpacked objects (from NextObjectId, in record-counter order) and every
@@ -157,8 +159,9 @@ void RemapImportSchedules();
 // Appends the unpacked rows to the open budget's tables and copies the unpacked albums and
 // collections into its folder.
 void MergeImportTables(TFileEffects& files);
-// The earliest DateBegin of the unpacked active auto charges, never later than tomorrow.
-TDateTime EarliestActiveChargeDate();
+// The earliest day of the unpacked set's pay data: the DateBegin of its active auto charges and
+// the days of its pays' events but the automatic charges; nothing when it holds none.
+std::optional<TDateTime> EarliestSetPayDay();
 // Deletes every object that the temp folder's Objects table lists from the open budget by its
 // type, with its rows; the albums' and collections' folders go when the store transaction
 // commits (`files`). Each collection is first copied as it is now (with what was added after

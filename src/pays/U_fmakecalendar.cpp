@@ -31,15 +31,16 @@ void TfMakeCalendar::FormShow() {
 
 void TfMakeCalendar::FormActivate() {
     LetMessagesRun();
-    RunGuarded([this] { RebuildCalendarEntries(RebuildFrom, RebuildTo); });
+    RunGuarded([this] { RebuildCalendarEntries(RebuildFrom, RebuildTo, Pays); });
     for (int k = 0; k < 3; ++k) LetMessagesRun();
     accept();
 }
 
-int RebuildCalendar(TDateTime from, TDateTime to, QWidget* parent) {
+int RebuildCalendar(TDateTime from, TDateTime to, QWidget* parent, const TPayScope& pays) {
     auto* window = new TfMakeCalendar(parent);
     window->RebuildFrom = from;
     window->RebuildTo = to;
+    window->Pays = pays;
     LetMessagesRun();
     return window->ExecModal();
 }

@@ -175,7 +175,7 @@ void TfRecalcBudget::FormActivate() {
     LetMessagesRun();
     RunGuarded([this] {
         RunAutomaticRecalc(CheckBoxFromBegin->isChecked(), FromQDate(DateTimePicker1->date()),
-                           this);
+                           this, Pays);
     });
     if (ReloadPay) ReloadPayFrame();
     emit RunFinished();
@@ -199,8 +199,9 @@ void TfRecalcBudget::SetProgress(int position) {
     ProgressBar1->setValue(position);
 }
 
-void RunAutoRecalc(bool fromBeginning, TDateTime date, QWidget* parent) {
+void RunAutoRecalc(bool fromBeginning, TDateTime date, QWidget* parent, const TPayScope& pays) {
     auto* dialog = new TfRecalcBudget(parent);
+    dialog->Pays = pays;
     dialog->CheckBoxFromBegin->setChecked(fromBeginning);
     dialog->Interactive = false;
     dialog->ReloadPay = true;

@@ -24,8 +24,9 @@ class QProgressBar;
 //     auto* dialog = new TfRecalcBudget(mainWindow);
 //     dialog->exec();
 //
-// Automatic (RunAutoRecalc): no log, 242 pixels high; the run starts once the dialog is shown,
-// from the given day or the beginning to LatestPayEventDate, and the dialog closes itself.
+// Automatic (RunAutoRecalc): no log, 242 pixels high; the run of the Pays starts once the dialog
+// is shown, from the given day or the beginning to LatestPayEventDate, and the dialog closes
+// itself.
 class TfRecalcBudget : public TDialogBase, public TRecalcLog, public TRecalcProgress {
     Q_OBJECT
 
@@ -38,6 +39,7 @@ public:
     bool ReloadPay = true;
     TDateTime FromBeginDate = 0;  // RecalcFromBeginDate when the dialog was made
     TDateTime ChosenStart = 0;    // the first day when CheckBoxFromBegin is not ticked
+    TPayScope Pays;               // those the automatic run recalculates
 
     QLabel* LabelHeader;
     QLabel* LabelBudgetName;
@@ -80,8 +82,10 @@ private:
     bool settingPicker_ = false;  // the first picker is being set by the dialog, not the user
 };
 
-// The automatic recalculation after a change of the open budget (RunAutomaticRecalc) in the
-// automatic dialog over `parent`: from `date`, or from the beginning of the budget's data, to
-// LatestPayEventDate. Returns when the dialog has closed; the number and pay frames then reload
-// at their next show. What the run throws is thrown here after the dialog has closed.
-void RunAutoRecalc(bool fromBeginning, TDateTime date, QWidget* parent);
+// The automatic recalculation of the pays after a change of the open budget
+// (RunAutomaticRecalc) in the automatic dialog over `parent`: from `date`, or from the beginning
+// of the budget's data, to LatestPayEventDate. Returns when the dialog has closed; the number and
+// pay frames then reload at their next show. What the run throws is thrown here after the
+// dialog has closed.
+void RunAutoRecalc(bool fromBeginning, TDateTime date, QWidget* parent,
+                   const TPayScope& pays = kEveryPay);

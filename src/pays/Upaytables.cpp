@@ -5,6 +5,12 @@
 #include <algorithm>
 #include <array>
 
+#include "schema/SchemaNames.h"
+
+TFilter AutomaticCharges() {
+    return Where(fld::TypeEvent) == kEventCharge && Where(fld::IDCharge) > 0;
+}
+
 int PayIcon(char direction) {
     switch (direction) {
         case 'O':

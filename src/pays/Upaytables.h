@@ -6,11 +6,16 @@
 #include <string_view>
 
 #include "decimal/Large_fix.h"
+#include "platform/TableFilter.h"
 
 // PayHistory.db TypeEvent.
 inline constexpr std::string_view kEventCounter = "CN";  // a counter reading
 inline constexpr std::string_view kEventCharge = "CH";   // a charge: manual when IDCharge is 0
 inline constexpr std::string_view kEventPayment = "PY";  // a payment
+
+// The automatic charges among PayHistory rows: "CH" with IDCharge above 0. The recalculation
+// writes them and deletes them again; every other row is a manual event.
+TFilter AutomaticCharges();
 
 // A calendar entry of a manual charge or payment keeps its NManOper as Priority minus this
 // base, so that it is negative and sorts before the automatic charges of its day.

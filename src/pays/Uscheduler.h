@@ -3,10 +3,12 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "decimal/Large_fix.h"
+#include "pays/PayScope.h"
 #include "platform/Dates.h"
 
 // One month of a by-month schedule.
@@ -85,8 +87,8 @@ int LoadSchedule(int id, Schedule& schedule);
 int ExpandSchedule(int payId, int idSchedule, const std::string& nameCharge, TDateTime start,
                    TDateTime end);
 
-// Deletes every calendar entry dated that day or later, in one store transaction.
-void DeleteCalendarFrom(TDateTime date);
+// Deletes every calendar entry of the pays dated that day or later, in one store transaction.
+void DeleteCalendarFrom(TDateTime date, const TPayScope& pays = kEveryPay);
 
 // Rebuilds the calendar from the day `from` (day 0: the whole calendar): deletes the entries
 // from that day on, then adds the entries of the days from to to of every active auto charge
@@ -96,8 +98,9 @@ void DeleteCalendarFrom(TDateTime date);
 // of the language folder's "Pay.lng" [Pay], StrSchedule "-"). A charge without a DateBegin (day 0
 // or before) falls nowhere. So from `from` on the calendar holds exactly the entries of the days
 // from to to. One store transaction: it is all written or, on an error, not at all. Lets paint and
-// timer events run at its start and end.
-void RebuildCalendarEntries(TDateTime from, TDateTime to);
+// timer events run at its start and end. Given pays, it rebuilds their entries only; the other
+// pays' entries stay as they are.
+void RebuildCalendarEntries(TDateTime from, TDateTime to, const TPayScope& pays = kEveryPay);
 
 // ---------------------------------------------------------------------------------------------
 // Automatic charges, balances and the recalculation (Uscheduler_recalc.cpp). They write
@@ -135,13 +138,23 @@ int ComputeAutoCharge(int payId, int idSchedule, int priority, TDateTime date);
 // it (0 when there is none or it is empty). Nothing when there is no such event.
 void RecomputeEventBalance(int payId, int nManOper, TDateTime date);
 
-// Deletes every automatic charge ("CH" with IDCharge above 0) of every pay dated that day or
-// later.
-void DeleteAutoChargeRows(TDateTime date);
+// Deletes every automatic charge ("CH" with IDCharge above 0) of the pays (every pay by
+// default) dated that day or later.
+void DeleteAutoChargeRows(TDateTime date, const TPayScope& pays = kEveryPay);
+
+// Takes the derived pay data of the tables in the folder (an unpacked archive's, before they
+// reach a budget) as not yet computed: every automatic charge and calendar entry is deleted, and
+// the CurBalance and ForPayment of every other event emptied, as on events that no run has
+// reached yet. A run (or the budget's start) then writes them anew from the events, so that
+// nothing of them is taken from the archive. One store transaction.
+void ClearDerivedPayData(const std::string& folder);
 
 // Writes "lr" in the section "VLBudget" of the open budget's "VLBudget.ini" (made when
 // missing): the date's day number.
 void WriteLastRecalcDate(TDateTime date);
+// The day "lr" names; nothing when the file, the key or a whole number is missing. After a
+// complete run every pay's automatic charges reach that day and none lies later.
+std::optional<TDateTime> ReadLastRecalcDate();
 
 // The log of a run (the recalculation dialog's memo): cleared at the start, one line per entry.
 class TRecalcLog {
@@ -165,36 +178,44 @@ protected:
 };
 
 // The day a run asked to end on `to` ends on: `to`, or the latest pay event
-// (TDM::LatestPayEventDate, today at the earliest) when that lies later. Callers rebuild the
-// calendar up to it (and their margin) before the run.
-TDateTime RecalcLastDay(TDateTime to);
+// (TDM::LatestPayEventDate, today at the earliest) when that lies later; for a set of pays the
+// set's last day in place of the latest pay event. Callers rebuild the calendar up to it (and
+// their margin) before the run.
+TDateTime RecalcLastDay(TDateTime to, const TPayScope& pays = kEveryPay);
 
 // Recalculates the open budget's automatic charges and balances from the day `from` on:
 // deletes the automatic charges from `from` on, then handles the calendar's entries of the days
-// from `from` to RecalcLastDay(to) in order (ComputeAutoCharge for Priority 0 or more,
+// from `from` to RecalcLastDay(to, pays) in order (ComputeAutoCharge for Priority 0 or more,
 // RecomputeEventBalance for the manual ones). The run goes on past `to` to the latest pay event
 // so that every automatic charge and balance after `to` is what a run from the beginning
 // makes: a period ends where the caller says or later, never earlier. After every entry it
-// reads `stop` and the error context's HasErrors, and ends there with false when either is set
-// ("lr" is not written; what was written stays). After the last entry it writes "lr"
-// (WriteLastRecalcDate of the day the run ended on) and returns true. A first day after that
-// day handles no entry and returns true.
+// reads the error context's HasErrors and `stop`, and ends there with false when either is set
+// ("lr" is not written): an error (reported as the algorithm errors are, ReportGlobalErrors)
+// rolls the whole run back, so that the budget holds every row as before the run; a stop keeps
+// what was written. After the last entry it writes "lr" (WriteLastRecalcDate of the day the
+// run ended on) and returns true. A first day after that day handles no entry and returns
+// true.
 // The log, when given, gets ">>> date: pay, charge name, schedule." per entry; the progress,
 // when given, runs from 0 to the days from `from` to the run's last day (0 when below 1), moved
 // by the entries strictly between the first and the last day and set to its maximum at the end.
 // Paint and timer events run at most every 50 ms.
-// One store transaction (a savepoint inside an open one): a fatal error (a missing algorithm)
-// or a failure of the store rolls the whole run back and returns false or throws.
+// One store transaction (a savepoint inside an open one): an error, a fatal error (a missing
+// algorithm) or a failure of the store rolls the whole run back and returns false or throws.
+// Given pays, the run deletes and writes their charges and balances only, the entries of each
+// day in the order a run of every pay takes them (by day, Priority and pay): a run of the pays
+// a change can reach (PaysDependingOn) thus leaves every row as a run of every pay would.
 bool RecalculateBudget(const bool& stop, TRecalcLog* log, TRecalcProgress* progress, TDateTime from,
-                       TDateTime to);
+                       TDateTime to, const TPayScope& pays = kEveryPay);
 
 // The first day of the open budget's pay data: the earlier of the calendar's first day and the
-// earliest pay event (each today when there is none), so never after today.
-TDateTime RecalcFromBeginDate();
+// earliest pay event (each today when there is none), so never after today; for a set of pays
+// the same of their entries and events.
+TDateTime RecalcFromBeginDate(const TPayScope& pays = kEveryPay);
 
-// The recalculation that follows a change while the budget runs: RecalculateBudget from the
-// date, or from RecalcFromBeginDate when fromBeginning is set, to LatestPayEventDate, without a
-// log and never stopped by the caller; then the number and pay frames reload at their next show
-// (their reload marks are reset). The calendar is not rebuilt here: callers rebuild it before.
-// Returns what RecalculateBudget returns.
-bool RunAutomaticRecalc(bool fromBeginning, TDateTime date, TRecalcProgress* progress);
+// The recalculation of the pays that follows a change while the budget runs: RecalculateBudget
+// from the date, or from RecalcFromBeginDate when fromBeginning is set, to its last day
+// (RecalcLastDay of today), without a log and never stopped by the caller; then the number and
+// pay frames reload at their next show (their reload marks are reset). The calendar is not
+// rebuilt here: callers rebuild it before. Returns what RecalculateBudget returns.
+bool RunAutomaticRecalc(bool fromBeginning, TDateTime date, TRecalcProgress* progress,
+                        const TPayScope& pays = kEveryPay);

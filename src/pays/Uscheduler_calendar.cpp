@@ -107,24 +107,26 @@ int ExpandSchedule(int payId, int idSchedule, const std::string& nameCharge, TDa
     return ExpandScheduleInto(calendar, payId, idSchedule, nameCharge, start, end);
 }
 
-void DeleteCalendarFrom(TDateTime date) {
+void DeleteCalendarFrom(TDateTime date, const TPayScope& pays) {
     TTransactionScope scope(ShellServices().BudgetPath());
     {
-        TBudgetTable calendar(tbl::Calendar, true, Where(fld::Date) >= WholeDay(date));
-        DeleteAllRows(calendar);
+        TBudgetTable calendar(tbl::Calendar, true,
+                              Where(fld::Date) >= WholeDay(date) && pays.Rows(fld::IDObject));
+        calendar.DeleteAll();
     }
     scope.Commit();
 }
 
-void RebuildCalendarEntries(TDateTime from, TDateTime to) {
+void RebuildCalendarEntries(TDateTime from, TDateTime to, const TPayScope& pays) {
     LetMessagesRun();
     from = WholeDay(from);
     to = WholeDay(to);
     TTransactionScope scope(ShellServices().BudgetPath());
-    DeleteCalendarFrom(from);
+    DeleteCalendarFrom(from, pays);
     TBudgetTable calendar(tbl::Calendar, true);
 
-    for (TBudgetTable charges(tbl::PayAutoCharges); !charges.Eof(); charges.Next()) {
+    for (TBudgetTable charges(tbl::PayAutoCharges, false, pays.Rows(fld::ID)); !charges.Eof();
+         charges.Next()) {
         if (!StartsWith(charges.FieldByName(fld::Activity).AsString(), 'A')) continue;
         const TDateTime dateBegin = charges.FieldByName(fld::DateBegin).AsDateTime();
         if (dateBegin <= 0) continue;  // no beginning: the charge was never given one
@@ -140,9 +142,9 @@ void RebuildCalendarEntries(TDateTime from, TDateTime to) {
     const std::string manualCharge = texts.Read("Pay", "StrManualCharge", "");
     const std::string payment = texts.Read("Pay", "StrPayment", "");
     for (TBudgetTable events(tbl::PayHistory, false,
-                             Where(fld::DateEvent) >= from && Where(fld::DateEvent) <= to &&
-                                 Where(fld::PrtyCharge) == 0 && Where(fld::IDCharge) == 0 &&
-                                 Where(fld::TypeEvent) != kEventCounter);
+                             pays.Rows(fld::ID) && Where(fld::DateEvent) >= from &&
+                                 Where(fld::DateEvent) <= to && Where(fld::PrtyCharge) == 0 &&
+                                 Where(fld::IDCharge) == 0 && Where(fld::TypeEvent) != kEventCounter);
          !events.Eof(); events.Next()) {
         const bool charge = events.FieldByName(fld::TypeEvent).AsString() == kEventCharge;
         AppendEntry(calendar, events.FieldByName(fld::DateEvent).AsDateTime(),

@@ -1,9 +1,11 @@
 // Automatic charges and balances of the open budget's pays, and the recalculation that writes
 // them anew for a period of the calendar.
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <tuple>
 
 #include "algorithms/Ugetdata.h"
 #include "algorithms/Uq519algorithm01.h"
@@ -73,10 +75,15 @@ struct TEntry {
     std::string StrSchedule;
 };
 
-std::vector<TEntry> EntriesOf(TDateTime from, TDateTime to) {
+// The pays' calendar entries of the days from to to, in the order a run takes them: by day and
+// Priority, then by pay, then as they were added. A rebuild of every pay adds a day's entries
+// pay by pay, so that is the index's order of such a calendar; a rebuild of some pays adds
+// theirs after the others', which the order by pay puts back in place.
+std::vector<TEntry> EntriesOf(TDateTime from, TDateTime to, const TPayScope& pays) {
     std::vector<TEntry> entries;
     for (TBudgetTable calendar(tbl::Calendar, false,
-                               Where(fld::Date) >= from && Where(fld::Date) <= to);
+                               Where(fld::Date) >= from && Where(fld::Date) <= to &&
+                                   pays.Rows(fld::IDObject));
          !calendar.Eof(); calendar.Next())
         entries.push_back({calendar.FieldByName(fld::Date).AsDateTime(),
                            calendar.FieldByName(fld::Priority).AsInteger(),
@@ -84,6 +91,9 @@ std::vector<TEntry> EntriesOf(TDateTime from, TDateTime to) {
                            calendar.FieldByName(fld::IDSchedule).AsInteger(),
                            calendar.FieldByName(fld::NameCharge).AsString(),
                            calendar.FieldByName(fld::StrSchedule).AsString()});
+    std::stable_sort(entries.begin(), entries.end(), [](const TEntry& a, const TEntry& b) {
+        return std::tie(a.Date, a.Priority, a.IDObject) < std::tie(b.Date, b.Priority, b.IDObject);
+    });
     return entries;
 }
 
@@ -180,41 +190,87 @@ void RecomputeEventBalance(int payId, int nManOper, TDateTime date) {
     RecomputeEventBalance(tables, payId, nManOper, date);
 }
 
-void DeleteAutoChargeRows(TDateTime date) {
+void DeleteAutoChargeRows(TDateTime date, const TPayScope& pays) {
     TTransactionScope scope(ShellServices().BudgetPath());
     {
         TBudgetTable charges(tbl::PayHistory, true,
-                             Where(fld::DateEvent) >= WholeDay(date) &&
-                                 Where(fld::TypeEvent) == kEventCharge && Where(fld::IDCharge) > 0);
-        DeleteAllRows(charges);
+                             pays.Rows(fld::ID) && Where(fld::DateEvent) >= WholeDay(date) &&
+                                 AutomaticCharges());
+        charges.DeleteAll();
     }
     scope.Commit();
 }
 
-void WriteLastRecalcDate(TDateTime date) {
-    TIniFile ini((std::filesystem::path(ShellServices().BudgetPath()) / "VLBudget.ini").string());
-    ini.WriteString("VLBudget", "lr", std::to_string(static_cast<long long>(WholeDay(date))));
+void ClearDerivedPayData(const std::string& folder) {
+    TTransactionScope scope(folder);
+    {
+        TTable history;
+        history.SetDatabaseName(folder);
+        history.SetTableName(tbl::PayHistory);
+        history.SetFilter(AutomaticCharges());
+        history.SetFiltered(true);
+        history.Open();
+        history.DeleteAll();
+        history.SetFiltered(false);
+        for (history.First(); !history.Eof(); history.Next()) {
+            if (history.FieldByName(fld::CurBalance).AsString().empty() &&
+                history.FieldByName(fld::ForPayment).AsString().empty())
+                continue;
+            history.Edit();
+            history.FieldByName(fld::CurBalance).SetAsString("");
+            history.FieldByName(fld::ForPayment).SetAsString("");
+            history.Post();
+        }
+        TTable calendar;
+        calendar.SetDatabaseName(folder);
+        calendar.SetTableName(tbl::Calendar);
+        calendar.Open();
+        calendar.DeleteAll();
+    }
+    scope.Commit();
 }
 
-TDateTime RecalcLastDay(TDateTime to) {
-    return std::max(WholeDay(to), WholeDay(DM->LatestPayEventDate()));
+namespace {
+
+std::string BudgetIni() {
+    return (std::filesystem::path(ShellServices().BudgetPath()) / "VLBudget.ini").string();
+}
+
+}  // namespace
+
+void WriteLastRecalcDate(TDateTime date) {
+    TIniFile(BudgetIni())
+        .WriteString("VLBudget", "lr", std::to_string(static_cast<long long>(WholeDay(date))));
+}
+
+std::optional<TDateTime> ReadLastRecalcDate() {
+    const std::string text = TIniFile(BudgetIni()).ReadString("VLBudget", "lr", "");
+    int day = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), day);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return TDateTime(day);
+}
+
+TDateTime RecalcLastDay(TDateTime to, const TPayScope& pays) {
+    return std::max(WholeDay(to), WholeDay(pays.All() ? DM->LatestPayEventDate() : pays.LastDay()));
 }
 
 bool RecalculateBudget(const bool& stop, TRecalcLog* log, TRecalcProgress* progress, TDateTime from,
-                       TDateTime to) {
+                       TDateTime to, const TPayScope& pays) {
     from = WholeDay(from);
     // Every automatic charge from `from` on is deleted below: the run writes them all anew, and
     // the balances after them, up to the latest pay event even when `to` lies before it.
-    to = RecalcLastDay(to);
+    to = RecalcLastDay(to, pays);
     if (log != nullptr) log->ClearLog();
     const int maximum = std::max(0, static_cast<int>(to - from));
     if (progress != nullptr) progress->StartProgress(maximum);
 
     TTransactionScope scope(ShellServices().BudgetPath());
-    DeleteAutoChargeRows(from);
+    DeleteAutoChargeRows(from, pays);
     TEventThrottle events;
     TChargeTables tables;
-    for (const TEntry& entry : EntriesOf(from, to)) {
+    for (const TEntry& entry : EntriesOf(from, to, pays)) {
         if (log != nullptr)
             log->AddLogLine(">>> " + DateToStr(entry.Date) + ": " + PayName(entry.IDObject) + ", " +
                             entry.NameCharge + ", " + entry.StrSchedule + ".");
@@ -231,7 +287,11 @@ bool RecalculateBudget(const bool& stop, TRecalcLog* log, TRecalcProgress* progr
         if (progress != nullptr && position > 0 && position < maximum)
             progress->SetProgress(position);
         events.LetMessagesRun();
-        if (stop || ErrWatch().HasErrors) {
+        // An error (already reported) fails the run: it is rolled back whole, so that a failed
+        // run has deleted no charge it could not write again. The caller's stop keeps what
+        // was done.
+        if (ErrWatch().HasErrors) return false;
+        if (stop) {
             scope.Commit();
             return false;
         }
@@ -242,14 +302,23 @@ bool RecalculateBudget(const bool& stop, TRecalcLog* log, TRecalcProgress* progr
     return true;
 }
 
-TDateTime RecalcFromBeginDate() {
-    return std::min(DM->FirstCalendarDate(), DM->EarliestPayEventDate());
+TDateTime RecalcFromBeginDate(const TPayScope& pays) {
+    if (pays.All()) return std::min(DM->FirstCalendarDate(), DM->EarliestPayEventDate());
+    TDateTime first = Today();
+    for (const int pay : pays.Pays()) {
+        TBudgetTable entries(tbl::Calendar, false, Where(fld::IDObject) == pay);
+        if (!entries.Eof()) first = std::min(first, entries.FieldByName(fld::Date).AsDateTime());
+        TBudgetTable events(tbl::PayHistory, false, Where(fld::ID) == pay);
+        if (!events.Eof()) first = std::min(first, events.FieldByName(fld::DateEvent).AsDateTime());
+    }
+    return first;
 }
 
-bool RunAutomaticRecalc(bool fromBeginning, TDateTime date, TRecalcProgress* progress) {
+bool RunAutomaticRecalc(bool fromBeginning, TDateTime date, TRecalcProgress* progress,
+                        const TPayScope& pays) {
     const bool stop = false;
-    const TDateTime from = fromBeginning ? RecalcFromBeginDate() : date;
-    const bool complete = RecalculateBudget(stop, nullptr, progress, from, DM->LatestPayEventDate());
+    const TDateTime from = fromBeginning ? RecalcFromBeginDate(pays) : date;
+    const bool complete = RecalculateBudget(stop, nullptr, progress, from, Today(), pays);
     ShellServices().ResetShownMark(TShownMark::Number);
     ShellServices().ResetShownMark(TShownMark::Pay);
     return complete;

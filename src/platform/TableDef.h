@@ -35,9 +35,11 @@ struct TTableDef {
 
 // The tables and indexes, by their SQL names, that the empty budget gained after the program
 // had made budgets without them: such a budget is whole all the same, and its opening adds them
-// (AddEntriesAddedLater). The journal's status index (SQLite uses it where it is), and the table
-// of the file work that a committed journal step still has to do after its commit.
-inline constexpr std::string_view kAddedLater[] = {"jTrans.Index_Status", "jTrAfterCommit"};
+// (AddEntriesAddedLater). The journal's status index and the calendar's index by pay (SQLite
+// uses them where they are), and the table of the file work that a committed journal step still
+// has to do after its commit.
+inline constexpr std::string_view kAddedLater[] = {"jTrans.Index_Status", "Calendar.Index_Pay",
+                                                   "jTrAfterCommit"};
 
 // Creates the tables file of a folder with these tables, empty. Throws EDatabaseError when the
 // folder already holds a tables file (it is never overwritten) or the file cannot be written.

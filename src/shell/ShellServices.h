@@ -6,6 +6,7 @@
 #include <string>
 #include <system_error>
 
+#include "pays/PayScope.h"
 #include "platform/Dates.h"
 #include "shell/MainState.h"
 #include "shell/ObjectIndex.h"
@@ -90,15 +91,15 @@ public:
 
     // --- Calendar and recalculation of the open budget ------------------------------------
 
-    // Rebuilds the calendar so that from the day `from` on it holds exactly the entries of the
-    // days from to to (RebuildCalendarEntries of src/pays/Uscheduler.h), showing the small
-    // rebuild window meanwhile; returns when it is done.
-    virtual void RebuildCalendar(TDateTime from, TDateTime to) = 0;
-    // The automatic recalculation (RunAutomaticRecalc of src/pays/Uscheduler.h) in its small
-    // window, which closes itself: from the date, or from the beginning of the budget's data,
-    // to LatestPayEventDate. Afterwards the number and pay frames reload at their next show
-    // and a pay frame on show is loaded again. Returns when it is done.
-    virtual void RunAutoRecalc(bool fromBeginning, TDateTime date) = 0;
+    // Rebuilds the pays' calendar so that from the day `from` on it holds exactly their
+    // entries of the days from to to (RebuildCalendarEntries of src/pays/Uscheduler.h), showing
+    // the small rebuild window meanwhile; returns when it is done.
+    virtual void RebuildCalendar(TDateTime from, TDateTime to, const TPayScope& pays) = 0;
+    // The automatic recalculation of the pays (RunAutomaticRecalc of src/pays/Uscheduler.h) in
+    // its small window, which closes itself: from the date, or from the beginning of the
+    // budget's data, to LatestPayEventDate. Afterwards the number and pay frames reload at their
+    // next show and a pay frame on show is loaded again. Returns when it is done.
+    virtual void RunAutoRecalc(bool fromBeginning, TDateTime date, const TPayScope& pays) = 0;
 
     // --- Busy messages and help ------------------------------------------------------------
 

@@ -123,7 +123,8 @@ bool RunDailyPhases(TMainState& state, const TInitTexts& texts, TStartupSink& si
     runner.Run(rows, texts.PhaseRecalc, texts.PhaseRecalc_InProcess, texts.PhaseRecalc_OK, running,
                [&] {
                    // The run goes on past today to the latest pay event: the calendar too.
-                   ShellServices().RebuildCalendar(lastDay - 5, RecalcLastDay(today) + 5);
+                   ShellServices().RebuildCalendar(lastDay - 5, RecalcLastDay(today) + 5,
+                                                   kEveryPay);
                    ErrWatch().HasErrors = false;
                    const bool stop = false;
                    RecalculateBudget(stop, nullptr, sink.Progress(), lastDay, today);

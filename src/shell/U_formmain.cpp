@@ -746,12 +746,12 @@ void TfMain::StopBudget() {
     SetBudgetState(3, 4);
 }
 
-void TfMain::RebuildCalendar(TDateTime from, TDateTime to) {
-    ::RebuildCalendar(from, to, this);
+void TfMain::RebuildCalendar(TDateTime from, TDateTime to, const TPayScope& pays) {
+    ::RebuildCalendar(from, to, this, pays);
 }
 
-void TfMain::RunAutoRecalc(bool fromBeginning, TDateTime date) {
-    ::RunAutoRecalc(fromBeginning, date, this);
+void TfMain::RunAutoRecalc(bool fromBeginning, TDateTime date, const TPayScope& pays) {
+    ::RunAutoRecalc(fromBeginning, date, this, pays);
 }
 
 void TfMain::SetBudgetState(int budgetState, int image) {

@@ -125,8 +125,8 @@ public:
     void StopBudget() override;
     // The calendar's rebuild window (RebuildCalendar of src/pays/U_fmakecalendar.h) and the
     // automatic recalculation dialog (RunAutoRecalc of src/pays/U_frecalcbudget.h).
-    void RebuildCalendar(TDateTime from, TDateTime to) override;
-    void RunAutoRecalc(bool fromBeginning, TDateTime date) override;
+    void RebuildCalendar(TDateTime from, TDateTime to, const TPayScope& pays) override;
+    void RunAutoRecalc(bool fromBeginning, TDateTime date, const TPayScope& pays) override;
     // The busy window with the busy text of that kind, and its hide.
     void ShowBusyMessage(TBusyKind kind) override;
     void HideBusyMessage() override;

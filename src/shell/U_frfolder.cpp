@@ -250,9 +250,9 @@ void TfrFolder::ButtonStartStopBudgetClick() {
         // algorithm error met there leaves the budget stopped (the error window was shown).
         constexpr TDateTime kCalendarMargin = 5;
         try {
-            services.RebuildCalendar(0, DM->LatestPayEventDate() + kCalendarMargin);
+            services.RebuildCalendar(0, DM->LatestPayEventDate() + kCalendarMargin, kEveryPay);
             ErrWatch().HasErrors = false;
-            services.RunAutoRecalc(true, Today());
+            services.RunAutoRecalc(true, Today(), kEveryPay);
             if (!ErrWatch().HasErrors) services.StartBudget();
         } catch (const std::exception& error) {
             MessageDlg(error.what(), TMsgDlgType::mtError, mbOK, this);

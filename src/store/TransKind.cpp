@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "pays/Uscheduler.h"
 #include "shell/ShellServices.h"
 #include "store/U_dm.h"
 
@@ -27,23 +28,38 @@ std::optional<TDateTime> TTransKind::DerivedFrom(const TTransRow&, bool) const {
 
 // ---- Derived pay data after a step
 
-void UpdateDerivedPayData(TDerivedUpdate update, TDateTime from) {
+void UpdateDerivedPayData(TDerivedUpdate update, TDateTime from, std::optional<int> object) {
     TShellServices& services = ShellServices();
     if (update == TDerivedUpdate::None || services.State().BudgetState != 0) return;
     constexpr TDateTime kCalendarMargin = 5;  // days after the last pay event
+    // The last complete run wrote every pay's automatic charges up to its last day. A change
+    // that moved the end (a far event added or taken away, a new day) has every pay's charges
+    // written or deleted after the earlier of the two ends, so that they follow the end.
+    const std::optional<TDateTime> lastEnd = ReadLastRecalcDate();
+    // After a run that ended today, a change of one object that gave it no event after today
+    // ends today too: every other pay's events are those that run saw, none after today.
+    const bool endsToday = object && lastEnd == Today() && DM->LatestPayEventDate(*object) == Today();
+    const TDateTime end = endsToday ? Today() : DM->LatestPayEventDate();
+    const bool endMoved = lastEnd && *lastEnd != end;
+    const TDateTime afterEarlierEnd = std::min(lastEnd.value_or(end), end) + 1;
     if (update == TDerivedUpdate::CalendarFromDayZero) from = 0;
+    if (endMoved) from = std::min(from, afterEarlierEnd);
+    // Every other pay's charges reach the end already, as a run of every pay leaves them.
+    const TPayScope pays = object && lastEnd == end ? PaysDependingOn(*object, end) : kEveryPay;
     if (update != TDerivedUpdate::RecalcFromBeginning)
-        services.RebuildCalendar(from, DM->LatestPayEventDate() + kCalendarMargin);
+        services.RebuildCalendar(from, end + kCalendarMargin, pays);
     switch (update) {
         case TDerivedUpdate::RecalcFromBeginning:
         case TDerivedUpdate::CalendarFromDateRecalcFromBeginning:
-            services.RunAutoRecalc(true, Today());
+            services.RunAutoRecalc(true, Today(), pays);
             break;
         case TDerivedUpdate::CalendarAndRecalcFromDate:
-            services.RunAutoRecalc(false, from);
+            services.RunAutoRecalc(false, from, pays);
+            break;
+        case TDerivedUpdate::CalendarFromDayZero:
+            if (endMoved) services.RunAutoRecalc(false, afterEarlierEnd, kEveryPay);
             break;
         case TDerivedUpdate::None:
-        case TDerivedUpdate::CalendarFromDayZero:
             break;
     }
 }
@@ -103,7 +119,9 @@ std::optional<int> TTransKinds::Step(TStep& step, bool undo) const {
     // A stopped budget's derived data wait for its start: the day is not even looked for.
     if (update == TDerivedUpdate::None || ShellServices().State().BudgetState != 0) return result;
     if (const std::optional<TDateTime> from = kind->DerivedFrom(step.Row, undo))
-        UpdateDerivedPayData(update, *from);
+        UpdateDerivedPayData(update, *from,
+                             kind->Steps().DerivedOfItsObject ? std::optional(step.Row.IDObject)
+                                                              : std::nullopt);
     return result;
 }
 

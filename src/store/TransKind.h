@@ -96,6 +96,10 @@ struct TStepData {
     // the kind's applier then removes what its preparation left for it (an import's copy of the
     // archive), so that nothing of the change is left to redo.
     bool DropWhenFirstFails = false;
+    // Whether the step changes the row's object (a pay, a number) and nothing else of the pay
+    // data, so that the derived update reaches only the pays that can depend on it
+    // (PaysDependingOn); otherwise every pay.
+    bool DerivedOfItsObject = false;
     bool operator==(const TStepData&) const = default;
 };
 
@@ -171,8 +175,16 @@ private:
 // ShellServices().RebuildCalendar from the day `from` (day 0 for CalendarFromDayZero) to
 // LatestPayEventDate + 5 days unless it is RecalcFromBeginning, then
 // ShellServices().RunAutoRecalc from `from` or from the beginning unless it is
-// CalendarFromDayZero. Nothing for a stopped budget or TDerivedUpdate::None.
-void UpdateDerivedPayData(TDerivedUpdate update, TDateTime from);
+// CalendarFromDayZero. When the step moved the last day of the runs (LatestPayEventDate is no
+// longer the day the last complete run ended on, ReadLastRecalcDate), the rebuild and the run
+// of every pay from `from` begin the day after the earlier of the two days at the latest, and
+// CalendarFromDayZero runs from there too: every pay's charges then reach the new last day
+// and none lies later. When it did not, and the step changed `object` only, the rebuild and the
+// run are of the pays that can depend on it (PaysDependingOn): every other pay's data are
+// already what a run of every pay would write. Nothing for a stopped budget or
+// TDerivedUpdate::None.
+void UpdateDerivedPayData(TDerivedUpdate update, TDateTime from,
+                          std::optional<int> object = std::nullopt);
 
 // The kinds by their keys. A row's kind is the one of its Act and Type, else the one of its Act
 // for every Type; where kinds are registered by change code for the Act and Type, the code in

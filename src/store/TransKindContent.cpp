@@ -402,7 +402,8 @@ TNumberChangeKind::TNumberChangeKind()
                   .UndoResult = TUndoResult::ObjectId,
                   .AfterApply = TDerivedUpdate::RecalcFromBeginning,
                   .AfterUndo = TDerivedUpdate::RecalcFromBeginning,
-                  .WholeInStep = true}) {}
+                  .WholeInStep = true,
+                  .DerivedOfItsObject = true}) {}
 
 std::optional<int> TNumberChangeKind::Apply(TStep& step) const {
     return ChangeNumber(step, false);

@@ -87,9 +87,11 @@ int ApplyImport(int nTrans, int target, TFileEffects& files) {
     ImportBranch(target, files);
     RestoreImportedCollections((folder / kSavedCollections).string(), files);
     LetMessagesRun();
-    const TDateTime earliest = EarliestActiveChargeDate();
-    RewriteDatePart(nTrans, 1, earliest);
-    RewriteIntPart(nTrans, 1, earliest <= Today() ? 1 : 0);
+    // The imported pays' charges and balances are written from their first day on (the day and
+    // whether there is one are kept for the redo and the undo).
+    const std::optional<TDateTime> earliest = EarliestSetPayDay();
+    RewriteDatePart(nTrans, 1, earliest.value_or(Today()));
+    RewriteIntPart(nTrans, 1, earliest ? 1 : 0);
     CheckpointTables(ShellServices().State().TempPath);
     const fs::path list = folder / kImportListFile;
     std::error_code error;

@@ -9,25 +9,27 @@
 #include "store/TransKind.h"
 
 // T1 the archive's file name, without its folder (the archive lies in the transaction's
-// folder, and its Apply adds the imported objects' "Objects.*" there); D1 the earliest begin
-// date of the imported active auto charges, I1 1 when that date is today or earlier, else 0
-// (written as the day of preparation and 1; its Apply writes them).
+// folder, and its Apply adds the imported objects' "Objects.*" there); D1 the first day of the
+// imported pay data (EarliestSetPayDay: the imported active auto charges' beginnings and the
+// imported pays' events), I1 1 when there is such a day, else 0 (written as the day of
+// preparation and 1; its Apply writes them).
 struct TImportParts {
     std::string ArchiveName;
-    TDateTime EarliestChargeDate = 0;
-    int Due = 1;
+    TDateTime FirstPayDay = 0;
+    int HasPayData = 1;
     template <class Io>
     void Parts(Io& io) {
         io.Text(ArchiveName);
-        io.Date(EarliestChargeDate);
-        io.Int(Due);
+        io.Date(FirstPayDay);
+        io.Int(HasPayData);
     }
     bool operator==(const TImportParts&) const = default;
 };
 
-// Any Type. Applied by ApplyImport, undone by UndoImport, which gives 0. When the earliest
-// charge is due, a running budget's calendar is rebuilt from its date after the import and
-// recalculated from that date, after the undo recalculated from the beginning.
+// Any Type. Applied by ApplyImport, undone by UndoImport, which gives 0. When pay data came in,
+// a running budget's calendar is rebuilt from their first day after the import and recalculated
+// from that day (so that the imported pays' charges and balances are all written anew), after
+// the undo recalculated from the beginning.
 class TImportKind : public TTransKind {
 public:
     using TParts = TImportParts;
@@ -40,7 +42,7 @@ public:
     // the import the user saw fail is not carried out by a later redo. TakenBack.
     TPreparationLeft TakeBackPreparation(const std::string& budget,
                                          const TTransRow& row) const override;
-    // D1 when I1 is 1 (a missing I1 counts as 1); nothing when the charges are not due yet.
+    // D1 when I1 is 1 (a missing I1 counts as 1); nothing when no pay data came in.
     std::optional<TDateTime> DerivedFrom(const TTransRow& row, bool undo) const override;
     // DetailImport, one blank and the archive's file name (T1).
     void Detail(const TTransRow& row, const TWords& word,
@@ -53,7 +55,8 @@ inline constexpr std::string_view kImportListFile = "Objects.sqlite";
 
 // Unpacks the archive T1 of the transaction's folder into the temp folder (checked before and
 // after, as UnpackBranchSet does), merges it under the target (0: the budget's root) with new
-// IDs, writes D1 and I1, and keeps the list of imported objects in the transaction's folder
+// IDs and without its derived pay data (ImportBranch), writes D1 and I1, and keeps the list of
+// imported objects in the transaction's folder
 // (a temporary copy renamed over the list after the commit, TFileEffects::CopyAfterCommit).
 // Returns the target, or 1 for the root; -1 (kFatalTransaction) without T1 and
 // kFatalImportArchive for an archive that is refused, after ReportFatalError, nothing merged.

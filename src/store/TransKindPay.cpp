@@ -223,7 +223,8 @@ TPayChangeKind::TPayChangeKind(PayChangeCode code, TDerivedUpdate update)
                                                           .UndoResult = TUndoResult::ObjectId,
                                                           .AfterApply = update,
                                                           .AfterUndo = update,
-                                                          .WholeInStep = true}) {}
+                                                          .WholeInStep = true,
+                                                          .DerivedOfItsObject = true}) {}
 
 void TPayChangeKind::Detail(const TTransRow&, const TWords& word,
                             std::vector<std::string>& lines) const {

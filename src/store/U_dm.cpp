@@ -330,8 +330,16 @@ TDateTime TDM::EarliestPayEventDate() {
     return std::min(Today(), days.empty() ? Today() : *std::min_element(days.begin(), days.end()));
 }
 
+// The automatic charges are the recalculation's own output, written up to the latest pay event:
+// counted, they would keep the day where a run once took it.
 TDateTime TDM::LatestPayEventDate() {
-    return LatestEvent([](int pay) { return RowsOf(pay); });
+    return LatestEvent([](int pay) { return RowsOf(pay) && !AutomaticCharges(); });
+}
+
+TDateTime TDM::LatestPayEventDate(int pay) {
+    TBudgetTable events(tbl::PayHistory, false, RowsOf(pay) && !AutomaticCharges());
+    events.Last();
+    return events.Bof() ? Today() : std::max(Today(), events.FieldByName(fld::DateEvent).AsDateTime());
 }
 
 TDateTime TDM::LatestManualPayEventDate() {

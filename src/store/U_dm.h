@@ -192,8 +192,12 @@ public:
     TDateTime FirstCalendarDate();
     // The earliest first event of any pay when it lies before today, else today.
     TDateTime EarliestPayEventDate();
-    // The latest last event of any pay when it lies after today, else today.
+    // The latest manual event (counter reading, manual charge or payment) of any pay when it
+    // lies after today, else today: the last day of the recalculation, which writes the
+    // automatic charges up to it.
     TDateTime LatestPayEventDate();
+    // The same over the events of one pay (none for an ID that holds none).
+    TDateTime LatestPayEventDate(int pay);
     // The same over the manual charges ("CH" with IDCharge 0) and the payments only.
     TDateTime LatestManualPayEventDate();
 

@@ -111,11 +111,24 @@ TEST_F(NumberSources, GiveTheItemInForceAtTheDate) {
     EXPECT_TRUE(shell.fatalTexts.empty());
 }
 
-TEST_F(NumberSources, AnObjectThatDoesNotExistIsFatal) {
+// An initial datum that names no object (an archive's: the algorithm editor saves none) is a
+// datum not obtained, which the algorithm's errors report, never the end of the program; the
+// number frame's own lookups of a number that does not exist stay fatal.
+TEST_F(NumberSources, AnObjectThatDoesNotExistIsADatumNotObtained) {
+    for (const int missing : {99, -1}) {
+        SCOPED_TRACE(missing);
+        ResetGlobalErrors();
+        EXPECT_EQ(ValueAt(missing, Day(2024, 1, 1)), "0");
+        ASSERT_EQ(watch.Errors.size(), 1u);
+        EXPECT_EQ(watch.Errors[0].ErrCode, kErrDatumNotObtained);
+        EXPECT_EQ(watch.Errors[0].NameAlg, "Reader");
+        EXPECT_EQ(watch.Errors[0].Text, "I001: object " + std::to_string(missing));
+    }
+    EXPECT_TRUE(shell.fatalTexts.empty());
+
     TDateTime item = 7;
     EXPECT_EQ(FindItemInForce(99, item, Day(2024, 1, 1)), -1);
     EXPECT_EQ(item, 7);
-    EXPECT_EQ(ValueAt(99, Day(2024, 1, 1)), "0");
     ASSERT_FALSE(shell.fatalTexts.empty());
     EXPECT_EQ(shell.fatalTexts[0], FatalErrorText(kFatalObject));
 }

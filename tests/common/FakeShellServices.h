@@ -69,14 +69,16 @@ public:
         calls.push_back("StopBudget");
         ++stopRequests;
     }
-    // Both run the engine without a window while runsEngine is set.
-    void RebuildCalendar(TDateTime from, TDateTime to) override {
-        calls.push_back("RebuildCalendar " + DateToStr(from) + " " + DateToStr(to));
-        if (runsEngine) RebuildCalendarEntries(from, to);
+    // Both run the engine without a window while runsEngine is set. Pays of a set are said as
+    // " pays 1,2,10" after the days.
+    void RebuildCalendar(TDateTime from, TDateTime to, const TPayScope& pays) override {
+        calls.push_back("RebuildCalendar " + DateToStr(from) + " " + DateToStr(to) + Said(pays));
+        if (runsEngine) RebuildCalendarEntries(from, to, pays);
     }
-    void RunAutoRecalc(bool fromBeginning, TDateTime date) override {
-        calls.push_back(std::string("RunAutoRecalc ") + (fromBeginning ? "begin" : DateToStr(date)));
-        if (runsEngine) RunAutomaticRecalc(fromBeginning, date, nullptr);
+    void RunAutoRecalc(bool fromBeginning, TDateTime date, const TPayScope& pays) override {
+        calls.push_back(std::string("RunAutoRecalc ") +
+                        (fromBeginning ? "begin" : DateToStr(date)) + Said(pays));
+        if (runsEngine) RunAutomaticRecalc(fromBeginning, date, nullptr, pays);
     }
     void ShowBusyMessage(TBusyKind kind) override {
         calls.push_back("ShowBusyMessage " + std::to_string(static_cast<int>(kind)));
@@ -98,5 +100,16 @@ public:
     int closeRequests = 0;                     // Close
 
 private:
+    static std::string Said(const TPayScope& pays) {
+        if (pays.All()) return "";
+        std::string text = " pays";
+        const char* separator = " ";
+        for (const int pay : pays.Pays()) {
+            text += separator + std::to_string(pay);
+            separator = ",";
+        }
+        return text;
+    }
+
     TShellServices* previous_;
 };

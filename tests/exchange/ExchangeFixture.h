@@ -120,8 +120,8 @@ protected:
     // The branch below the folder `root` in the open budget (IDs first, first + 1, ...): a table,
     // an album with a picture and the folders the journal makes for an album, a collection with
     // a file, a number whose algorithm reads the pay and the calendar, and a pay with an "A"
-    // charge reading the number and a "C" charge, schedules and history (one event made by the
-    // first charge).
+    // charge reading the number and a "C" charge, schedules and a payment (no derived data, which
+    // an import or a recovery never takes).
     void MakeBranch(int first, int parent, TDateTime chargeBegin = 45000) {
         const int folder = first, table = first + 1, album = first + 2, files = first + 3,
                   number = first + 4, pay = first + 5;
@@ -174,11 +174,6 @@ protected:
                                      {"DateBegin", 40000.0},
                                      {"ConstValue", "3"},
                                      {"IDSchedule", scheduleC}});
-        AddRow("PayHistory.db", {{"ID", pay},
-                                 {"DateEvent", 45001.0},
-                                 {"TypeEvent", "CH"},
-                                 {"IDCharge", scheduleA},
-                                 {"Charge", "1"}});
         AddRow("PayHistory.db", {{"ID", pay},
                                  {"DateEvent", 45002.0},
                                  {"TypeEvent", "PY"},

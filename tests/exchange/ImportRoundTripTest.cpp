@@ -1,5 +1,6 @@
 // A full-size branch (every object type, 300 pictures, 30,000 pay history rows) exported and
-// imported into an empty budget and over objects with the same IDs, then undone and redone.
+// imported into an empty budget and over objects with the same IDs, then undone and redone; the
+// import takes every row but the derived pay data.
 #include <gtest/gtest.h>
 
 #include <QColor>
@@ -38,6 +39,14 @@ enum TOffset : int {
 
 std::string Dump(const std::string& folder) {
     return DumpBudget(folder, TDumpScope::WithoutJournal);
+}
+
+// Takes the derived pay data out of the tables of the budget in the folder (closed), as an
+// import leaves a branch's: no automatic charge, no balance (the budget's start writes them).
+void DropDerivedPayData(const std::string& folder) {
+    Sql(fs::path(folder) / kTablesFileName,
+        "DELETE FROM PayHistory WHERE TypeEvent = 'CH' AND IDCharge > 0;"
+        "UPDATE PayHistory SET CurBalance = '', ForPayment = '';");
 }
 
 // Appends `count` rows to a table of the open budget through one view, in one store
@@ -236,7 +245,13 @@ TEST_F(ImportRoundTrip, FullBranchImportsUndoesAndRedoesToIdenticalDumps) {
     MakeFullBranch(11, 0);
     const std::string archive = Archive("household.vlexport");
     ASSERT_EQ(Export(11, archive), TPackResult::Done);
-    const std::string source = Dump(budget);
+    // What the import brings: the same budget without its automatic charges and balances.
+    dm.FlushAndCloseTables();
+    DM = nullptr;
+    const std::string imported = folders.Root() + "/Imported";
+    fs::copy(budget, imported, fs::copy_options::recursive);
+    DropDerivedPayData(imported);
+    const std::string source = Dump(imported);
     {
         SCOPED_TRACE("into an empty budget: the same IDs, the same budget");
         Switch(folders.MakeBudget("Empty"));
@@ -256,6 +271,9 @@ TEST_F(ImportRoundTrip, FullBranchImportsUndoesAndRedoesToIdenticalDumps) {
         fs::copy(target, expected, fs::copy_options::recursive);
         Switch(expected);
         MakeFullBranch(17, 11);
+        dm.FlushAndCloseTables();
+        DM = nullptr;
+        DropDerivedPayData(expected);
         const std::string after = Dump(expected);
         Switch(target);
         ExpectRoundTrip(archive, 11, otFolder, after);

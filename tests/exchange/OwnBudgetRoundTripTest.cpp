@@ -1,8 +1,9 @@
 // A budget made as the program makes one (its objects, contents, algorithms, schedules, events
 // and derived charges written by the program's own writers, its texts as long as its dialogs
 // take them, with umlauts, an emoji and right-to-left letters) exported and imported into an
-// empty budget, and backed up and recovered, each to an identical dump; and each result opened
-// with its every row judged.
+// empty budget, and backed up and recovered, each to an identical dump once its charges and
+// balances are written anew, as the budget's start writes them; and each result opened with its
+// every row judged.
 #include <gtest/gtest.h>
 
 #include <QString>
@@ -231,26 +232,24 @@ protected:
                               Longest(kEventDescript));
             EXPECT_GT(JournalPayChange(pay, parts), 0);
         }
-        Settle();
-        const bool stop = false;
-        EXPECT_TRUE(RecalculateBudget(stop, nullptr, nullptr, kFirst, kLast));
-        EXPECT_FALSE(ErrWatch().HasErrors);
-        recalculatedTo = RecalcLastDay(kLast);
+        Derive();
         return root;
     }
 
-    // What a running budget derives from its pays: the calendar of the year and the day of the
-    // last recalculation.
-    void Settle() const {
+    // What a running budget derives from its pays, which neither an import nor a recovery takes
+    // from its archive: the calendar of the year, the charges and balances recalculated, and
+    // the day of the last recalculation.
+    static void Derive() {
         RebuildCalendarEntries(kFirst, kLast + 5);
-        if (recalculatedTo) WriteLastRecalcDate(recalculatedTo);
+        const bool stop = false;
+        EXPECT_TRUE(RecalculateBudget(stop, nullptr, nullptr, kFirst, kLast));
+        EXPECT_FALSE(ErrWatch().HasErrors);
     }
 
     std::string Dump(const std::string& folder) const {
         return DumpBudget(folder, TDumpScope::WithoutJournal);
     }
 
-    TDateTime recalculatedTo = 0;
     ScopedHome home{folders.Root()};
 };
 
@@ -264,7 +263,7 @@ TEST_F(OwnBudgetRoundTrip, ExportsAndImportsAndBacksUpAndRecoversToIdenticalDump
     const std::string target = folders.MakeBudget("Target");
     Switch(target);
     ASSERT_EQ(Import(archive), 1);
-    Settle();
+    Derive();
     {
         SCOPED_TRACE("exported and imported into an empty budget");
         ExpectSameDump(Dump(target), source);
@@ -277,6 +276,9 @@ TEST_F(OwnBudgetRoundTrip, ExportsAndImportsAndBacksUpAndRecoversToIdenticalDump
     const std::string whole = DumpBudget(budget);
     fs::remove_all(budget + "/Images");
     ASSERT_EQ(RecoverBudget(budget, backup, "own"), std::nullopt);
+    Switch(budget);
+    Derive();
+    dm.FlushAndCloseTables();
     {
         SCOPED_TRACE("backed up and recovered");
         ExpectSameDump(DumpBudget(budget), whole);

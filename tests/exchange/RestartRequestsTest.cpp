@@ -99,6 +99,55 @@ TEST_F(Requests, BackupThenRecoveryBringsTheBudgetBackAndTheOldOneGoesToTheTrash
     EXPECT_FALSE(fs::exists(budget + ".recovery"));
 }
 
+// A backup's derived pay data are not taken by its recovery: the automatic charges, the balances
+// (one crafted, where the events sum to -44) and the calendar are cleared, the events stay, and
+// the budget is listed stopped, so that its start writes them anew from the events. A budget
+// listed otherwise keeps its state.
+TEST_F(Requests, ARecoveryTakesNoDerivedPayDataAndListsTheBudgetStopped) {
+    MakeBranch(11, 0);
+    AddRow(tbl::PayHistory, {{fld::ID, 16},
+                             {fld::DateEvent, 45000.0},
+                             {fld::TypeEvent, "CH"},
+                             {fld::IDCharge, 1},
+                             {fld::PrtyCharge, 1},
+                             {fld::Charge, "1"},
+                             {fld::ForPayment, "1"},
+                             {fld::CurBalance, "-1"}});
+    AddRow(tbl::PayHistory, {{fld::ID, 16},
+                             {fld::DateEvent, 45001.0},
+                             {fld::TypeEvent, "CH"},
+                             {fld::NManOper, 1},
+                             {fld::Charge, "49"},
+                             {fld::ForPayment, "0"},
+                             {fld::CurBalance, "999955"}});
+    AddRow(tbl::Calendar, {{fld::Date, 45001.0}, {fld::Priority, 1}, {fld::IDObject, 16}});
+    const std::string other = folders.Root() + "/Other";
+    AddBudgetRow(other);
+    CloseBudget();
+    const std::string archive = folders.Root() + "/derived.vlbackup";
+    ASSERT_EQ(BackupBudget(budget, archive), std::nullopt);
+    WriteRestartRequest(kRequestRecovery, budget, archive);
+    EXPECT_EQ(CarryOutRequest(shell.state, now), std::nullopt);
+
+    std::vector<std::string> history;
+    for (TBudgetTable rows(tbl::PayHistory); !rows.Eof(); rows.Next())
+        history.push_back(rows.FieldByName(fld::TypeEvent).AsString() + " " +
+                          rows.FieldByName(fld::CurBalance).AsString() + " " +
+                          rows.FieldByName(fld::ForPayment).AsString());
+    EXPECT_EQ(history, (std::vector<std::string>{"CH  ", "PY  "}));
+    EXPECT_EQ(CountRows(tbl::Calendar, {}), 0);
+    TTable list;
+    list.SetDatabaseName(shell.state.UsersDataPath);
+    list.SetTableName(tbl::Budgets);
+    list.Open();
+    std::map<std::string, std::pair<int, int>> states;  // by folder: State, Image
+    for (; !list.Eof(); list.Next())
+        states[list.FieldByName(fld::Path).AsString()] = {list.FieldByName(fld::State).AsInteger(),
+                                                          list.FieldByName(fld::Image).AsInteger()};
+    EXPECT_EQ(states, (std::map<std::string, std::pair<int, int>>{{budget, {3, 4}},
+                                                                  {other, {0, 0}}}));
+}
+
 TEST_F(Requests, ARefusedArchiveOrFailingArchiverLeavesBudgetAndRequest) {
     MakeBranch(11, 0);
     CloseBudget();

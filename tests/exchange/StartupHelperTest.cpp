@@ -105,12 +105,10 @@ TEST_F(StartupHelper, WhatABackupLeftOutIsNamedInAWarning) {
     EXPECT_TRUE(ReadArchiveThrough(archive));
 }
 
-// Each request is carried out while the settings cannot be written; the box says the work was
-// done (or how far it got) and asks nothing. The user then works in the budget; the next start,
-// the hold gone, clears the request without doing its work again.
+// A backup and a deletion are carried out while the settings cannot be written; the box says
+// the work was done (or how far it got) and asks nothing. The user then works in the budget;
+// the next start, the hold gone, clears the request without doing its work again.
 TEST_F(StartupHelper, WorkDoneWhileTheSettingsAreHeldIsNotDoneAgain) {
-    const std::string archive = folders.Root() + "/saved.vlbackup";
-    ASSERT_EQ(BackupBudget(budget, archive), std::nullopt);
     AddBudgetRow(budget);
     const std::string made = folders.Root() + "/made.vlbackup";
     struct Case {
@@ -119,7 +117,6 @@ TEST_F(StartupHelper, WorkDoneWhileTheSettingsAreHeldIsNotDoneAgain) {
         std::string archive;
         const char* said;
     } cases[] = {
-        {"recovery", kRequestRecovery, archive, "The work asked for was done"},
         {"backup", kRequestBackup, made, "The work asked for was done"},
         {"deletion", kRequestDelete, "", "could not be taken out of the budget list"},
     };
@@ -146,7 +143,7 @@ TEST_F(StartupHelper, WorkDoneWhileTheSettingsAreHeldIsNotDoneAgain) {
         EXPECT_EQ(RunStartupWork(shell.state, now), 0);
         EXPECT_TRUE(box.Calls().empty());
         EXPECT_EQ(GetSettingInt("Startup", -1), kRequestNone);
-        EXPECT_TRUE(fs::exists(budget + "/after.txt")) << "not recovered again";
+        EXPECT_TRUE(fs::exists(budget + "/after.txt"));
         EXPECT_EQ(ReadBytes(made), archived) << "not backed up again";
         fs::remove(budget + "/after.txt");
         fs::remove(budget + "/before.txt");
@@ -164,6 +161,35 @@ TEST_F(StartupHelper, WorkDoneWhileTheSettingsAreHeldIsNotDoneAgain) {
     EXPECT_TRUE(rows.Eof());
     EXPECT_FALSE(fs::exists(budget + ".recovery-checked"));
     EXPECT_FALSE(fs::exists(folders.UsersDataPath() + "StartupBackupDone"));
+}
+
+// A recovery lists its budget stopped (its start writes the derived pay data anew), so that
+// while the settings and the budget list cannot be written it changes nothing: the box says the
+// budget could not be recovered, the request is kept as answered, and the next start, the hold
+// gone, recovers it.
+TEST_F(StartupHelper, ARecoveryWaitsUntilTheBudgetListCanBeWritten) {
+    const std::string archive = folders.Root() + "/saved.vlbackup";
+    ASSERT_EQ(BackupBudget(budget, archive), std::nullopt);
+    AddBudgetRow(budget);
+    WriteRestartRequest(kRequestRecovery, budget, archive);
+    WriteFile(budget + "/before.txt", "entered before the request was carried out");
+    {
+        HeldUsersData other(folders.UsersDataPath());
+        ASSERT_TRUE(other.Held());
+        ScopedMessageDlg box(mrNo);
+        EXPECT_EQ(RunStartupWork(shell.state, now), 1);
+        ASSERT_EQ(box.Calls().size(), 1u);
+        EXPECT_NE(box.Calls()[0].Text.find("The budget could not be recovered"), std::string::npos)
+            << box.Calls()[0].Text;
+    }
+    EXPECT_EQ(GetSettingInt("Startup", -1), kRequestRecovery);
+    EXPECT_TRUE(fs::exists(budget + "/before.txt"));
+    EXPECT_FALSE(fs::exists(budget + ".recovery"));
+    ScopedMessageDlg box(mrYes);
+    EXPECT_EQ(RunStartupWork(shell.state, now), 0);
+    EXPECT_TRUE(box.Calls().empty());
+    EXPECT_EQ(GetSettingInt("Startup", -1), kRequestNone);
+    EXPECT_FALSE(fs::exists(budget + "/before.txt"));
 }
 
 }  // namespace

@@ -185,9 +185,7 @@ TEST_F(Exchange, ImportIntoAFolderRemapsEveryReferenceOverOverlappingIds) {
     EXPECT_EQ(Ints("PayAutoCharges.DB", "IDSchedule"), (std::vector<int>{2, 3}));
     EXPECT_EQ(Ints("PayAutoCharges.DB", "IDAlg", Where("ItemType") == "A"), std::vector<int>{3});
     EXPECT_EQ(Ints("Schedules.db", "ID"), (std::vector<int>{1, 2, 3}));
-    // The automatic event follows its schedule; the manual one keeps 0.
-    EXPECT_EQ(Ints("PayHistory.db", "IDCharge"), (std::vector<int>{2, 0}));
-    EXPECT_EQ(Ints("PayHistory.db", "ID"), (std::vector<int>{20, 20}));
+    EXPECT_EQ(Ints("PayHistory.db", "ID"), std::vector<int>{20});
 }
 
 TEST_F(Exchange, ThreeObjectsIntoABudgetWhoseLargestIdIs14Get15To17InTableOrder) {
@@ -261,33 +259,41 @@ TEST_F(Exchange, WholeBudgetArchiveLosesItsCalendarJournalAndStagedFiles) {
     EXPECT_FALSE(fs::exists(other + "/Images/mini"));
 }
 
-TEST_F(Exchange, EarliestChargeDateAndTheDueFlagFollowTheActiveCharges) {
+// D1 is the first day of the imported pay data (the beginning of an active charge, an event),
+// and I1 says whether pay data came in: only then is a running budget's calendar rebuilt and
+// recalculated.
+TEST_F(Exchange, TheFirstPayDayAndItsFlagFollowTheImportedChargesAndEvents) {
     struct Case {
-        TDateTime begin;
+        const char* what;
+        TDateTime begin;  // of the active charge
+        bool payment;     // the branch's payment of day 45002 is exported too
+        bool payOnly;     // false: only the branch's table is exported
         TDateTime d1;
         int i1;
-        bool derived;
     } cases[] = {
-        {Today() - 400, Today() - 400, 1, true},
-        {Today(), Today(), 1, true},
-        {Today() + 30, Today() + 1, 0, false},
+        {"a payment before the charge", Today() - 400, true, true, 45002, 1},
+        {"the charge alone", Today() - 400, false, true, Today() - 400, 1},
+        {"a charge that begins later", Today() + 30, false, true, Today() + 30, 1},
+        {"no pay", Today() - 400, true, false, Today(), 0},
     };
     shell.state.BudgetState = kRunning;
     int n = 0;
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         const int first = 11 + 20 * n++;  // above the IDs the imports before gave
         MakeBranch(first, 0, c.begin);
+        if (!c.payment) ClearRows(dm.TablePayHistory, Where("ID") == first + 5);
         const std::string archive = Archive("due" + std::to_string(n) + ".vlexport");
-        ASSERT_EQ(Export(first, archive), TPackResult::Done);
+        ASSERT_EQ(Export(c.payOnly ? first : first + 1, archive), TPackResult::Done);
         shell.calls.clear();
         ASSERT_GT(Import(archive), 0);
         TTransReader parts(lastTrans);
-        EXPECT_EQ(parts.Date(1), c.d1) << n;
-        EXPECT_EQ(parts.Int(1), c.i1) << n;
+        EXPECT_EQ(parts.Date(1), c.d1);
+        EXPECT_EQ(parts.Int(1), c.i1);
         const bool rebuilt = std::find_if(shell.calls.begin(), shell.calls.end(), [](auto& call) {
                                  return call.rfind("RebuildCalendar", 0) == 0;
                              }) != shell.calls.end();
-        EXPECT_EQ(rebuilt, c.derived) << n;
+        EXPECT_EQ(rebuilt, c.i1 == 1);
     }
 }
 
@@ -592,7 +598,9 @@ TEST_F(Exchange, ValuesAtTheLimitsOfTheProgramsFieldsAreImported) {
               std::vector<TFieldValue>{TFieldValue(name70)});
     EXPECT_EQ(Column("Images.db", "FileName"), std::vector<TFieldValue>{TFieldValue(picture)});
     EXPECT_TRUE(fs::exists(target + "/Images/IMG13/" + picture));
-    EXPECT_EQ(Column("PayHistory.db", "CurBalance").front(), TFieldValue(balance));
+    EXPECT_EQ(Column("PayHistory.db", "Payment"), std::vector<TFieldValue>{TFieldValue(typed)});
+    // The balance at its longest passed the check; no balance is taken from an archive.
+    EXPECT_EQ(Column("PayHistory.db", "CurBalance"), std::vector<TFieldValue>{TFieldValue("")});
 }
 
 // Every way an archive can carry what the budget must not take: each is refused with its

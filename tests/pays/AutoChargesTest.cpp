@@ -280,8 +280,8 @@ TEST_F(AutoCharges, AChangedListIsAppliedUndoneAndRedoneWithUniqueScheduleIds) {
     shell.state.BudgetState = 0;  // running: the calendar follows
     StoreCharge("First", Day(3, 1));
     const int second = StoreCharge("Second", Day(3, 10));  // the largest schedule ID
-    shell.RebuildCalendar(0, DM->LatestPayEventDate() + 5);
-    shell.RunAutoRecalc(true, Today());
+    shell.RebuildCalendar(0, DM->LatestPayEventDate() + 5, kEveryPay);
+    shell.RunAutoRecalc(true, Today(), kEveryPay);
     const std::string before = DumpBudget(budget, TDumpScope::WithoutJournal);
     ScopedMessageDlg yes(mrYes);
     Open();

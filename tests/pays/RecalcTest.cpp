@@ -7,6 +7,7 @@
 #include "algorithms/Ugetdata.h"
 #include "common/BudgetDump.h"
 #include "common/ChildProcess.h"
+#include "common/SourceDatum.h"
 #include "common/OpenBudget.h"
 #include "pays/PayBudget.h"
 #include "platform/IniFile.h"
@@ -58,12 +59,14 @@ public:
         return charge.IDSchedule;
     }
 
-    // An auto charge computed by an algorithm of that text.
-    int AddAlgorithmChargeOn(TDateTime date, const std::string& text) {
+    // An auto charge computed by an algorithm of that text and data.
+    int AddAlgorithmChargeOn(TDateTime date, const std::string& text,
+                             const TExtDataList& data = {}) {
         Algorithm01 algorithm;
         algorithm.Name = "Tariff";
         algorithm.IDParent = 1;
         algorithm.Text = text;
+        algorithm.INDataList = data;
         return AddChargeOn(date, "", 1, 5, "A", dm.SaveAlgorithm(algorithm));
     }
 
@@ -203,21 +206,60 @@ TEST_F(Recalc, TheStopFlagEndsTheRunAfterTheEntryAndKeepsTheLastDate) {
               1);
 }
 
-TEST_F(Recalc, AnAlgorithmErrorChargesZeroShowsTheErrorsStopsTheBudgetAndEndsTheRun) {
+// A run that meets an algorithm error shows the errors, stops the budget and is rolled back
+// whole: the charges it had deleted (another pay's, written by an earlier run) are all there
+// again, and "lr" keeps its day.
+TEST_F(Recalc, AnAlgorithmErrorShowsTheErrorsStopsTheBudgetAndLeavesEveryRowAsItWas) {
+    const struct {
+        const char* what;
+        std::string text;
+        std::function<TExtDataList()> data;  // the algorithm's initial data
+    } cases[] = {
+        {"a division by zero", "[V001()] = 1 / 0", [] { return TExtDataList{}; }},
+        {"a number that reads itself", "[V001()] = [I001()]",
+         [] {
+             AddObject(30, 0, kSourceNumber, "Loop");
+             Algorithm01 loop;
+             loop.Name = "Loop";
+             loop.IDParent = 30;
+             loop.Text = "[V001()] = [I001()] + 1";
+             loop.INDataList = {SourceDatum(1, 30, kSourceNumber, 0)};
+             AddRow(tbl::Numbers, {{"ID", 30},
+                                   {"DateBegin", Day(1, 1)},
+                                   {"ItemType", "A"},
+                                   {"IDAlg", DM->SaveAlgorithm(loop)}});
+             return TExtDataList{SourceDatum(1, 30, kSourceNumber, 0)};
+         }},
+        {"a datum that names no object", "[V001()] = [I001()]",
+         [] { return TExtDataList{SourceDatum(1, -1, kSourceNumber, 0)}; }},
+    };
+    AddPay(2, "Gas");
     WriteLastRecalcDate(Day(12, 1, 2023));
     AddChargeOn(Day(1, 5), "10");
-    AddAlgorithmChargeOn(Day(1, 10), "[V001()] = 1 / 0");
-    AddChargeOn(Day(1, 20), "20");
-    EXPECT_FALSE(Run(Day(1, 1), Day(1, 31)));
-    EXPECT_EQ(History(1), (THistory{"CH 10 -10 10", "CH 0 -10 10"}));
-    EXPECT_EQ(errorWindows, 1);
-    EXPECT_EQ(shell.stopRequests, 1);
-    EXPECT_EQ(ErrWatch().NameObject, "Flat");
-    EXPECT_EQ(LastRecalc(), DayText(Day(12, 1, 2023)));
+    const int gas = AddChargeOn(Day(1, 20), "20", 2);
+    // What an earlier run wrote: Gas's charge of the 20th, which the failing run deletes first.
+    AddEvent(2, Day(1, 20), "CH", "20", "-20", gas);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetGlobalErrors();
+        errorWindows = 0;
+        shell.stopRequests = 0;
+        const int failing = AddAlgorithmChargeOn(Day(1, 10), c.text, c.data());
+        RebuildCalendarEntries(Day(1, 1), Day(1, 31));
+        const std::string before = DumpBudget(budget);
+        EXPECT_FALSE(RecalculateBudget(recorder.stop, nullptr, nullptr, Day(1, 1), Day(1, 31)));
+        EXPECT_EQ(DumpBudget(budget), before);
+        EXPECT_EQ(errorWindows, 1);
+        EXPECT_EQ(shell.stopRequests, 1);
+        EXPECT_EQ(ErrWatch().NameObject, "Flat");
+        EXPECT_TRUE(shell.fatalTexts.empty());
+        ClearRows(dm.TableAutoCharges, Where(fld::IDSchedule) == failing);
+    }
 
     // Without an error window (no main window), the budget is stopped all the same.
     SetGlobalErrorsWindow({});
     ResetGlobalErrors();
+    AddAlgorithmChargeOn(Day(1, 10), "[V001()] = 1 / 0");
     EXPECT_FALSE(Run(Day(1, 1), Day(1, 31)));
     EXPECT_EQ(shell.stopRequests, 2);
 }
@@ -346,30 +388,27 @@ TEST_F(Recalc, AMissingAlgorithmIsFatalAndTheRunLeavesNothingOfItself) {
 struct TBadAmountCase {
     const char* what;
     std::function<void(Recalc&)> setup;
-    THistory history;
 };
 
 using BadAmounts = Recalc;
 
-TEST_F(BadAmounts, AnAmountThatIsNoNumberCountsZeroIsReportedAndEndsTheRun) {
+// An amount stored as a text that is no number is reported, naming the pay and the day, and
+// fails the run, which leaves every row as it was.
+TEST_F(BadAmounts, AnAmountThatIsNoNumberIsReportedAndTheRunLeavesEveryRowAsItWas) {
     const TBadAmountCase cases[] = {
-        {"a constant charge", [](Recalc& r) { r.AddChargeOn(Day(1, 10), "12x"); }, {"CH 0 0 0"}},
+        {"a constant charge", [](Recalc& r) { r.AddChargeOn(Day(1, 10), "12x"); }},
         {"the balance an automatic charge chains on",
          [](Recalc& r) {
              AddEvent(1, Day(12, 31, 2023), "PY", "1", "1;2");
              r.AddChargeOn(Day(1, 10), "3");
-         },
-         {"PY 1 1;2 ", "CH 3 -3 3"}},
+         }},
         {"the balance a manual event chains on",
          [](Recalc&) {
              AddEvent(1, Day(12, 31, 2023), "PY", "1", "abc");
              AddManual(1, Day(1, 10), "PY", "4");
-         },
-         {"PY 1 abc ", "PY 4 4 "}},
-        {"a manual charge",
-         [](Recalc&) { AddManual(1, Day(1, 10), "CH", "1,2,3"); },
-         {"CH 1,2,3 0 0"}},
-        {"a payment", [](Recalc&) { AddManual(1, Day(1, 10), "PY", "x"); }, {"PY x 0 "}},
+         }},
+        {"a manual charge", [](Recalc&) { AddManual(1, Day(1, 10), "CH", "1,2,3"); }},
+        {"a payment", [](Recalc&) { AddManual(1, Day(1, 10), "PY", "x"); }},
     };
     for (const TBadAmountCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -380,8 +419,9 @@ TEST_F(BadAmounts, AnAmountThatIsNoNumberCountsZeroIsReportedAndEndsTheRun) {
         c.setup(*this);
         AddChargeOn(Day(1, 20), "7");  // never reached
         RebuildCalendarEntries(Day(1, 1), Day(1, 31));
+        const std::string before = DumpBudget(budget);
         EXPECT_FALSE(RecalculateBudget(recorder.stop, nullptr, nullptr, Day(1, 1), Day(1, 31)));
-        EXPECT_EQ(History(1), c.history);
+        EXPECT_EQ(DumpBudget(budget), before);
         EXPECT_EQ(errorWindows, 1);
         ASSERT_EQ(ErrWatch().Errors.size(), 1u);
         EXPECT_EQ(ErrWatch().Errors[0].ErrCode, kErrDatumNotObtained);

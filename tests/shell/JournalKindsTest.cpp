@@ -15,8 +15,9 @@ TEST(JournalKinds, EveryKindIsRegisteredWithItsUndoAndDerivedDataSteps) {
     const TStepData creation{OwnUndo, Zero, None, None, true};
     const TStepData deletion{ApplyAdd, ObjectId, None, None, true};
     const TStepData payDeletion{ApplyAdd, ObjectId, CalendarFromDayZero, CalendarFromDayZero, true};
+    // A pay's change reaches the pays that can depend on it.
     const TStepData payEvent{OwnUndo, ObjectId, CalendarAndRecalcFromDate,
-                             CalendarAndRecalcFromDate, true};
+                             CalendarAndRecalcFromDate, true, false, true};
     const struct {
         TKindKey key;
         TStepData steps;
@@ -39,7 +40,8 @@ TEST(JournalKinds, EveryKindIsRegisteredWithItsUndoAndDerivedDataSteps) {
         // The album's application lies in its step; what its preparation moved, the opening
         // takes back (TakeBackPreparation) before it settles a row left "ACT".
         {{"CHANG", 30}, {OwnUndo, ObjectId, None, None, true}},
-        {{"CHANG", 50}, {OwnUndo, ObjectId, RecalcFromBeginning, RecalcFromBeginning, true}},
+        {{"CHANG", 50},
+         {OwnUndo, ObjectId, RecalcFromBeginning, RecalcFromBeginning, true, false, true}},
         {{"CHANG", 60, 6010}, payEvent},
         {{"CHANG", 60, 6021}, payEvent},
         {{"CHANG", 60, 6022}, payEvent},
@@ -50,7 +52,7 @@ TEST(JournalKinds, EveryKindIsRegisteredWithItsUndoAndDerivedDataSteps) {
         {{"CHANG", 60, 6041}, payEvent},
         {{"CHANG", 60, 6042}, payEvent},
         {{"CHANG", 60, 6043}, payEvent},
-        {{"CHANG", 60, 6050}, {OwnUndo, ObjectId, None, None, true}},
+        {{"CHANG", 60, 6050}, {OwnUndo, ObjectId, None, None, true, false, true}},
         {{"CHANG", 60}, {OwnUndo, ObjectId, None, None, false}},  // any other code, or none
         {{"IMP"},
          {OwnUndo, Zero, CalendarAndRecalcFromDate, CalendarFromDateRecalcFromBeginning, true,

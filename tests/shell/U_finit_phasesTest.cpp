@@ -169,9 +169,10 @@ TEST_F(PhasesTest, TheCalendarReachesFiveDaysPastTheLatestManualEvent) {
               "RebuildCalendar " + DateToStr(Today() - 8) + " " + DateToStr(Today() + 35));
 }
 
-// An automatic charge two months ahead, written by an earlier run to a later last day: the
-// calendar and the run go on past today to it, and it is written again, not lost.
-TEST_F(PhasesTest, AnAutomaticChargeAfterTodayIsWrittenAgainNotLost) {
+// An automatic charge two months ahead, written by an earlier run to a later last day, does not
+// hold the runs' end there: the calendar and the run end on the latest manual event (here
+// today), and the charge ahead goes with the run.
+TEST_F(PhasesTest, AnAutomaticChargeAfterTodayDoesNotHoldTheRunsEnd) {
     const std::string home = Budget(1, "Home", 0);
     const TDateTime due = Today() + 60;
     AddPay(home);
@@ -197,15 +198,14 @@ TEST_F(PhasesTest, AnAutomaticChargeAfterTodayIsWrittenAgainNotLost) {
     AddEvent(home, due, "CH", "10", 1, "-10");
     EXPECT_TRUE(Run(Today() - 3));
     EXPECT_EQ(shell.calls.at(0),
-              "RebuildCalendar " + DateToStr(Today() - 8) + " " + DateToStr(due + 5));
+              "RebuildCalendar " + DateToStr(Today() - 8) + " " + DateToStr(Today() + 5));
     TTable charges;
     charges.SetDatabaseName(home);
     charges.SetTableName("PayHistory.db");
     charges.SetFilter(Where("IDCharge") == 1);
     charges.SetFiltered(true);
     charges.Open();
-    ASSERT_EQ(charges.RecordCount(), 1);
-    EXPECT_EQ(charges.FieldByName("DateEvent").AsDateTime(), due);
+    EXPECT_EQ(charges.RecordCount(), 0);
 }
 
 // The second of three running budgets reports an error of its recalculation: it is stopped,

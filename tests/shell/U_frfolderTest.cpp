@@ -39,8 +39,8 @@ public:
         SetBudgetState(state, index, 3, 4);
     }
     // With algorithmError set, the recalculation meets an algorithm error.
-    void RunAutoRecalc(bool fromBeginning, TDateTime date) override {
-        FakeShellServices::RunAutoRecalc(fromBeginning, date);
+    void RunAutoRecalc(bool fromBeginning, TDateTime date, const TPayScope& pays) override {
+        FakeShellServices::RunAutoRecalc(fromBeginning, date, pays);
         if (algorithmError) ErrWatch().HasErrors = true;
     }
     bool algorithmError = false;

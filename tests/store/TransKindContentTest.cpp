@@ -329,7 +329,7 @@ TEST_P(RoundTripTest, EveryChangeComesAndGoesWithItsUndoAndRedo) {
     for (const TChangeCase& c : kChanges) {
         SCOPED_TRACE(c.what);
         c.hold(*this);
-        if (GetParam() == 0) shell.RunAutoRecalc(true, Today());  // the budget is up to date
+        if (GetParam() == 0) shell.RunAutoRecalc(true, Today(), kEveryPay);  // the budget is up to date
         shell.calls.clear();
         const std::string before = Dump();
         const int nTrans = c.prepare(*this);
@@ -345,8 +345,10 @@ TEST_P(RoundTripTest, EveryChangeComesAndGoesWithItsUndoAndRedo) {
         EXPECT_EQ(Dump(), before);
         EXPECT_TRUE(shell.fatalTexts.empty());
         EXPECT_TRUE(shell.fatalErrors.empty());
+        // A number's change recalculates what can read it: itself, and number 9 that its
+        // computed item reads.
         const std::vector<std::string> recalc(id == kNumber && GetParam() == 0 ? 4 : 0,
-                                              "RunAutoRecalc begin");
+                                              "RunAutoRecalc begin pays 7,9");
         EXPECT_EQ(DerivedCalls(), recalc);
     }
 }

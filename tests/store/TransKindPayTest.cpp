@@ -110,8 +110,8 @@ protected:
         StoreHistoryEvent(kPay, Event("PY", March(5), 2, "600", "paid"));
         StoreHistoryEvent(kPay, Event("PY", March(10), 1, "50", "more"));
         StoreHistoryEvent(kOtherPay, Event("CN", March(10), 1, "7", "gas"));
-        shell.RebuildCalendar(0, DM->LatestPayEventDate() + 5);
-        shell.RunAutoRecalc(true, Today());
+        shell.RebuildCalendar(0, DM->LatestPayEventDate() + 5, kEveryPay);
+        shell.RunAutoRecalc(true, Today(), kEveryPay);
         shell.calls.clear();
     }
 
@@ -165,10 +165,12 @@ protected:
         shell.calls.clear();
         return derived;
     }
+    // The calendar and the charges of the pay, which nothing reads, from the day on.
     static std::vector<std::string> RebuiltFrom(TDateTime from) {
-        return {
-            "RebuildCalendar " + DateToStr(from) + " " + DateToStr(DM->LatestPayEventDate() + 5),
-            "RunAutoRecalc " + DateToStr(from)};
+        const std::string pay = " pays " + std::to_string(kPay);
+        return {"RebuildCalendar " + DateToStr(from) + " " +
+                    DateToStr(DM->LatestPayEventDate() + 5) + pay,
+                "RunAutoRecalc " + DateToStr(from) + pay};
     }
     // The pay's manual events as "type date number value descript", in the index's order.
     static std::vector<std::string> ManualEvents() {
@@ -390,6 +392,36 @@ TEST_F(PayChangeTest, TheStepsFindTheEventsWhateverFilterTheSharedHistoryHolds) 
     EXPECT_EQ(ManualEvents(), applied);
     EXPECT_TRUE(DM->TablePayHistory.Filtered());
     EXPECT_EQ(DM->TablePayHistory.RecordCount(), 1);
+}
+
+// A payment far ahead takes every pay's automatic charges up to its day, and takes them with it
+// when it goes: undone, or deleted after its redo, it leaves the pays' charges as they were
+// (the charges it brought do not hold the runs' last day where they took it).
+TEST_F(PayChangeTest, AFarPaymentTakesEveryPaysChargesUpToItsDayAndBackWhenItGoes) {
+    StoreAutoCharge(kOtherPay, Charge("Gas", March(1), 0, 20));
+    shell.RebuildCalendar(0, DM->LatestPayEventDate() + 5, kEveryPay);
+    shell.RunAutoRecalc(true, Today(), kEveryPay);
+    const std::string before = Dump();
+    const TDateTime far = EncodeDate(2062, 6, 25);
+    const auto lastCharge = [](int pay) {
+        const std::vector<TFieldValue> days =
+            Column("PayHistory", "DateEvent", Where("ID") == pay && AutomaticCharges());
+        return days.empty() ? TDateTime(0) : days.back().Real();
+    };
+
+    const int added = AddEvent(6041, far, "10");
+    ASSERT_EQ(ApplyTransaction(added), kPay);
+    EXPECT_EQ(lastCharge(kPay), EncodeDate(2062, 6, 5));
+    EXPECT_EQ(lastCharge(kOtherPay), EncodeDate(2062, 6, 20));
+    ASSERT_EQ(Undo(added), kPay);
+    EXPECT_EQ(Dump(), before);
+
+    ASSERT_EQ(Redo(added), kPay);
+    EXPECT_EQ(lastCharge(kOtherPay), EncodeDate(2062, 6, 20));
+    const int deleted = Prepare(TPayEventParts{6043, 1, "10", "new", far});
+    ASSERT_EQ(ApplyTransaction(deleted), kPay);
+    EXPECT_EQ(Dump(), before);
+    EXPECT_TRUE(shell.fatalTexts.empty());
 }
 
 // ---- Auto charges
@@ -706,8 +738,8 @@ class TKilledDuringRebuild : public FakeShellServices {
 public:
     TKilledDuringRebuild(std::string usersData, int ready)
         : FakeShellServices(std::move(usersData)), ready_(ready) {}
-    void RebuildCalendar(TDateTime from, TDateTime to) override {
-        FakeShellServices::RebuildCalendar(from, to);
+    void RebuildCalendar(TDateTime from, TDateTime to, const TPayScope& pays) override {
+        FakeShellServices::RebuildCalendar(from, to, pays);
         PauseToBeKilled(ready_);
     }
 

@@ -41,11 +41,13 @@ TEST_F(Queries, TheEarliestAndLatestEventsAreBoundedByToday) {
     AddEvent(61, today + 1, "PY");
     AddEvent(62, today - 5, "CH");
     AddEvent(62, today + 40, "CH", 3);
+    AddEvent(62, today + 9, "CN");
     AddEvent(63, today - 100, "CH");
     EXPECT_EQ(dm.EarliestPayEventDate(), today - 20);
-    EXPECT_EQ(dm.LatestPayEventDate(), today + 40);
-    // The manual events only: the automatic charge of day +40 and the counter reading are left
-    // out.
+    // The recalculation's last day: the automatic charge of day +40, which a run wrote, is left
+    // out, the counter reading of day +9 counts.
+    EXPECT_EQ(dm.LatestPayEventDate(), today + 9);
+    // The manual charges and payments only: the counter reading is left out too.
     EXPECT_EQ(dm.LatestManualPayEventDate(), today + 1);
 }
 

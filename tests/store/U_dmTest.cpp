@@ -250,6 +250,7 @@ TEST_F(DataModule, ABudgetWhoseSchemaIsNotTheEmptyBudgetsIsRefusedUnchanged) {
         {"an index missing", "DROP INDEX \"Objects.Index01\"", "index Objects.Index01"},
         {"a table of its own", "CREATE TABLE Mine (x)", "table Mine"},
         {"made before the journal's status index", "DROP INDEX \"jTrans.Index_Status\"", nullptr},
+        {"made before the calendar's index by pay", "DROP INDEX \"Calendar.Index_Pay\"", nullptr},
         {"made before the table of the journal's work after a commit", "DROP TABLE jTrAfterCommit",
          nullptr},
         {"with SQLite's statistics", "ANALYZE", nullptr},

@@ -1,0 +1,240 @@
+// The derived pay data that a journal step brings up to date in a running budget: only the pays
+// that the changed pay or number can reach are recalculated, and every row comes out as a
+// recalculation of every pay makes it.
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "KindFixture.h"
+#include "common/BudgetDump.h"
+#include "common/JournalSteps.h"
+#include "common/SourceDatum.h"
+#include "pays/Uscheduler.h"
+#include "store/TransBlockRows.h"
+#include "store/TransKindContent.h"
+#include "store/TransKindPay.h"
+
+namespace {
+
+// Pays 1 to 7 and numbers 10 to 12. Who reads whom (each pay's charge falls on the 5th of every
+// month with priority 5, so that a day's charges of all pays meet):
+//   2 reads the balance of 1 and number 10;  3 its own last reading and the balance of 4;
+//   5 reads number 11, whose computed item reads the last reading of 3;  7 reads the balance
+//   of 1 and number 12;  1, 4 and 6 read nothing.
+enum : int { kRent = 1, kPower, kWater, kGarden, kHeat, kPhone, kShare };
+enum : int { kTariff = 10, kMeter, kShareRate };
+constexpr int kBalance = 11, kLastReading = 1;  // pay sub-sources
+
+class DependentPays : public KindFixture<TAutoChargesChangeKind, TPayChangeOtherKind,
+                                         TNumberChangeKind> {
+protected:
+    DependentPays() {
+        Register(std::make_unique<TPayEventAddKind>(kPayAddCounter));
+        Register(std::make_unique<TPayEventAddKind>(kPayAddPayment));
+        shell.state.BudgetState = 0;
+        Fill();
+        other_ = folders.MakeBudget("Every pay");
+        Use(other_, otherDm_);
+        Fill();
+        Use(budget, dm);
+    }
+    ~DependentPays() override { DM = &dm; }
+
+    const TDateTime today = Today();
+    const TDateTime begin = today - 400;
+
+    // The pays, numbers, charges and events, and the derived data of a budget's start.
+    void Fill() {
+        const auto object = [](int id, int type, const char* name) {
+            AddRow("Objects", {{"ID", id}, {"IDParent", 0}, {"Type", type}, {"Name", name}});
+        };
+        for (const auto& [id, name] :
+             {std::pair{kRent, "Rent"}, {kPower, "Power"}, {kWater, "Water"}, {kGarden, "Garden"},
+              {kHeat, "Heat"}, {kPhone, "Phone"}, {kShare, "Share"}})
+            object(id, otPay, name);
+        object(kTariff, otNumber, "Tariff");
+        object(kMeter, otNumber, "Meter");
+        object(kShareRate, otNumber, "Share rate");
+        Constant(kTariff, "3");
+        Constant(kShareRate, "4");
+        ReplaceNumberItems(kMeter, {{begin - 1, "A", "", "",
+                                     Algorithm(kMeter, "[V001()] = [I001()]",
+                                               {SourceDatum(1, kWater, otPay, kLastReading)})}});
+        Charge(kRent, "C", "100");
+        Charge(kPower, "A", "",
+               Algorithm(kPower, "[V001()] = [I001()] / 100 + [I002()]",
+                         {SourceDatum(1, kRent, otPay, kBalance),
+                          SourceDatum(2, kTariff, otNumber, 0)}));
+        Charge(kWater, "A", "",
+               Algorithm(kWater, "[V001()] = [I001()] * 2 + [I002()] / 10",
+                         {SourceDatum(1, kWater, otPay, kLastReading),
+                          SourceDatum(2, kGarden, otPay, kBalance)}));
+        Charge(kGarden, "C", "30");
+        Charge(kHeat, "A", "",
+               Algorithm(kHeat, "[V001()] = [I001()] + 1",
+                         {SourceDatum(1, kMeter, otNumber, 0)}));
+        Charge(kPhone, "C", "20");
+        Charge(kShare, "A", "",
+               Algorithm(kShare, "[V001()] = [I001()] / 100 + [I002()]",
+                         {SourceDatum(1, kRent, otPay, kBalance),
+                          SourceDatum(2, kShareRate, otNumber, 0)}));
+        int reading = 100;
+        for (const TDateTime day : {begin + 50, begin + 150, begin + 250, begin + 350})
+            Event(kWater, "CN", day, std::to_string(reading += 55));
+        Event(kRent, "PY", begin + 100, "150");
+        Event(kRent, "PY", begin + 300, "150");
+        Event(kPhone, "PY", begin + 200, "50");
+        shell.RebuildCalendar(0, DM->LatestPayEventDate() + 5, kEveryPay);
+        shell.RunAutoRecalc(true, today, kEveryPay);
+    }
+
+    static TAlgorithmBlock Algorithm(int owner, const std::string& text,
+                                     const TExtDataList& data) {
+        TAlgorithmBlock algorithm{.OldId = 0,
+                                  .Valid = 1,
+                                  .IDParent = owner,
+                                  .Name = "alg",
+                                  .Descript = "",
+                                  .VarOfResult = 1,
+                                  .ExtData = {},
+                                  .VarDescr = {},
+                                  .TextPieces = AlgorithmTextPieces(text)};
+        for (const ExtData& datum : data)
+            algorithm.ExtData.push_back({datum.Name, datum.N, datum.IDObject, datum.TypeObject,
+                                         owner, datum.SubSource, "", "", ""});
+        return algorithm;
+    }
+    void Constant(int number, const char* value) const {
+        ReplaceNumberItems(number, {{begin - 1, "C", value, "", {}}});
+    }
+    // The pay's charge on the 5th of every month from `begin` on, with priority 5.
+    void Charge(int pay, const char* itemType, const char* value,
+                TAlgorithmBlock algorithm = {}) const {
+        std::string months;
+        for (int month = 0; month < 12; ++month) months += "Y05";
+        StoreAutoCharge(pay, {.Name = "charge",
+                              .Descript = "",
+                              .DateBegin = begin,
+                              .RestrictTime = "U",
+                              .DateEnd = 0,
+                              .Activity = "A",
+                              .ItemType = itemType,
+                              .ConstValue = value,
+                              .Algorithm = std::move(algorithm),
+                              .ScheduleId = 0,
+                              .Periodicity = "M",
+                              .UnitaryDate = 0,
+                              .MonthesDays = months,
+                              .WeekDays = "YYYYYYY",
+                              .Priority = 5});
+    }
+    static void Event(int pay, const char* type, TDateTime day, const std::string& value) {
+        THistoryEventBlock event;
+        event.DateEvent = day;
+        event.TypeEvent = type;
+        event.NManOper = 1;
+        (type[0] == 'C' ? event.Counter : event.Payment) = value;
+        StoreHistoryEvent(pay, event);
+    }
+
+    void Use(const std::string& folder, TDM& data) {
+        if (!data.TablejTrans.Active())
+            OpenBudgetIn(shell, data, folders, folder);
+        shell.state.BudgetPath = folder;
+        DM = &data;
+    }
+
+    // The change, prepared by `prepare` (its transaction's number), applied to this budget and
+    // to the other one, whose "lr" names a day no run ended on, so that its step recalculates
+    // every pay from the beginning. Gives the scope this budget's step recalculated, as the
+    // services were told it ("" for every pay), and the two transactions.
+    struct TApplied {
+        std::string scope;
+        int nTrans, otherTrans;
+    };
+    TApplied ApplyToBoth(const std::function<int()>& prepare) {
+        TApplied applied{};
+        shell.calls.clear();
+        applied.nTrans = prepare();
+        EXPECT_GT(ApplyTransaction(applied.nTrans), 0);
+        for (const std::string& call : shell.calls)
+            if (call.starts_with("RunAutoRecalc")) {
+                const size_t pays = call.find(" pays ");
+                applied.scope = pays == std::string::npos ? "" : call.substr(pays + 6);
+            }
+        Use(other_, otherDm_);
+        WriteLastRecalcDate(1);
+        applied.otherTrans = prepare();
+        EXPECT_GT(ApplyTransaction(applied.otherTrans), 0);
+        Use(budget, dm);
+        return applied;
+    }
+    void UndoInBoth(const TApplied& applied) {
+        EXPECT_TRUE(UndoTrans(applied.nTrans));
+        Use(other_, otherDm_);
+        WriteLastRecalcDate(1);
+        EXPECT_TRUE(UndoTrans(applied.otherTrans));
+        Use(budget, dm);
+    }
+    std::string Dump(const std::string& folder) const {
+        return DumpBudget(folder, TDumpScope::WithoutJournal);
+    }
+    void ExpectBothAlike() const { EXPECT_EQ(Dump(budget), Dump(other_)); }
+
+    static int AddEvent(int pay, int code, TDateTime day, const char* value) {
+        TTransWriter writer(kActChange, pay, otPay, "Pay");
+        TPayEventParts parts{code, -1, value, "new", day};
+        WriteParts(writer, parts);
+        return writer.Ready();
+    }
+    int ChangeNumber(int number, const char* value) const {
+        TNumberChangeParts parts{.NewItems = {{begin - 1, "C", value, "", {}}},
+                                 .OldItems = {},
+                                 .OldHalf = {},
+                                 .EarliestDate = begin - 1};
+        TBudgetTable old("Numbers", false, Where("ID") == number);
+        for (; !old.Eof(); old.Next()) parts.OldItems.push_back(*NumberItemBlockOf(old));
+        TTransWriter writer(kActChange, number, otNumber, "Number");
+        WriteParts(writer, parts);
+        return writer.Ready();
+    }
+
+private:
+    std::string other_;
+    TDM otherDm_;
+};
+
+// Each change recalculates the pays it can reach and what they read, and leaves the budget as
+// a recalculation of every pay from the beginning leaves the other one; so do the undos. The
+// changes follow one another, so that a run meets entries that earlier rebuilds of other pays
+// left (a rebuild of some pays adds theirs after the others' of the day).
+TEST_F(DependentPays, AChangeRecalculatesWhatItReachesAndLeavesEveryRowAsAFullRun) {
+    ExpectBothAlike();
+    const TDateTime back = today - 200;
+    const TApplied power = ApplyToBoth([&] { return AddEvent(kPower, 6041, back, "40"); });
+    EXPECT_EQ(power.scope, "1,2,10");  // what Power reads is written in its place again
+    ExpectBothAlike();
+    // Share reads Rent, whose entries the last rebuild added after Share's.
+    const TApplied rate = ApplyToBoth([&] { return ChangeNumber(kShareRate, "6"); });
+    EXPECT_EQ(rate.scope, "1,7,12");
+    ExpectBothAlike();
+    // Water reads Garden's balance of the day, before Garden's charge of the day.
+    const TApplied reading = ApplyToBoth([&] { return AddEvent(kWater, 6021, back, "300"); });
+    EXPECT_EQ(reading.scope, "3,4,5,11");
+    ExpectBothAlike();
+    const TApplied phone = ApplyToBoth([&] { return AddEvent(kPhone, 6041, back - 90, "10"); });
+    EXPECT_EQ(phone.scope, "6");
+    ExpectBothAlike();
+
+    UndoInBoth(phone);
+    ExpectBothAlike();
+    UndoInBoth(reading);
+    ExpectBothAlike();
+    UndoInBoth(rate);
+    UndoInBoth(power);
+    ExpectBothAlike();
+    EXPECT_TRUE(shell.fatalTexts.empty());
+}
+
+}  // namespace
