@@ -15,6 +15,8 @@ prefix=${VEMLY_PREFIX:-$HOME/.local/opt/vemly}
 packages=(g++ cmake ninja-build pkg-config qt6-base-dev libxlsxwriter-dev libsqlite3-dev
           libjpeg62-turbo-dev libgtest-dev libgmock-dev libbenchmark-dev libgmp-dev libarchive-dev
           libicu-dev locales xvfb xauth
+          # The build links with lld, which links the large test binaries many times faster.
+          lld
           # The installed archiver lines of vemly.ini pack and unpack through zstd.
           zstd
           # The reports' tests read the RTF reports back through LibreOffice and pdftotext with
