@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "MainWindowFixture.h"
+#include "store/BudgetSeal.h"
 
 // Two complete budgets with objects of every kind, a budget list row whose folder is gone, one
 // whose folder is incomplete and one without a name:
@@ -32,6 +33,15 @@ protected:
         AddBudgetRow(3, "Gone", folders.UsersDataPath() + "Gone", 0, 0, "Y");
         AddBudgetRow(4, "Incomplete", incomplete, 0, 0, "Y");
         AddBudgetRow(5, "", nameless, 2, 4, "N");
+    }
+
+    // Seals the budget's tables file as they are now, as this program seals a budget it left so:
+    // its next opening takes its rows without judging them. For rows written straight into the
+    // table that no door of the program would take (a tree deeper than the bound), so that the
+    // window's walks can be tried on them.
+    void SealAsLeftByTheProgram(const std::string& folder) const {
+        SetSealFolder(folders.UsersDataPath());
+        TrustBudget(folder);
     }
 
     const std::string home = folders.MakeBudget("Home");

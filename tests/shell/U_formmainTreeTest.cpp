@@ -254,10 +254,11 @@ TEST_F(TreeTest, ObjectsWhoseParentsFormALoopAreShownOnce) {
 }
 
 // A chain of folders far deeper than the program lets a tree grow (written straight into the
-// table) is shown whole, its deepest folder selected with its frame, and rebuilt.
+// table, the budget sealed as if the program had left it so) is shown whole, its deepest folder selected with its frame, and rebuilt.
 TEST_F(TreeTest, AChainDeeperThanTheBoundIsShownAndRebuilt) {
     constexpr int kFirst = 100, kLength = 10100;
     AddFolderChain(home, kFirst, 0, kLength);
+    SealAsLeftByTheProgram(home);
     Start();
     for (int build = 0; build < 2; ++build) {
         SCOPED_TRACE(build);

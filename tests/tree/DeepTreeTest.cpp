@@ -160,12 +160,14 @@ TEST_F(DeepTreeTest, ABranchMovesToTheBoundAndNoFurther) {
     EXPECT_TRUE(messages.Calls().empty());
 }
 
-// A chain of 10,100 folders, far deeper than the bound: the chooser shows it whole, and its top
+// A chain of 10,100 folders, far deeper than the bound (the budget sealed as if the program had
+// left it so, since its opening refuses such a tree): the chooser shows it whole, and its top
 // is never offered a folder of its own branch, however deep (the test that gave up after 10,000
 // levels let the root's branch move under its own descendant and leave the tree).
 TEST_F(DeepTreeTest, AChainDeeperThanTheBoundNeverMovesIntoItself) {
     constexpr int kDeep = 20000, kLength = 10100;
     AddFolderChain(home, kDeep, 0, kLength);
+    SealAsLeftByTheProgram(home);
     window->RebuildTree();
     for (int show = 0; show < 2; ++show) {
         SCOPED_TRACE(show);
