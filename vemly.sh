@@ -89,9 +89,9 @@ case "${1:-}" in
         install_packages
         # The tests that read reports back fail, not skip, where a program or font is missing.
         export VEMLY_TEST_TOOLS=1
-        # The tests build with warnings as errors, so a warning cannot land unnoticed. The
-        # sanitizer build needs no benchmarks: they measure the other one.
-        build "$build_dir" -DVEMLY_WERROR=ON
+        # The tests build with warnings as errors, so a warning cannot land unnoticed, and
+        # without the benchmarks, which no test runs.
+        build "$build_dir" -DVEMLY_WERROR=ON -DVEMLY_BUILD_BENCH=OFF
         build "$asan_dir" -DVEMLY_WERROR=ON -DVEMLY_SANITIZE=ON -DVEMLY_BUILD_BENCH=OFF
         run_tests
         ;;

@@ -63,11 +63,11 @@ public:
     // Kills the step half way through the writing of each of the files it writes to paths that
     // hold `text`, every one of them `fileSize` bytes long; a step that writes none fails.
     void HalfWayThroughEachWrite(const std::string& text, std::uintmax_t fileSize) {
-        std::uintmax_t k = 0;
-        while (k < kMostCalls &&
-               At("write:bytes:" + std::to_string(k * fileSize + fileSize / 2) + ":" + text))
-            ++k;
-        EXPECT_GT(k, 0u) << "no file of a path holding " << text << " was written";
+        const auto halfWay = [&](int k) {
+            return At("write:bytes:" + std::to_string(k * fileSize + fileSize / 2) + ":" + text);
+        };
+        EXPECT_GT(Sampled(0, 1, halfWay).Runs, 0)
+            << "no file of a path holding " << text << " was written";
     }
 
     // How many runs were killed.
@@ -81,16 +81,50 @@ private:
         const auto point = [&](const char* when, int n) {
             return call + ":" + when + ":" + std::to_string(n) + ":" + text;
         };
-        int runs = 0, n = 1;
-        while (runs < kMostCalls && At(point("before", n))) {
-            ++runs;
-            n += stride;
+        const TSample sample =
+            Sampled(1, stride, [&](int n) { return At(point("before", n)); });
+        if (stride == 1 && sample.Last > 0) {
+            EXPECT_TRUE(At(point("after", sample.Last)));
         }
-        EXPECT_LT(runs, kMostCalls) << call << " " << text;
-        if (stride == 1 && n > 1) {
-            EXPECT_TRUE(At(point("after", n - 1)));
+        return sample.Runs;
+    }
+
+    // Under the sanitizers a run costs several times what it costs in the ordinary build, where
+    // the kills are placed at every point; there they are placed at every kSanitizedStride-th of
+    // the points the test asks for, and at the last one, so that each kind of call's aftermath
+    // is still watched by the sanitizers from the first point to the last.
+#if defined(__SANITIZE_ADDRESS__)
+    static constexpr int kSanitizedStride = 4;
+#else
+    static constexpr int kSanitizedStride = 1;
+#endif
+
+    struct TSample {
+        int Runs = 0;  // the runs killed
+        int Last = 0;  // the last point that killed (first - 1 when none did)
+    };
+
+    // Kills the step at `first`, then every `stride`-th point after it (times kSanitizedStride)
+    // while `killedAt` kills; where that passed over points after the last one killed, they are
+    // tried backwards from the first that did not kill, so that the last point is always killed.
+    TSample Sampled(int first, int stride, const std::function<bool(int)>& killedAt) {
+        const int step = stride * kSanitizedStride;
+        TSample sample{0, first - 1};
+        int n = first;
+        for (; sample.Runs < kMostCalls && killedAt(n); n += step) {
+            ++sample.Runs;
+            sample.Last = n;
         }
-        return runs;
+        EXPECT_LT(sample.Runs, kMostCalls) << "the step never stopped making calls";
+        if (stride == 1 && sample.Runs > 0) {
+            for (int back = n - 1; back > sample.Last; --back) {
+                if (!killedAt(back)) continue;
+                ++sample.Runs;
+                sample.Last = back;
+                break;
+            }
+        }
+        return sample;
     }
 
     enum class TEnd { Killed, Finished, Failed };
