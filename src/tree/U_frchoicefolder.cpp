@@ -33,6 +33,9 @@ TfrChoiceFolder::TfrChoiceFolder(QWidget* parent, const QColor& memoColor)
     setObjectName(QStringLiteral("TfrChoiceFolder"));
     SetTextKey(*LabelWarning, "");
     LabelWarning->setWordWrap(true);
+    // Room for the warning's lines whenever it shows: the frame's layout does not grow a
+    // wrapped label once the dialog stands, which cut the warning to a line and a half.
+    LabelWarning->setMinimumHeight(3 * LabelWarning->fontMetrics().lineSpacing());
 
     LabelHeader = NewHeaderLabel(this, QStringLiteral("Move objeck"));
     ButtonHelp = NewHelpButton(*this, kHelpTopic);
@@ -41,6 +44,7 @@ TfrChoiceFolder::TfrChoiceFolder(QWidget* parent, const QColor& memoColor)
     MemoDescript->setReadOnly(true);
     MemoDescript->setFrameStyle(QFrame::NoFrame);
     MemoDescript->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    MemoDescript->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);  // its lines wrap
     MemoDescript->setFixedHeight(2 * MemoDescript->fontMetrics().lineSpacing() + 8);
     MemoDescript->setFocusPolicy(Qt::NoFocus);
     QPalette memoPalette = MemoDescript->palette();

@@ -144,6 +144,9 @@ TEST_F(DeepTreeTest, ABranchMovesToTheBoundAndNoFurther) {
                       "The object cannot move into this folder: its objects would lie deeper than "
                       "2000 levels below the budget.");
             EXPECT_TRUE(frame.Warning.Timer1->isActive());
+            // The warning stands whole, its wrapped lines not cut.
+            EXPECT_GE(frame.LabelWarning->height(),
+                      frame.LabelWarning->heightForWidth(frame.LabelWarning->width()));
             // Another folder that takes it clears the warning.
             choice.SelectChoiceNode(13);
             EXPECT_TRUE(frame.LabelWarning->text().isEmpty());
