@@ -31,7 +31,9 @@
 #include "platform/EventLoop.h"
 #include "shell/ObjectIndex.h"
 #include "shell/ShellServices.h"
+#include "store/FieldRules.h"
 #include "store/FileEffects.h"
+#include "store/ObjectTree.h"
 #include "store/SetGate.h"
 #include "store/U_dm.h"
 #include "store/U_fileoperation.h"
@@ -649,8 +651,10 @@ TArchiveCheck TakeInBranchSet(const fs::path& unpacked, TProcessEvents events, c
         db.Run("COMMIT");
         DropStagingFolders(unpacked / "Images");
         if (StopAsked(events, stop)) return Refuse(TArchiveProblem::Stopped, "");
-        TArchiveCheck check = CheckOf(
-            JudgeSet({db.Handle(), own, TSetKind::Branch, unpacked, ObjectDepth(budget, target)}));
+        const int depth =
+            TObjectTree::OfOpenBudget().Depth(target).value_or(kMaxTreeDepth + 1);
+        TArchiveCheck check =
+            CheckOf(JudgeSet({db.Handle(), own, TSetKind::Branch, unpacked, depth}));
         if (check) check = CheckSetFolders(db, unpacked, *budgetRoom, bytes, events, stop);
         if (!check) return check;
     } catch (const EDatabaseError& e) {

@@ -179,25 +179,6 @@ TSetVerdict JudgeSet(const TSetToJudge& set) {
     return {};
 }
 
-int ObjectDepth(const std::string& budget, int id) {
-    std::unordered_map<int, int> parents;
-    TTable objects;
-    objects.SetDatabaseName(budget);
-    objects.SetTableName(tbl::Objects);
-    objects.SetReadOnly(true);
-    objects.Open();
-    for (; !objects.Eof(); objects.Next())
-        parents.emplace(objects.FieldByName(fld::ID).AsInteger(),
-                        objects.FieldByName(fld::IDParent).AsInteger());
-    int depth = 0;
-    for (int at = id; at != 0 && depth <= kMaxTreeDepth; ++depth) {
-        const auto parent = parents.find(at);
-        if (parent == parents.end()) break;
-        at = parent->second;
-    }
-    return depth;
-}
-
 TSetFaultText SetFaultText(TSetFault fault) {
     switch (fault) {
         case TSetFault::None:

@@ -69,11 +69,6 @@ TSetVerdict JudgeSet(const TSetToJudge& set);
 // runs it even when the rows need no judging (see JudgeBudgetFolder).
 TSetVerdict JudgeBudgetFiles(const TSetToJudge& set);
 
-// The depth of the object in the tree of the budget in the folder (0 for its root, 1 for an
-// object right under it), counted through its parents; kMaxTreeDepth + 1 for one deeper or in a
-// loop.
-int ObjectDepth(const std::string& budget, int id);
-
 // The language key of a refusal and its text where the language file has none.
 struct TSetFaultText {
     const char* Key;

@@ -14,6 +14,7 @@
 #include "exchange/RestartRequests.h"
 #include "exchange/SameDump.h"
 #include "store/FieldRules.h"
+#include "store/ObjectTree.h"
 #include "store/SetGate.h"
 
 namespace fs = std::filesystem;
@@ -273,7 +274,7 @@ TEST_F(GateDoors, ATreeExactlyAtTheBoundPassesEveryDoor) {
     const std::string crafted = Archive("crafted.vlexport");
     Switch(target);
     const std::string before = DumpBudget(target, TDumpScope::WithoutJournal);
-    EXPECT_EQ(ObjectDepth(target, 11), 1);
+    EXPECT_EQ(TObjectTree::OfOpenBudget().Depth(11), 1);
     const TArchiveCheck under = UnpackBranchSet(crafted, TProcessEvents::PaintOnly, kNoStop, 0, 11);
     EXPECT_EQ(under.Problem, TArchiveProblem::BadTree);
     EXPECT_EQ(under.Detail, "ID " + std::to_string(100 + kMaxTreeDepth - 2) + ", " +
