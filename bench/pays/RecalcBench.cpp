@@ -246,7 +246,8 @@ void BM_BackdatedReading(benchmark::State& state) {
     full.Use();
     const std::vector<std::string> rows = full.History(pay);
     alone.Use();
-    if (alone.History(pay) != rows) state.SkipWithError("the pay's rows differ between the budgets");
+    if (alone.History(pay) != rows)
+        state.SkipWithError("the pay's rows differ between the budgets");
     DM = nullptr;
     const double runs = static_cast<double>(state.iterations());
     state.counters["reading_s"] = reading[0] / runs;

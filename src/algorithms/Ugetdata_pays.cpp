@@ -4,9 +4,9 @@
 
 #include "algorithms/Ugetdata.h"
 #include "decimal/Large_fix.h"
+#include "schema/SchemaNames.h"
 #include "store/ObjectTree.h"
 #include "store/U_dm.h"
-#include "schema/SchemaNames.h"
 
 namespace {
 

@@ -651,8 +651,7 @@ TArchiveCheck TakeInBranchSet(const fs::path& unpacked, TProcessEvents events, c
         db.Run("COMMIT");
         DropStagingFolders(unpacked / "Images");
         if (StopAsked(events, stop)) return Refuse(TArchiveProblem::Stopped, "");
-        const int depth =
-            TObjectTree::OfOpenBudget().Depth(target).value_or(kMaxTreeDepth + 1);
+        const int depth = TObjectTree::OfOpenBudget().Depth(target).value_or(kMaxTreeDepth + 1);
         TArchiveCheck check =
             CheckOf(JudgeSet({db.Handle(), own, TSetKind::Branch, unpacked, depth}));
         if (check) check = CheckSetFolders(db, unpacked, *budgetRoom, bytes, events, stop);
@@ -846,4 +845,3 @@ TArchiveCheck UnpackBranchSet(const std::string& archive, TProcessEvents events,
     if (!check) ShellServices().ClearTempFolder();
     return check;
 }
-

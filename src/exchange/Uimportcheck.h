@@ -108,4 +108,3 @@ TArchiveCheck CheckBuiltBranchSet();
 // whole budget a recovery puts in place (JudgeSet as a budget), before anything is replaced.
 // Nothing thrown leaves it.
 TArchiveCheck CheckUnpackedBudget(const std::string& folder);
-

@@ -34,9 +34,9 @@ struct TReads {
             for (TBudgetTable items(table, false, AlgorithmItems()); !items.Eof(); items.Next())
                 owners.emplace(items.FieldByName(fld::IDAlg).AsInteger(),
                                items.FieldByName(fld::ID).AsInteger());
-        for (TBudgetTable data(tbl::AlgExtData, false,
-                               Where(fld::TypeObject) == kSourceNumber ||
-                                   Where(fld::TypeObject) == kSourcePay);
+        for (TBudgetTable data(
+                 tbl::AlgExtData, false,
+                 Where(fld::TypeObject) == kSourceNumber || Where(fld::TypeObject) == kSourcePay);
              !data.Eof(); data.Next()) {
             const int object = data.FieldByName(fld::IDObject).AsInteger();
             const auto [first, last] = owners.equal_range(data.FieldByName(fld::IDAlg).AsInteger());

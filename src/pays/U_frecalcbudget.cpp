@@ -174,8 +174,8 @@ void TfRecalcBudget::FormActivate() {
     StopFlag = false;
     LetMessagesRun();
     RunGuarded([this] {
-        RunAutomaticRecalc(CheckBoxFromBegin->isChecked(), FromQDate(DateTimePicker1->date()),
-                           this, Pays);
+        RunAutomaticRecalc(CheckBoxFromBegin->isChecked(), FromQDate(DateTimePicker1->date()), this,
+                           Pays);
     });
     if (ReloadPay) ReloadPayFrame();
     emit RunFinished();

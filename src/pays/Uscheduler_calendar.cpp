@@ -144,7 +144,8 @@ void RebuildCalendarEntries(TDateTime from, TDateTime to, const TPayScope& pays)
     for (TBudgetTable events(tbl::PayHistory, false,
                              pays.Rows(fld::ID) && Where(fld::DateEvent) >= from &&
                                  Where(fld::DateEvent) <= to && Where(fld::PrtyCharge) == 0 &&
-                                 Where(fld::IDCharge) == 0 && Where(fld::TypeEvent) != kEventCounter);
+                                 Where(fld::IDCharge) == 0 &&
+                                 Where(fld::TypeEvent) != kEventCounter);
          !events.Eof(); events.Next()) {
         const bool charge = events.FieldByName(fld::TypeEvent).AsString() == kEventCharge;
         AppendEntry(calendar, events.FieldByName(fld::DateEvent).AsDateTime(),

@@ -81,9 +81,9 @@ struct TEntry {
 // theirs after the others', which the order by pay puts back in place.
 std::vector<TEntry> EntriesOf(TDateTime from, TDateTime to, const TPayScope& pays) {
     std::vector<TEntry> entries;
-    for (TBudgetTable calendar(tbl::Calendar, false,
-                               Where(fld::Date) >= from && Where(fld::Date) <= to &&
-                                   pays.Rows(fld::IDObject));
+    for (TBudgetTable calendar(
+             tbl::Calendar, false,
+             Where(fld::Date) >= from && Where(fld::Date) <= to && pays.Rows(fld::IDObject));
          !calendar.Eof(); calendar.Next())
         entries.push_back({calendar.FieldByName(fld::Date).AsDateTime(),
                            calendar.FieldByName(fld::Priority).AsInteger(),
@@ -193,9 +193,9 @@ void RecomputeEventBalance(int payId, int nManOper, TDateTime date) {
 void DeleteAutoChargeRows(TDateTime date, const TPayScope& pays) {
     TTransactionScope scope(ShellServices().BudgetPath());
     {
-        TBudgetTable charges(tbl::PayHistory, true,
-                             pays.Rows(fld::ID) && Where(fld::DateEvent) >= WholeDay(date) &&
-                                 AutomaticCharges());
+        TBudgetTable charges(
+            tbl::PayHistory, true,
+            pays.Rows(fld::ID) && Where(fld::DateEvent) >= WholeDay(date) && AutomaticCharges());
         charges.DeleteAll();
     }
     scope.Commit();

@@ -20,8 +20,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
-#include <QProgressDialog>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalBlocker>
@@ -39,6 +39,11 @@
 
 #include "algorithms/U_fglobalerror.h"
 #include "algorithms/Uq519algorithm01.h"
+#include "exchange/RestartRequests.h"
+#include "exchange/U_delbudget.h"
+#include "exchange/U_fbackup.h"
+#include "exchange/U_fimpexp.h"
+#include "exchange/U_frecovery.h"
 #include "pays/U_fmakecalendar.h"
 #include "pays/U_frecalcbudget.h"
 #include "platform/EventLoop.h"
@@ -66,11 +71,6 @@
 #include "tree/U_fchoice.h"
 #include "tree/U_fcreatebudget.h"
 #include "tree/U_fcreateobject.h"
-#include "exchange/RestartRequests.h"
-#include "exchange/U_delbudget.h"
-#include "exchange/U_fbackup.h"
-#include "exchange/U_fimpexp.h"
-#include "exchange/U_frecovery.h"
 #include "tree/U_fdelobject.h"
 #include "tree/U_frename.h"
 

@@ -38,7 +38,8 @@ void UpdateDerivedPayData(TDerivedUpdate update, TDateTime from, std::optional<i
     const std::optional<TDateTime> lastEnd = ReadLastRecalcDate();
     // After a run that ended today, a change of one object that gave it no event after today
     // ends today too: every other pay's events are those that run saw, none after today.
-    const bool endsToday = object && lastEnd == Today() && DM->LatestPayEventDate(*object) == Today();
+    const bool endsToday =
+        object && lastEnd == Today() && DM->LatestPayEventDate(*object) == Today();
     const TDateTime end = endsToday ? Today() : DM->LatestPayEventDate();
     const bool endMoved = lastEnd && *lastEnd != end;
     const TDateTime afterEarlierEnd = std::min(lastEnd.value_or(end), end) + 1;
@@ -63,7 +64,6 @@ void UpdateDerivedPayData(TDerivedUpdate update, TDateTime from, std::optional<i
             break;
     }
 }
-
 
 // ---- The registry
 
@@ -119,9 +119,9 @@ std::optional<int> TTransKinds::Step(TStep& step, bool undo) const {
     // A stopped budget's derived data wait for its start: the day is not even looked for.
     if (update == TDerivedUpdate::None || ShellServices().State().BudgetState != 0) return result;
     if (const std::optional<TDateTime> from = kind->DerivedFrom(step.Row, undo))
-        UpdateDerivedPayData(update, *from,
-                             kind->Steps().DerivedOfItsObject ? std::optional(step.Row.IDObject)
-                                                              : std::nullopt);
+        UpdateDerivedPayData(
+            update, *from,
+            kind->Steps().DerivedOfItsObject ? std::optional(step.Row.IDObject) : std::nullopt);
     return result;
 }
 

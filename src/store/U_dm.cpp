@@ -339,7 +339,8 @@ TDateTime TDM::LatestPayEventDate() {
 TDateTime TDM::LatestPayEventDate(int pay) {
     TBudgetTable events(tbl::PayHistory, false, RowsOf(pay) && !AutomaticCharges());
     events.Last();
-    return events.Bof() ? Today() : std::max(Today(), events.FieldByName(fld::DateEvent).AsDateTime());
+    return events.Bof() ? Today()
+                        : std::max(Today(), events.FieldByName(fld::DateEvent).AsDateTime());
 }
 
 TDateTime TDM::LatestManualPayEventDate() {

@@ -81,8 +81,7 @@ private:
         const auto point = [&](const char* when, int n) {
             return call + ":" + when + ":" + std::to_string(n) + ":" + text;
         };
-        const TSample sample =
-            Sampled(1, stride, [&](int n) { return At(point("before", n)); });
+        const TSample sample = Sampled(1, stride, [&](int n) { return At(point("before", n)); });
         if (stride == 1 && sample.Last > 0) {
             EXPECT_TRUE(At(point("after", sample.Last)));
         }

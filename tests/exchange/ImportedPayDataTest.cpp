@@ -120,8 +120,7 @@ TEST_F(ImportedPayData, AnImportedPaysChargesAndBalancesFollowFromItsEventsNotFr
     ASSERT_EQ(Import(archive), 1);
     const std::string budget = ShellServices().BudgetPath();
     const std::string imported = Dump(budget);
-    EXPECT_EQ(events(Where(fld::DateEvent) <= 44100.0),
-              (std::vector<std::string>{"5 ", "-44 44"}));
+    EXPECT_EQ(events(Where(fld::DateEvent) <= 44100.0), (std::vector<std::string>{"5 ", "-44 44"}));
     shell.RebuildCalendar(0, DM->LatestPayEventDate() + 5, kEveryPay);
     shell.RunAutoRecalc(true, Today(), kEveryPay);
     ExpectSameDump(Dump(budget), imported);

@@ -144,8 +144,8 @@ TEST_F(Requests, ARecoveryTakesNoDerivedPayDataAndListsTheBudgetStopped) {
     for (; !list.Eof(); list.Next())
         states[list.FieldByName(fld::Path).AsString()] = {list.FieldByName(fld::State).AsInteger(),
                                                           list.FieldByName(fld::Image).AsInteger()};
-    EXPECT_EQ(states, (std::map<std::string, std::pair<int, int>>{{budget, {3, 4}},
-                                                                  {other, {0, 0}}}));
+    EXPECT_EQ(states,
+              (std::map<std::string, std::pair<int, int>>{{budget, {3, 4}}, {other, {0, 0}}}));
 }
 
 TEST_F(Requests, ARefusedArchiveOrFailingArchiverLeavesBudgetAndRequest) {

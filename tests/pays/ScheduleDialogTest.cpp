@@ -14,12 +14,12 @@
 #include <QToolButton>
 #include <functional>
 
+#include "RecordedHelp.h"
 #include "common/OpenBudget.h"
 #include "common/ScopedMessageDlg.h"
 #include "pays/Formschedule.h"
 #include "platform/Text.h"
 #include "store/FieldRules.h"
-#include "RecordedHelp.h"
 
 namespace {
 
@@ -215,16 +215,32 @@ TEST_F(ScheduleDialog, TheOneTimeDayTakesTheProgramsDaysAndRefusesOthersVisibly)
         QDate refused;  // invalid when the day is taken
         QDate shown;
     } cases[] = {
-        {"the last day by key", [&] { QTest::keyClick(days, Qt::Key_Right); }, {},
+        {"the last day by key", [&] { QTest::keyClick(days, Qt::Key_Right); }, {}, {9998, 12, 31}},
+        {"the day after by key",
+         [&] { QTest::keyClick(days, Qt::Key_Right); },
+         {9999, 1, 1},
          {9998, 12, 31}},
-        {"the day after by key", [&] { QTest::keyClick(days, Qt::Key_Right); }, {9999, 1, 1},
+        {"the last day of 9999",
+         [&] {
+             calendar.setSelectedDate({9999, 12, 31});
+         },
+         {9999, 12, 31},
          {9998, 12, 31}},
-        {"the last day of 9999", [&] { calendar.setSelectedDate({9999, 12, 31}); },
-         {9999, 12, 31}, {9998, 12, 31}},
-        {"the first day", [&] { calendar.setSelectedDate({1, 1, 1}); }, {}, {1, 1, 1}},
-        {"the day before by key", [&] { QTest::keyClick(days, Qt::Key_Left); }, {-1, 12, 31},
+        {"the first day",
+         [&] {
+             calendar.setSelectedDate({1, 1, 1});
+         },
+         {},
          {1, 1, 1}},
-        {"a day before year 1", [&] { calendar.setSelectedDate({-5, 3, 1}); }, {-5, 3, 1},
+        {"the day before by key",
+         [&] { QTest::keyClick(days, Qt::Key_Left); },
+         {-1, 12, 31},
+         {1, 1, 1}},
+        {"a day before year 1",
+         [&] {
+             calendar.setSelectedDate({-5, 3, 1});
+         },
+         {-5, 3, 1},
          {1, 1, 1}},
     };
     for (const auto& c : cases) {

@@ -16,8 +16,8 @@ TEST(JournalKinds, EveryKindIsRegisteredWithItsUndoAndDerivedDataSteps) {
     const TStepData deletion{ApplyAdd, ObjectId, None, None, true};
     const TStepData payDeletion{ApplyAdd, ObjectId, CalendarFromDayZero, CalendarFromDayZero, true};
     // A pay's change reaches the pays that can depend on it.
-    const TStepData payEvent{OwnUndo, ObjectId, CalendarAndRecalcFromDate,
-                             CalendarAndRecalcFromDate, true, false, true};
+    const TStepData payEvent{
+        OwnUndo, ObjectId, CalendarAndRecalcFromDate, CalendarAndRecalcFromDate, true, false, true};
     const struct {
         TKindKey key;
         TStepData steps;

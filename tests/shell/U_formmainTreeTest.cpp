@@ -254,7 +254,8 @@ TEST_F(TreeTest, ObjectsWhoseParentsFormALoopAreShownOnce) {
 }
 
 // A chain of folders far deeper than the program lets a tree grow (written straight into the
-// table, the budget sealed as if the program had left it so) is shown whole, its deepest folder selected with its frame, and rebuilt.
+// table, the budget sealed as if the program had left it so) is shown whole, its deepest folder
+// selected with its frame, and rebuilt.
 TEST_F(TreeTest, AChainDeeperThanTheBoundIsShownAndRebuilt) {
     constexpr int kFirst = 100, kLength = 10100;
     AddFolderChain(home, kFirst, 0, kLength);

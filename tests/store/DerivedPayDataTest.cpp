@@ -26,8 +26,8 @@ enum : int { kRent = 1, kPower, kWater, kGarden, kHeat, kPhone, kShare };
 enum : int { kTariff = 10, kMeter, kShareRate };
 constexpr int kBalance = 11, kLastReading = 1;  // pay sub-sources
 
-class DependentPays : public KindFixture<TAutoChargesChangeKind, TPayChangeOtherKind,
-                                         TNumberChangeKind> {
+class DependentPays
+    : public KindFixture<TAutoChargesChangeKind, TPayChangeOtherKind, TNumberChangeKind> {
 protected:
     DependentPays() {
         Register(std::make_unique<TPayEventAddKind>(kPayAddCounter));
@@ -49,9 +49,13 @@ protected:
         const auto object = [](int id, int type, const char* name) {
             AddRow("Objects", {{"ID", id}, {"IDParent", 0}, {"Type", type}, {"Name", name}});
         };
-        for (const auto& [id, name] :
-             {std::pair{kRent, "Rent"}, {kPower, "Power"}, {kWater, "Water"}, {kGarden, "Garden"},
-              {kHeat, "Heat"}, {kPhone, "Phone"}, {kShare, "Share"}})
+        for (const auto& [id, name] : {std::pair{kRent, "Rent"},
+                                       {kPower, "Power"},
+                                       {kWater, "Water"},
+                                       {kGarden, "Garden"},
+                                       {kHeat, "Heat"},
+                                       {kPhone, "Phone"},
+                                       {kShare, "Share"}})
             object(id, otPay, name);
         object(kTariff, otNumber, "Tariff");
         object(kMeter, otNumber, "Meter");
@@ -63,17 +67,16 @@ protected:
                                                {SourceDatum(1, kWater, otPay, kLastReading)})}});
         Charge(kRent, "C", "100");
         Charge(kPower, "A", "",
-               Algorithm(kPower, "[V001()] = [I001()] / 100 + [I002()]",
-                         {SourceDatum(1, kRent, otPay, kBalance),
-                          SourceDatum(2, kTariff, otNumber, 0)}));
+               Algorithm(
+                   kPower, "[V001()] = [I001()] / 100 + [I002()]",
+                   {SourceDatum(1, kRent, otPay, kBalance), SourceDatum(2, kTariff, otNumber, 0)}));
         Charge(kWater, "A", "",
                Algorithm(kWater, "[V001()] = [I001()] * 2 + [I002()] / 10",
                          {SourceDatum(1, kWater, otPay, kLastReading),
                           SourceDatum(2, kGarden, otPay, kBalance)}));
         Charge(kGarden, "C", "30");
         Charge(kHeat, "A", "",
-               Algorithm(kHeat, "[V001()] = [I001()] + 1",
-                         {SourceDatum(1, kMeter, otNumber, 0)}));
+               Algorithm(kHeat, "[V001()] = [I001()] + 1", {SourceDatum(1, kMeter, otNumber, 0)}));
         Charge(kPhone, "C", "20");
         Charge(kShare, "A", "",
                Algorithm(kShare, "[V001()] = [I001()] / 100 + [I002()]",
@@ -89,8 +92,7 @@ protected:
         shell.RunAutoRecalc(true, today, kEveryPay);
     }
 
-    static TAlgorithmBlock Algorithm(int owner, const std::string& text,
-                                     const TExtDataList& data) {
+    static TAlgorithmBlock Algorithm(int owner, const std::string& text, const TExtDataList& data) {
         TAlgorithmBlock algorithm{.OldId = 0,
                                   .Valid = 1,
                                   .IDParent = owner,
@@ -139,8 +141,7 @@ protected:
     }
 
     void Use(const std::string& folder, TDM& data) {
-        if (!data.TablejTrans.Active())
-            OpenBudgetIn(shell, data, folders, folder);
+        if (!data.TablejTrans.Active()) OpenBudgetIn(shell, data, folders, folder);
         shell.state.BudgetPath = folder;
         DM = &data;
     }

@@ -329,7 +329,8 @@ TEST_P(RoundTripTest, EveryChangeComesAndGoesWithItsUndoAndRedo) {
     for (const TChangeCase& c : kChanges) {
         SCOPED_TRACE(c.what);
         c.hold(*this);
-        if (GetParam() == 0) shell.RunAutoRecalc(true, Today(), kEveryPay);  // the budget is up to date
+        if (GetParam() == 0)
+            shell.RunAutoRecalc(true, Today(), kEveryPay);  // the budget is up to date
         shell.calls.clear();
         const std::string before = Dump();
         const int nTrans = c.prepare(*this);
