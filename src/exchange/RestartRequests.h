@@ -106,8 +106,3 @@ bool HasBackupOfDay(const std::string& backupPath, const std::string& budget, TD
 // another budget, of any folder name, are never touched.
 void KeepNewestBackups(const std::string& backupPath, const std::string& budget, int count,
                        bool unmarkedAreOwn);
-// Removes what packings killed at the last run left: the recorded partial archive, wherever it
-// lies (RemoveRecordedPartialArchive), and every partial archive (RemovePartialArchives) in
-// the backup folder, the export folder and the folder of the last requested archive
-// (Startup1).
-void RemovePartialBackups(const TMainState& state);

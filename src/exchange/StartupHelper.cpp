@@ -107,7 +107,7 @@ int RunStartupWork(const TMainState& state, TDateTime now) {
     std::vector<TRequestFailure> failures;
     TLeftOut leftOut;
     try {
-        RemovePartialBackups(state);
+        RemoveRecordedPartialArchive();
         failures = DailyBackup(state, now, &leftOut);
         if (TRequestResult failure = CarryOutRequest(state, now, &leftOut))
             failures.push_back(*failure);

@@ -502,13 +502,6 @@ TPackResult PackFolder(const std::string& folder, const std::string& archive, TP
                                      : TPackResult::Failed;
 }
 
-void RemovePartialArchives(const std::string& folder) {
-    std::error_code error;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder, error))
-        if (entry.path().extension() == kPartialArchiveExtension && entry.is_regular_file(error))
-            fs::remove(entry.path(), error);
-}
-
 void RemoveRecordedPartialArchive() {
     const fs::path record = ShellServices().UsersDataPath() + kPackingRecordName;
     std::ifstream in(record, std::ios::binary);

@@ -105,10 +105,10 @@ std::string PackingFolder(const std::string& folder);
 // archive under the archive's name. Why the archive did not take its name goes to the memo.
 TPackResult PackFolder(const std::string& folder, const std::string& archive, TProcessMemo* memo,
                        const bool& stop, TLeftOut* leftOut = nullptr);
-// Removes what killed packings left in the folder: every "*.vlpart" file directly in it.
-void RemovePartialArchives(const std::string& folder);
 // Removes the partial archive that a killed packing recorded, wherever it lies (only a regular
-// file of an absolute "*.vlpart" name), and the record.
+// file of an absolute "*.vlpart" name), and the record: each start does so before anything is
+// packed. No other "*.vlpart" file is touched: one in a folder that others share or sync may be
+// what another packing is writing.
 void RemoveRecordedPartialArchive();
 // Phase 3: PackFolder of the temp folder, then the temp folder is emptied.
 TPackResult PackBranchSet(const std::string& archive, TProcessMemo* memo, const bool& stop);

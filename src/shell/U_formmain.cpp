@@ -39,11 +39,11 @@
 
 #include "algorithms/U_fglobalerror.h"
 #include "algorithms/Uq519algorithm01.h"
-#include "exchange/RestartRequests.h"
 #include "exchange/U_delbudget.h"
 #include "exchange/U_fbackup.h"
 #include "exchange/U_fimpexp.h"
 #include "exchange/U_frecovery.h"
+#include "exchange/Uimportexport.h"
 #include "pays/U_fmakecalendar.h"
 #include "pays/U_frecalcbudget.h"
 #include "platform/EventLoop.h"
@@ -585,7 +585,7 @@ void TfMain::FormShow() {
     }
     ReadConfiguredFolders(state_);
     MakeFolder(state_.BackupPath);
-    RemovePartialBackups(state_);
+    RemoveRecordedPartialArchive();
     RunStartUp();
 }
 

@@ -373,7 +373,7 @@ TEST_F(Requests, AStartKilledAfterTheSafetyBackupMakesNoSecondOne) {
             pristine.PutBack();
             WriteRestartRequest(code, budget, archive);
             ASSERT_TRUE(KilledAt(point, [&] { CarryOutRequest(shell.state, now); }));
-            RemovePartialBackups(shell.state);
+            RemoveRecordedPartialArchive();
             EXPECT_EQ(CarryOutRequest(shell.state, now + 1.0 / 86400), std::nullopt);
             const std::string made = Made(now);
             EXPECT_EQ(Backups(), std::vector<std::string>{made});
@@ -697,7 +697,7 @@ TEST_F(Requests, APartialArchiveGoesAtTheNextStartWhereverItLies) {
     }));
     ASSERT_TRUE(fs::is_regular_file(PartialArchiveName(archive)));
     ASSERT_TRUE(fs::exists(record));
-    RemovePartialBackups(shell.state);
+    RemoveRecordedPartialArchive();
     EXPECT_FALSE(fs::exists(PartialArchiveName(archive)));
     EXPECT_FALSE(fs::exists(record));
 
@@ -708,7 +708,7 @@ TEST_F(Requests, APartialArchiveGoesAtTheNextStartWhereverItLies) {
     for (const std::string& named : {kept, link, std::string("kept.vlpart"), chosen}) {
         SCOPED_TRACE(named);
         WriteFile(record, named + "\n");
-        RemovePartialBackups(shell.state);
+        RemoveRecordedPartialArchive();
         EXPECT_TRUE(fs::exists(kept));
         EXPECT_TRUE(fs::is_symlink(link));
         EXPECT_FALSE(fs::exists(record));

@@ -192,4 +192,32 @@ TEST_F(StartupHelper, ARecoveryWaitsUntilTheBudgetListCanBeWritten) {
     EXPECT_FALSE(fs::exists(budget + "/before.txt"));
 }
 
+// A start removes the partial archive that a packing killed at the last run recorded, and no
+// other "*.vlpart" file: in a folder that others share or sync (the user's Downloads, where the
+// last request's archive went, or the backup and export folders) one may be what another
+// packing is writing. So it is with no request pending.
+TEST_F(StartupHelper, AStartRemovesOnlyThePartialArchiveThatWasRecorded) {
+    shell.state.ExportPath = folders.Root() + "/VemlyExport";
+    const std::string downloads = folders.Root() + "/Downloads/";
+    WriteRestartRequest(kRequestBackup, budget, downloads + "budget.vlbackup");
+    {
+        ScopedMessageDlg box(mrOk);
+        ASSERT_EQ(RunStartupWork(shell.state, now), 0);
+    }
+    ASSERT_EQ(GetSettingInt("Startup", -1), kRequestNone);
+    const std::string others[] = {downloads + "film.mkv.vlpart",
+                                  shell.state.BackupPath + "/Home_20240505-120000.vlbackup.vlpart",
+                                  shell.state.ExportPath + "/branch.vlexport.vlpart"};
+    for (const std::string& other : others) WriteFile(other, "another packing's");
+    const std::string recorded = folders.Root() + "/chosen/branch.vlexport.vlpart";
+    WriteFile(recorded, "half");
+    WriteFile(folders.UsersDataPath() + kPackingRecordName, recorded + "\n");
+    ScopedMessageDlg box(mrOk);
+    EXPECT_EQ(RunStartupWork(shell.state, now), 0);
+    EXPECT_TRUE(box.Calls().empty());
+    EXPECT_FALSE(fs::exists(recorded));
+    EXPECT_FALSE(fs::exists(folders.UsersDataPath() + kPackingRecordName));
+    for (const std::string& other : others) EXPECT_EQ(ReadBytes(other), "another packing's");
+}
+
 }  // namespace

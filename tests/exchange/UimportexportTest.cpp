@@ -470,19 +470,6 @@ TEST_F(Exchange, PackingFailuresAreReportedAndKeepTheOldArchive) {
     }
 }
 
-// What a killed packing left beside its archive goes at the next start; archives and other
-// files stay.
-TEST_F(Exchange, LeftoversOfKilledPackingsAreRemoved) {
-    const std::string folder = folders.Root() + "/archives";
-    for (const char* name : {"a.vlbackup", "a.vlbackup.vlpart", "b.vlexport.vlpart", "c.txt"})
-        WriteFile(folder + "/" + name, "x");
-    RemovePartialArchives(folder);
-    std::set<std::string> left;
-    for (const auto& entry : fs::directory_iterator(folder))
-        left.insert(entry.path().filename().string());
-    EXPECT_EQ(left, (std::set<std::string>{"a.vlbackup", "c.txt"}));
-}
-
 TEST_F(Exchange, AVemlyIniWithoutTheBackupSectionPacksAndUnpacksWithTar) {
     MakeBranch(11, 0);
     // A vemly.ini of an earlier version: no [Backup] section, which a start never adds.
