@@ -103,6 +103,7 @@ struct TPendingRequest {
     std::string Budget;  // as written
     std::string Archive;
     std::string Id;
+    std::string SafetyBackup;  // recorded at its first try, when it backs up first
     // Whether its parts were written together: its id ends in their fingerprint. A request
     // written in part over an earlier one's leftovers (by a program killed while it wrote it,
     // or by an older version, which wrote part after part) could name the budget or the
@@ -113,7 +114,28 @@ struct TPendingRequest {
 TPendingRequest ReadPendingRequest() {
     TReadScope snapshot(ShellServices().UsersDataPath());
     return {GetSettingInt("Startup", kRequestNone), GetSettingStr("Startup", ""),
-            GetSettingStr("Startup1", ""), GetSettingStr(kRequestIdKey, "")};
+            GetSettingStr("Startup1", ""), GetSettingStr(kRequestIdKey, ""),
+            GetSettingStr(kSafetyBackupKey, "")};
+}
+
+// The archives that the pending request still needs: the one it names (to recover from, or to
+// be replaced only by a whole new one) and its safety backup once recorded, which every later
+// try reuses as it was made. Nothing pending: none.
+std::vector<std::string> ArchivesOfPendingRequest() {
+    const TPendingRequest request = ReadPendingRequest();
+    std::vector<std::string> archives;
+    if (request.Code == kRequestNone) return archives;
+    if (NamesArchive(request.Code) && !request.Archive.empty()) archives.push_back(request.Archive);
+    if (!request.SafetyBackup.empty()) archives.push_back(request.SafetyBackup);
+    return archives;
+}
+
+// Whether the file is one of the archives, however their paths are spelt.
+bool IsOneOf(const fs::path& file, const std::vector<std::string>& archives) {
+    return std::any_of(archives.begin(), archives.end(), [&file](const std::string& archive) {
+        std::error_code error;
+        return fs::equivalent(file, archive, error);
+    });
 }
 
 // The marks by which a start knows the work of the pending request done when an earlier start
@@ -454,6 +476,9 @@ std::vector<TRequestFailure> DailyBackup(const TMainState& state, TDateTime now,
     const bool firstStartOfDay = std::floor(GetSettingDate("LastStart", 0)) < std::floor(now);
     if (!firstStartOfDay || GetSettingInt("DeilyBackup", 1) != 1) return failures;
     const int count = GetSettingInt("BackupCount", 370);
+    // A request carried into this day (after Stop, a failure, a kill) is carried out after the
+    // daily backups: what it needs stays, however old.
+    const std::vector<std::string> needed = ArchivesOfPendingRequest();
     const std::vector<std::string> listed = ListedBudgets(state.UsersDataPath);
     for (const std::string& budget : listed) {
         if (!IsBudgetComplete(state.DataPath, budget)) continue;
@@ -472,7 +497,7 @@ std::vector<TRequestFailure> DailyBackup(const TMainState& state, TDateTime now,
             std::count_if(listed.begin(), listed.end(), [&budget](const std::string& other) {
                 return FolderName(other) == FolderName(budget);
             }) == 1;
-        KeepNewestBackups(state.BackupPath, budget, count, unmarkedAreOwn);
+        KeepNewestBackups(state.BackupPath, budget, count, unmarkedAreOwn, needed);
     }
     return failures;
 }
@@ -493,7 +518,7 @@ bool HasBackupOfDay(const std::string& backupPath, const std::string& budget, TD
 }
 
 void KeepNewestBackups(const std::string& backupPath, const std::string& budget, int count,
-                       bool unmarkedAreOwn) {
+                       bool unmarkedAreOwn, const std::vector<std::string>& needed) {
     std::vector<std::string> prefixes = {BackupPrefix(budget)};
     if (unmarkedAreOwn) prefixes.push_back(BackupPrefix(budget, false));
     // The stamp sorts as the time does.
@@ -502,7 +527,7 @@ void KeepNewestBackups(const std::string& backupPath, const std::string& budget,
     for (const fs::directory_entry& entry : fs::directory_iterator(backupPath, error))
         for (const std::string& prefix : prefixes)
             if (const auto stamp = BackupStamp(entry.path().filename().string(), prefix);
-                stamp && entry.is_regular_file(error))
+                stamp && entry.is_regular_file(error) && !IsOneOf(entry.path(), needed))
                 backups.emplace_back(*stamp, entry.path());
     std::sort(backups.begin(), backups.end());
     const size_t keep = static_cast<size_t>(std::max(count, 1));

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <set>
+
 #include "common/BudgetDump.h"
 #include "common/ScopedHome.h"
 #include "common/ScopedMessageDlg.h"
@@ -190,6 +192,70 @@ TEST_F(StartupHelper, ARecoveryWaitsUntilTheBudgetListCanBeWritten) {
     EXPECT_TRUE(box.Calls().empty());
     EXPECT_EQ(GetSettingInt("Startup", -1), kRequestNone);
     EXPECT_FALSE(fs::exists(budget + "/before.txt"));
+}
+
+// A request carried into a new day (after Stop, a failure box answered No, a kill) is carried
+// out after the day's backups, which rotate the budget's oldest copies out: the archive it names
+// (a daily copy of a month ago, however its path is spelt) and the safety backup that its first
+// try made stay as they are, and the recovery is done from them. With one copy kept, each is
+// among the oldest.
+TEST_F(StartupHelper, ARequestCarriedIntoANewDayKeepsTheArchivesItNeeds) {
+    AddBudgetRow(budget);
+    SetSettingInt("BackupCount", 1);
+    const std::string backups = shell.state.BackupPath;
+    const std::string saved = folders.Root() + "/saved.vlbackup";
+    ASSERT_EQ(BackupBudget(budget, saved), std::nullopt);
+    const std::string recovered = DumpBudget(budget);
+    const std::string chosen = DefaultBackupName(backups, budget, now - 30);
+    const std::string safety = DefaultBackupName(backups, budget, now - 1);
+    const std::string daily = DefaultBackupName(backups, budget, now);
+    struct Case {
+        const char* name;
+        int code;
+        std::string archive;
+        std::set<std::string> kept;
+    } cases[] = {
+        {"recovery",
+         kRequestRecovery,
+         backups + "/./" + fs::path(chosen).filename().string(),
+         {chosen, daily}},
+        {"backup, then recovery", kRequestBackupRecovery, chosen, {chosen, safety, daily}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(backups);
+        fs::create_directories(backups);
+        fs::copy_file(saved, chosen);
+        WriteFile(budget + "/Files/DIR20/later.txt", "after the copy");
+        WriteRestartRequest(c.code, budget, c.archive);
+        std::string madeFirst;
+        if (c.code == kRequestBackupRecovery) {
+            // The first try, the day before, made the safety backup, then found no trash.
+            fs::remove_all(home.Path() + "/.local/share");
+            WriteFile(home.Path() + "/.local/share", "no folder");
+            const TRequestResult first = CarryOutRequest(shell.state, now - 1);
+            fs::remove(home.Path() + "/.local/share");
+            fs::create_directories(home.Path() + "/.local/share");
+            ASSERT_TRUE(first);
+            ASSERT_EQ(first->Key, "TrashUnusable");
+            madeFirst = ReadBytes(safety);
+            WriteFile(budget + "/Files/DIR20/later.txt", "changed after the first try");
+        }
+        SetSettingDate("LastStart", now - 1);
+        ScopedMessageDlg box(mrNo);
+        EXPECT_EQ(RunStartupWork(shell.state, now), 0);
+        for (const std::string& text : box.Texts()) ADD_FAILURE() << text;
+        EXPECT_EQ(GetSettingInt("Startup", -1), kRequestNone);
+        EXPECT_EQ(DumpBudget(budget), recovered);
+        std::set<std::string> left;
+        for (const auto& entry : fs::directory_iterator(backups))
+            left.insert(entry.path().string());
+        EXPECT_EQ(left, c.kept);
+        EXPECT_TRUE(ReadBytes(chosen) == ReadBytes(saved)) << "the chosen archive changed";
+        if (!madeFirst.empty()) {
+            EXPECT_TRUE(ReadBytes(safety) == madeFirst) << "the safety backup was packed again";
+        }
+    }
 }
 
 // A start removes the partial archive that a packing killed at the last run recorded, and no
