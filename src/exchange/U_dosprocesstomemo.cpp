@@ -62,10 +62,30 @@ void LetEventsRun(TProcessEvents events) {
         LetMessagesRun();
 }
 
+void TTextMemo::Append(std::string_view text) {
+    Text += text;
+    KeepEnd();
+}
+
 void TTextMemo::AddLine(const std::string& line) {
     if (!Text.empty() && Text.back() != '\n') Text += '\n';
     Text += line;
     Text += '\n';
+    KeepEnd();
+}
+
+void TTextMemo::KeepEnd() {
+    if (Text.size() <= kKeptMemoBytes) return;
+    // The first byte that room is left for after the cut line, moved on to the start of the
+    // first line that begins there or later, else to the next character's first byte.
+    std::size_t from = Text.size() - (kKeptMemoBytes - kMemoCut.size());
+    if (const std::size_t end = Text.find('\n', from - 1);
+        end != std::string::npos && end + 1 < Text.size())
+        from = end + 1;
+    else
+        while (from < Text.size() && (static_cast<unsigned char>(Text[from]) & 0xC0) == 0x80)
+            ++from;
+    Text.replace(0, from, kMemoCut);
 }
 
 void EndRunningCommand() {

@@ -44,13 +44,23 @@ public:
     virtual void AddLine(const std::string& line) = 0;
 };
 
-// A memo that keeps its text (the helper programs' log, tests).
+// A memo that keeps the end of its text (what a failure reports, tests): at most
+// kKeptMemoBytes, so that a process that prints without end fills no memory while the last
+// lines, which say why it failed, stay. Once text is let go, the kept part begins with the
+// kMemoCut line and then at the start of a line (in a line longer than all it keeps, at a
+// character's first byte).
 class TTextMemo : public TProcessMemo {
 public:
-    void Append(std::string_view text) override { Text += text; }
+    static constexpr std::size_t kKeptMemoBytes = 8192;
+    static constexpr std::string_view kMemoCut = "...\n";
+
+    void Append(std::string_view text) override;
     // Starts a new line unless the text is empty or ends one, then adds the line and a break.
     void AddLine(const std::string& line) override;
     std::string Text;
+
+private:
+    void KeepEnd();
 };
 
 // What the runner lets run between two reads: the whole message loop (a dialog whose Stop

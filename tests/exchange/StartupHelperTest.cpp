@@ -286,4 +286,20 @@ TEST_F(StartupHelper, AStartRemovesOnlyThePartialArchiveThatWasRecorded) {
     for (const std::string& other : others) EXPECT_EQ(ReadBytes(other), "another packing's");
 }
 
+// An archiver that fails after printing far more than any box can hold: the box holds the end
+// of what it printed, which says why, and not the rest.
+TEST_F(StartupHelper, AChattyArchiverThatFailsIsReportedByTheEndOfItsOutput) {
+    SetCommand("BackupCommand",
+               "sh -c \"yes 'tar: file changed as we read it' | head -c 3000000; "
+               "echo 'tar: Cannot write: No space left on device'; exit 2\"");
+    WriteRestartRequest(kRequestBackup, budget, folders.Root() + "/saved.vlbackup");
+    ScopedMessageDlg box(mrNo);
+    EXPECT_EQ(RunStartupWork(shell.state, now), 1);
+    ASSERT_EQ(box.Calls().size(), 1u);
+    const std::string& text = box.Calls()[0].Text;
+    EXPECT_LT(text.size(), 2 * TTextMemo::kKeptMemoBytes);
+    EXPECT_NE(text.find("\ntar: Cannot write: No space left on device\n"), std::string::npos)
+        << text.substr(text.size() - std::min<size_t>(text.size(), 300));
+}
+
 }  // namespace

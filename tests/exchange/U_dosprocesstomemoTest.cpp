@@ -48,11 +48,62 @@ TEST(RunProcessToMemo, LongOutputComesInPiecesOfAtMost255BytesInOrder) {
     RecordingMemo memo;
     const bool stop = false;
     EXPECT_EQ(RunProcessToMemo(Shell("seq 1 2000"), &memo, stop, "EN"), kProcessDone);
-    std::string expected;
+    std::string expected, arrived;
     for (int i = 1; i <= 2000; ++i) expected += std::to_string(i) + "\n";
-    EXPECT_EQ(memo.Text, expected);
+    for (const std::string& piece : memo.pieces) arrived += piece;
+    EXPECT_EQ(arrived, expected);
     ASSERT_GT(memo.pieces.size(), 1u);
     for (const std::string& piece : memo.pieces) EXPECT_LE(piece.size(), 255u);
+}
+
+// A memo keeps the end of what it was given, at most its bound: after the cut line, from the
+// start of a line (the last one, when only it begins there: the reason an archiver gives, or
+// the runner's own line), or, in a line longer than the bound, from a character's first byte.
+TEST(TextMemo, KeepsTheEndOfItsText) {
+    const std::size_t kept = TTextMemo::kKeptMemoBytes;
+    std::string lines;
+    for (int i = 0; lines.size() < 3 * kept; ++i) lines += "line " + std::to_string(i) + "\n";
+    std::string accents;
+    while (accents.size() < 3 * kept) accents += "\xC3\xA9";  // "é": two bytes each
+    const std::string longLine(3 * kept, 'x');
+    const std::string reason = "tar: Cannot write: No space left on device\n";
+    const std::string stopped = "The process is stopped by the user !";
+    struct Case {
+        const char* name;
+        std::string output;  // in pieces of 255 bytes, as the runner appends them
+        std::string line;    // the runner's own line after it, if any
+        std::string end;     // what the kept text ends with
+    } cases[] = {
+        {"within the bound", "abc\ndef", "The end", "abc\ndef\nThe end\n"},
+        {"at the bound", std::string(kept - 1, 'y') + "\n", "", "y\n"},
+        {"lines", lines, "The end", lines.substr(lines.size() - 12) + "The end\n"},
+        {"one long line and the reason", longLine + "\n" + reason, "", reason},
+        {"one long line and the runner's line", longLine, stopped, "\n" + stopped + "\n"},
+        {"characters of two bytes", accents + "!", "", "\xC3\xA9!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTextMemo memo;
+        for (std::size_t at = 0; at < c.output.size(); at += 255)
+            memo.Append(std::string_view(c.output).substr(at, 255));
+        if (!c.line.empty()) memo.AddLine(c.line);
+        const bool broken = c.output.empty() || c.output.ends_with('\n');
+        const std::string given =
+            c.output + (c.line.empty() ? "" : (broken ? "" : "\n") + c.line + "\n");
+        ASSERT_LE(memo.Text.size(), kept);
+        if (given.size() <= kept) {
+            EXPECT_EQ(memo.Text, given);
+            continue;
+        }
+        ASSERT_TRUE(memo.Text.starts_with(TTextMemo::kMemoCut)) << memo.Text.substr(0, 20);
+        const std::string rest = memo.Text.substr(TTextMemo::kMemoCut.size());
+        EXPECT_TRUE(given.ends_with(rest)) << "not the end of what was given";
+        EXPECT_TRUE(("\n" + rest).ends_with(c.end)) << rest;
+        EXPECT_NE(static_cast<unsigned char>(rest[0]) & 0xC0, 0x80) << "inside a character";
+        const std::size_t from = given.size() - rest.size();
+        EXPECT_TRUE(given.find('\n') == std::string::npos || given[from - 1] == '\n')
+            << "not at a line's start: " << rest.substr(0, 20);
+    }
 }
 
 // With a bound, the process and what it starts write files up to that size and no further: a
