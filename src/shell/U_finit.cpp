@@ -172,7 +172,8 @@ void TfInit::FormActivate() {
     const int selected = GetSettingInt("SelNode", 0);
     if (selected >= 0 && selected < static_cast<int>(main_.Nodes().size()))
         main_.TreeViewMain->setCurrentItem(main_.Nodes()[selected]);
-    if (complete) SetSettingDate("LastStart", today);
+    // A start-up helper stopped in the day's backups leaves the day to the next start.
+    if (complete && main_.StartupWorkEnded()) SetSettingDate("LastStart", today);
 }
 
 void TfInit::AddLine(const std::string& line) {

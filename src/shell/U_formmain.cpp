@@ -492,11 +492,17 @@ void TfMain::CheckUsersDataTables() {
 // The helper's work at most starts takes a moment; one that lasts longer shows the wait, soon
 // enough that the start is never a silent pause (the first start of a day packs every budget).
 // Its Stop asks the helper to end: it ends with the archiver it runs, and what it was asked
-// stays pending, to be done at the next start.
+// stays pending, to be done at the next start; so do the day's backups, since a helper that
+// did not end by itself leaves the day not done (StartupWorkEnded).
 void TfMain::RunStartupHelper() {
     constexpr int kQuietWaitMs = 250;
     QProcess helper;
     helper.setProgram(ToQString(state_.ProgramPath + "VLStartup"));
+    // 0: all done; 1: what it could not do, it said in its box. Anything else (stopped, killed,
+    // or it did nothing) leaves its work to the next start.
+    connect(&helper, &QProcess::finished, this, [this](int code, QProcess::ExitStatus status) {
+        startupWorkEnded_ = status == QProcess::NormalExit && (code == 0 || code == 1);
+    });
     helper.start();
     if (!helper.waitForStarted() || helper.waitForFinished(kQuietWaitMs)) return;
     const std::unique_ptr<QProgressDialog> wait = NewStartupWait();

@@ -134,6 +134,11 @@ public:
 
     // The day of a date, at midnight (the fraction cut toward zero).
     static TDateTime DatePart(TDateTime date);
+    // Whether the start-up helper that this start ran ended by itself, its work done or said
+    // why not (true when none ran or it could not be started): false once it was stopped,
+    // killed or did nothing, so that the day is not recorded as done and the next start runs
+    // the helper's daily backups again.
+    bool StartupWorkEnded() const { return startupWorkEnded_; }
 
     // --- Budget list ------------------------------------------------------------------------
 
@@ -233,6 +238,7 @@ private:
     TFrameRegistry frames_;
     std::vector<TCommand> popupCommands_;  // PMenuTree's items in their order
     bool shown_ = false;
+    bool startupWorkEnded_ = true;
     std::unique_ptr<QLockFile> copyLock_;
     TShellServices* previousServices_;
     std::vector<TTreeNode*> nodes_;

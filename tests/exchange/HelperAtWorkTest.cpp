@@ -234,15 +234,16 @@ TEST_P(HelperAtWork, AStartWaitsForTheHelperOfAKilledProgram) {
 }
 
 // The wait window's Stop while the archiver works ends the helper and every process of its
-// archiver, and keeps the request; the next start carries it out.
+// archiver, and keeps the request, or the day's backups, for the next start, which carries it
+// out or makes them, though the stopped start went on to its end: it did not record the day as
+// done.
 TEST_P(HelperAtWork, StopEndsTheHelperWithItsArchiver) {
-    if (GetParam().request == kRequestNone) GTEST_SKIP() << "the day's backup is no request";
     OnWaitWindow([this](QProgressDialog& wait) {
         // Stopped once the archiver works.
         ASSERT_TRUE(said.NextLine().value_or("").starts_with("begin "));
         wait.findChild<QPushButton*>()->click();
     });
-    Create();
+    Start();
     watch.stop();
     ASSERT_TRUE(acted) << "no wait window showed";
     fs::remove(gate);
@@ -250,8 +251,9 @@ TEST_P(HelperAtWork, StopEndsTheHelperWithItsArchiver) {
     EXPECT_TRUE(said.ReadToEnd()) << "a process of the archiver still runs";
     {
         FakeShellServices settings(folders.UsersDataPath());
-        EXPECT_EQ(GetSettingInt("Startup", -1), GetParam().request);
+        EXPECT_EQ(GetSettingInt("Startup", kRequestNone), GetParam().request);
     }
+    EXPECT_TRUE(Backups().empty()) << "nothing partial is left";
     window.reset();
     Start();
     EXPECT_TRUE(messages.Texts().empty());
