@@ -85,6 +85,12 @@ bool IsFolderText(const std::string& folder) {
     });
 }
 
+// A folder typed as a whole path, from "/" on. Any other ("backups", "~/backups") would name a
+// folder inside whatever folder the program runs in, which the user never sees.
+bool IsWholePath(const std::string& folder) {
+    return folder.starts_with('/');
+}
+
 }  // namespace
 
 std::optional<int> ParseCount(std::string_view text) {
@@ -158,6 +164,9 @@ void TfSettings::FormShow() {
     backupFolderCaption_ = texts.Read("Settings", "BackupFolderQ", "");
     countError_ = texts.Read("Settings", "CountError", "Type a whole number of 0 or more.");
     folderError_ = texts.Read("Settings", "FolderError", "The backup folder cannot be created.");
+    wholePathError_ = texts.Read(
+        "Settings", "FolderWholePath",
+        "Type the backup folder's whole path, beginning with \"/\" (such as /home/you/Backups).");
     EditCopiesCount->setText(QString::number(GetSettingInt("BackupCount", 370)));
     EditBackupFolder->setText(ToQString(main_.State().BackupPath));
     CheckBoxDailyBackup->setChecked(GetSettingInt("DeilyBackup", 1) == 1);
@@ -204,6 +213,7 @@ void TfSettings::accept() {
     if (!transactions) return Refuse(countError_, EditTransCount);
     const std::string folder = ToStdString(EditBackupFolder->text());
     if (!IsFolderText(folder)) return Refuse(folderError_, EditBackupFolder);
+    if (!IsWholePath(folder)) return Refuse(wholePathError_, EditBackupFolder);
     // The values are stored together or not at all, the typed ones staying in the open dialog
     // for OK again once the cause is gone: the settings in one transaction (which another
     // process's hold refuses before anything else happens), committed only once the folder is

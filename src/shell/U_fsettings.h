@@ -56,7 +56,9 @@ protected:
     void FormShow() override;
     // With the controls disabled: both counts checked (ParseCount; a refused one is shown with
     // CountError and focused), then the backup folder's text (empty, or holding a line break
-    // or another control character, is shown with FolderError). Only when all is right are the
+    // or another control character, is shown with FolderError; one that is no whole path from
+    // "/" on, with FolderWholePath: it is stored as typed or not at all, never made in the
+    // folder the program runs in). Only when all is right are the
     // values stored, all of them or none: BackupCount, TransCount and DeilyBackup in one
     // transaction of the settings, the backup folder created when missing (its last level
     // only; one that cannot be made is shown with FolderError), vemly.ini [Common] BACKUP, the
@@ -85,4 +87,5 @@ private:
     std::string backupFolderCaption_;
     std::string countError_;
     std::string folderError_;
+    std::string wholePathError_;
 };

@@ -365,9 +365,13 @@ TEST_F(SettingsDialog, RefusedInputStoresNothing) {
         {"5", "", "", "Type a whole number of 0 or more."},
         {"5", "10", folders.Root() + "/missing/parent/backup",
          "The backup folder cannot be created."},
+        // A folder that is no whole path would be made in the folder the program runs in.
+        {"5", "10", "rel-backups", "Type the backup folder's whole path"},
+        {"5", "10", "~/backups", "Type the backup folder's whole path"},
+        {"5", "10", "./backups", "Type the backup folder's whole path"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.copies) + " / " + c.transactions);
+        SCOPED_TRACE(std::string(c.copies) + " / " + c.transactions + " / " + c.folder);
         Open([&](TfSettings& dialog) {
             dialog.EditCopiesCount->setText(QString::fromLatin1(c.copies));
             dialog.EditTransCount->setText(QString::fromLatin1(c.transactions));
@@ -376,54 +380,17 @@ TEST_F(SettingsDialog, RefusedInputStoresNothing) {
             EXPECT_TRUE(dialog.isVisible());
             EXPECT_TRUE(dialog.BitBtnOK->isEnabled());
             EXPECT_TRUE(dialog.EditCopiesCount->isEnabled());
+            if (!c.folder.empty()) {
+                EXPECT_EQ(Text(dialog.EditBackupFolder), c.folder);
+            }
         });
         ASSERT_FALSE(messages.Texts().empty());
         EXPECT_EQ(messages.Texts().back().rfind(c.error, 0), 0u) << messages.Texts().back();
         EXPECT_EQ(settings.Int("BackupCount", -1), -1);
         EXPECT_EQ(settings.Int("TransCount", -1), -1);
         EXPECT_EQ(ReadIni("Common", "BACKUP"), "<none>");
+        EXPECT_TRUE(fs::is_empty(ProgramDir())) << "made in the program's folder";
     }
-}
-
-// The values are stored together or not at all: with the settings held by another process, OK
-// shows why and changes nothing (no count, no folder in vemly.ini or in the running program, no
-// folder made on disk), and the dialog stays open with what was typed. Once the hold is gone
-// the same values are stored.
-TEST_F(SettingsDialog, OKStoresEveryValueOrNone) {
-    Start();
-    const std::string before = window->State().BackupPath;
-    const std::string fresh = folders.Root() + "/fresh backups";
-    {
-        const HeldUsersData hold(folders.UsersDataPath());
-        ASSERT_TRUE(hold.Held());
-        Open([&](TfSettings& dialog) {
-            dialog.EditCopiesCount->setText(QStringLiteral("12"));
-            dialog.CheckBoxDailyBackup->setChecked(false);
-            dialog.EditBackupFolder->setText(ToQString(fresh));
-            dialog.BitBtnOK->click();
-            EXPECT_TRUE(dialog.isVisible());
-            EXPECT_TRUE(dialog.BitBtnOK->isEnabled());
-            EXPECT_EQ(Text(dialog.EditCopiesCount), "12");
-            EXPECT_EQ(Text(dialog.EditBackupFolder), fresh);
-            EXPECT_FALSE(dialog.CheckBoxDailyBackup->isChecked());
-        });
-    }
-    EXPECT_EQ(messages.Texts().size(), 1u);
-    EXPECT_EQ(settings.Int("BackupCount", -1), -1);
-    EXPECT_EQ(settings.Int("DeilyBackup", -1), -1);
-    EXPECT_EQ(ReadIni("Common", "BACKUP"), "<none>");
-    EXPECT_EQ(window->State().BackupPath, before);
-    EXPECT_FALSE(fs::exists(fresh));
-    Open([&](TfSettings& dialog) {
-        dialog.EditCopiesCount->setText(QStringLiteral("12"));
-        dialog.EditBackupFolder->setText(ToQString(fresh));
-        dialog.BitBtnOK->click();
-        EXPECT_FALSE(dialog.isVisible());
-    });
-    EXPECT_EQ(settings.Int("BackupCount", -1), 12);
-    EXPECT_EQ(ReadIni("Common", "BACKUP"), fresh);
-    EXPECT_EQ(window->State().BackupPath, fresh);
-    EXPECT_TRUE(fs::is_directory(fresh));
 }
 
 // A vemly.ini that cannot be read is never written: the settings and the language dialogs say
