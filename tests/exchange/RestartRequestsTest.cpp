@@ -722,7 +722,8 @@ TEST_F(Requests, APartialArchiveGoesAtTheNextStartWhereverItLies) {
 
 // A staging folder that an earlier run left and that cannot be removed (an archiver still
 // unpacking into it, a file that cannot be deleted) fails the recovery, named with its path
-// and the system's reason; the budget and the request stay.
+// and the reason the system gave for the removal (not that the folder, still there, could not
+// be made anew); the budget and the request stay.
 TEST_F(Requests, AStagingFolderThatCannotBeRemovedIsAFailureNamedWithItsPath) {
     CloseBudget();
     const std::string archive = folders.Root() + "/saved.vlbackup";
@@ -735,8 +736,7 @@ TEST_F(Requests, AStagingFolderThatCannotBeRemovedIsAFailureNamedWithItsPath) {
     const TRequestResult result = CarryOutRequest(shell.state, now);
     ASSERT_TRUE(result);
     EXPECT_EQ(result->Key, "RecoveryFailed");
-    EXPECT_EQ(result->Detail.rfind(staging, 0), 0u) << result->Detail;
-    EXPECT_EQ(result->Detail.find("Success"), std::string::npos) << result->Detail;
+    EXPECT_EQ(result->Detail, staging + ": " + std::generic_category().message(EPERM));
     EXPECT_EQ(GetSettingInt("Startup", -1), kRequestRecovery);
     EXPECT_EQ(DumpBudget(budget), before);
 }

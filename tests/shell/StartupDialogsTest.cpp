@@ -1,6 +1,8 @@
 // The start-up form in the real main window, and the close, settings, language and about
 // dialogs reached from its menu, with their help topics.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <QAction>
 #include <QApplication>
@@ -27,6 +29,7 @@
 #include "common/HeldUsersData.h"
 #include "common/PastedText.h"
 #include "common/TextsFit.h"
+#include "platform/Database.h"
 #include "platform/IniFile.h"
 #include "platform/Text.h"
 #include "shell/Hookmousewheel.h"
@@ -391,6 +394,105 @@ TEST_F(SettingsDialog, RefusedInputStoresNothing) {
         EXPECT_EQ(ReadIni("Common", "BACKUP"), "<none>");
         EXPECT_TRUE(fs::is_empty(ProgramDir())) << "made in the program's folder";
     }
+}
+
+// While it lives, no file of this process grows beyond `bytes`: a write past them fails, as
+// on a full disk.
+class ScopedFileSizeLimit {
+public:
+    explicit ScopedFileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &before_);
+        rlimit limit = before_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigaction(SIGXFSZ, &ignore, &signal_);
+    }
+    ~ScopedFileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &before_);
+        sigaction(SIGXFSZ, &signal_, nullptr);
+    }
+    ScopedFileSizeLimit(const ScopedFileSizeLimit&) = delete;
+    ScopedFileSizeLimit& operator=(const ScopedFileSizeLimit&) = delete;
+
+private:
+    rlimit before_{};
+    struct sigaction signal_ {};
+};
+
+// The settings' commit fails after the folder was made and vemly.ini named it (their log can
+// grow no further, as on a full disk): vemly.ini names the folder it named before, the folder
+// made goes again, nothing is stored, and the dialog stays open with what was typed.
+TEST_F(SettingsDialog, ACommitThatFailsPutsVemlyIniBack) {
+    const std::string before = folders.Root() + "/old backups";
+    fs::create_directories(before);
+    WriteIni("Common", "BACKUP", before);
+    Start();
+    ASSERT_EQ(window->State().BackupPath, before);
+    const std::string fresh = folders.Root() + "/fresh backups";
+    // A commit into a log written out and emptied writes the log's header and a page of the
+    // settings' table: more than a page, while vemly.ini, written whole, takes less.
+    constexpr rlim_t kPage = 4096;
+    ASSERT_LT(fs::file_size(folders.DataPath() + "vemly.ini"), kPage);
+    Open([&](TfSettings& dialog) {
+        dialog.EditCopiesCount->setText(QStringLiteral("12"));
+        dialog.EditBackupFolder->setText(ToQString(fresh));
+        CheckpointTables(folders.UsersDataPath());
+        {
+            const ScopedFileSizeLimit full(kPage);
+            dialog.BitBtnOK->click();
+        }
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(Text(dialog.EditBackupFolder), fresh);
+        EXPECT_EQ(Text(dialog.EditCopiesCount), "12");
+    });
+    ASSERT_EQ(messages.Texts().size(), 1u);
+    EXPECT_EQ(ReadIni("Common", "BACKUP"), before);
+    EXPECT_EQ(window->State().BackupPath, before);
+    EXPECT_FALSE(fs::exists(fresh));
+    EXPECT_EQ(settings.Int("BackupCount", -1), -1);
+}
+
+// The values are stored together or not at all: with the settings held by another process, OK
+// shows why and changes nothing (no count, no folder in vemly.ini or in the running program, no
+// folder made on disk), and the dialog stays open with what was typed. Once the hold is gone
+// the same values are stored.
+TEST_F(SettingsDialog, OKStoresEveryValueOrNone) {
+    Start();
+    const std::string before = window->State().BackupPath;
+    const std::string fresh = folders.Root() + "/fresh backups";
+    {
+        const HeldUsersData hold(folders.UsersDataPath());
+        ASSERT_TRUE(hold.Held());
+        Open([&](TfSettings& dialog) {
+            dialog.EditCopiesCount->setText(QStringLiteral("12"));
+            dialog.CheckBoxDailyBackup->setChecked(false);
+            dialog.EditBackupFolder->setText(ToQString(fresh));
+            dialog.BitBtnOK->click();
+            EXPECT_TRUE(dialog.isVisible());
+            EXPECT_TRUE(dialog.BitBtnOK->isEnabled());
+            EXPECT_EQ(Text(dialog.EditCopiesCount), "12");
+            EXPECT_EQ(Text(dialog.EditBackupFolder), fresh);
+            EXPECT_FALSE(dialog.CheckBoxDailyBackup->isChecked());
+        });
+    }
+    EXPECT_EQ(messages.Texts().size(), 1u);
+    EXPECT_EQ(settings.Int("BackupCount", -1), -1);
+    EXPECT_EQ(settings.Int("DeilyBackup", -1), -1);
+    EXPECT_EQ(ReadIni("Common", "BACKUP"), "<none>");
+    EXPECT_EQ(window->State().BackupPath, before);
+    EXPECT_FALSE(fs::exists(fresh));
+    Open([&](TfSettings& dialog) {
+        dialog.EditCopiesCount->setText(QStringLiteral("12"));
+        dialog.EditBackupFolder->setText(ToQString(fresh));
+        dialog.BitBtnOK->click();
+        EXPECT_FALSE(dialog.isVisible());
+    });
+    EXPECT_EQ(settings.Int("BackupCount", -1), 12);
+    EXPECT_EQ(ReadIni("Common", "BACKUP"), fresh);
+    EXPECT_EQ(window->State().BackupPath, fresh);
+    EXPECT_TRUE(fs::is_directory(fresh));
 }
 
 // A vemly.ini that cannot be read is never written: the settings and the language dialogs say
