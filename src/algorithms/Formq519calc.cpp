@@ -2,7 +2,9 @@
 // input field, handing the last line back.
 #include "algorithms/Formq519calc.h"
 
+#include <QFontMetrics>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -47,7 +49,13 @@ TQ519Calc::TQ519Calc(QWidget* parent)
 }
 
 void TQ519Calc::BuildControls() {
-    setFixedSize(144, 236);
+    // The title bar shows the program's name whole: the window is as wide as the name needs
+    // beside the icon and the three buttons that the common desktops put into a title bar.
+    constexpr int kTitleBarRoom = 112;
+    QFont title = font();
+    title.setBold(true);
+    setFixedSize(
+        std::max(144, QFontMetrics(title).horizontalAdvance(windowTitle()) + kTitleBarRoom), 236);
     RichEditTablo = Named<QTextEdit>(this, "RichEditTablo");
     RichEditTablo->setReadOnly(true);
     // Lines are as wide as the tape, so that they stand right-aligned, and never wrap.
@@ -55,7 +63,7 @@ void TQ519Calc::BuildControls() {
     RichEditTablo->setWordWrapMode(QTextOption::NoWrap);
     RichEditTablo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     RichEditTablo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    RichEditTablo->setFixedSize(129, 77);
+    RichEditTablo->setFixedHeight(77);
     RichEditTablo->setFocusPolicy(Qt::NoFocus);
 
     auto button = [this](const char* name, const QString& caption) {
@@ -96,7 +104,7 @@ void TQ519Calc::BuildControls() {
                                       std::pair{BitBtnPr, "*"}, std::pair{BitBtnDev, "/"}})
         connect(control, &QPushButton::clicked, this, [this, op = op] { OperatorClick(op); });
 
-    Label1 = Named<QLabel>(this, "Label1", QStringLiteral("_ Q-519 ___________________"));
+    Label1 = Named<QLabel>(this, "Label1", QStringLiteral("_ Vemly ___________________"));
     Label1->setStyleSheet(QStringLiteral("font-family: Calibri; color: #808080"));
 
     auto* keys = new QGridLayout;
@@ -121,7 +129,12 @@ void TQ519Calc::BuildControls() {
     layout->setContentsMargins(7, 6, 7, 4);
     layout->setSpacing(6);
     layout->addWidget(RichEditTablo);
-    layout->addLayout(keys);
+    // The keys keep their size in the middle of a window that its title made wider.
+    auto* keysRow = new QHBoxLayout;
+    keysRow->addStretch();
+    keysRow->addLayout(keys);
+    keysRow->addStretch();
+    layout->addLayout(keysRow);
     layout->addStretch();
     layout->addWidget(Label1);
 

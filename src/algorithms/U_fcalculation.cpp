@@ -421,7 +421,6 @@ void TfCalculation::FormShow() {
         WidenColumnToTexts(*grid, 0, grid->columnWidth(0));
     Copy->setText(ToQString(read("PopupCopy")));
     Paste->setText(ToQString(read("PopupPaste")));
-    setWindowTitle(LabelHeader->text());
     for (int n = 1; n <= kVariableCount; ++n) {
         const std::string in = InData(n).Name;
         const std::string var = ToStdString(StringGridVars->item(n - 1, 0)->text().trimmed());
@@ -432,6 +431,8 @@ void TfCalculation::FormShow() {
     }
 
     ShowAlgorithm(*Algorithm);
+    // The title is the edited algorithm's name (the program's, for one without a name).
+    setWindowTitle(AlgName.empty() ? QStringLiteral("Vemly") : ToQString(AlgName));
     EnterViewMode();
     ColorAllLines();
     // Loading and colouring are no edits the user could undo.

@@ -43,9 +43,9 @@ std::string FirstChars(std::string_view text, size_t count) {
     return std::string(text);
 }
 
-// The separator of the thousands: the one of "," and "." that is not the user's decimal one.
-QChar GroupSeparator() {
-    return DecimalSeparator() == ',' ? u'.' : u',';
+// The separator of the thousands (GroupSeparator) as a character of a text.
+QChar GroupChar() {
+    return QChar::fromLatin1(GroupSeparator());
 }
 
 // A number written with its thousands grouped, the separators more than one: "-", one to three
@@ -53,7 +53,7 @@ QChar GroupSeparator() {
 // decimals ("1.234,56", "1.234.567"); while `typing`, one whose last group is still being typed
 // ("1.234.5", "1.234.").
 bool IsGrouped(const QString& text, bool typing) {
-    const QString group = QRegularExpression::escape(GroupSeparator());
+    const QString group = QRegularExpression::escape(GroupChar());
     const QString decimals = QRegularExpression::escape(QChar::fromLatin1(DecimalSeparator()));
     const QString pattern =
         typing ? QStringLiteral("-?\\d{1,3}(%1\\d{3})*%1\\d{0,3}").arg(group)
@@ -64,20 +64,16 @@ bool IsGrouped(const QString& text, bool typing) {
            QRegularExpression(QRegularExpression::anchoredPattern(pattern)).match(text).hasMatch();
 }
 
-// Whole thousands grouped as the user's locale writes them, without decimals: "-", one to three
-// digits not beginning with 0 and groups of three, each after the group separator ("1,234" and
-// "13,245" where "." is the decimal separator, "1.500" where it is ","; "0,125" is no thousands).
-// With a single separator the text may also be read as decimals, as the keys put it.
+// Whole thousands grouped as the user's locale writes them (IsGroupedThousands). With a single
+// separator the text may also be read as decimals, as the keys put it.
 bool IsThousands(const QString& text) {
-    const QString pattern = QStringLiteral("-?[1-9]\\d{0,2}(%1\\d{3})+")
-                                .arg(QRegularExpression::escape(GroupSeparator()));
-    return QRegularExpression(QRegularExpression::anchoredPattern(pattern)).match(text).hasMatch();
+    return IsGroupedThousands(ToStdString(text));
 }
 
 // The text without its group separators, `position` moved with it.
 QString Ungrouped(const QString& text, int& position) {
-    position -= static_cast<int>(text.left(position).count(GroupSeparator()));
-    return QString(text).remove(GroupSeparator());
+    position -= static_cast<int>(text.left(position).count(GroupChar()));
+    return QString(text).remove(GroupChar());
 }
 
 // Ends the typing of a grouped number: a whole one loses its group separators, so that the
@@ -217,7 +213,8 @@ bool TakeNumberField(QLineEdit& field, const std::string& message, QWidget* pare
     if (!field.isModified() || !IsThousands(typed)) return true;
     int position = 0;
     const QString thousands = Ungrouped(typed, position);
-    const QString decimals = QString(typed).replace(GroupSeparator(), QChar::fromLatin1(DecimalSeparator()));
+    const QString decimals =
+        QString(typed).replace(GroupChar(), QChar::fromLatin1(DecimalSeparator()));
     const TLangFile texts(ShellServices().LangPath() + "Main.lng");
     const QString ambiguous =
         ToQString(texts.Read("Main", "StrAmbiguousNumber",

@@ -12,6 +12,7 @@
 
 #include "exchange/HelperServices.h"
 #include "shell/MessageDlg.h"
+#include "shell/ProgramIcon.h"
 #include "shell/Ulanguage.h"
 
 namespace {
@@ -43,6 +44,7 @@ bool WaitForProcess(qint64 pid, const QElapsedTimer& clock) {
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
+    SetProgramIcon();
     THelperServices services;
     const TMainState& state = services.state;
     QElapsedTimer clock;

@@ -13,6 +13,7 @@
 #include "exchange/HelperServices.h"
 #include "exchange/StartupHelper.h"
 #include "exchange/U_dosprocesstomemo.h"
+#include "shell/ProgramIcon.h"
 
 namespace {
 
@@ -29,6 +30,7 @@ void EndOnRequest(int) {
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
+    SetProgramIcon();
     struct sigaction end {};
     end.sa_handler = EndOnRequest;
     sigaction(SIGTERM, &end, nullptr);

@@ -6,6 +6,7 @@
 
 #include <QLocale>
 #include <QString>
+#include <algorithm>
 
 namespace {
 
@@ -43,6 +44,26 @@ char DecimalSeparator() {
 
 void SetDecimalSeparator(char separator) {
     Separator() = separator;
+}
+
+char GroupSeparator() {
+    return DecimalSeparator() == ',' ? '.' : ',';
+}
+
+bool IsGroupedThousands(std::string_view text) {
+    if (text.starts_with('-')) text.remove_prefix(1);
+    const auto digits = [&text](std::size_t from, std::size_t count) {
+        return from + count <= text.size() &&
+               std::all_of(text.begin() + from, text.begin() + from + count,
+                           [](char c) { return c >= '0' && c <= '9'; });
+    };
+    const std::size_t lead = text.find(GroupSeparator());
+    if (lead == 0 || lead > 3 || lead == std::string_view::npos || text[0] == '0' ||
+        !digits(0, lead))
+        return false;
+    for (std::size_t at = lead; at < text.size(); at += 4)
+        if (text[at] != GroupSeparator() || !digits(at + 1, 3)) return false;
+    return true;
 }
 
 int GetUserDefaultLangID() {

@@ -71,12 +71,14 @@ TfCreateTemplate::TfCreateTemplate(QWidget* parent, int objectType, std::string 
     EditSource = Named<QLineEdit>(this, "EditSource");
     ApplyFieldRule(*EditSource, InputLineRule());
     BitBtnSource = Named<QPushButton>(this, "BitBtnSource", QStringLiteral("..."));
+    // The name and the description are lines of the template's header: a paste loses the
+    // breaks around it, as in every one-line field.
     EditName = Named<QLineEdit>(this, "EditName");
-    EditName->setMaxLength(100);
+    ApplyFieldRule(*EditName, InputLineRule(kTemplateNameLength));
     // A long name shows whole; the source's path and the description have as much room.
     EditName->setMinimumWidth(CharactersWidth(*EditName, kWholeNameLength));
     EditDescript = Named<QLineEdit>(this, "EditDescript");
-    EditDescript->setMaxLength(150);
+    ApplyFieldRule(*EditDescript, InputLineRule(kTemplateDescriptLength));
     ComboBoxOffice = Named<QComboBox>(this, "ComboBoxOffice");
     ComboBoxOffice->addItems(
         {QStringLiteral("Microsoft Office (Word)"), QStringLiteral("OpenOffice / LibreOffice Writer")});

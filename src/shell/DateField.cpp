@@ -18,6 +18,7 @@
 #include "shell/ShellServices.h"
 #include "shell/Ulanguage.h"
 #include "store/FieldRules.h"
+#include "store/FieldRules_widgets.h"
 
 namespace {
 
@@ -87,6 +88,9 @@ TDateField::TDateField(QWidget* parent)
     QAction* open = addAction(style()->standardIcon(QStyle::SP_ArrowDown), TrailingPosition);
     connect(open, &QAction::triggered, this, &TDateField::ShowCalendar);
     connect(this, &QLineEdit::textEdited, this, &TDateField::ReadTyped);
+    // A date pasted from a spreadsheet's cell brings a line break: it goes, as in every one-line
+    // field, so that the field and its messages show the text on one line.
+    ApplyFieldRule(*this, InputLineRule());
     ShowText();
 }
 
@@ -140,9 +144,18 @@ void TDateField::focusOutEvent(QFocusEvent* event) {
     // message box) or the dialog closing leave the typing as it is.
     const Qt::FocusReason reason = event->reason();
     if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason &&
-        !FinishTyping() && reason == Qt::MouseFocusReason)
-        SwallowTheClick();
+        !FinishTyping()) {
+        if (reason == Qt::MouseFocusReason)
+            SwallowTheClick();
+        else
+            TakeBackTheFocus();
+    }
     QLineEdit::focusOutEvent(event);
+}
+
+void TDateField::TakeBackTheFocus() {
+    // The focus is still on its way to the next control: it comes back once it got there.
+    QTimer::singleShot(0, this, [this] { setFocus(Qt::OtherFocusReason); });
 }
 
 void TDateField::SwallowTheClick() {

@@ -23,11 +23,13 @@ std::string DateOutOfRangeMessage(const QString& text);
 // finishes the typing: a text that names a date is shown in the format; a text that names none is
 // refused with a message ("StrDateIncorrect" of Main.lng [Main]), and the field shows its earlier
 // date again. A click that left the field with such a text goes no further (a click on OK books
-// nothing) and the focus comes back to the field. It holds only the days the program computes
-// with (FirstProgramDay to LastProgramDay, store/FieldRules.h): a text that names a day outside
-// them is refused with its own message ("StrDateOutOfRange"), and setDate passes such a day over.
-// The button at its right end, F4 and Alt+Down open the calendar, where a click or Enter takes a
-// day; Up and Down move the date by one day.
+// nothing), and whichever way the field was left (a click, Tab), the focus comes back to it.
+// Line breaks and tabs pasted around a text go, as in every one-line field (ApplyFieldRule). It
+// holds only the days the program computes with (FirstProgramDay to LastProgramDay,
+// store/FieldRules.h): a text that names a day outside them is refused with its own message
+// ("StrDateOutOfRange"), and setDate passes such a day over. The button at its right end, F4 and
+// Alt+Down open the calendar, where a click or Enter takes a day; Up and Down move the date by one
+// day.
 class TDateField : public QLineEdit {
     Q_OBJECT
 
@@ -65,6 +67,8 @@ private:
     // A click elsewhere gave the focus away before it reached its widget, and the typing it ended
     // was refused: the click, which comes right after, goes no further.
     void SwallowTheClick();
+    // Tab or another key took the focus away with a refused typing: it comes back to the field.
+    void TakeBackTheFocus();
     void Take(const QDate& date);
     void ShowText();
     void MarkNoDate(bool noDate);

@@ -55,6 +55,7 @@
 #include "shell/BudgetList.h"
 #include "shell/InstalledData.h"
 #include "shell/MessageDlg.h"
+#include "shell/ProgramIcon.h"
 #include "shell/ShellOpen.h"
 #include "shell/ShellServices.h"
 #include "shell/TreePopup.h"
@@ -227,6 +228,7 @@ QVariant TTreeNode::data(int column, int role) const {
 TfMain::TfMain() : previousServices_(shell_services_detail::installed) {
     SetShellServices(this);
     SetGlobalErrorsWindow(ShowGlobalErrors);
+    SetProgramIcon();
     BuildWindow();
     fInProcess1 = new TfInProcess1(this);
     fChoice = new TfChoice(*this);

@@ -17,6 +17,7 @@
 #include "platform/Database.h"
 #include "platform/EventLoop.h"
 #include "platform/IniFile.h"
+#include "platform/Locale.h"
 #include "platform/Text.h"
 #include "shell/MessageDlg.h"
 #include "shell/U_formmain.h"
@@ -96,7 +97,9 @@ bool IsWholePath(const std::string& folder) {
 std::optional<int> ParseCount(std::string_view text) {
     const std::size_t begin = text.find_first_not_of(" \t");
     if (begin == std::string_view::npos) return std::nullopt;
-    const std::string_view trimmed = text.substr(begin, text.find_last_not_of(" \t") + 1 - begin);
+    std::string trimmed(text.substr(begin, text.find_last_not_of(" \t") + 1 - begin));
+    // A count has no decimals: thousands grouped as the user's locale writes them are thousands.
+    if (IsGroupedThousands(trimmed)) std::erase(trimmed, GroupSeparator());
     int value = 0;
     const char* end = trimmed.data() + trimmed.size();
     const auto [stop, error] = std::from_chars(trimmed.data(), end, value);

@@ -16,7 +16,9 @@ class QToolButton;
 class TfMain;
 
 // A count as typed: a whole number of 0 or more that fits an integer, blanks around it
-// allowed; anything else (empty, a sign, a letter, too large) gives none.
+// allowed, its thousands grouped as the user's locale writes them or not at all ("1.000" in
+// German, "1,000" in English); anything else (empty, a sign, a letter, decimals, too large)
+// gives none.
 std::optional<int> ParseCount(std::string_view text);
 
 // Opened by the main window's Settings command, shown modally; frees itself when closed.

@@ -262,6 +262,12 @@ const TFieldRule& InputLineRule() {
     return rule;
 }
 
+const TFieldRule& InputLineRule(int length) {
+    // One rule per length, never moved: a field reads its rule for as long as it lives.
+    static std::map<int, TFieldRule> rules;
+    return rules.try_emplace(length, Line(length)).first->second;
+}
+
 std::size_t CharacterCount(std::string_view text) {
     return static_cast<std::size_t>(
         std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; }));

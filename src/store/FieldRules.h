@@ -70,6 +70,8 @@ inline constexpr int kBudgetDescriptLength = 250, kBudgetPathLength = 250;
 inline constexpr int kShortTextLength = 99;
 // A picture's file name.
 inline constexpr int kPictureNameLength = 100;
+// A report template's name and description, as the template creation dialog takes them.
+inline constexpr int kTemplateNameLength = 100, kTemplateDescriptLength = 150;
 // A text of a line edit or grid cell without a limit of its own (Qt's limit of a line edit):
 // table cells, an algorithm's name, description, data names, parameters and variable
 // descriptions.
@@ -120,6 +122,9 @@ const TFieldRule& ValueFieldRule();
 // as a line edit takes (Line, kLineLength), so that what a paste brings with a text is dropped
 // by the one rule of the table's fields, and a file is named exactly as its field shows.
 const TFieldRule& InputLineRule();
+// The rule of a one-line input that is no field of a table but has a length of its own (a report
+// template's name and description, which the template's header holds): Line of that length.
+const TFieldRule& InputLineRule(int length);
 
 // ---- The checks
 

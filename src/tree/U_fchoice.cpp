@@ -346,11 +346,12 @@ void TfChoice::TreeViewChoiceCustomDrawItem(const TChoiceNode& node,
         std::find(AllowedTypes.begin(), AllowedTypes.end(), node.Info.Type) != AllowedTypes.end();
     const bool selected = option.state.testFlag(QStyle::State_Selected);
     QPalette& palette = option.palette;
-    if (!allowed) {
+    // The moved object is green whatever its type: a pay or a table as much as a folder.
+    if (!selected && Mode == kModeMove && node.Info.ID == moved_.ID) {
+        palette.setColor(QPalette::Text, kGreen);
+    } else if (!allowed) {
         option.state.setFlag(QStyle::State_Selected, false);
         palette.setColor(QPalette::Text, palette.color(QPalette::Disabled, QPalette::WindowText));
-    } else if (!selected && Mode == kModeMove && node.Info.ID == moved_.ID) {
-        palette.setColor(QPalette::Text, kGreen);
     }
 }
 

@@ -65,6 +65,19 @@ TEST_F(Editor, OpensInViewModeAndEditModeIsForGood) {
     EXPECT_TRUE(Enabled(e.BitBtnEdit) == false);
 }
 
+// The window's title is the algorithm's name, and the program's for one without a name; it is
+// never empty (the desktop would show the executable's name).
+TEST_F(Editor, TheTitleIsTheAlgorithmsName) {
+    for (const auto& [name, title] :
+         {std::pair{"Electricity tariff", "Electricity tariff"}, std::pair{"", "Vemly"}}) {
+        Algorithm01 a;
+        a.Name = name;
+        a.Text = "[V001()] = 1";
+        EXPECT_EQ(ToStdString(Open(a).windowTitle()), title);
+        delete editor.data();
+    }
+}
+
 // OK asks; a valid text is stored; an invalid one lists its errors modally and asks again.
 TEST_F(Editor, OkAndTheInvalidQuestion) {
     const struct {

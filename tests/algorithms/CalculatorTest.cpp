@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextEdit>
+#include <cstdlib>
 
 #include "algorithms/Formq519calc.h"
 #include "common/ScopedMessageDlg.h"
@@ -51,6 +54,21 @@ protected:
 };
 
 using Lines = std::vector<std::string>;
+
+// The title bar shows the program's name whole beside its icon and buttons (a desktop's title
+// bar cut it to "V... ly"), and the bottom line names the program. Its picture is saved for a
+// look (VEMLY_SCREENSHOTS names the folder).
+TEST_F(Calculator, TheTitleBarHasRoomForTheProgramsName) {
+    Open("12");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(calc->windowTitle(), QStringLiteral("Vemly"));
+    QFont bold = calc->font();
+    bold.setBold(true);
+    EXPECT_GE(calc->width(), QFontMetrics(bold).horizontalAdvance(calc->windowTitle()) + 112);
+    EXPECT_EQ(calc->Label1->text(), QStringLiteral("_ Vemly ___________________"));
+    if (const char* folder = std::getenv("VEMLY_SCREENSHOTS"))
+        calc->grab().save(QString::fromLocal8Bit(folder) + QStringLiteral("/calculator.png"));
+}
 
 TEST_F(Calculator, TypingContinuesTheStartText) {
     Open("100");

@@ -15,6 +15,7 @@
 #include <iterator>
 #include <memory>
 
+#include "common/PastedText.h"
 #include "common/RecordedUrls.h"
 #include "common/ScopedMessageDlg.h"
 #include "common/TextsFit.h"
@@ -214,6 +215,23 @@ TEST_F(ReportWindow, TheTemplateDialogShowsALongNameWhole) {
         EXPECT_TRUE(ShowsWhole(*field)) << text;
     }
     EXPECT_EQ(CutLabels(dialog), std::vector<std::string>{});
+}
+
+// The name and the description are one-line fields: a pasted cell loses the tab and line
+// break around it and a run of them inside becomes a blank; each takes as many characters as
+// before, and a longer paste is refused whole, the field keeping its text.
+TEST_F(ReportWindow, TheTemplateDialogsNameAndDescriptionTakeOneLine) {
+    TfCreateTemplate dialog(report, report->ObjectType, report->TemplatesDir, [] {});
+    dialog.setAttribute(Qt::WA_DeleteOnClose, false);
+    dialog.show();
+    const std::pair<QLineEdit*, int> cases[] = {{dialog.EditName, 100}, {dialog.EditDescript, 150}};
+    for (const auto& [field, length] : cases) {
+        SCOPED_TRACE(ToStdString(field->objectName()));
+        PasteInto(*field, QStringLiteral("\tPhone\r\nlist\n"));
+        EXPECT_EQ(field->text(), QStringLiteral("Phone list"));
+        EXPECT_TRUE(TakesAtMost(*field, length));
+        EXPECT_EQ(field->text(), QStringLiteral("Phone list"));
+    }
 }
 
 TEST_F(ReportWindow, TheFramesReportButtonWorksOutsideEditModeOnly) {

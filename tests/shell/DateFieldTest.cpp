@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "common/FakeShellServices.h"
+#include "common/PastedText.h"
 #include "common/ScopedMessageDlg.h"
 #include "common/TestFolders.h"
 #include "common/TypedDates.h"
@@ -133,6 +134,44 @@ TEST_F(DateField, AClickOnOKWithATextThatIsNoDateBooksNothing) {
         }
         EXPECT_EQ(accepted.count(), 1);
         EXPECT_EQ(field->date(), c.taken);
+    }
+}
+
+// A date pasted from a spreadsheet's cell brings a line break: it goes, so that a date is taken
+// and a text that names none is named on one line. Tab away from a refused text brings the
+// focus back to the field, as a click does.
+TEST_F(DateField, APastedCellIsReadOnOneLineAndARefusalKeepsTheFocus) {
+    const QDate held(2026, 3, 15);
+    const QString twoDigitYear =
+        TypedDate(QDate(2026, 1, 1)).replace(QStringLiteral("2026"), QStringLiteral("26"));
+    const struct {
+        QString pasted;
+        QString shown;  // the field's text once pasted
+        bool refused;
+    } cases[] = {{TypedDate(QDate(2026, 2, 1)) + QStringLiteral("\r\n"),
+                  TypedDate(QDate(2026, 2, 1)), false},
+                 {twoDigitYear + QStringLiteral("\n"), twoDigitYear, true}};
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(ToStdString(c.pasted));
+        field->setDate(held);
+        field->setFocus();
+        ScopedMessageDlg boxes;
+        PasteInto(*field, c.pasted);
+        EXPECT_EQ(field->text(), c.shown);
+        QTest::keyClick(field, Qt::Key_Tab);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(boxes.Calls().size(), c.refused ? 1u : 0u);
+        if (c.refused) {
+            EXPECT_NE(boxes.Texts()[0].find("\"" + ToStdString(c.shown) + "\" is not a date"),
+                      std::string::npos);
+            EXPECT_TRUE(field->hasFocus());
+            EXPECT_EQ(field->date(), held);
+        } else {
+            EXPECT_TRUE(ok->hasFocus());
+            EXPECT_EQ(field->date(), QDate(2026, 2, 1));
+        }
     }
 }
 

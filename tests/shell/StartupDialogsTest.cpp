@@ -29,6 +29,7 @@
 #include "common/HeldUsersData.h"
 #include "common/PastedText.h"
 #include "common/TextsFit.h"
+#include "decimal/SeparatorScope.h"
 #include "platform/Database.h"
 #include "platform/IniFile.h"
 #include "platform/Text.h"
@@ -544,6 +545,27 @@ TEST(ParseCount, TakesWholeNumbersOfZeroOrMore) {
                  {"99999999999999999999", {}}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
+        EXPECT_EQ(ParseCount(c.text), c.count);
+    }
+}
+
+// A count has no decimals: thousands grouped as the user's locale writes them are thousands
+// ("1.000" in German), while the decimal separator, or groups that are no thousands, are refused.
+TEST(ParseCount, ReadsThousandsGroupedAsTheLocaleWritesThem) {
+    const struct {
+        char separator;
+        const char* text;
+        std::optional<int> count;
+    } cases[] = {{',', "1.000", 1000},       {',', "12.345.678", 12345678},
+                 {',', " 2.500 ", 2500},     {',', "1,000", {}},
+                 {',', "1.00", {}},          {',', "1.0000", {}},
+                 {',', ".500", {}},          {',', "0.500", {}},
+                 {',', "1..000", {}},        {'.', "1,000", 1000},
+                 {'.', "1.000", {}},         {'.', "1,000,000", 1000000},
+                 {',', "2.147.483.648", {}}, {',', "-1.000", {}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(1, c.separator) + " " + c.text);
+        SeparatorScope scope(c.separator);
         EXPECT_EQ(ParseCount(c.text), c.count);
     }
 }

@@ -5,8 +5,10 @@
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QDialog>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -37,6 +39,18 @@ protected:
 
 // The frame being left finishes its edits while the members still describe its node; the new
 // node's frame is shown after the members and the open budget changed.
+// The main window gives the program's icon to every window: itself, a dialog, a message box.
+TEST_F(FramesTest, EveryWindowCarriesTheProgramsIcon) {
+    const auto carries = [](const QWidget& window) {
+        return window.windowIcon().availableSizes().contains(QSize(64, 64));
+    };
+    EXPECT_TRUE(carries(Create()));
+    QDialog dialog;
+    EXPECT_TRUE(carries(dialog));
+    QMessageBox box;
+    EXPECT_TRUE(carries(box));
+}
+
 TEST_F(FramesTest, ASelectionLeavesTheOldFrameThenShowsTheNewOne) {
     TfMain& main = StartWith({{otFolder, "folder"}, {otTable, "table"}});
     int leftObject = -2;

@@ -442,6 +442,21 @@ TEST_F(ChoiceTest, FoldersAndTheRootAreDrawnAsUsualOtherNodesGreyAndTheMovedObje
         EXPECT_EQ(option.state.testFlag(QStyle::State_Selected), c.drawnSelected);
     }
     choice->BtnExit->click();
+
+    // A moved object that is no folder (the table List) is green too while not selected; selected,
+    // it is a node the move does not take, grey.
+    Open(23);
+    for (const auto& [selected, colour] :
+         {std::pair{false, QColor(0, 128, 0)}, std::pair{true, grey}}) {
+        SCOPED_TRACE(selected);
+        QStyleOptionViewItem option;
+        option.palette = palette;
+        option.state.setFlag(QStyle::State_Selected, selected);
+        choice->TreeViewChoiceCustomDrawItem(*static_cast<TChoiceNode*>(Node(23)), option);
+        EXPECT_EQ(option.palette.color(QPalette::Text), colour);
+        EXPECT_FALSE(option.state.testFlag(QStyle::State_Selected));
+    }
+    choice->BtnExit->click();
 }
 
 TEST_F(ChoiceTest, ThePopupOffersMoveForObjectsAndOpensTheChooserWithItsHelp) {
