@@ -6,8 +6,10 @@
 // table that the dialogs and the journal's kinds read), each pair of rows by the cross-row rules
 // (what the program keeps unique, what has one owner, what a datum reads), and the whole by a
 // short list of whole-set rules: one tree of bounded depth (kMaxTreeDepth), algorithm data that
-// name an object of their type and read nothing the data chooser forbids, unique keys, and for a
-// whole budget its fixed objects and its pending file work. Every refusal names the table, the
+// name an object of their type and read nothing the data chooser forbids (a branch holds no
+// numbers whose algorithms read each other in a ring, algorithms/NumberRings.h; a whole budget
+// made before the chooser refused a ring may hold one, which its recalculation names), unique
+// keys, and for a whole budget its fixed objects and its pending file work. Every refusal names the table, the
 // object and the field, with the reason.
 #pragma once
 

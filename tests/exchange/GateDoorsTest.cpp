@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
+#include "algorithms/Uq519algorithm01.h"
 #include "common/BudgetDump.h"
 #include "common/CraftedTables.h"
 #include "common/ScopedHome.h"
@@ -240,6 +242,85 @@ TEST_F(GateDoors, EachRuleIsKeptAtEveryDoor) {
             ASSERT_TRUE(refused);
             EXPECT_EQ(*refused, (TSetVerdict{craft.fault, worded("the budget")}));
         }
+    }
+}
+
+// Numbers whose algorithms read each other in a ring of two and of three: the import refuses the
+// branch naming them, the export's own check refuses to pack it, while a budget and a backup
+// made before the dialogs refused a ring open and recover; the recalculation of the recovered
+// budget then names the ring in the error window and stops the budget.
+TEST_F(GateDoors, ARingOfNumbersIsRefusedByTheImportAndNamedByARecalculation) {
+    // Number 15 reads pay 16 and the calendar from 44500 on; Echo (17) reads 15 and Third (18)
+    // reads Echo, each from 44600 on, where 15's algorithm item holds.
+    const auto number = [this](int id, const char* name, int reads) {
+        AddRow("Objects.db", {{"ID", id},
+                              {"IDParent", 11},
+                              {"Type", int(otNumber)},
+                              {"Expanded", "N"},
+                              {"Name", name},
+                              {"Descript", ""}});
+        AddRow("Numbers.db", {{"ID", id},
+                              {"DateBegin", 44600.0},
+                              {"ItemType", "A"},
+                              {"IDAlg", SaveAlgorithmReading(id, {{reads, int(otNumber)}})}});
+    };
+    number(17, "Echo", 15);
+    number(18, "Third", 17);
+    const struct {
+        const char* what;
+        int reads;  // what number 15's algorithm is made to read
+        std::string ring, named;
+    } rings[] = {
+        {"two", 17, "15 \"Number\" → 17 \"Echo\" → 15 \"Number\"",
+         "\"Number\" → \"Echo\" → \"Number\""},
+        {"three", 18, "15 \"Number\" → 18 \"Third\" → 17 \"Echo\" → 15 \"Number\"",
+         "\"Number\" → \"Third\" → \"Echo\" → \"Number\""},
+    };
+    AddBudgetRow(target);
+    // The error window as the main window's: shown, then the budget stopped.
+    const auto windows = std::make_shared<int>(0);
+    const std::shared_ptr<void> restore(
+        nullptr, [previous = SetGlobalErrorsWindow([this, windows] {
+                      ++*windows;
+                      shell.StopBudget();
+                  })](void*) mutable { SetGlobalErrorsWindow(std::move(previous)); });
+    for (const auto& ring : rings) {
+        SCOPED_TRACE(ring.what);
+        const std::string sql =
+            "UPDATE AlgExtData SET TypeObject = 50, IDObject = " + std::to_string(ring.reads) +
+            ", SubSource = 0 WHERE IDAlg = 1";
+        EXPECT_EQ(AtTheImport(sql),
+                  "AlgExtData, field IDObject: the algorithms of these numbers read each other in "
+                  "a ring: " +
+                      ring.ring);
+        EXPECT_EQ(AtTheOpening(sql), std::nullopt);
+        std::string archive;
+        EXPECT_EQ(AtTheRecovery(sql, archive), std::nullopt);
+        fs::remove(target + ".recovery-checked");  // the next recovery is another request's
+
+        // The export of the branch holding the ring is refused by its own check.
+        Switch(target);
+        ASSERT_EQ(BuildBranchSet(11), TBranchSet::Built);
+        const TArchiveCheck check = CheckBuiltBranchSet();
+        EXPECT_EQ(check.Problem, TArchiveProblem::BadValue);
+        EXPECT_NE(check.Detail.find(ring.ring), std::string::npos) << check.Detail;
+        ShellServices().ClearTempFolder();
+
+        // The recovered budget's recalculation: pay 16's charge reads number 15.
+        shell.index.Build(dm.TableBudgets, shell.state);
+        ResetGlobalErrors();
+        *windows = 0;
+        shell.stopRequests = 0;
+        const bool stop = false;
+        RebuildCalendarEntries(45000, 45040);
+        EXPECT_FALSE(RecalculateBudget(stop, nullptr, nullptr, 45000, 45040));
+        EXPECT_EQ(*windows, 1);
+        EXPECT_EQ(shell.stopRequests, 1);
+        ASSERT_FALSE(ErrWatch().Errors.empty());
+        EXPECT_EQ(ErrWatch().Errors.front().ErrCode, kErrNumbersInRing);
+        EXPECT_EQ(ErrWatch().Errors.front().Text, ring.named);
+        ResetGlobalErrors();
+        Switch(budget);
     }
 }
 
