@@ -15,6 +15,7 @@
 #include "exchange/ExchangeFixture.h"
 #include "exchange/RestartRequests.h"
 #include "exchange/SameDump.h"
+#include "shell/BudgetList.h"
 #include "store/FieldRules.h"
 #include "store/ObjectTree.h"
 #include "store/SetGate.h"
@@ -321,6 +322,75 @@ TEST_F(GateDoors, ARingOfNumbersIsRefusedByTheImportAndNamedByARecalculation) {
         EXPECT_EQ(ErrWatch().Errors.front().Text, ring.named);
         ResetGlobalErrors();
         Switch(budget);
+    }
+}
+
+// A whole budget lacking an entry of the empty budget (as a backup of a budget whose Files was a
+// link, which the backup left out) is refused by the recovery before anything is moved, and by
+// the opening, the budget as it was. The backup no longer leaves such a folder out: a link in its
+// place is named and the folder packed empty, so that the backup recovers to a complete budget
+// with no byte from where the link led. The program's own backup of a used budget passes
+// (OwnBudgetRoundTrip).
+TEST_F(GateDoors, AWholeBudgetLackingAnEntryOfTheEmptyBudgetIsRefusedAtEveryDoor) {
+    const struct {
+        const char* entry;
+        const char* recoveryKey;  // a budget without its tables holds no budget data
+    } entries[] = {
+        {"Files", "ArcNotWhole"},
+        {"Images", "ArcNotWhole"},
+        {"VLBudget.ini", "ArcNotWhole"},
+        {"tables.sqlite", "ArcNoTables"},
+    };
+    const std::string archive = Archive("lacking.vlbackup");
+    for (const auto& lacking : entries) {
+        SCOPED_TRACE(lacking.entry);
+        const std::string copy = CraftedBudget("lacking", "");
+        fs::remove_all(fs::path(copy) / lacking.entry);
+        fs::remove(archive);
+        ASSERT_EQ(BackupBudget(copy, archive), std::nullopt);
+        const std::string before = DumpBudget(target);
+        const TRequestResult failure = RecoverBudget(target, archive, "lacking");
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->Key, lacking.recoveryKey);
+        if (failure->Key == "ArcNotWhole") {
+            EXPECT_EQ(failure->Detail, archive + "\n" + lacking.entry);
+        }
+        ExpectSameDump(DumpBudget(target), before);
+        EXPECT_FALSE(fs::exists(target + ".recovery"));
+
+        if (std::string(lacking.entry) == "tables.sqlite") continue;
+        ForgetSeals();
+        const std::string unopened = DumpBudget(copy);
+        try {
+            dm.OpenBudget(copy);
+            ADD_FAILURE() << "opened";
+            Switch(budget);
+        } catch (const EBudgetRefused& refused) {
+            EXPECT_EQ(refused.Verdict(), (TSetVerdict{TSetFault::NotWhole, lacking.entry}));
+            EXPECT_NE(std::string(refused.what()).find("Its folder lacks what every budget holds"),
+                      std::string::npos)
+                << refused.what();
+            ExpectSameDump(DumpBudget(copy), unopened);
+        }
+    }
+
+    const fs::path outside = folders.Root() + "/outside";
+    WriteFile(outside / "DIR14" / "secret.txt", "outside bytes");
+    WriteFile(outside / "IMG13" / "secret.jpg", "outside bytes");
+    for (const char* linked : {"Files", "Images"}) {
+        SCOPED_TRACE(linked);
+        const std::string copy = CraftedBudget("linked", "");
+        fs::remove_all(fs::path(copy) / linked);
+        fs::create_directory_symlink(outside, fs::path(copy) / linked);
+        fs::remove(archive);
+        TLeftOut leftOut;
+        ASSERT_EQ(BackupBudget(copy, archive, &leftOut), std::nullopt);
+        EXPECT_EQ(leftOut, TLeftOut{copy + "/" + linked});
+        fs::remove(target + ".recovery-checked");  // each recovery another request's
+        ASSERT_EQ(RecoverBudget(target, archive, linked), std::nullopt);
+        EXPECT_EQ(IsBudgetComplete(folders.DataPath(), target), 1);
+        EXPECT_TRUE(fs::is_empty(fs::path(target) / linked));
+        EXPECT_FALSE(fs::is_symlink(fs::path(target) / linked));
     }
 }
 
