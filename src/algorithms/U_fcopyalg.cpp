@@ -16,6 +16,7 @@
 
 #include "algorithms/U_fcalculation.h"
 #include "algorithms/Ugetdata.h"
+#include "algorithms/Uq519algtextformat.h"
 #include "platform/Table.h"
 #include "platform/TableFilter.h"
 #include "platform/TableGridModel.h"
@@ -53,15 +54,15 @@ private:
     TTableGridModel& model_;
 };
 
-// Whether a datum of the algorithm reads the number `owner`: the data chooser never lets a
-// number's algorithm read the number itself, whose value it would be calculated from without
-// end, so no copy brings such a datum in either.
-bool ReadsNumber(int algorithm, int owner) {
-    TBudgetTable data(tbl::AlgExtData, false,
-                      Where(fld::IDAlg) == algorithm &&
-                          Where(fld::TypeObject) == int(kSourceNumber) &&
-                          Where(fld::IDObject) == owner);
-    return !data.IsEmpty();
+// The numbers that the algorithm's data read, in the data's order.
+std::vector<std::int64_t> NumbersRead(int algorithm) {
+    std::vector<std::int64_t> numbers;
+    for (TBudgetTable data(
+             tbl::AlgExtData, false,
+             Where(fld::IDAlg) == algorithm && Where(fld::TypeObject) == int(kSourceNumber));
+         !data.Eof(); data.Next())
+        numbers.push_back(data.FieldByName(fld::IDObject).AsInteger());
+    return numbers;
 }
 
 }  // namespace
@@ -131,6 +132,11 @@ void TfCopyAlg::FormShow() {
     ReadsOwnerStr = texts.Read("CopyAlg", "ReadsOwnerStr",
                                "Its data read the number whose algorithm is being edited, which "
                                "cannot be its own initial datum.");
+    ClosesRingStr = texts.Read("CopyAlg", "ClosesRingStr",
+                               "Its data read a number whose value is calculated from the number "
+                               "whose algorithm is being edited: the numbers would read each "
+                               "other in a ring, [Ring].");
+    reads_ = NumberReadsOfOpenBudget();
     LoadDescription(ShellServices().LangPath() + "CopyAlgTxt01.lng", *MemoDescript);
     setWindowTitle(findChild<QLabel*>(QStringLiteral("LabelHeader"))->text());
     model_->SetTitle(0, ToQString(NameAlgStr));
@@ -162,25 +168,34 @@ void TfCopyAlg::DataSource1DataChange() {
     }
     // A new algorithm has the ID 0, as an empty list does: nothing to copy then either.
     const bool own = CurrentID() == editor_.AlgID;
-    const bool readsOwner = !own && ReadsOwner();
-    if (readsOwner) RichEditDetail->append(ToQString(ReadsOwnerStr));
-    BitBtnOK->setEnabled(!own && !readsOwner);
+    const std::vector<std::int64_t> ring = own ? std::vector<std::int64_t>() : RingClosed();
+    if (ring.size() == 1)
+        RichEditDetail->append(ToQString(ReadsOwnerStr));
+    else if (!ring.empty())
+        RichEditDetail->append(
+            ToQString(ReplaceAllText(ClosesRingStr, "[Ring]", RingOfNames(ring))));
+    BitBtnOK->setEnabled(!own && ring.empty());
     QPalette palette = RichEditDetail->palette();
     palette.setColor(QPalette::Text,
                      own ? QApplication::palette().color(QPalette::Disabled, QPalette::Text)
-                     : readsOwner
+                     : !ring.empty()
                          ? QColor(Qt::red)
                          : QApplication::palette().color(QPalette::Active, QPalette::Text));
     RichEditDetail->setPalette(palette);
 }
 
-bool TfCopyAlg::ReadsOwner() const {
-    return CurrentID() != 0 && ReadsNumber(CurrentID(), editor_.AlgIDParent);
+std::vector<std::int64_t> TfCopyAlg::RingClosed() const {
+    if (CurrentID() == 0) return {};
+    for (const std::int64_t number : NumbersRead(CurrentID()))
+        if (std::vector<std::int64_t> ring = reads_.RingClosedBy(editor_.AlgIDParent, number);
+            !ring.empty())
+            return ring;
+    return {};
 }
 
 void TfCopyAlg::accept() {
     const int id = CurrentID();
-    if (id == 0 || id == editor_.AlgID || ReadsOwner()) return;
+    if (id == 0 || id == editor_.AlgID || !RingClosed().empty()) return;
     const int algId = editor_.AlgID;
     const int parent = editor_.AlgIDParent;
     const std::string name = editor_.AlgName;

@@ -2,9 +2,12 @@
 // the algorithm editor in place of the one being edited, whose identity stays.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "algorithms/NumberRings.h"
 #include "shell/DialogBase.h"
 
 class QPlainTextEdit;
@@ -24,14 +27,17 @@ public:
     explicit TfCopyAlg(TfCalculation& editor);
     ~TfCopyAlg() override;
 
-    std::string NameAlgStr, DescrAlgStr, ReadsOwnerStr;
+    std::string NameAlgStr, DescrAlgStr, ReadsOwnerStr, ClosesRingStr;
 
     // The current row changed: its name and description below the list; OK only for another
     // algorithm than the edited one, and one none of whose data reads the number that owns the
-    // edited algorithm (the refusal said in red below them).
+    // edited algorithm, or a number whose value is calculated from it (the refusal said in red
+    // below them, a ring longer than one named).
     void DataSource1DataChange();
-    // Whether a datum of the current row's algorithm reads the number that owns the edited one.
-    bool ReadsOwner() const;
+    // The ring of numbers that the current row's algorithm would close as the algorithm of the
+    // number that owns the edited one (only that number when a datum reads it); empty when it
+    // closes none (TNumberReads::RingClosedBy, the data in their order).
+    std::vector<std::int64_t> RingClosed() const;
     // The ID of the grid's current row; 0 when there is none.
     int CurrentID() const;
 
@@ -48,4 +54,6 @@ private:
     TfCalculation& editor_;
     TTableGridModel* model_;
     std::unique_ptr<TFilterScope> borrowed_;
+    // What the budget's numbers read at the show.
+    TNumberReads reads_;
 };

@@ -138,7 +138,7 @@ TfrChoiceDataSource::TfrChoiceDataSource(QWidget* parent, const QColor& memoColo
     connect(ComboBoxVar, &QComboBox::activated, this, &TfrChoiceDataSource::EditDayChange);
 }
 
-std::string TfrChoiceDataSource::ReadTexts(const TLangFile& texts) {
+TfrChoiceDataSource::TWarnings TfrChoiceDataSource::ReadTexts(const TLangFile& texts) {
     ReadCaptions(*this, texts, kSection);
     MemoDescript->setPlainText(ToQString(texts.Read(kSection, "Descript", "")));
     ComboBoxSubSource->clear();
@@ -151,7 +151,11 @@ std::string TfrChoiceDataSource::ReadTexts(const TLangFile& texts) {
         ComboBoxSubDate->addItem(ToQString(texts.Read(kSection, "SubDate" + std::to_string(n), "")));
     ComboBoxSubDate->setCurrentIndex(0);
     ShowParamControls(false, false, false);
-    return texts.Read(kSection, "WarningStr", "");
+    return {texts.Read(kSection, "WarningStr", ""),
+            texts.Read(kSection, "WarningRing",
+                       "This number's value is calculated from the number whose algorithm is "
+                       "being edited, so it cannot be its initial datum: the numbers would read "
+                       "each other in a ring, [Ring].")};
 }
 
 void TfrChoiceDataSource::ShowParamControls(bool day, bool monthDecr, bool variable) {

@@ -23,10 +23,17 @@ class TfrChoiceDataSource : public QFrame {
 public:
     TfrChoiceDataSource(QWidget* parent, const QColor& memoColor);
 
+    // The warnings of a number that cannot be chosen: it is the number whose algorithm is
+    // edited ("WarningStr"), or its value is calculated from that number, so that the two would
+    // read each other in a ring ("WarningRing", "[Ring]" standing for the ring).
+    struct TWarnings {
+        std::string Excluded;
+        std::string Ring;
+    };
     // The captions, the description line, the 26 sub-sources and 7 date functions and the help
     // hint from the section [ChoiceDataSource]; the parameter groups hidden. Returns the
-    // warning text ("WarningStr").
-    std::string ReadTexts(const TLangFile& texts);
+    // warnings.
+    TWarnings ReadTexts(const TLangFile& texts);
 
     // Shows or hides the day, month decrement and variable groups.
     void ShowParamControls(bool day, bool monthDecr, bool variable);

@@ -61,7 +61,11 @@ private:
 // number, parameters that lead outside the calendar, or a number source whose ID no object has
 // (which the algorithm editor never saves: an archive's) give DataStr "0" and add the error 1020
 // (Text: the datum's Name and what could not be read) to the action's error context under
-// algName. Nothing else of a source adds an error of its own.
+// algName. A number whose algorithm item in force is being calculated already, within whose
+// calculation the datum is read, reads itself through a ring of numbers: DataStr "0" and the
+// error 1050 (Text: the ring by the numbers' names, "\"A\" → \"B\" → \"A\"") under the name of
+// the algorithm calculated innermost, whose datum closes the ring. Nothing else of a source adds
+// an error of its own.
 void GetExtDataValue(ExtData& datum, const std::string& algName);
 
 // Which item of the number holds at the date (items by DateBegin): 2 the last one (the date on
@@ -73,8 +77,9 @@ int FindItemInForce(int id, TDateTime& itemDate, TDateTime date);
 
 // The value of the number's item that begins at itemDate: 1 a constant item (value := its
 // ConstValue as stored), 2 an algorithm item (value := its result for itemDate, calculated
-// within the current user action, or "0" when that failed); -1 no number, -2 no item begins
-// then (value untouched). A missing object or algorithm is a fatal error as above.
+// within the current user action, or "0" when that failed or closes a ring as in
+// GetExtDataValue); -1 no number, -2 no item begins then (value untouched). A missing object or
+// algorithm is a fatal error as above.
 int GetNumberValue(int id, std::string& value, TDateTime itemDate);
 
 // The integer of a data source's parameter text (blanks around it allowed, an optional sign);

@@ -553,6 +553,8 @@ TArchiveCheck CheckOf(const TSetVerdict& verdict) {
             return Refuse(TArchiveProblem::BadValue, verdict.Detail);
         case TSetFault::Outside:
             return Refuse(TArchiveProblem::Outside, verdict.Detail);
+        case TSetFault::NotWhole:
+            return Refuse(TArchiveProblem::NotWhole, verdict.Detail);
     }
     return Refuse(TArchiveProblem::CheckFailed, verdict.Detail);
 }
@@ -743,6 +745,9 @@ TProblemText ArchiveProblemText(TArchiveProblem problem) {
                     "The archive holds a header that the archiver would read otherwise than the "
                     "check (a pax global header, or another kind no archive of this program "
                     "holds):"};
+        case TArchiveProblem::NotWhole:
+            return {"ArcNotWhole",
+                    "The archive is no whole budget: it lacks what every budget holds:"};
         case TArchiveProblem::Outside:
             return {"ArcOutside",
                     "The unpacked archive holds what its listing does not (a link, a special "

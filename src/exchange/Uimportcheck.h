@@ -27,6 +27,7 @@ enum class TArchiveProblem {
     BadValue,        // a value the program never writes (Detail: table, row's object, field)
     CheckFailed,     // the check itself failed (Detail: the reason)
     OtherHeader,     // a header the listing does not read as the archiver does (Detail: where)
+    NotWhole,        // a whole budget's archive lacks an entry of the empty budget (Detail: it)
     Outside,         // the unpacked tree holds what the listing does not (kept last)
 };
 struct TArchiveCheck {
@@ -105,6 +106,6 @@ TArchiveCheck UnpackBranchSet(const std::string& archive, TProcessEvents events,
 TArchiveCheck CheckBuiltBranchSet();
 
 // Judges the tables of a budget that UnpackArchive unpacked into the folder by the gate, as the
-// whole budget a recovery puts in place (JudgeSet as a budget), before anything is replaced.
-// Nothing thrown leaves it.
+// whole budget a recovery puts in place (JudgeSet as a budget, which demands every entry of the
+// empty budget: NotWhole), before anything is replaced. Nothing thrown leaves it.
 TArchiveCheck CheckUnpackedBudget(const std::string& folder);

@@ -419,6 +419,18 @@ std::optional<std::string> PackedSource(const std::string& folder, TProcessMemo*
         return std::nullopt;
     }
     std::sort(left.begin(), left.end());
+    // A folder of the empty budget left out (a link to a folder) is packed empty in its place:
+    // the archive of a budget is a whole budget, which its recovery takes.
+    for (const std::string& out : left) {
+        const fs::path key = fs::path(out).lexically_relative(folder);
+        if (key.has_parent_path() || !fs::is_directory(DataPath() + "EmptyBases/" + key.string()))
+            continue;
+        if (fs::create_directory(filesOnly / key, error); error) {
+            SayWhyNot(memo, (filesOnly / key).string() + ": " + error.message());
+            fs::remove_all(filesOnly, error);
+            return std::nullopt;
+        }
+    }
     if (leftOut) leftOut->insert(leftOut->end(), left.begin(), left.end());
     return filesOnly.string() + "/";
 }

@@ -93,7 +93,8 @@ std::string PackingFolder(const std::string& folder);
 // afterwards (as is one a killed packing left): a link to a file is packed as the file, and
 // what is no file (a pipe, a socket, a device, a link that leads to no file or to a folder) or
 // no entry of a budget's archive (a file of the user's beside the tables) is left out and
-// added to `leftOut` (in the order of their paths). The
+// added to `leftOut` (in the order of their paths); a folder of the empty budget (EmptyBases)
+// so left out is packed empty, so that a budget's archive lacks none. The
 // archiver writes PartialArchiveName(archive) (a leftover of that name goes first), recorded
 // in the users-data folder (kPackingRecordName) while it is written, so that the next start
 // removes what a killed packing left wherever the archive was to be (a record that cannot be

@@ -47,19 +47,24 @@ const char* ExpandedText(bool expanded) {
 
 }  // namespace
 
-int IsBudgetComplete(const std::string& dataPath, const std::string& folder) {
+std::optional<std::string> MissingBudgetEntry(const std::string& dataPath,
+                                              const std::string& folder) {
     const fs::path budget = WithSlash(folder);
     std::error_code error;
-    if (!fs::is_directory(budget, error)) return 0;
     for (const fs::directory_entry& entry :
          fs::directory_iterator(dataPath + "EmptyBases", error)) {
         const std::string name = entry.path().filename().string();
         if (IsTablesCompanion(name)) continue;
         const bool present = entry.is_directory(error) ? fs::is_directory(budget / name, error)
                                                        : fs::is_regular_file(budget / name, error);
-        if (!present) return 0;
+        if (!present) return name;
     }
-    return 1;
+    return std::nullopt;
+}
+
+int IsBudgetComplete(const std::string& dataPath, const std::string& folder) {
+    std::error_code error;
+    return fs::is_directory(WithSlash(folder), error) && !MissingBudgetEntry(dataPath, folder);
 }
 
 void RegisterBudget(const std::string& folder) {

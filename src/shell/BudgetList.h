@@ -3,15 +3,21 @@
 // stop of the open budget and the saved state of the tree.
 #pragma once
 
+#include <optional>
 #include <string>
 
 class TObjectIndex;
 struct TMainState;
 
-// 1 when the folder exists and holds every file and sub-folder of the top level of
-// dataPath + "EmptyBases" (same name, same kind; the tables file's write-ahead companions
-// "-wal", "-shm" and "-journal" are not compared), else 0. An empty or missing EmptyBases
-// makes every existing folder complete. A trailing "/" does not matter.
+// The first file or sub-folder of the top level of dataPath + "EmptyBases" that the folder does
+// not hold as the same kind (the tables file's write-ahead companions "-wal", "-shm" and
+// "-journal" are not compared), by its name; nothing when it holds them all, or when
+// EmptyBases is empty or missing. A symbolic link counts as what it leads to. A trailing "/"
+// does not matter.
+std::optional<std::string> MissingBudgetEntry(const std::string& dataPath,
+                                              const std::string& folder);
+// 1 when the folder exists and lacks no entry of EmptyBases (MissingBudgetEntry), else 0: a
+// complete budget folder.
 int IsBudgetComplete(const std::string& dataPath, const std::string& folder);
 
 // Appends the budget list row of a budget folder just filled: the next ID (1 + the largest),

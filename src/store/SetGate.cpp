@@ -13,7 +13,9 @@
 #include "algorithms/Uq519algtextformat.h"
 #include "platform/Table.h"
 #include "schema/SchemaNames.h"
+#include "shell/BudgetList.h"
 #include "shell/ObjectIndex.h"
+#include "shell/ShellServices.h"
 #include "shell/Ulanguage.h"
 #include "store/BudgetSeal.h"
 #include "store/FieldRules.h"
@@ -132,6 +134,11 @@ constexpr const char* kWorkFolders[] = {"Images", "Files", "jTrFiles"};
 }  // namespace
 
 TSetVerdict JudgeBudgetFiles(const TSetToJudge& set) {
+    // Without the program's data folder there is no empty budget to compare with.
+    const std::string dataPath = ShellServicesInstalled() ? ShellServices().State().DataPath : "";
+    if (!dataPath.empty())
+        if (const std::optional<std::string> missing = MissingBudgetEntry(dataPath, set.Folder))
+            return {TSetFault::NotWhole, *missing};
     for (const char* folder : kWorkFolders) {
         struct stat status {};
         const fs::path path = set.Folder / folder;
@@ -197,6 +204,8 @@ TSetFaultText SetFaultText(TSetFault fault) {
             return {"SetOutside",
                     "Its folders, or the file work its last change left to do, reach outside its "
                     "own folders:"};
+        case TSetFault::NotWhole:
+            return {"SetNotWhole", "Its folder lacks what every budget holds:"};
     }
     return {"", ""};
 }

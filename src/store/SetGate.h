@@ -6,8 +6,11 @@
 // table that the dialogs and the journal's kinds read), each pair of rows by the cross-row rules
 // (what the program keeps unique, what has one owner, what a datum reads), and the whole by a
 // short list of whole-set rules: one tree of bounded depth (kMaxTreeDepth), algorithm data that
-// name an object of their type and read nothing the data chooser forbids, unique keys, and for a
-// whole budget its fixed objects and its pending file work. Every refusal names the table, the
+// name an object of their type and read nothing the data chooser forbids (a branch holds no
+// numbers whose algorithms read each other in a ring, algorithms/NumberRings.h; a whole budget
+// made before the chooser refused a ring may hold one, which its recalculation names), unique
+// keys, and for a whole budget its fixed objects, every entry of the empty budget and its
+// pending file work. Every refusal names the table, the
 // object and the field, with the reason.
 #pragma once
 
@@ -37,6 +40,7 @@ enum class TSetFault {
     ForeignRows,  // rows of no object of the set (Detail: the table)
     BadValue,     // a value or rows the program never writes (Detail: table, owner, field: reason)
     Outside,      // a whole budget's folders or pending file work reach outside it (Detail: where)
+    NotWhole,     // a whole budget's folder lacks an entry of the empty budget (Detail: its name)
 };
 
 struct TSetVerdict {
@@ -62,8 +66,10 @@ struct TSetToJudge {
 // EDatabaseError when the file cannot be read (a statement interrupted by the connection's
 // progress handler included).
 TSetVerdict JudgeSet(const TSetToJudge& set);
-// Of a whole budget's rules, those of its folders: Images, Files and jTrFiles are no symbolic
-// links, and every row of its pending file work (jTrAfterCommit) names, as a step of
+// Of a whole budget's rules, those of its folders: it holds every entry of the empty budget
+// (EmptyBases of the program's data folder, MissingBudgetEntry of shell/BudgetList.h), so that
+// what a recovery puts in place is a budget the program lists; Images, Files and jTrFiles are no
+// symbolic links, and every row of its pending file work (jTrAfterCommit) names, as a step of
 // the journal records it, a file or folder of an album, a collection or a transaction, reached
 // from the budget's folder without following a link. Part of JudgeSet for a budget; the opening
 // runs it even when the rows need no judging (see JudgeBudgetFolder).

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "algorithms/NumberRings.h"
 #include "algorithms/Uq519algorithm01.h"
 #include "schema/SchemaNames.h"
 #include "shell/ObjectIndex.h"
@@ -298,6 +299,35 @@ TSetVerdict FirstBreach(const TSetToJudge& set, const std::vector<TCrossRule>& r
     return {};
 }
 
+// The numbers of a branch whose algorithms read each other in a ring: every calculation through
+// it would fail and stop the budget at once. A whole budget made before the data chooser and
+// the copy of an algorithm refused a datum closing a ring may hold one; its recalculation names
+// the ring (algorithms/Ugetdata.h), so it is taken.
+TSetVerdict BranchRing(const TSetToJudge& set) {
+    if (set.Kind != TSetKind::Branch) return {};
+    std::vector<TNumberReads::TItem> items;
+    TQuery itemRows(set, "SELECT " + Q(fld::ID) + ", " + Q(fld::IDAlg) + " FROM " +
+                             Q(tbl::Numbers) + " WHERE " + AlgorithmItem());
+    while (itemRows.Next()) items.push_back({itemRows.Int(0), itemRows.Int(1)});
+    std::vector<TNumberReads::TDatum> data;
+    TQuery dataRows(set, "SELECT " + Q(fld::IDAlg) + ", " + Q(fld::IDObject) + " FROM " +
+                             Q(tbl::AlgExtData) + " WHERE " + Q(fld::TypeObject) + " = " +
+                             std::to_string(otNumber));
+    while (dataRows.Next()) data.push_back({dataRows.Int(0), dataRows.Int(1)});
+    const std::vector<std::int64_t> ring = TNumberReads(items, data).AnyRing();
+    if (ring.empty()) return {};
+    const auto named = [&set](std::int64_t number) {
+        TQuery name(set, "SELECT " + Q(fld::Name) + " FROM " + Q(tbl::Objects) + " WHERE " +
+                             Q(fld::ID) + " = ?1");
+        name.Bind(number);
+        return std::to_string(number) + (name.Next() ? " \"" + name.Text(0) + "\"" : "");
+    };
+    return {TSetFault::BadValue,
+            std::string(tbl::AlgExtData) + ", field " + fld::IDObject +
+                ": the algorithms of these numbers read each other in a ring: " +
+                RingText(ring, named)};
+}
+
 }  // namespace
 
 TSetVerdict Owners(const TSetToJudge& set) {
@@ -313,7 +343,8 @@ TSetVerdict CrossRows(const TSetToJudge& set) {
 }
 
 TSetVerdict WholeSetQueries(const TSetToJudge& set) {
-    return FirstBreach(set, WholeSetRules());
+    if (TSetVerdict verdict = FirstBreach(set, WholeSetRules()); !verdict) return verdict;
+    return BranchRing(set);
 }
 
 }  // namespace gate

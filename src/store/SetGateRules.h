@@ -77,7 +77,8 @@ TSetVerdict Owners(const TSetToJudge& set);
 // what the algorithm checker says of a text marked valid (BadValue).
 TSetVerdict CrossRows(const TSetToJudge& set);
 // The rules of the whole set that are queries: what a datum reads (an object of its type; never
-// the number whose algorithm it feeds), and the keys by which the program's steps find rows.
+// the number whose algorithm it feeds; in a branch, no numbers whose algorithms read each other
+// in a ring), and the keys by which the program's steps find rows.
 TSetVerdict WholeSetQueries(const TSetToJudge& set);
 
 }  // namespace gate

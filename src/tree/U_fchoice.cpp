@@ -33,6 +33,7 @@
 #include "tree/U_frchoicefolder.h"
 #include "algorithms/U_frchoicedatasource.h"
 #include "algorithms/Ugetdata.h"
+#include "algorithms/Uq519algtextformat.h"
 #include "decimal/Uchecksymbols.h"
 
 namespace {
@@ -152,7 +153,10 @@ void TfChoice::FormShow() {
             folder_ = state.BudgetPath;
             FrameDataSource = new TfrChoiceDataSource(Panel3, main_.MemoColor);
             FrameDataSource->hide();
-            WarningText = FrameDataSource->ReadTexts(texts);
+            const TfrChoiceDataSource::TWarnings warnings = FrameDataSource->ReadTexts(texts);
+            WarningText = warnings.Excluded;
+            RingWarningText = warnings.Ring;
+            reads_ = NumberReadsOfOpenBudget();
             setWindowTitle(FrameDataSource->LabelHeader->text());
             break;
         }
@@ -290,13 +294,20 @@ void TfChoice::DataSourceChange(const TChoiceNode* node) {
     frame.ChosenType = ChosenType;
     frame.ShowSubSource(0);
     const bool excluded = type == otNumber && node->Info.ID == IDExcluded;
-    const bool allowed = (type == otNumber && !excluded) || type == otPay || type == otCalendar;
+    const std::vector<std::int64_t> ring = type == otNumber && !excluded
+                                               ? reads_.RingClosedBy(IDExcluded, node->Info.ID)
+                                               : std::vector<std::int64_t>();
+    const bool allowed =
+        (type == otNumber && !excluded && ring.empty()) || type == otPay || type == otCalendar;
     if (allowed)
         frame.ShowObject(main_.ImageListTree.Pixmap(node->Image), node->Info.Name,
                          node->Info.Descript);
     else
         frame.ShowObject(QPixmap(), "", "");
-    frame.ShowWarning(excluded ? WarningText : std::string());
+    frame.ShowWarning(excluded ? WarningText
+                      : ring.empty()
+                          ? std::string()
+                          : ReplaceAllText(RingWarningText, "[Ring]", RingOfNames(ring)));
     if (type == otPay || type == otCalendar) frame.ShowSubSource(type);
     BitBtnOK->setEnabled(allowed);
 }

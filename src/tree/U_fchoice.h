@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "algorithms/NumberRings.h"
 #include "shell/DialogBase.h"
 #include "shell/ObjectIndex.h"
 #include "store/ObjectTree.h"
@@ -58,7 +59,7 @@ public:
     std::vector<int> AllowedTypes;
 
     // Data-source mode: set by the caller before the show. The number whose algorithm is edited
-    // cannot be chosen.
+    // cannot be chosen, nor a number whose value is calculated from it (a ring of numbers).
     int IDExcluded = -1;
     ExtData* Source = nullptr;
     // The object chosen last in this budget; -1 for none (the main window resets it when it
@@ -68,6 +69,9 @@ public:
     int ChosenType = 0;
     // The warning shown when the excluded number is selected.
     std::string WarningText;
+    // The warning shown when a number whose value is calculated from the excluded one is
+    // selected; "[Ring]" stands for the ring the choice would close.
+    std::string RingWarningText;
 
     // Data-source mode: selects the source's object (for a new datum the last choice, else the
     // main tree's selected object) and puts its sub-source and parameters into the frame.
@@ -132,4 +136,7 @@ private:
     ObjectInfo moved_;
     std::string folder_;
     TObjectTree tree_;
+    // Data-source mode: what the budget's numbers read at show time, which says whether a
+    // number's value is calculated from the excluded one.
+    TNumberReads reads_;
 };

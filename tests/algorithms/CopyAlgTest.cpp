@@ -13,6 +13,7 @@
 #include "algorithms/EditorFixture.h"
 #include "algorithms/U_fcopyalg.h"
 #include "algorithms/Ugetdata.h"
+#include "common/SourceDatum.h"
 #include "common/TextsFit.h"
 #include "platform/TableFilter.h"
 #include "store/U_dm.h"
@@ -106,6 +107,66 @@ TEST_F(CopyAlg, OkIsRefusedOnAnAlgorithmReadingTheEditedNumber) {
     c.BitBtnOK->click();
     QCoreApplication::processEvents();
     EXPECT_EQ(Text(), "[V001()] = [I001(0)]\n");  // with its trial value
+}
+
+// Nor does a copy close a ring of numbers: an algorithm whose datum reads a number whose value is
+// calculated from the edited number (3, "Three") is refused with the ring named in red, through
+// one number or two; one reading a number outside the ring is taken.
+TEST_F(CopyAlg, OkIsRefusedOnAnAlgorithmClosingARingOfNumbers) {
+    ListBudget();
+    AddObject(3, 0, 50, "Three");
+    AddNumberReading(4, "Four", {3});
+    AddNumberReading(5, "Five", {4});
+    AddNumberReading(6, "Six", {});
+    IndexObjects();
+    const auto reader = [this](int number) {
+        Algorithm01 algorithm;
+        algorithm.Name = "Reads " + std::to_string(number);
+        algorithm.Valid = true;
+        algorithm.IDParent = 7;
+        algorithm.Text = "[V001()] = [I001()]";
+        algorithm.INDataList = {SourceDatum(1, number, kSourceNumber, 0)};
+        return dm.SaveAlgorithm(algorithm);
+    };
+    const struct {
+        int reads;
+        std::string refusal;  // "" when OK is enabled
+    } cases[] = {
+        {4,
+         "Its data read a number whose value is calculated from the number whose algorithm is "
+         "being edited: the numbers would read each other in a ring, \"Three\" → \"Four\" → "
+         "\"Three\"."},
+        {5,
+         "Its data read a number whose value is calculated from the number whose algorithm is "
+         "being edited: the numbers would read each other in a ring, \"Three\" → \"Five\" → "
+         "\"Four\" → \"Three\"."},
+        {6, ""},
+    };
+    std::vector<int> readers;
+    for (const auto& c : cases) readers.push_back(reader(c.reads));
+    TfCopyAlg& c = OpenCopy();
+    for (size_t i = 0; i < readers.size(); ++i) {
+        SCOPED_TRACE(cases[i].reads);
+        for (int row = 0; row < c.DBGridAlgList->model()->rowCount(); ++row) {
+            SelectRow(row);
+            if (c.CurrentID() == readers[i]) break;
+        }
+        ASSERT_EQ(c.CurrentID(), readers[i]);
+        EXPECT_EQ(c.BitBtnOK->isEnabled(), cases[i].refusal.empty());
+        const std::string detail = ToStdString(c.RichEditDetail->toPlainText());
+        const std::string shown =
+            "Name: Reads " + std::to_string(cases[i].reads) + "\nDescription: ";
+        EXPECT_EQ(detail, shown + (cases[i].refusal.empty() ? "" : "\n" + cases[i].refusal));
+        EXPECT_EQ(c.RichEditDetail->palette().color(QPalette::Text) == QColor(Qt::red),
+                  !cases[i].refusal.empty());
+        if (!cases[i].refusal.empty()) {
+            static_cast<QDialog&>(c).accept();    // as Enter would, were OK enabled
+            EXPECT_EQ(Text(), "[V001()] = 1\n");  // nothing copied
+        }
+    }
+    c.BitBtnOK->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Text(), "[V001()] = [I001(1)]\n");  // with Six's value
 }
 
 // A name of sixty characters shows whole in the list, also when the list is long enough to

@@ -1,6 +1,10 @@
 // Numbers as sources of initial data: the item in force at a date, constant and computed items,
-// errors passed on between numbers that read each other, and cycles.
+// errors passed on between numbers that read each other, and rings of them.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "algorithms/SmallBudget.h"
 #include "algorithms/Ugetdata.h"
@@ -177,21 +181,63 @@ TEST_F(NumberSources, AFailingItemGivesZeroAndItsErrorJoinsTheAction) {
     EXPECT_EQ(watch.CalcCount, 3);
 }
 
-// Two numbers whose algorithms read each other: the chain ends at the limit of calculations
-// with its error, and every calculation above it fails with 1020.
-TEST_F(NumberSources, ACycleEndsAtTheLimitOfCalculations) {
-    AddComputed(11, "Ping", Day(2024, 1, 1), "[V001()] = [I001()] + 1", {NumberDatum(1, 12)});
-    AddComputed(12, "Pong", Day(2024, 1, 1), "[V001()] = [I001()] + 1", {NumberDatum(1, 11)});
-    EXPECT_EQ(ValueAt(11, Day(2024, 6, 1)), "0");
-    EXPECT_EQ(watch.CalcCount, kMaxCalculations + 1);
-    ASSERT_EQ(watch.Errors.size(), static_cast<size_t>(kMaxCalculations + 1));
-    EXPECT_EQ(watch.Errors[0].ErrCode, kErrTooManyCalculations);
-    EXPECT_EQ(watch.Errors[0].NameAlg, "Ping");  // the 101st calculation
-    for (size_t i = 1; i < watch.Errors.size(); ++i)
-        ASSERT_EQ(watch.Errors[i].ErrCode, kErrDatumNotObtained) << i;
-    EXPECT_EQ(watch.Errors.back().NameAlg, "Ping");
-    EXPECT_EQ(watch.NameAlg, "Ping");
-    EXPECT_TRUE(shell.fatalTexts.empty());
+// Numbers whose algorithms read each other in a ring: the first item met again within its own
+// calculation ends the chain at once with the ring's error, naming the numbers in the order they
+// read each other under the algorithm whose datum closes it, and every calculation above fails
+// with 1020.
+TEST_F(NumberSources, ARingOfNumbersEndsAtOnceNamingItsNumbers) {
+    ListBudget();
+    const struct {
+        const char* what;
+        std::vector<std::pair<int, std::vector<int>>> numbers;  // each with the numbers it reads
+        std::string ring;
+    } cases[] = {
+        {"one number", {{11, {11}}}, "\"N11\" → \"N11\""},
+        {"two numbers", {{21, {22}}, {22, {21}}}, "\"N21\" → \"N22\" → \"N21\""},
+        {"three numbers, besides a constant",
+         {{31, {2, 32}}, {32, {33}}, {33, {2, 31}}},
+         "\"N31\" → \"N32\" → \"N33\" → \"N31\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& [number, reads] : c.numbers)
+            AddNumberReading(number, "N" + std::to_string(number), reads);
+        IndexObjects();
+        ResetGlobalErrors();
+        EXPECT_EQ(ValueAt(c.numbers.front().first, Day(2024, 6, 1)), "0");
+        const size_t size = c.numbers.size();
+        EXPECT_EQ(watch.CalcCount, static_cast<int>(size));
+        ASSERT_EQ(watch.Errors.size(), size + 1);
+        EXPECT_EQ(watch.Errors[0].Text, c.ring);
+        // The error and the failures above it, each under its own algorithm from the innermost.
+        for (size_t i = 0; i <= size; ++i) {
+            EXPECT_EQ(watch.Errors[i].ErrCode, i == 0 ? kErrNumbersInRing : kErrDatumNotObtained);
+            EXPECT_EQ(watch.Errors[i].NameAlg,
+                      "N" + std::to_string(c.numbers[size - std::max<size_t>(i, 1)].first))
+                << i;
+        }
+        EXPECT_TRUE(shell.fatalTexts.empty());
+    }
+}
+
+// A number read again at another item is no ring: Late's item of 1 March reads Early, whose
+// item of 1 January reads Late on 1 January, when Late's constant item of that day holds.
+TEST_F(NumberSources, ANumberReadAgainAtAnotherItemIsNoRing) {
+    AddNumberReading(21, "Early", {22});
+    AddConstant(22, Day(2024, 1, 1), "5");
+    Algorithm01 late;
+    late.Name = "Late";
+    late.IDParent = 22;
+    late.Text = "[V001()] = [I001()] + 1";
+    late.INDataList = {NumberDatum(1, 21)};
+    AddObject(22, 0, kNumber, "Late");
+    AddRow("Numbers.db", {{"ID", 22},
+                          {"DateBegin", Day(2024, 3, 1)},
+                          {"ItemType", "A"},
+                          {"IDAlg", dm.SaveAlgorithm(late)}});
+    EXPECT_EQ(ValueAt(22, Day(2024, 6, 1)), "2");
+    EXPECT_FALSE(watch.HasErrors);
+    EXPECT_EQ(watch.CalcCount, 2);
 }
 
 TEST_F(NumberSources, AComputedItemWithoutItsAlgorithmIsFatal) {

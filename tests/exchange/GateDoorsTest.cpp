@@ -5,14 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
+#include "algorithms/Uq519algorithm01.h"
 #include "common/BudgetDump.h"
 #include "common/CraftedTables.h"
 #include "common/ScopedHome.h"
 #include "exchange/ExchangeFixture.h"
 #include "exchange/RestartRequests.h"
 #include "exchange/SameDump.h"
+#include "shell/BudgetList.h"
 #include "store/FieldRules.h"
 #include "store/ObjectTree.h"
 #include "store/SetGate.h"
@@ -240,6 +243,154 @@ TEST_F(GateDoors, EachRuleIsKeptAtEveryDoor) {
             ASSERT_TRUE(refused);
             EXPECT_EQ(*refused, (TSetVerdict{craft.fault, worded("the budget")}));
         }
+    }
+}
+
+// Numbers whose algorithms read each other in a ring of two and of three: the import refuses the
+// branch naming them, the export's own check refuses to pack it, while a budget and a backup
+// made before the dialogs refused a ring open and recover; the recalculation of the recovered
+// budget then names the ring in the error window and stops the budget.
+TEST_F(GateDoors, ARingOfNumbersIsRefusedByTheImportAndNamedByARecalculation) {
+    // Number 15 reads pay 16 and the calendar from 44500 on; Echo (17) reads 15 and Third (18)
+    // reads Echo, each from 44600 on, where 15's algorithm item holds.
+    const auto number = [this](int id, const char* name, int reads) {
+        AddRow("Objects.db", {{"ID", id},
+                              {"IDParent", 11},
+                              {"Type", int(otNumber)},
+                              {"Expanded", "N"},
+                              {"Name", name},
+                              {"Descript", ""}});
+        AddRow("Numbers.db", {{"ID", id},
+                              {"DateBegin", 44600.0},
+                              {"ItemType", "A"},
+                              {"IDAlg", SaveAlgorithmReading(id, {{reads, int(otNumber)}})}});
+    };
+    number(17, "Echo", 15);
+    number(18, "Third", 17);
+    const struct {
+        const char* what;
+        int reads;  // what number 15's algorithm is made to read
+        std::string ring, named;
+    } rings[] = {
+        {"two", 17, "15 \"Number\" → 17 \"Echo\" → 15 \"Number\"",
+         "\"Number\" → \"Echo\" → \"Number\""},
+        {"three", 18, "15 \"Number\" → 18 \"Third\" → 17 \"Echo\" → 15 \"Number\"",
+         "\"Number\" → \"Third\" → \"Echo\" → \"Number\""},
+    };
+    AddBudgetRow(target);
+    // The error window as the main window's: shown, then the budget stopped.
+    const auto windows = std::make_shared<int>(0);
+    const std::shared_ptr<void> restore(
+        nullptr, [previous = SetGlobalErrorsWindow([this, windows] {
+                      ++*windows;
+                      shell.StopBudget();
+                  })](void*) mutable { SetGlobalErrorsWindow(std::move(previous)); });
+    for (const auto& ring : rings) {
+        SCOPED_TRACE(ring.what);
+        const std::string sql =
+            "UPDATE AlgExtData SET TypeObject = 50, IDObject = " + std::to_string(ring.reads) +
+            ", SubSource = 0 WHERE IDAlg = 1";
+        EXPECT_EQ(AtTheImport(sql),
+                  "AlgExtData, field IDObject: the algorithms of these numbers read each other in "
+                  "a ring: " +
+                      ring.ring);
+        EXPECT_EQ(AtTheOpening(sql), std::nullopt);
+        std::string archive;
+        EXPECT_EQ(AtTheRecovery(sql, archive), std::nullopt);
+        fs::remove(target + ".recovery-checked");  // the next recovery is another request's
+
+        // The export of the branch holding the ring is refused by its own check.
+        Switch(target);
+        ASSERT_EQ(BuildBranchSet(11), TBranchSet::Built);
+        const TArchiveCheck check = CheckBuiltBranchSet();
+        EXPECT_EQ(check.Problem, TArchiveProblem::BadValue);
+        EXPECT_NE(check.Detail.find(ring.ring), std::string::npos) << check.Detail;
+        ShellServices().ClearTempFolder();
+
+        // The recovered budget's recalculation: pay 16's charge reads number 15.
+        shell.index.Build(dm.TableBudgets, shell.state);
+        ResetGlobalErrors();
+        *windows = 0;
+        shell.stopRequests = 0;
+        const bool stop = false;
+        RebuildCalendarEntries(45000, 45040);
+        EXPECT_FALSE(RecalculateBudget(stop, nullptr, nullptr, 45000, 45040));
+        EXPECT_EQ(*windows, 1);
+        EXPECT_EQ(shell.stopRequests, 1);
+        ASSERT_FALSE(ErrWatch().Errors.empty());
+        EXPECT_EQ(ErrWatch().Errors.front().ErrCode, kErrNumbersInRing);
+        EXPECT_EQ(ErrWatch().Errors.front().Text, ring.named);
+        ResetGlobalErrors();
+        Switch(budget);
+    }
+}
+
+// A whole budget lacking an entry of the empty budget (as a backup of a budget whose Files was a
+// link, which the backup left out) is refused by the recovery before anything is moved, and by
+// the opening, the budget as it was. The backup no longer leaves such a folder out: a link in its
+// place is named and the folder packed empty, so that the backup recovers to a complete budget
+// with no byte from where the link led. The program's own backup of a used budget passes
+// (OwnBudgetRoundTrip).
+TEST_F(GateDoors, AWholeBudgetLackingAnEntryOfTheEmptyBudgetIsRefusedAtEveryDoor) {
+    const struct {
+        const char* entry;
+        const char* recoveryKey;  // a budget without its tables holds no budget data
+    } entries[] = {
+        {"Files", "ArcNotWhole"},
+        {"Images", "ArcNotWhole"},
+        {"VLBudget.ini", "ArcNotWhole"},
+        {"tables.sqlite", "ArcNoTables"},
+    };
+    const std::string archive = Archive("lacking.vlbackup");
+    for (const auto& lacking : entries) {
+        SCOPED_TRACE(lacking.entry);
+        const std::string copy = CraftedBudget("lacking", "");
+        fs::remove_all(fs::path(copy) / lacking.entry);
+        fs::remove(archive);
+        ASSERT_EQ(BackupBudget(copy, archive), std::nullopt);
+        const std::string before = DumpBudget(target);
+        const TRequestResult failure = RecoverBudget(target, archive, "lacking");
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->Key, lacking.recoveryKey);
+        if (failure->Key == "ArcNotWhole") {
+            EXPECT_EQ(failure->Detail, archive + "\n" + lacking.entry);
+        }
+        ExpectSameDump(DumpBudget(target), before);
+        EXPECT_FALSE(fs::exists(target + ".recovery"));
+
+        if (std::string(lacking.entry) == "tables.sqlite") continue;
+        ForgetSeals();
+        const std::string unopened = DumpBudget(copy);
+        try {
+            dm.OpenBudget(copy);
+            ADD_FAILURE() << "opened";
+            Switch(budget);
+        } catch (const EBudgetRefused& refused) {
+            EXPECT_EQ(refused.Verdict(), (TSetVerdict{TSetFault::NotWhole, lacking.entry}));
+            EXPECT_NE(std::string(refused.what()).find("Its folder lacks what every budget holds"),
+                      std::string::npos)
+                << refused.what();
+            ExpectSameDump(DumpBudget(copy), unopened);
+        }
+    }
+
+    const fs::path outside = folders.Root() + "/outside";
+    WriteFile(outside / "DIR14" / "secret.txt", "outside bytes");
+    WriteFile(outside / "IMG13" / "secret.jpg", "outside bytes");
+    for (const char* linked : {"Files", "Images"}) {
+        SCOPED_TRACE(linked);
+        const std::string copy = CraftedBudget("linked", "");
+        fs::remove_all(fs::path(copy) / linked);
+        fs::create_directory_symlink(outside, fs::path(copy) / linked);
+        fs::remove(archive);
+        TLeftOut leftOut;
+        ASSERT_EQ(BackupBudget(copy, archive, &leftOut), std::nullopt);
+        EXPECT_EQ(leftOut, TLeftOut{copy + "/" + linked});
+        fs::remove(target + ".recovery-checked");  // each recovery another request's
+        ASSERT_EQ(RecoverBudget(target, archive, linked), std::nullopt);
+        EXPECT_EQ(IsBudgetComplete(folders.DataPath(), target), 1);
+        EXPECT_TRUE(fs::is_empty(fs::path(target) / linked));
+        EXPECT_FALSE(fs::is_symlink(fs::path(target) / linked));
     }
 }
 

@@ -31,21 +31,12 @@ struct TCharge {
 
 class PayBudget : public SmallBudget {
 protected:
-    PayBudget() {
-        shell.state.DataPath = folders.DataPath();
-        AddBudgetRow(folders.UsersDataPath(), {{"ID", 1},
-                                               {"Name", "Home"},
-                                               {"Path", budget},
-                                               {"State", 0},
-                                               {"Expanded", "N"},
-                                               {"Work", 3}});
-    }
+    PayBudget() { ListBudget(); }
 
     // A pay object named in the main window's index.
     void AddPay(int id, const std::string& name) {
         AddObject(id, 0, 60, name);
-        dm.TableBudgets.Refresh();
-        shell.index.Build(dm.TableBudgets, shell.state);
+        IndexObjects();
     }
 
     // Stores the schedule (by month on day 15 in every month, priority 5, unless changed) and
@@ -125,16 +116,5 @@ protected:
             rows.push_back(row);
         }
         return rows;
-    }
-
-private:
-    static void AddBudgetRow(const std::string& folder, const TRowValues& values) {
-        TTable table;
-        table.SetDatabaseName(folder);
-        table.SetTableName("Budgets.db");
-        table.Open();
-        table.Append();
-        for (const auto& [field, value] : values) table.FieldByName(field).SetValue(value);
-        table.Post();
     }
 };

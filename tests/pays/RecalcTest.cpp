@@ -208,28 +208,31 @@ TEST_F(Recalc, TheStopFlagEndsTheRunAfterTheEntryAndKeepsTheLastDate) {
 
 // A run that meets an algorithm error shows the errors, stops the budget and is rolled back
 // whole: the charges it had deleted (another pay's, written by an earlier run) are all there
-// again, and "lr" keeps its day.
+// again, and "lr" keeps its day. Numbers whose algorithms read each other in a ring (a budget
+// made before the dialogs refused one may hold them) are named by the first error shown.
 TEST_F(Recalc, AnAlgorithmErrorShowsTheErrorsStopsTheBudgetAndLeavesEveryRowAsItWas) {
     const struct {
         const char* what;
         std::string text;
         std::function<TExtDataList()> data;  // the algorithm's initial data
+        std::string ring = {};               // the first error's text, for a ring
     } cases[] = {
         {"a division by zero", "[V001()] = 1 / 0", [] { return TExtDataList{}; }},
         {"a number that reads itself", "[V001()] = [I001()]",
-         [] {
-             AddObject(30, 0, kSourceNumber, "Loop");
-             Algorithm01 loop;
-             loop.Name = "Loop";
-             loop.IDParent = 30;
-             loop.Text = "[V001()] = [I001()] + 1";
-             loop.INDataList = {SourceDatum(1, 30, kSourceNumber, 0)};
-             AddRow(tbl::Numbers, {{"ID", 30},
-                                   {"DateBegin", Day(1, 1)},
-                                   {"ItemType", "A"},
-                                   {"IDAlg", DM->SaveAlgorithm(loop)}});
+         [this] {
+             AddNumberReading(30, "Loop", {30});
+             IndexObjects();
              return TExtDataList{SourceDatum(1, 30, kSourceNumber, 0)};
-         }},
+         },
+         "\"Loop\" → \"Loop\""},
+        {"two numbers that read each other", "[V001()] = [I001()]",
+         [this] {
+             AddNumberReading(31, "Ping", {32});
+             AddNumberReading(32, "Pong", {31});
+             IndexObjects();
+             return TExtDataList{SourceDatum(1, 31, kSourceNumber, 0)};
+         },
+         "\"Ping\" → \"Pong\" → \"Ping\""},
         {"a datum that names no object", "[V001()] = [I001()]",
          [] { return TExtDataList{SourceDatum(1, -1, kSourceNumber, 0)}; }},
     };
@@ -252,6 +255,11 @@ TEST_F(Recalc, AnAlgorithmErrorShowsTheErrorsStopsTheBudgetAndLeavesEveryRowAsIt
         EXPECT_EQ(errorWindows, 1);
         EXPECT_EQ(shell.stopRequests, 1);
         EXPECT_EQ(ErrWatch().NameObject, "Flat");
+        if (!c.ring.empty()) {
+            ASSERT_FALSE(ErrWatch().Errors.empty());
+            EXPECT_EQ(ErrWatch().Errors.front().ErrCode, kErrNumbersInRing);
+            EXPECT_EQ(ErrWatch().Errors.front().Text, c.ring);
+        }
         EXPECT_TRUE(shell.fatalTexts.empty());
         ClearRows(dm.TableAutoCharges, Where(fld::IDSchedule) == failing);
     }

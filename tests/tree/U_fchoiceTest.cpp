@@ -3,11 +3,13 @@
 // Move command.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QStyleOptionViewItem>
 #include <QTest>
 #include <QTimer>
@@ -17,10 +19,14 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 
 #include "PopupCommand.h"
+#include "algorithms/U_frchoicedatasource.h"
 #include "common/BudgetDump.h"
 #include "common/FailingKind.h"
+#include "common/OpenBudget.h"
+#include "common/SourceDatum.h"
 #include "platform/Table.h"
 #include "platform/Text.h"
 #include "shell/BudgetsFixture.h"
@@ -29,9 +35,6 @@
 #include "store/TransKindObject.h"
 #include "tree/U_fchoice.h"
 #include "tree/U_frchoicefolder.h"
-#include "algorithms/U_frchoicedatasource.h"
-#include <QComboBox>
-#include <QSpinBox>
 
 namespace {
 
@@ -558,6 +561,58 @@ TEST_F(SourceChoiceTest, NodesDecideWhatTheFrameShowsAndWhetherOkIsEnabled) {
     EXPECT_TRUE(choice->BitBtnOK->isEnabled());
     EXPECT_EQ(ToStdString(Source().LabelObjectName->text()), "Meter");
     choice->BtnExit->click();
+}
+
+// Nor may a number whose value is calculated from the edited one be chosen: the two would read
+// each other in a ring, which the blinking warning names through one number or two. A number
+// outside the ring is chosen, and so is one of the ring while another number is edited.
+TEST_F(SourceChoiceTest, ANumberCalculatedFromTheEditedOneIsRefusedNamingTheRing) {
+    window->SelectObject(15, home);
+    const auto number = [this](int id, const char* name, std::optional<int> reads) {
+        AddObject(home, id, 11, otNumber, 22, name);
+        Algorithm01 algorithm;
+        algorithm.Name = name;
+        algorithm.IDParent = id;
+        algorithm.Text = "[V001()] = 1";
+        if (reads) algorithm.INDataList = {SourceDatum(1, *reads, otNumber, 0)};
+        AddRow(tbl::Numbers, {{fld::ID, id},
+                              {fld::DateBegin, 45000.0},
+                              {fld::ItemType, "A"},
+                              {fld::IDAlg, DM->SaveAlgorithm(algorithm)}});
+    };
+    number(24, "Gauge", 15);
+    number(25, "Scale", 24);
+    number(26, "Dial", std::nullopt);
+    window->RebuildTree();
+    choice->Rebuild = true;
+    const std::string ring =
+        "This number's value is calculated from the number whose algorithm is being edited, so "
+        "it cannot be its initial datum: the numbers would read each other in a ring, ";
+    const struct {
+        int id;
+        std::string warning;  // "" when it may be chosen
+    } cases[] = {
+        {24, ring + "\"Meter\" → \"Gauge\" → \"Meter\"."},
+        {25, ring + "\"Meter\" → \"Scale\" → \"Gauge\" → \"Meter\"."},
+        {26, ""},
+    };
+    ExtData d = NewDatum();
+    OpenSource(d, 15, 15);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        Click(c.id);
+        EXPECT_EQ(choice->BitBtnOK->isEnabled(), c.warning.empty());
+        EXPECT_EQ(Shown(Source().LabelObject), c.warning.empty());
+        EXPECT_EQ(Shown(Source().MemoWarning), !c.warning.empty());
+        EXPECT_EQ(Source().Timer1->isActive(), !c.warning.empty());  // the warning blinks
+        EXPECT_EQ(ToStdString(Source().MemoWarning->toPlainText()), c.warning);
+    }
+    choice->BtnExit->click();
+    OpenSource(d, 15, 26);
+    Click(24);
+    EXPECT_TRUE(choice->BitBtnOK->isEnabled());
+    choice->BitBtnOK->click();
+    EXPECT_EQ(d.IDObject, 24);
 }
 
 TEST_F(SourceChoiceTest, OkWritesTheChoiceExactlyAndExitNothing) {
