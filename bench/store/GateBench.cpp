@@ -6,9 +6,12 @@
 // them (JudgeSet); and the opening of the data module (TDM::OpenBudget) runs with its rows
 // judged (the seal removed first, as for a folder this program did not leave so) and with its
 // seal matching (the folder as this program left it), against the opening of the same tables
-// without the gate.
+// without the gate. The gate with a watch (as the main window's wait watches the opening's
+// check) against the gate alone; and an opening with a million records of pending file work,
+// with the peak memory it takes.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 
 #include <array>
 #include <filesystem>
@@ -273,6 +276,32 @@ void BM_JudgeTheBudget(benchmark::State& state) {
 }
 BENCHMARK(BM_JudgeTheBudget)->Unit(benchmark::kMillisecond);
 
+// A watch that is told everything and never stops the judgement, as the main window's wait is
+// before its window shows.
+class TQuietWatch final : public TGateWatch {
+public:
+    void Progress(int done, int) override { benchmark::DoNotOptimize(done); }
+    bool StopAsked() override { return ++questions_ < 0; }
+
+private:
+    long questions_ = 0;
+};
+
+// The gate with a watch: told each level's and rule's progress and asked to stop inside every
+// statement, against BM_JudgeTheBudget.
+void BM_JudgeTheBudgetWatched(benchmark::State& state) {
+    const std::string& folder = Large().Folder();
+    for (auto _ : state) {
+        sqlite3* db = OpenReading(folder);
+        TQuietWatch watch;
+        const TSetVerdict verdict = JudgeSet(
+            {db, folder + "/tables.sqlite", TSetKind::Budget, fs::path(folder), 0, &watch});
+        sqlite3_close(db);
+        if (!verdict) state.SkipWithError(("refused: " + verdict.Detail).c_str());
+    }
+}
+BENCHMARK(BM_JudgeTheBudgetWatched)->Unit(benchmark::kMillisecond);
+
 // The gate's part of an opening of the folder as this program left it (its seal matching): the
 // structure, the folders and the pending file work; no row judged.
 void BM_JudgeTheSealedFolder(benchmark::State& state) {
@@ -332,5 +361,49 @@ void BM_OpenTheTablesAlone(benchmark::State& state) {
 BENCHMARK(BM_OpenJudgingEveryRow)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenSealed)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenTheTablesAlone)->Unit(benchmark::kMillisecond);
+
+// The process's peak of resident memory so far, in MB.
+double PeakMegabytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+// The opening of a budget whose last step left a million records of file work (deletions of
+// pictures that are gone), sealed: the gate judges each record, and the opening carries each
+// out and empties the table. The peak memory of the process, before the first opening and at
+// the end, tells what the opening holds at once; run it alone (--benchmark_filter) to read it.
+void BM_OpenWithPendingFileWork(benchmark::State& state) {
+    const int records = static_cast<int>(state.range(0));
+    Budget budget;
+    fs::create_directories(budget.Folder() + "/Images");
+    const std::string usersData = budget.Folder() + "-users";
+    fs::copy(VEMLY_GENERATED_DIR "/UsersData", usersData, fs::copy_options::recursive);
+    FakeShellServices shell(usersData);
+    shell.state.DataPath = VEMLY_GENERATED_DIR "/";
+    TDM dm;
+    DM = &dm;
+    dm.PrepareTables(usersData);
+    const double before = PeakMegabytes();
+    for (auto _ : state) {
+        state.PauseTiming();
+        sqlite3* db = OpenDirect(budget.Folder());
+        Exec(db, "BEGIN");
+        Insert(db, "INSERT INTO jTrAfterCommit (Path, Source) VALUES (?, '')", records,
+               [](sqlite3_stmt* stmt, int row) {
+                   Text(stmt, 1, "Images/IMG13/picture" + std::to_string(row) + ".jpg");
+               });
+        Exec(db, "COMMIT");
+        sqlite3_close(db);
+        state.ResumeTiming();
+        dm.OpenBudget(budget.Folder());
+        dm.FlushAndCloseTables();
+    }
+    state.counters["peakMBBefore"] = before;
+    state.counters["peakMB"] = PeakMegabytes();
+    DM = nullptr;
+    fs::remove_all(usersData);
+}
+BENCHMARK(BM_OpenWithPendingFileWork)->Arg(1000000)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,6 +1,31 @@
 // The main window's services for the helper programs.
 #include "exchange/HelperServices.h"
 
+#include <cstdio>
+
+#include "exchange/StartupHelper.h"
+
+namespace {
+
+// A check's progress as lines on the standard output, and its end.
+class TProgressLines final : public TGateWatch {
+public:
+    TProgressLines() = default;
+    ~TProgressLines() override { Say(0, 0); }
+    TProgressLines(const TProgressLines&) = delete;
+    TProgressLines& operator=(const TProgressLines&) = delete;
+    void Progress(int done, int total) override { Say(done, total); }
+    bool StopAsked() override { return false; }
+
+private:
+    static void Say(int done, int total) {
+        std::printf("%s %d %d\n", kCheckProgressWord, done, total);
+        std::fflush(stdout);
+    }
+};
+
+}  // namespace
+
 THelperServices::THelperServices() : previous_(shell_services_detail::installed) {
     SetProgramFolders(state);
     ReadConfiguredFolders(state);
@@ -16,4 +41,8 @@ void THelperServices::CloseFatally(const std::string& text) {
 
 void THelperServices::FatalError(int code, std::error_code error) {
     CloseFatally("Fatal error " + std::to_string(code) + ": " + error.message());
+}
+
+std::unique_ptr<TGateWatch> THelperServices::BudgetCheckWait(const std::string&) {
+    return std::make_unique<TProgressLines>();
 }

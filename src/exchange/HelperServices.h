@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "shell/ShellServices.h"
+#include "store/SetGate.h"
 
 // Installed while it lives. The folders are found as the program finds them; the window's
-// actions (tree, selection, frames, budget state, calendar, busy messages, help) do nothing.
+// actions (tree, selection, frames, budget state, calendar, busy messages, help) do nothing; the
+// wait of a budget's check is told on the standard output.
 class THelperServices : public TShellServices {
 public:
     THelperServices();
@@ -35,6 +37,9 @@ public:
     void ShowBusyMessage(TBusyKind) override {}
     void HideBusyMessage() override {}
     void ShowHelp(int) override {}
+    // Tells the check's progress on the standard output (kCheckProgressWord), for the
+    // program's start-up wait; never stops the check, as the wait's Stop ends the helper whole.
+    std::unique_ptr<TGateWatch> BudgetCheckWait(const std::string& folder) override;
 
     TMainState state;
     std::vector<std::string> fatalTexts;

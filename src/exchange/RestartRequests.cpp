@@ -20,6 +20,7 @@
 #include "schema/SchemaNames.h"
 #include "shell/BudgetList.h"
 #include "shell/ShellServices.h"
+#include "store/SetGate.h"
 #include "store/U_fileoperation.h"
 #include "store/Usettings.h"
 #include "tree/BudgetFolder.h"
@@ -401,7 +402,9 @@ TRequestResult RecoverBudget(const std::string& budget, const std::string& archi
     TArchiveCheck check =
         UnpackArchive(archive, staging.string() + "/",
                       ShellServices().State().DataPath + "EmptyBases", TProcessEvents::PaintOnly);
-    if (check) check = CheckUnpackedBudget(staging.string());
+    if (check)
+        check = CheckUnpackedBudget(staging.string(),
+                                    ShellServices().BudgetCheckWait(folder.string()).get());
     if (!check) {
         (void)RemoveStaging(folder);
         const bool named = check.Detail.empty() || check.Detail == archive;

@@ -10,6 +10,11 @@
 
 class QLockFile;
 
+// The first word of the lines "check <done> <total>" by which the helper tells, on its standard
+// output, how far the check of a recovery's backup got (THelperServices::BudgetCheckWait), and
+// of "check 0 0" once it is over; the program's wait shows it (TfMain::RunStartupHelper).
+inline constexpr const char* kCheckProgressWord = "check";
+
 // The locks the helper holds until it ends.
 struct TStartupLocks {
     std::unique_ptr<QLockFile> Work;     // the helper's own (kStartupLockFileName)

@@ -555,6 +555,8 @@ TArchiveCheck CheckOf(const TSetVerdict& verdict) {
             return Refuse(TArchiveProblem::Outside, verdict.Detail);
         case TSetFault::NotWhole:
             return Refuse(TArchiveProblem::NotWhole, verdict.Detail);
+        case TSetFault::Stopped:
+            return Refuse(TArchiveProblem::Stopped, "");
     }
     return Refuse(TArchiveProblem::CheckFailed, verdict.Detail);
 }
@@ -811,11 +813,11 @@ TArchiveCheck UnpackArchive(const std::string& archive, const std::string& folde
     return check;
 }
 
-TArchiveCheck CheckUnpackedBudget(const std::string& folder) {
+TArchiveCheck CheckUnpackedBudget(const std::string& folder, TGateWatch* watch) {
     const std::string file = (fs::path(folder) / kTablesFileName).string();
     try {
         TSetConnection db(file, true);
-        return CheckOf(JudgeSet({db.Handle(), file, TSetKind::Budget, fs::path(folder)}));
+        return CheckOf(JudgeSet({db.Handle(), file, TSetKind::Budget, fs::path(folder), 0, watch}));
     } catch (const std::exception& e) {
         return Refuse(TArchiveProblem::CheckFailed, e.what());
     }

@@ -8,6 +8,8 @@
 
 #include "exchange/U_dosprocesstomemo.h"
 
+class TGateWatch;
+
 enum class TArchiveProblem {
     None,
     Unreadable,      // not an archive, damaged or truncated (Detail: the reader's reason)
@@ -107,5 +109,6 @@ TArchiveCheck CheckBuiltBranchSet();
 
 // Judges the tables of a budget that UnpackArchive unpacked into the folder by the gate, as the
 // whole budget a recovery puts in place (JudgeSet as a budget, which demands every entry of the
-// empty budget: NotWhole), before anything is replaced. Nothing thrown leaves it.
-TArchiveCheck CheckUnpackedBudget(const std::string& folder);
+// empty budget: NotWhole), before anything is replaced, with `watch` (if any) told how far it
+// got and able to stop it (Stopped). Nothing thrown leaves it.
+TArchiveCheck CheckUnpackedBudget(const std::string& folder, TGateWatch* watch = nullptr);

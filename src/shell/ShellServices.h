@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cerrno>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -14,6 +15,8 @@
 // The codes of TShellServices::FatalError.
 constexpr int kFolderNotCreated = -2;
 constexpr int kFolderNotDeleted = -3;
+
+class TGateWatch;
 
 // The busy texts of the main window (TMainState::MesPrepare, MesLoad, MesProcessing).
 enum class TBusyKind { Prepare, Load, Processing };
@@ -110,6 +113,10 @@ public:
     virtual void HideBusyMessage() = 0;
     // Shows the help file at the topic (0: at its start) over the main window.
     virtual void ShowHelp(int topic) = 0;
+    // The wait of the check of the budget in the folder before its opening (store/SetGate.h),
+    // for as long as it lives: after a moment, a window that names the budget, shows how far
+    // the check got and whose Stop stops it. None where nobody waits.
+    virtual std::unique_ptr<TGateWatch> BudgetCheckWait(const std::string& folder) = 0;
 };
 
 namespace shell_services_detail {

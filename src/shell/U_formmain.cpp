@@ -32,6 +32,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -39,6 +40,7 @@
 
 #include "algorithms/U_fglobalerror.h"
 #include "algorithms/Uq519algorithm01.h"
+#include "exchange/StartupHelper.h"
 #include "exchange/U_delbudget.h"
 #include "exchange/U_fbackup.h"
 #include "exchange/U_fimpexp.h"
@@ -493,9 +495,11 @@ void TfMain::CheckUsersDataTables() {
 
 // The helper's work at most starts takes a moment; one that lasts longer shows the wait, soon
 // enough that the start is never a silent pause (the first start of a day packs every budget).
-// Its Stop asks the helper to end: it ends with the archiver it runs, and what it was asked
-// stays pending, to be done at the next start; so do the day's backups, since a helper that
-// did not end by itself leaves the day not done (StartupWorkEnded).
+// While the helper checks a recovery's backup, the wait shows how far the check got (the
+// helper's lines kCheckProgressWord). Its Stop asks the helper to end: it ends with the
+// archiver it runs, and what it was asked stays pending, to be done at the next start; so do
+// the day's backups, since a helper that did not end by itself leaves the day not done
+// (StartupWorkEnded).
 void TfMain::RunStartupHelper() {
     constexpr int kQuietWaitMs = 250;
     QProcess helper;
@@ -508,6 +512,18 @@ void TfMain::RunStartupHelper() {
     helper.start();
     if (!helper.waitForStarted() || helper.waitForFinished(kQuietWaitMs)) return;
     const std::unique_ptr<QProgressDialog> wait = NewStartupWait();
+    const auto showProgress = [helper = &helper, wait = wait.get()] {
+        while (helper->canReadLine()) {
+            int done = 0, total = 0;
+            const std::string format = std::string(kCheckProgressWord) + " %d %d";
+            if (std::sscanf(helper->readLine().constData(), format.c_str(), &done, &total) != 2)
+                continue;
+            wait->setMaximum(total);  // 0: the check is over, the wait says only that it works
+            wait->setValue(done);
+        }
+    };
+    connect(&helper, &QProcess::readyReadStandardOutput, wait.get(), showProgress);
+    showProgress();
     connect(wait.get(), &QProgressDialog::canceled, &helper, &QProcess::terminate);
     connect(&helper, &QProcess::finished, wait.get(), &QDialog::accept);
     if (helper.state() != QProcess::NotRunning) wait->exec();
@@ -738,6 +754,10 @@ void TfMain::HideBusyMessage() {
 
 void TfMain::ShowHelp(int topic) {
     ::ShowHelp(state_.HelpFile, topic, this);
+}
+
+std::unique_ptr<TGateWatch> TfMain::BudgetCheckWait(const std::string& folder) {
+    return std::make_unique<TBudgetCheckWait>(this, folder, state_.LangPath, BudgetCheckQuiet);
 }
 
 // --- Budget list and the open budget ---------------------------------------------------------

@@ -7,12 +7,14 @@
 #include <QImage>
 #include <QMainWindow>
 #include <QTreeWidgetItem>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/Dates.h"
+#include "shell/BudgetCheckWait.h"
 #include "shell/FrameRegistry.h"
 #include "shell/ImageListTree.h"
 #include "shell/MainState.h"
@@ -131,6 +133,9 @@ public:
     void ShowBusyMessage(TBusyKind kind) override;
     void HideBusyMessage() override;
     void ShowHelp(int topic) override;
+    // The wait window of a budget's check (TBudgetCheckWait) over the main window, after
+    // BudgetCheckQuiet.
+    std::unique_ptr<TGateWatch> BudgetCheckWait(const std::string& folder) override;
 
     // The day of a date, at midnight (the fraction cut toward zero).
     static TDateTime DatePart(TDateTime date);
@@ -178,6 +183,8 @@ public:
     // The tree chooser, made with the main window and reused; its tree is marked stale
     // whenever the main tree is rebuilt or another budget gets selected.
     TfChoice* fChoice;
+    // How long a budget's check at its opening goes without its wait window (tests: none).
+    std::chrono::milliseconds BudgetCheckQuiet = TBudgetCheckWait::kQuiet;
 
     // The popup menu's items allowed now: by the selection's type, and only where the command
     // exists.

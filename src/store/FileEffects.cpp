@@ -190,30 +190,30 @@ void TFileEffects::RolledBack() {
 }
 
 int FinishCommittedFileWork(const std::string& budget) {
-    std::vector<std::pair<std::string, std::string>> work;  // Path, Source
+    int found = 0;
     try {
         TTable rows;
         OpenWork(rows, budget, false);
-        for (; !rows.Eof(); rows.Next())
-            work.emplace_back(rows.FieldByName(fld::Path).AsString(),
-                              rows.FieldByName(fld::Source).AsString());
+        // Each record as it is read: no list of the work is held, however long the table.
+        for (; !rows.Eof(); rows.Next(), ++found) {
+            const std::string pathText = rows.FieldByName(fld::Path).AsString();
+            if (!IsFileWorkPath(pathText) || LinkOnTheWay(budget, pathText)) continue;
+            const std::string sourceText = rows.FieldByName(fld::Source).AsString();
+            const fs::path path = fs::path(budget) / pathText;
+            std::error_code error;
+            if (sourceText.empty())
+                fs::remove_all(path, error);  // a link inside a folder goes as a link
+            else if (sourceText == TemporaryCopyName(pathText))
+                PlaceNow(fs::path(budget) / sourceText, path);
+        }
     } catch (const ETableMissing&) {
         return 0;  // a budget made before the table, which recorded nothing
     }
-    if (work.empty()) return 0;
-    for (const auto& [pathText, sourceText] : work) {
-        if (!IsFileWorkPath(pathText) || LinkOnTheWay(budget, pathText)) continue;
-        const fs::path path = fs::path(budget) / pathText;
-        std::error_code error;
-        if (sourceText.empty())
-            fs::remove_all(path, error);  // a link inside a folder goes as a link
-        else if (sourceText == TemporaryCopyName(pathText))
-            PlaceNow(fs::path(budget) / sourceText, path);
-    }
+    if (found == 0) return 0;
     TTable rows;
     OpenWork(rows, budget, true);
     rows.DeleteAll();
-    return static_cast<int>(work.size());
+    return found;
 }
 
 TBudgetTransaction::TBudgetTransaction(const std::string& folder)

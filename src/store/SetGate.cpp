@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -118,6 +119,81 @@ TSetVerdict Tree(const TSetToJudge& set) {
     return {};
 }
 
+// The watch of one judgement as its levels see it: a level's own progress (its rule `done` of
+// `total`) is its equal share of the whole, and SQLite's progress handler on the set's
+// connection asks the judgement's watch whether to stop inside every long statement.
+class TLevelWatch final : public TGateWatch {
+public:
+    TLevelWatch(TGateWatch& watch, sqlite3* db, std::size_t levels)
+        : watch_(watch), db_(db), levels_(static_cast<int>(levels)) {
+        sqlite3_progress_handler(db_, kOperationsBetweenLooks, &TLevelWatch::Look, this);
+    }
+    ~TLevelWatch() override { sqlite3_progress_handler(db_, 0, nullptr, nullptr); }
+    TLevelWatch(const TLevelWatch&) = delete;
+    TLevelWatch& operator=(const TLevelWatch&) = delete;
+
+    void Begin(std::size_t level) { level_ = static_cast<int>(level); }
+    void Progress(int done, int total) override {
+        const int within = total > 0 ? done * kShare / total : 0;
+        watch_.Progress(level_ * kShare + within, levels_ * kShare);
+    }
+    bool StopAsked() override {
+        stopped_ = stopped_ || watch_.StopAsked();
+        return stopped_;
+    }
+    bool Stopped() const { return stopped_; }
+
+private:
+    // Non-zero interrupts the statement, which then fails with SQLITE_INTERRUPT.
+    static int Look(void* self) { return static_cast<TLevelWatch*>(self)->StopAsked() ? 1 : 0; }
+    static constexpr int kShare = 1000;
+    static constexpr int kOperationsBetweenLooks = 1000;
+
+    TGateWatch& watch_;
+    sqlite3* db_;
+    int levels_;
+    int level_ = 0;
+    bool stopped_ = false;
+};
+
+}  // namespace
+
+void Advance(const TSetToJudge& set, std::size_t done, std::size_t total) {
+    if (set.Watch == nullptr) return;
+    set.Watch->Progress(static_cast<int>(done), static_cast<int>(total));
+    if (set.Watch->StopAsked()) throw TStopped{};
+}
+
+namespace {
+
+using TLevel = TSetVerdict (*)(const TSetToJudge&);
+
+// Runs the levels in order and gives the first breach. With a watch, each level is its equal
+// share of the progress, and a stop ends the judgement with the verdict Stopped.
+TSetVerdict RunLevels(const TSetToJudge& set, std::span<const TLevel> levels) {
+    if (set.Watch == nullptr) {
+        for (const TLevel level : levels)
+            if (TSetVerdict verdict = level(set); !verdict) return verdict;
+        return {};
+    }
+    TLevelWatch watch(*set.Watch, set.Db, levels.size());
+    TSetToJudge watched = set;
+    watched.Watch = &watch;
+    try {
+        for (std::size_t level = 0; level < levels.size(); ++level) {
+            watch.Begin(level);
+            Advance(watched, 0, 1);
+            if (TSetVerdict verdict = levels[level](watched); !verdict) return verdict;
+        }
+    } catch (const TStopped&) {
+        return {TSetFault::Stopped, ""};
+    } catch (const EDatabaseError&) {
+        if (!watch.Stopped()) throw;
+        return {TSetFault::Stopped, ""};
+    }
+    return {};
+}
+
 }  // namespace
 
 }  // namespace gate
@@ -170,8 +246,7 @@ TSetVerdict JudgeBudgetFiles(const TSetToJudge& set) {
 }
 
 TSetVerdict JudgeSet(const TSetToJudge& set) {
-    using TLevel = TSetVerdict (*)(const TSetToJudge&);
-    static constexpr TLevel kLevels[] = {
+    static constexpr gate::TLevel kLevels[] = {
         gate::Values,
         gate::Tree,
         gate::Owners,
@@ -181,9 +256,7 @@ TSetVerdict JudgeSet(const TSetToJudge& set) {
             return whole.Kind == TSetKind::Budget ? JudgeBudgetFiles(whole) : TSetVerdict{};
         },
     };
-    for (const TLevel level : kLevels)
-        if (TSetVerdict verdict = level(set); !verdict) return verdict;
-    return {};
+    return gate::RunLevels(set, kLevels);
 }
 
 TSetFaultText SetFaultText(TSetFault fault) {
@@ -206,6 +279,8 @@ TSetFaultText SetFaultText(TSetFault fault) {
                     "own folders:"};
         case TSetFault::NotWhole:
             return {"SetNotWhole", "Its folder lacks what every budget holds:"};
+        case TSetFault::Stopped:
+            return {"SetStopped", "Its check was stopped."};
     }
     return {"", ""};
 }
@@ -251,12 +326,14 @@ std::string RefusalText(const std::string& folder, const TSetVerdict& verdict,
 
 }  // namespace
 
-void JudgeBudgetFolder(const std::string& folder, const std::string& langPath) {
+void JudgeBudgetFolder(const std::string& folder, const std::string& langPath, TGateWatch* watch) {
     // The structure first, as every opening of a tables file judges it.
     { const TReadScope structure(folder); }
     const std::string file = (fs::path(folder) / kTablesFileName).string();
     const TReadConnection db(file);
-    const TSetToJudge set{db.Handle(), file, TSetKind::Budget, fs::path(folder)};
-    const TSetVerdict verdict = BudgetSealHolds(folder) ? JudgeBudgetFiles(set) : JudgeSet(set);
+    const TSetToJudge set{db.Handle(), file, TSetKind::Budget, fs::path(folder), 0, watch};
+    static constexpr gate::TLevel kFolders[] = {JudgeBudgetFiles};
+    const TSetVerdict verdict =
+        BudgetSealHolds(folder) ? gate::RunLevels(set, kFolders) : JudgeSet(set);
     if (!verdict) throw EBudgetRefused(folder, verdict, RefusalText(folder, verdict, langPath));
 }

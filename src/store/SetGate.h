@@ -41,6 +41,7 @@ enum class TSetFault {
     BadValue,     // a value or rows the program never writes (Detail: table, owner, field: reason)
     Outside,      // a whole budget's folders or pending file work reach outside it (Detail: where)
     NotWhole,     // a whole budget's folder lacks an entry of the empty budget (Detail: its name)
+    Stopped,      // the one waiting for the judgement stopped it (TGateWatch)
 };
 
 struct TSetVerdict {
@@ -48,6 +49,21 @@ struct TSetVerdict {
     std::string Detail;
     explicit operator bool() const { return Fault == TSetFault::None; }
     bool operator==(const TSetVerdict&) const = default;
+};
+
+// Who waits for a judgement: told how far it has got, and asked again and again whether to
+// stop it, so that a large set never holds the program without a word or a way out.
+class TGateWatch {
+public:
+    virtual ~TGateWatch() = default;
+    // `done` of `total` parts of the judgement lie behind it (each level of rules its equal
+    // share); told as each level and each rule of a level begins.
+    virtual void Progress(int done, int total) = 0;
+    // Whether to stop: asked as each rule begins and, inside every statement, each time SQLite
+    // has run a thousand of its operations (its progress handler), so that a stop ends the
+    // judgement at once however many rows the set holds. Once it says yes, nothing more
+    // is read and the verdict is Stopped.
+    virtual bool StopAsked() = 0;
 };
 
 // A set to judge: its tables file open on `Db` (named `File` in errors), read only.
@@ -60,11 +76,15 @@ struct TSetToJudge {
     // A branch: the depth of the folder it is to go under (0: a budget's root), which its own
     // depth must not lift past kMaxTreeDepth.
     int TargetDepth = 0;
+    // Who waits for the judgement, if anyone; it takes the connection's progress handler for the
+    // judgement's time and leaves the connection without one.
+    TGateWatch* Watch = nullptr;
 };
 
-// Judges the set whole, level by level, and gives the first breach. Reads only; throws
-// EDatabaseError when the file cannot be read (a statement interrupted by the connection's
-// progress handler included).
+// Judges the set whole, level by level, and gives the first breach, or Stopped when the set's
+// watch asked for it. Reads only, each table row by row or by SQL, never holding a table's rows
+// (the tree's objects aside); throws EDatabaseError when the file cannot be read (a statement
+// interrupted by a progress handler of the caller's included).
 TSetVerdict JudgeSet(const TSetToJudge& set);
 // Of a whole budget's rules, those of its folders: it holds every entry of the empty budget
 // (EmptyBases of the program's data folder, MissingBudgetEntry of shell/BudgetList.h), so that
@@ -72,7 +92,8 @@ TSetVerdict JudgeSet(const TSetToJudge& set);
 // symbolic links, and every row of its pending file work (jTrAfterCommit) names, as a step of
 // the journal records it, a file or folder of an album, a collection or a transaction, reached
 // from the budget's folder without following a link. Part of JudgeSet for a budget; the opening
-// runs it even when the rows need no judging (see JudgeBudgetFolder).
+// runs it even when the rows need no judging (see JudgeBudgetFolder). The set's watch is told
+// and obeyed by those two, which run it as one of their levels, not by it alone.
 TSetVerdict JudgeBudgetFiles(const TSetToJudge& set);
 
 // The language key of a refusal and its text where the language file has none.
@@ -98,7 +119,9 @@ private:
 // Judges the budget in the folder before its opening acts on anything (TDM::OpenBudget): its
 // tables file must have the empty budget's structure (as every opening of a tables file
 // demands; EDatabaseError otherwise), then the gate judges it as a whole budget, reading it
-// through a connection of its own. The rows are judged only when the folder's tables file is not
-// as this program left it (BudgetSeal.h); its folders and pending file work always. Throws
-// EBudgetRefused with the texts of the language folder `langPath`.
-void JudgeBudgetFolder(const std::string& folder, const std::string& langPath);
+// through a connection of its own, with `watch` (if any) told how far it got and able to stop
+// it. The rows are judged only when the folder's tables file is not as this program left it
+// (BudgetSeal.h); its folders and pending file work always. Throws EBudgetRefused with the
+// texts of the language folder `langPath`, a stopped check included (nothing was changed).
+void JudgeBudgetFolder(const std::string& folder, const std::string& langPath,
+                       TGateWatch* watch = nullptr);

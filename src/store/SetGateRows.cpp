@@ -284,7 +284,9 @@ std::string ReasonWith(std::string_view reason, const std::string& value, TSetKi
 }
 
 TSetVerdict FirstBreach(const TSetToJudge& set, const std::vector<TCrossRule>& rules) {
-    for (const TCrossRule& rule : rules) {
+    for (std::size_t r = 0; r < rules.size(); ++r) {
+        const TCrossRule& rule = rules[r];
+        Advance(set, r, rules.size());
         if (rule.BudgetOnly && set.Kind != TSetKind::Budget) continue;
         TQuery rows(set, rule.Query);
         while (rows.Next()) {
@@ -331,7 +333,10 @@ TSetVerdict BranchRing(const TSetToJudge& set) {
 }  // namespace
 
 TSetVerdict Owners(const TSetToJudge& set) {
-    for (const TOwnerRule& rule : OwnerRules()) {
+    const std::vector<TOwnerRule>& rules = OwnerRules();
+    for (std::size_t r = 0; r < rules.size(); ++r) {
+        const TOwnerRule& rule = rules[r];
+        Advance(set, r, rules.size());
         TQuery rows(set, "SELECT 1 FROM " + Q(rule.Table) + " WHERE " + rule.Foreign + " LIMIT 1");
         if (rows.Next()) return {TSetFault::ForeignRows, rule.Table};
     }

@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -61,6 +62,11 @@ inline std::string Q(std::string_view name) {
 
 // The calendar's and the journal's objects, which every budget holds under its root.
 inline constexpr int kCalendarId = 9, kJournalId = 10;
+
+// A level of rules begins its rule `done` of `total`: the set's watch, if any, is told, and
+// asked whether to stop (then TStopped is thrown, which the judgement turns into its verdict).
+struct TStopped {};
+void Advance(const TSetToJudge& set, std::size_t done, std::size_t total);
 
 // Whether the set's tables file holds the table (a budget made before the table was added to
 // the empty budget lacks it).

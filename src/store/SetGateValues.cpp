@@ -109,8 +109,10 @@ TSetVerdict TableValues(const TSetToJudge& set, const TSetTable& table) {
 }  // namespace
 
 TSetVerdict Values(const TSetToJudge& set) {
-    for (const TSetTable& table : kSetTables)
-        if (TSetVerdict verdict = TableValues(set, table); !verdict) return verdict;
+    for (std::size_t t = 0; t < std::size(kSetTables); ++t) {
+        Advance(set, t, std::size(kSetTables));
+        if (TSetVerdict verdict = TableValues(set, kSetTables[t]); !verdict) return verdict;
+    }
     return {};
 }
 

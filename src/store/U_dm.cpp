@@ -79,7 +79,10 @@ void TDM::PrepareTables(const std::string& usersDataPath) {
 }
 
 void TDM::OpenBudget(const std::string& folder) {
-    JudgeBudgetFolder(folder, ShellServicesInstalled() ? ShellServices().LangPath() : "");
+    // The wait of the check, with its Stop, lives as long as the check.
+    const bool shell = ShellServicesInstalled();
+    JudgeBudgetFolder(folder, shell ? ShellServices().LangPath() : "",
+                      shell ? ShellServices().BudgetCheckWait(folder).get() : nullptr);
     TrustBudget(folder);
     AddEntriesAddedLater(folder);
     ResetStaleMarks(folder);

@@ -2,6 +2,8 @@
 // and every action recorded.
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -9,6 +11,7 @@
 
 #include "pays/Uscheduler.h"
 #include "shell/ShellServices.h"
+#include "store/SetGate.h"
 
 // Installed while it lives; the previous services come back afterwards. The actions change
 // nothing but what is said at each; SelectObject and SelectBudget answer from the index.
@@ -85,12 +88,18 @@ public:
     }
     void HideBusyMessage() override { calls.push_back("HideBusyMessage"); }
     void ShowHelp(int topic) override { calls.push_back("ShowHelp " + std::to_string(topic)); }
+    // The watch that checkWait makes for the folder, or none.
+    std::unique_ptr<TGateWatch> BudgetCheckWait(const std::string& folder) override {
+        return checkWait ? checkWait(folder) : nullptr;
+    }
 
     TMainState state;
     TObjectIndex index;
     // The calendar rebuild and the recalculation run the engine; a test that only follows who
     // asks for them clears it.
     bool runsEngine = true;
+    // Makes the watch of a budget's check at its opening, when set.
+    std::function<std::unique_ptr<TGateWatch>(const std::string& folder)> checkWait;
     // What the main window was asked to do, in order, one line per call.
     std::vector<std::string> calls;
     int stopRequests = 0;                      // StopBudget

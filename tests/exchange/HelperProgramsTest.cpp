@@ -27,6 +27,7 @@
 #include "common/ScopedHome.h"
 #include "exchange/ExchangeFixture.h"
 #include "exchange/RestartRequests.h"
+#include "exchange/StartupHelper.h"
 #include "store/Usettings.h"
 
 namespace fs = std::filesystem;
@@ -43,12 +44,13 @@ std::string OwnBackupPrefix(const std::string& backups, const std::string& budge
 
 class HelperPrograms : public ExchangeFixture {
 protected:
-    // Runs the helper to its end; its exit code.
-    static int Run(const char* program) {
+    // Runs the helper to its end; its exit code, and what it wrote on its standard output.
+    static int Run(const char* program, std::string* output = nullptr) {
         QProcess helper;
         helper.setProgram(QString::fromUtf8(program));
         helper.start();
         if (!helper.waitForFinished(120'000)) return -1;
+        if (output != nullptr) *output = helper.readAllStandardOutput().toStdString();
         return helper.exitStatus() == QProcess::NormalExit ? helper.exitCode() : -2;
     }
     // Writes a program into the program folder that says "started" into the pipe.
@@ -173,6 +175,38 @@ TEST_F(HelperPrograms, StartupHelperTouchesNothingWhileAnotherCopyRuns) {
     EXPECT_EQ(Run(VEMLY_VLSTARTUP), 0);
     EXPECT_FALSE(fs::exists(later));
     EXPECT_EQ(GetSettingInt("Startup", -1), kRequestNone);
+}
+
+// While the helper checks the backup it recovers, it tells the check's progress on its standard
+// output for the program's wait: rising, short of the whole, then once that the check is over.
+TEST_F(HelperPrograms, StartupHelperTellsHowFarTheRecoverysCheckGot) {
+    MakeBranch(11, 0);
+    CloseBudget();
+    SetSettingDate("LastStart", Today());  // not the day's first start
+    const std::string archive = folders.Root() + "/saved.vlbackup";
+    ASSERT_EQ(BackupBudget(budget, archive), std::nullopt);
+    WriteRestartRequest(kRequestRecovery, budget, archive);
+    std::string output;
+    ASSERT_EQ(Run(VEMLY_VLSTARTUP, &output), 0);
+    EXPECT_EQ(GetSettingInt("Startup", -1), kRequestNone);
+    std::istringstream lines(output);
+    std::vector<std::pair<int, int>> told;  // done, total
+    for (std::string word; lines >> word;) {
+        ASSERT_EQ(word, kCheckProgressWord);
+        auto& [done, total] = told.emplace_back();
+        lines >> done >> total;
+    }
+    ASSERT_GE(told.size(), 3u);
+    EXPECT_EQ(told.back(), std::make_pair(0, 0));
+    told.pop_back();
+    for (std::size_t t = 0; t < told.size(); ++t) {
+        EXPECT_GT(told[t].second, told[t].first);
+        EXPECT_EQ(told[t].second, told.front().second);
+        if (t > 0) {
+            EXPECT_GE(told[t].first, told[t - 1].first);
+        }
+    }
+    EXPECT_GT(told.back().first, told.front().first);
 }
 
 // The program the helper starts says so into a pipe, which the test reads until the helper and

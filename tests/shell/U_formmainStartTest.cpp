@@ -12,6 +12,7 @@
 #include <QLockFile>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTimer>
@@ -355,6 +356,62 @@ TEST_F(StartTest, AHelperThatLastsShowsTheWaitWithAStop) {
         EXPECT_FALSE(Exists(marker));
         DM = &dm;
     }
+}
+
+// Clicks the Stop of the start's wait window once its bar shows `value` of `maximum`, whether it
+// did so when the window showed or does so later.
+class TStopAtProgress : public QObject {
+public:
+    TStopAtProgress(int value, int maximum) : value_(value), maximum_(maximum) {
+        qApp->installEventFilter(this);
+    }
+    ~TStopAtProgress() override { qApp->removeEventFilter(this); }
+    bool stopped = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Show || watched->objectName() != QStringLiteral("StartupWait"))
+            return false;
+        auto* bar = watched->findChild<QProgressBar*>();
+        auto* stop = watched->findChild<QPushButton*>();
+        const auto look = [this, bar, stop] {
+            if (stopped || bar->value() != value_ || bar->maximum() != maximum_) return;
+            stopped = true;
+            QMetaObject::invokeMethod(stop, &QPushButton::click, Qt::QueuedConnection);
+        };
+        connect(bar, &QProgressBar::valueChanged, bar, look);
+        look();
+        return false;
+    }
+
+private:
+    int value_, maximum_;
+};
+
+// The helper's lines on how far a recovery's check got move the wait window's bar; its Stop
+// ends the helper there, the request still pending.
+TEST_F(StartTest, TheWaitShowsHowFarTheHelpersCheckGot) {
+    TestFolders own;
+    DM = nullptr;
+    WriteHelper("VLStartup", "echo 'check 250 1000'; echo 'check 500 1000'; exec sleep 60");
+    {
+        TDM data;
+        DM = &data;
+        FakeShellServices settings(own.UsersDataPath());
+        SetSettingInt("Startup", 20);
+    }
+    const auto begin = std::chrono::steady_clock::now();
+    {
+        const TStopAtProgress stopper(500, 1000);
+        TDM data;
+        DM = &data;
+        TfMain main;
+        EXPECT_TRUE(stopper.stopped);
+        FakeShellServices settings(own.UsersDataPath());
+        EXPECT_EQ(GetSettingInt("Startup", -1), 20);
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(30));
+    DM = &dm;
 }
 
 TEST_F(StartTest, AMissingStartupHelperDoesNotStopTheStart) {

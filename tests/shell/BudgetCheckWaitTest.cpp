@@ -1,0 +1,115 @@
+// The wait of a budget's check at its opening: nothing for its quiet moment, then a modal window
+// naming the budget with the check's progress and a Stop; the main window's switch to a budget
+// whose check is stopped there keeps the budget it had and says why.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QEvent>
+#include <QLabel>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <chrono>
+#include <string>
+
+#include "MainFramesFixture.h"
+#include "common/BudgetDump.h"
+#include "platform/Text.h"
+#include "shell/BudgetCheckWait.h"
+
+namespace {
+
+using std::chrono::milliseconds;
+
+class CheckWaitTest : public MainFramesFixture {};
+
+// Clicks the Stop of the wait of a budget's check as soon as its window shows.
+class TStopWhenShown : public QObject {
+public:
+    TStopWhenShown() { qApp->installEventFilter(this); }
+    ~TStopWhenShown() override { qApp->removeEventFilter(this); }
+    int shown = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show &&
+            watched->objectName() == QStringLiteral("BudgetCheckWait")) {
+            ++shown;
+            auto* stop = watched->findChild<QPushButton*>();
+            EXPECT_NE(stop, nullptr);
+            if (stop != nullptr)
+                QMetaObject::invokeMethod(stop, &QPushButton::click, Qt::QueuedConnection);
+        }
+        return false;
+    }
+};
+
+// A check shorter than the quiet moment shows nothing. Past it, the first question puts up a
+// window over the main window, modal, that names the folder and shows the progress told so far
+// and from then on; its Stop makes every later question answer yes.
+TEST_F(CheckWaitTest, TheWaitShowsAfterItsQuietMomentAndItsStopStopsTheCheck) {
+    TfMain& main = StartWith({});
+    const std::string langPath = main.State().LangPath;
+    {
+        TBudgetCheckWait quick(&main, cottage, langPath, std::chrono::hours(1));
+        quick.Progress(3, 10);
+        EXPECT_FALSE(quick.StopAsked());
+        EXPECT_EQ(quick.Window(), nullptr);
+    }
+    TBudgetCheckWait wait(&main, cottage, langPath, milliseconds(0));
+    wait.Progress(250, 1000);
+    EXPECT_FALSE(wait.StopAsked());
+    QProgressDialog* window = wait.Window();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->windowModality(), Qt::ApplicationModal);
+    EXPECT_EQ(window->parentWidget(), &main);
+    EXPECT_EQ(ToStdString(window->findChild<QLabel*>()->text()),
+              "Vemly is checking the budget in the folder " + cottage +
+                  " before it opens it. Stop leaves the budget unopened, and nothing of it is "
+                  "changed.");
+    EXPECT_EQ(window->maximum(), 1000);
+    EXPECT_EQ(window->value(), 250);
+    wait.Progress(600, 1000);
+    EXPECT_EQ(window->value(), 600);
+    EXPECT_FALSE(wait.StopAsked());
+
+    auto* stop = window->findChild<QPushButton*>();
+    ASSERT_NE(stop, nullptr);
+    EXPECT_EQ(ToStdString(stop->text()), "Stop");
+    stop->click();
+    EXPECT_TRUE(wait.StopAsked());
+    EXPECT_TRUE(wait.StopAsked());
+}
+
+// The Stop of the wait window while the check of another budget runs: the refusal names the
+// folder and the stop, the budget open before stays open with its node and frame, and the
+// stopped budget's folder is as it was. Unstopped, the same budget opens.
+TEST_F(CheckWaitTest, ABudgetWhoseCheckIsStoppedIsNamedAndTheOpenOneStays) {
+    TfMain& main = StartWith({{otFolder, "folder"}, {otTable, "table"}});
+    Click(4);  // Rent, Home is open
+    const std::string before = DumpBudget(cottage);
+    main.BudgetCheckQuiet = milliseconds(0);
+    {
+        TStopWhenShown stopper;
+        Click(11);  // Shed, in Cottage
+        EXPECT_EQ(stopper.shown, 1);
+    }
+    ASSERT_EQ(messages.Texts().size(), 1u);
+    EXPECT_EQ(messages.Texts()[0], "The budget in the folder " + cottage +
+                                       " was not opened, and nothing of it was changed. Its "
+                                       "check was stopped.");
+    EXPECT_EQ(messages.Calls()[0].Type, TMsgDlgType::mtError);
+    EXPECT_EQ(main.State().BudgetPath, home);
+    EXPECT_EQ(main.State().IDObject, 12);
+    EXPECT_EQ(main.SelectedIndex(), 4);
+    EXPECT_EQ(dm.TableObjects.DatabaseName(), home);
+    EXPECT_TRUE(Probe(otTable).isVisible());
+    EXPECT_EQ(DumpBudget(cottage), before);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+    Click(11);
+    EXPECT_EQ(main.State().BudgetPath, cottage);
+    EXPECT_EQ(messages.Texts().size(), 1u);
+}
+
+}  // namespace

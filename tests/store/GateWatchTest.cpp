@@ -1,0 +1,207 @@
+// The set gate with someone waiting for it: told how far it got, and stopped wherever the watch
+// asks, inside a long statement too, reading nothing after; a stopped check at a budget's
+// opening leaves the budget unopened and its folder as it was.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/BudgetDump.h"
+#include "common/CraftedTables.h"
+#include "common/OpenBudget.h"
+#include "platform/TableDef.h"
+#include "store/BudgetSeal.h"
+#include "store/SetGate.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// What a judgement told its watch, and where the watch stopped it: at its `stopAtQuestion`-th
+// question or at the first question after its `stopAtProgress`-th progress (0: never).
+struct TRecordingWatch {
+    int stopAtQuestion = 0;
+    int stopAtProgress = 0;
+    std::vector<std::pair<int, int>> progress;  // done, total
+    int questions = 0;
+    // For each question, whether SQLite asked it inside a statement (no progress told since the
+    // question before; a rule's beginning tells progress, then asks).
+    std::vector<bool> inStatement;
+    bool stopped = false;
+    int progressAfterStop = 0;
+
+    void Progress(int done, int total) {
+        if (stopped) ++progressAfterStop;
+        progress.emplace_back(done, total);
+    }
+    bool StopAsked() {
+        inStatement.push_back(progress.size() == progressAtLastQuestion);
+        progressAtLastQuestion = progress.size();
+        ++questions;
+        stopped = stopped || questions == stopAtQuestion ||
+                  (stopAtProgress > 0 && static_cast<int>(progress.size()) >= stopAtProgress);
+        return stopped;
+    }
+
+private:
+    std::size_t progressAtLastQuestion = 0;
+};
+
+// The gate's watch, passing everything to the test's record (which outlives it).
+class TWatchOf final : public TGateWatch {
+public:
+    explicit TWatchOf(TRecordingWatch& record) : record_(record) {}
+    void Progress(int done, int total) override { record_.Progress(done, total); }
+    bool StopAsked() override { return record_.StopAsked(); }
+
+private:
+    TRecordingWatch& record_;
+};
+
+constexpr int kRows = 5000;
+
+class GateWatch : public OpenBudget {
+protected:
+    // A second budget whose table holds kRows rows: a statement reading them runs long enough
+    // for SQLite to ask the watch inside it.
+    GateWatch() {
+        crafted::Run(large,
+                     "INSERT INTO Objects (ID, IDParent, Type, Image, Expanded, Name, Descript) "
+                     "VALUES (11, 0, 20, 0, 'N', 'Readings', ''); "
+                     "WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r WHERE n < " +
+                         std::to_string(kRows) +
+                         ") INSERT INTO Tables (ID, NRow, NameRow, ValueRow) "
+                         "SELECT 11, n, 'Row ' || n, n || ',25 kWh' FROM r");
+    }
+
+    // Judges the large budget's tables whole through a connection of the test's own.
+    TSetVerdict Judge(TRecordingWatch& record) {
+        TWatchOf watch(record);
+        return JudgeSet({db_, crafted::TablesFile(large), TSetKind::Budget, large, 0, &watch});
+    }
+
+    void SetUp() override {
+        ASSERT_EQ(sqlite3_open_v2(crafted::TablesFile(large).c_str(), &db_, SQLITE_OPEN_READONLY,
+                                  nullptr),
+                  SQLITE_OK);
+    }
+    void TearDown() override { sqlite3_close(db_); }
+
+    const std::string large = folders.MakeBudget("Large");
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+// Wherever the watch says stop (before a level or rule, or inside a statement while SQLite runs
+// it), the verdict is Stopped and the judgement tells nothing more. Unstopped, the same set passes
+// with its progress rising to short of the whole.
+TEST_F(GateWatch, AJudgementStopsWhereverItsWatchAsks) {
+    TRecordingWatch whole;
+    ASSERT_EQ(Judge(whole), TSetVerdict{});
+    ASSERT_FALSE(whole.progress.empty());
+    const int total = whole.progress.front().second;
+    EXPECT_GT(total, 0);
+    for (std::size_t p = 0; p < whole.progress.size(); ++p) {
+        EXPECT_EQ(whole.progress[p].second, total);
+        EXPECT_LT(whole.progress[p].first, total);
+        if (p > 0) {
+            EXPECT_GE(whole.progress[p].first, whole.progress[p - 1].first);
+        }
+    }
+    // SQLite asked inside statements too, not only as each rule began.
+    ASSERT_GT(std::count(whole.inStatement.begin(), whole.inStatement.end(), true), 0);
+
+    const int stride = std::max(1, whole.questions / 60);
+    for (int question = 1; question <= whole.questions; question += stride) {
+        SCOPED_TRACE("stopped at question " + std::to_string(question));
+        TRecordingWatch stopping;
+        stopping.stopAtQuestion = question;
+        EXPECT_EQ(Judge(stopping).Fault, TSetFault::Stopped);
+        EXPECT_EQ(stopping.questions, question);
+        EXPECT_EQ(stopping.progressAfterStop, 0);
+    }
+}
+
+// A budget of many rows: the Stop of the wait of its opening's check, at a chosen progress or
+// inside a statement,
+// leaves it unopened (the open budget's tables stay where they were) and its folder exactly as
+// it was, the folder of no object included, whether its rows are judged (no seal) or only its
+// folders and file work (sealed). The check unstopped opens it, and the opening then removes
+// that folder.
+TEST_F(GateWatch, TheOpeningsCheckStoppedLeavesTheBudgetUnopenedAndUnchanged) {
+    TRecordingWatch whole;
+    ASSERT_EQ(Judge(whole), TSetVerdict{});
+    // The first question past half that SQLite asks inside a statement.
+    const auto inside =
+        std::find(whole.inStatement.begin() + whole.questions / 2, whole.inStatement.end(), true);
+    ASSERT_NE(inside, whole.inStatement.end());
+    const int halfway = static_cast<int>(inside - whole.inStatement.begin()) + 1;
+    const struct {
+        const char* what;
+        bool sealed;
+        int stopAtProgress;
+        int stopAtQuestion = 0;
+    } cases[] = {
+        {"every row judged, stopped at the 20th progress", false, 20},
+        {"every row judged, stopped at the first", false, 1},
+        {"every row judged, stopped inside a statement halfway", false, 0, halfway},
+        {"sealed, stopped at the first progress", true, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.sealed) {
+            dm.OpenBudget(large);  // trusted from its closing on
+            dm.OpenBudget(budget);
+            ASSERT_TRUE(BudgetSealHolds(large));
+        } else {
+            fs::remove_all(folders.UsersDataPath() + "Seals");
+        }
+        fs::create_directories(large + "/Files/DIR99");
+        const std::string before = DumpBudget(large);
+        TRecordingWatch record;
+        record.stopAtProgress = c.stopAtProgress;
+        record.stopAtQuestion = c.stopAtQuestion;
+        shell.checkWait = [&](const std::string& folder) -> std::unique_ptr<TGateWatch> {
+            EXPECT_EQ(folder, large);
+            return std::make_unique<TWatchOf>(record);
+        };
+        try {
+            dm.OpenBudget(large);
+            ADD_FAILURE() << "opened";
+        } catch (const EBudgetRefused& refused) {
+            EXPECT_EQ(refused.Verdict().Fault, TSetFault::Stopped);
+            EXPECT_EQ(std::string(refused.what()),
+                      "The budget in the folder " + large +
+                          " was not opened, and nothing of it was changed. Its check was "
+                          "stopped.");
+        }
+        if (c.stopAtProgress > 0) {
+            EXPECT_EQ(static_cast<int>(record.progress.size()), c.stopAtProgress);
+        } else {
+            EXPECT_EQ(record.questions, c.stopAtQuestion);
+        }
+        EXPECT_EQ(record.progressAfterStop, 0);
+        EXPECT_EQ(DumpBudget(large), before);
+        EXPECT_TRUE(fs::exists(large + "/Files/DIR99"));
+        EXPECT_EQ(dm.TableObjects.DatabaseName(), budget);
+        EXPECT_EQ(BudgetSealHolds(large), c.sealed);
+
+        TRecordingWatch unstopped;
+        shell.checkWait = [&](const std::string&) -> std::unique_ptr<TGateWatch> {
+            return std::make_unique<TWatchOf>(unstopped);
+        };
+        dm.OpenBudget(large);
+        EXPECT_FALSE(unstopped.progress.empty());
+        EXPECT_FALSE(fs::exists(large + "/Files/DIR99"));
+        shell.checkWait = nullptr;
+        dm.OpenBudget(budget);
+    }
+}
+
+}  // namespace
