@@ -458,8 +458,8 @@ void TfMain::FormCreate() {
 }
 
 // The installed data (<prefix>/share/vemly beside the program's bin folder) makes the data
-// folder and the users-data folder on a new machine and brings what a newer version adds into
-// an existing data folder, before the start-up checks look at them.
+// folder and the users-data folder on a new machine and brings what the package added or
+// changed into an existing data folder, before the start-up checks look at them.
 void TfMain::CopyInstalledData() const {
     BringInstalledData(state_.ProgramPath + "../share/vemly/", state_.DataPath,
                        state_.UsersDataPath);
