@@ -376,9 +376,7 @@ TRequestResult RecoverBudget(const std::string& budget, const std::string& archi
     if (!fs::create_directory(staging, error) && !error)
         error = std::make_error_code(std::errc::file_exists);
     if (error) return Failure("RecoveryFailed", staging.string() + ": " + error.message());
-    TArchiveCheck check =
-        UnpackArchive(archive, staging.string() + "/",
-                      ShellServices().State().DataPath + "EmptyBases", TProcessEvents::PaintOnly);
+    TArchiveCheck check = UnpackArchive(archive, staging.string() + "/", TProcessEvents::PaintOnly);
     if (check) check = CheckUnpackedBudget(staging.string());
     if (!check) {
         (void)RemoveStaging(folder);

@@ -55,7 +55,7 @@ TRequestResult BackupBudget(const std::string& budget, const std::string& archiv
                             TLeftOut* leftOut = nullptr);
 // The budget's folder is taken in its normal form (NormalBudgetPath) by each of the three.
 // Unpacks the archive into a staging folder <budget>.recovery beside the budget's, checks it as
-// an import does (against EmptyBases of the data folder; its tables by the gate, as a whole
+// an import does (against the program's own tables; its tables by the gate, as a whole
 // budget: CheckUnpackedBudget), clears the derived pay data it brought (ClearDerivedPayData) and
 // lists the budget stopped, so that the budget's start writes its charges and balances anew from
 // its events, marks it checked (the file
