@@ -176,3 +176,8 @@ std::vector<TTableDef> UsersDataTables() {
               {{"PName", Text}, {"ValueInt", Int}, {"ValueStr", Text}, {"ValueDate", Date}}, {}),
     };
 }
+
+const std::vector<TSchemaEntry>& BudgetSchema() {
+    static const std::vector<TSchemaEntry> schema = SchemaOf(BudgetTables());
+    return schema;
+}

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "platform/Database.h"
 #include "platform/TableDef.h"
 
 // The seventeen tables of a budget folder (and of EmptyBases).
@@ -10,3 +11,8 @@ std::vector<TTableDef> BudgetTables();
 
 // The tables of the users-data folder: the budget list and the settings.
 std::vector<TTableDef> UsersDataTables();
+
+// The schema of a budget's tables file as this program makes it (SchemaOf the budget tables),
+// made at the first call: the reference that every budget folder's, recovered backup's and
+// branch set's tables are judged by, whatever the data folder's EmptyBases holds.
+const std::vector<TSchemaEntry>& BudgetSchema();

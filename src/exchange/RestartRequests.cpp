@@ -210,10 +210,11 @@ void OpenBudgetList(TTable& budgets) {
 }
 
 // What the checked copy holds of the derived pay data (automatic charges, balances, calendar)
-// came from the archive: it is cleared (ClearDerivedPayData), and the budget is listed stopped
-// (State 3, Image 4, as the main window's stop lists it), so that its start writes its charges
-// and balances anew from its events before a frame shows them or a run builds on them. A
-// failure changes nothing of the budget.
+// came from the archive: it is cleared (ClearDerivedPayData), and no run builds on the empty
+// place meanwhile: a running budget is listed kRecoveredRunning (a stopped budget's state, which
+// its first opening writes its charges and balances anew from its events and starts it again
+// from), a stopped one stays stopped, both with the stopped icon. A failure changes nothing of
+// the budget.
 TRequestResult ClearDerivedData(const fs::path& folder) {
     try {
         ClearDerivedPayData(StagingFolder(folder).string() + "/");
@@ -222,8 +223,10 @@ TRequestResult ClearDerivedData(const fs::path& folder) {
         TTransactionScope list(budgets.DatabaseName());
         for (; !budgets.Eof(); budgets.Next()) {
             if (NormalBudgetPath(budgets.FieldByName(fld::Path).AsString()) != folder) continue;
+            const int state = budgets.FieldByName(fld::State).AsInteger();
             budgets.Edit();
-            budgets.FieldByName(fld::State).SetAsInteger(3);
+            budgets.FieldByName(fld::State)
+                .SetAsInteger(state == 0 || state == kRecoveredRunning ? kRecoveredRunning : state);
             budgets.FieldByName(fld::Image).SetAsInteger(4);
             budgets.Post();
         }
@@ -399,9 +402,7 @@ TRequestResult RecoverBudget(const std::string& budget, const std::string& archi
     if (!fs::create_directory(staging, error) && !error)
         error = std::make_error_code(std::errc::file_exists);
     if (error) return Failure("RecoveryFailed", staging.string() + ": " + error.message());
-    TArchiveCheck check =
-        UnpackArchive(archive, staging.string() + "/",
-                      ShellServices().State().DataPath + "EmptyBases", TProcessEvents::PaintOnly);
+    TArchiveCheck check = UnpackArchive(archive, staging.string() + "/", TProcessEvents::PaintOnly);
     if (check)
         check = CheckUnpackedBudget(staging.string(),
                                     ShellServices().BudgetCheckWait(folder.string()).get());

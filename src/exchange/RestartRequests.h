@@ -55,10 +55,11 @@ TRequestResult BackupBudget(const std::string& budget, const std::string& archiv
                             TLeftOut* leftOut = nullptr);
 // The budget's folder is taken in its normal form (NormalBudgetPath) by each of the three.
 // Unpacks the archive into a staging folder <budget>.recovery beside the budget's, checks it as
-// an import does (against EmptyBases of the data folder; its tables by the gate, as a whole
+// an import does (against the program's own tables; its tables by the gate, as a whole
 // budget: CheckUnpackedBudget, watched by the services' BudgetCheckWait), clears the derived
-// pay data it brought (ClearDerivedPayData) and lists the budget stopped, so that the budget's
-// start writes its charges and balances anew from its events, marks it checked (the file
+// pay data it brought (ClearDerivedPayData) and lists a running budget kRecoveredRunning
+// (shell/BudgetList.h: stopped until its first opening writes its charges and balances anew
+// from its events and starts it again; a stopped budget stays stopped), marks it checked (the file
 // <budget>.recovery-checked, holding the request's id), and only then moves the budget's folder
 // into the trash and the staging folder into its place; the mark stays until the request is
 // cleared. Any failure before the trash leaves the budget as it was. A staging folder left by

@@ -37,6 +37,7 @@
 #include "store/SetGate.h"
 #include "store/U_dm.h"
 #include "store/U_fileoperation.h"
+#include "tools/TableSchema.h"
 
 namespace fs = std::filesystem;
 
@@ -512,20 +513,18 @@ std::string Quoted(std::string_view name) {
     return "\"" + std::string(name) + "\"";
 }
 
-// The set's tables file holds exactly the structure of the reference (SchemaDifference: tables,
-// columns and indexes; no trigger, view or other object) and is sound. Only reading statements run on it;
+// The set's tables file holds exactly the program's own structure of a budget's tables
+// (SchemaDifference against BudgetSchema: tables, columns and indexes; no trigger, view or other
+// object) and is sound. Only reading statements run on it;
 // they let `events` run, and `stop` ends them.
-TArchiveCheck CheckTablesFile(const std::string& file, const std::string& reference,
-                              TProcessEvents events, const bool& stop) {
+TArchiveCheck CheckTablesFile(const std::string& file, TProcessEvents events, const bool& stop) {
     std::error_code error;
     if (!fs::is_regular_file(file, error)) return Refuse(TArchiveProblem::NoTables, "");
     try {
         TSetConnection set(file, true);
         set.Pace(events, stop);
-        const TSetConnection own(reference, false);
         if (const std::optional<std::string> differs =
-                SchemaDifference(ReadSchema(own.Handle(), own.File()),
-                                 ReadSchema(set.Handle(), set.File())))
+                SchemaDifference(BudgetSchema(), ReadSchema(set.Handle(), set.File())))
             return Refuse(TArchiveProblem::OtherStructure, *differs);
         const auto check = set.Run("PRAGMA quick_check");
         if (check.empty() || check.front().front() != "ok")
@@ -785,7 +784,7 @@ TArchiveCheck ReadArchiveThrough(const std::string& archive) {
 }
 
 TArchiveCheck UnpackArchive(const std::string& archive, const std::string& folder,
-                            const std::string& reference, TProcessEvents events, const bool& stop) {
+                            TProcessEvents events, const bool& stop) {
     TListing listing;
     TArchiveCheck check = ListArchive(archive, folder, listing, events, stop);
     if (check) check = CheckTarHeaders(archive, events, stop);
@@ -806,9 +805,7 @@ TArchiveCheck UnpackArchive(const std::string& archive, const std::string& folde
         check = CheckUnpackedTree(folder, listing, events, stop);
     if (check.Problem == TArchiveProblem::UnpackFailed && command)
         check = RoomToUnpackOrFailure(check, folder, listing);
-    if (check)
-        check = CheckTablesFile((fs::path(folder) / kTablesFileName).string(),
-                                (fs::path(reference) / kTablesFileName).string(), events, stop);
+    if (check) check = CheckTablesFile((fs::path(folder) / kTablesFileName).string(), events, stop);
     if (!check) OpenUnpackedFolders(folder);
     return check;
 }
@@ -837,8 +834,7 @@ TArchiveCheck UnpackBranchSet(const std::string& archive, TProcessEvents events,
             check = errno == ENOSPC ? Refuse(TArchiveProblem::TooLarge, TempPath())
                                     : Refuse(TArchiveProblem::UnpackFailed,
                                              TempPath() + ": " + std::strerror(errno));
-        if (check)
-            check = UnpackArchive(archive, unpacked + "/", DataPath() + "EmptyBases", events, stop);
+        if (check) check = UnpackArchive(archive, unpacked + "/", events, stop);
         if (check) check = TakeInBranchSet(unpacked, events, stop, pending, target);
     } catch (const fs::filesystem_error& e) {
         check = e.code() == std::errc::no_space_on_device

@@ -72,31 +72,30 @@ TArchiveCheck ReadArchiveThrough(const std::string& archive);
 // the largest the listing holds, walks the unpacked tree without following links (only what
 // the listing showed, files of the listed sizes; each name of a hard link becomes a file of its
 // own; folders get mode 0700, files 0600), and checks its tables file, opened for reading only
-// under SQLite's defensive settings: exactly the structure of the reference folder's tables
-// file (no trigger, view or other object) and sound. Throughout, `events` run every few
-// megabytes read, every few hundred entries walked and every 50 ms of a statement, and `stop`,
-// read after them and while the archiver runs, ends the check (Stopped). On a refusal every
-// folder left below the folder gets its owner's rights, so that the caller can remove it.
+// under SQLite's defensive settings: exactly the program's own structure of a budget's tables
+// (BudgetSchema of tools/TableSchema.h; no trigger, view or other object) and sound. Throughout,
+// `events` run every few megabytes read, every few hundred entries walked and every 50 ms of a
+// statement, and `stop`, read after them and while the archiver runs, ends the check (Stopped). On
+// a refusal every folder left below the folder gets its owner's rights, so that the caller can
+// remove it.
 TArchiveCheck UnpackArchive(const std::string& archive, const std::string& folder,
-                            const std::string& reference, TProcessEvents events,
-                            const bool& stop = kNoStop);
-// Empties the temp folder and UnpackArchive into a new folder of its own (mode 0700), against
-// EmptyBases. Then the set's rows go into a fresh tables file of the temp folder without the
-// fixed objects (the calendar's and the journal's, IDs 9 and 10, that a whole budget's archive
-// carries), and the gate judges them as a branch to go under the folder `target` of the open
-// budget (JudgeSet, store/SetGate.h: every value by its field's rule, the rows against each
-// other, one tree whose depth below `target` stays within kMaxTreeDepth, what the algorithms'
-// data read, unique keys; each album's pictures in its folder of the set); every album and
-// collection folder belongs to an object of the set and they fit into the budget's file system.
-// The folders (without the Images folder's own mini and tmpload, each album's staging folders
-// emptied) then go into the temp folder beside the fresh file, and the unpacked archive goes.
-// These checks, too, let `events` run and end at `stop`. On a problem (a stop included) the
-// temp folder is emptied again. The room counted in the budget's file system is what the import
-// writes there: the albums and collections, the list of imported objects and the merged rows
-// (each about the size of the set's tables file), and `pending` bytes more (the journal's copy
-// of the archive, while it is still to be written); without it TooLarge names the budget's
-// folder. Nothing thrown leaves the check: an exception is the refusal CheckFailed with its
-// reason (TooLarge for a full disk).
+                            TProcessEvents events, const bool& stop = kNoStop);
+// Empties the temp folder and UnpackArchive into a new folder of its own (mode 0700). Then the
+// set's rows go into a fresh tables file of the temp folder without the fixed objects (the
+// calendar's and the journal's, IDs 9 and 10, that a whole budget's archive carries), and the gate
+// judges them as a branch to go under the folder `target` of the open budget (JudgeSet,
+// store/SetGate.h: every value by its field's rule, the rows against each other, one tree whose
+// depth below `target` stays within kMaxTreeDepth, what the algorithms' data read, unique keys;
+// each album's pictures in its folder of the set); every album and collection folder belongs to an
+// object of the set and they fit into the budget's file system. The folders (without the Images
+// folder's own mini and tmpload, each album's staging folders emptied) then go into the temp folder
+// beside the fresh file, and the unpacked archive goes. These checks, too, let `events` run and end
+// at `stop`. On a problem (a stop included) the temp folder is emptied again. The room counted in
+// the budget's file system is what the import writes there: the albums and collections, the list of
+// imported objects and the merged rows (each about the size of the set's tables file), and
+// `pending` bytes more (the journal's copy of the archive, while it is still to be written);
+// without it TooLarge names the budget's folder. Nothing thrown leaves the check: an exception is
+// the refusal CheckFailed with its reason (TooLarge for a full disk).
 TArchiveCheck UnpackBranchSet(const std::string& archive, TProcessEvents events,
                               const bool& stop = kNoStop, std::uintmax_t pending = 0,
                               int target = 0);

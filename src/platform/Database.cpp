@@ -162,12 +162,10 @@ std::vector<TSchemaEntry> Compared(std::vector<TSchemaEntry> entries) {
     return entries;
 }
 
-// The reference of SetSchemaReference: its folder, and its schema once read.
+// The reference of SetSchemaReference; none while no reference is set.
 struct TSchemaReference {
     std::mutex Lock;
-    std::string Folder;
-    std::optional<std::vector<TSchemaEntry>> Schema;  // empty until read; none when unreadable
-    bool Read = false;
+    std::optional<std::vector<TSchemaEntry>> Schema;
 };
 
 TSchemaReference& SchemaReference() {
@@ -175,44 +173,10 @@ TSchemaReference& SchemaReference() {
     return reference;
 }
 
-// The URI that opens a file read-only as one that nothing changes meanwhile: SQLite then
-// writes nothing beside it (no log, no shared-memory file). Only "%", "?" and "#" mean more
-// than themselves in a URI's path.
-std::string ImmutableUri(const std::string& file) {
-    std::string uri = "file:";
-    for (const char c : file) {
-        if (c == '%' || c == '?' || c == '#') {
-            static constexpr char kHex[] = "0123456789ABCDEF";
-            uri += '%';
-            uri += kHex[static_cast<unsigned char>(c) >> 4];
-            uri += kHex[static_cast<unsigned char>(c) & 0xF];
-        } else {
-            uri += c;
-        }
-    }
-    return uri + "?mode=ro&immutable=1";
-}
-
-// The reference's schema, read once without writing to it; nothing when there is no reference
-// or it cannot be read.
+// The reference's schema; none while no reference is set.
 std::optional<std::vector<TSchemaEntry>> ReferenceSchema() {
     TSchemaReference& reference = SchemaReference();
     const std::lock_guard lock(reference.Lock);
-    if (reference.Folder.empty() || reference.Read) return reference.Schema;
-    reference.Read = true;
-    const std::string file = (fs::path(reference.Folder) / kTablesFileName).string();
-    sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(ImmutableUri(file).c_str(), &raw,
-                                   SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
-    const std::unique_ptr<sqlite3, decltype(&sqlite3_close)> db(raw, &sqlite3_close);
-    try {
-        CheckTablesFile(file);
-        if (rc == SQLITE_OK) {
-            ApplyDefensiveSettings(raw);
-            reference.Schema = ReadSchema(raw, file);
-        }
-    } catch (const EDatabaseError&) {
-    }
     return reference.Schema;
 }
 
@@ -249,13 +213,31 @@ std::string TablesFolderKey(const std::string& folder) {
     return FolderKey(folder);
 }
 
-void SetSchemaReference(const std::string& reference) {
+std::vector<TSchemaEntry> SchemaOf(const std::vector<TTableDef>& tables) {
+    static constexpr char kFile[] = ":memory:";
+    sqlite3* raw = nullptr;
+    const int rc =
+        sqlite3_open_v2(kFile, &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY, nullptr);
+    const std::unique_ptr<sqlite3, decltype(&sqlite3_close)> db(raw, &sqlite3_close);
+    if (rc != SQLITE_OK) throw EDatabaseError(kFile, "Cannot make the tables in memory");
+    ApplyDefensiveSettings(raw);
+    char* message = nullptr;
+    if (sqlite3_exec(raw, CreateTablesSql(tables).c_str(), nullptr, nullptr, &message) !=
+        SQLITE_OK) {
+        const std::string text = message != nullptr ? message : "unknown error";
+        sqlite3_free(message);
+        throw EDatabaseError(kFile, "Cannot create the tables: " + text);
+    }
+    return ReadSchema(raw, kFile);
+}
+
+void SetSchemaReference(std::vector<TSchemaEntry> reference) {
     TSchemaReference& current = SchemaReference();
     const std::lock_guard lock(current.Lock);
-    if (current.Folder == reference) return;
-    current.Folder = reference;
-    current.Schema.reset();
-    current.Read = false;
+    if (reference.empty())
+        current.Schema.reset();
+    else
+        current.Schema = std::move(reference);
 }
 
 void AddEntriesAddedLater(const std::string& folder) {

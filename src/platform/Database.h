@@ -73,18 +73,20 @@ std::vector<TSchemaEntry> ReadSchema(sqlite3* db, const std::string& file);
 std::optional<std::string> SchemaDifference(std::vector<TSchemaEntry> reference,
                                             std::vector<TSchemaEntry> schema);
 
-// From now on, every tables file that TDatabase opens and that holds a table of the tables file
-// of the folder `reference` (the empty budget, EmptyBases, whose copies are the budgets) must
-// have its schema exactly (SchemaDifference), or it is refused before anything is written to it.
-// The reference's schema is read at the first such opening; a reference that cannot be read
-// judges nothing. An empty folder ends the rule.
-void SetSchemaReference(const std::string& reference);
+// The schema (as ReadSchema reads it) of a tables file that CreateTablesFile makes of these
+// tables: made in memory, nothing written. Throws EDatabaseError when SQLite refuses them.
+std::vector<TSchemaEntry> SchemaOf(const std::vector<TTableDef>& tables);
+
+// From now on, every tables file that TDatabase opens and that holds a table of the reference
+// schema (the program's own budget tables: a budget's tables file) must have that schema
+// exactly (SchemaDifference), or it is refused before anything is written to it. An empty
+// reference ends the rule.
+void SetSchemaReference(std::vector<TSchemaEntry> reference);
 // Adds to the folder's tables file, a budget's, the tables and indexes of the reference that the
 // empty budget gained later (kAddedLater) and that the file lacks, each made by the reference's
-// own SQL, in one transaction: a budget made before them then holds the empty budget's schema
-// whole. Nothing to do when it has them all or when there is no reference (or it cannot be
-// read). Throws EDatabaseError as the opening of the file does, and when the file cannot be
-// written.
+// own SQL, in one transaction: a budget made before them then holds the reference's schema
+// whole. Nothing to do when it has them all or when there is no reference. Throws
+// EDatabaseError as the opening of the file does, and when the file cannot be written.
 void AddEntriesAddedLater(const std::string& folder);
 
 // What is done when this program opens and when it closes its connection to a folder's tables

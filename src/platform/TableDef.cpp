@@ -119,6 +119,12 @@ std::string TableStem(std::string_view fileName) {
     return std::string(dot == std::string_view::npos ? fileName : fileName.substr(0, dot));
 }
 
+std::string CreateTablesSql(const std::vector<TTableDef>& tables) {
+    std::string sql = "BEGIN;";
+    for (const TTableDef& table : tables) sql += CreateTableSql(table);
+    return sql + "COMMIT;";
+}
+
 void CreateTablesFile(const std::string& folder, const std::vector<TTableDef>& tables) {
     const std::string file = (std::filesystem::path(folder) / kTablesFileName).string();
     std::error_code error;
@@ -132,9 +138,7 @@ void CreateTablesFile(const std::string& folder, const std::vector<TTableDef>& t
         throw EDatabaseError(file, std::string("Cannot create the tables file: ") +
                                        (raw != nullptr ? sqlite3_errmsg(raw) : "out of memory"));
     ApplyDefensiveSettings(db.get());
-    std::string sql = "PRAGMA journal_mode=WAL;BEGIN;";
-    for (const TTableDef& table : tables) sql += CreateTableSql(table);
-    sql += "COMMIT;";
+    const std::string sql = "PRAGMA journal_mode=WAL;" + CreateTablesSql(tables);
     char* message = nullptr;
     if (sqlite3_exec(db.get(), sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
         const std::string text = message != nullptr ? message : "unknown error";

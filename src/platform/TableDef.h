@@ -41,6 +41,9 @@ struct TTableDef {
 inline constexpr std::string_view kAddedLater[] = {"jTrans.Index_Status", "Calendar.Index_Pay",
                                                    "jTrAfterCommit"};
 
+// The statements that make these tables, empty, in one transaction.
+std::string CreateTablesSql(const std::vector<TTableDef>& tables);
+
 // Creates the tables file of a folder with these tables, empty. Throws EDatabaseError when the
 // folder already holds a tables file (it is never overwritten) or the file cannot be written.
 void CreateTablesFile(const std::string& folder, const std::vector<TTableDef>& tables);

@@ -8,10 +8,14 @@
 #include <filesystem>
 #include <unordered_map>
 
+#include "algorithms/Uq519algorithm01.h"
+#include "pays/Uscheduler.h"
+#include "platform/Dates.h"
 #include "platform/IniFile.h"
 #include "schema/SchemaNames.h"
 #include "shell/MainState.h"
 #include "shell/ObjectIndex.h"
+#include "shell/ShellServices.h"
 #include "store/U_dm.h"
 #include "store/Usettings.h"
 
@@ -104,6 +108,17 @@ int SetBudgetState(TMainState& state, TObjectIndex& index, int budgetState, int 
     const int root = index.IndexOf(0, state.BudgetPath);
     if (root >= 0) index.SetImage(root, image);
     return root;
+}
+
+bool StartOpenBudget() {
+    constexpr TDateTime kCalendarMargin = 5;
+    TShellServices& services = ShellServices();
+    services.RebuildCalendar(0, DM->LatestPayEventDate() + kCalendarMargin, kEveryPay);
+    ErrWatch().HasErrors = false;
+    services.RunAutoRecalc(true, Today(), kEveryPay);
+    if (ErrWatch().HasErrors) return false;
+    services.StartBudget();
+    return true;
 }
 
 void SaveTreeState(const TObjectIndex& index, int selectedIndex) {

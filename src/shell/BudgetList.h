@@ -31,6 +31,20 @@ void RegisterBudget(const std::string& folder);
 // root's index, or -1 when the index has none.
 int SetBudgetState(TMainState& state, TObjectIndex& index, int budgetState, int image);
 
+// The State with which a recovery lists a budget that was running (RecoverBudget of
+// exchange/RestartRequests.h): the derived pay data the backup held were cleared, so the budget
+// counts as stopped, as every State but 0 does, until its first opening writes them anew from
+// its events and starts it (StartOpenBudget). Its icon is the stopped one meanwhile.
+constexpr int kRecoveredRunning = 4;
+
+// Brings the open budget's whole calendar and every charge and balance up to date from its
+// events and starts it, as the folder frame's Start does: the services' RebuildCalendar from
+// day 0 to five days after the latest pay event (or today), then, in a clean error context,
+// RunAutoRecalc from the beginning for every pay, then StartBudget. An algorithm error met there
+// (reported as algorithm errors are, which stops the budget) leaves it unstarted: false. What
+// the calculation throws passes, nothing started.
+bool StartOpenBudget();
+
 // Stores the selected node's index as the setting SelNode (0 when none is selected, -1) and
 // the expanded state of every root and object node of the index into the budget list and the
 // budgets' Objects tables. TableBudgets stays writable afterwards; TableObjects goes back to

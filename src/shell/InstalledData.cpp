@@ -3,11 +3,11 @@
 
 #include <unistd.h>
 
+#include <QCryptographicHash>
+#include <QFile>
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -89,43 +89,92 @@ void CopyMissing(const fs::path& from, const fs::path& to, const std::vector<std
     }
 }
 
-// The first line of a version file, or empty.
-std::string ReadVersion(const fs::path& file) {
+// The first line of a file, or empty.
+std::string ReadFirstLine(const fs::path& file) {
     std::ifstream in(file);
-    std::string version;
-    std::getline(in, version);
-    while (!version.empty() && (version.back() == '\r' || version.back() == ' '))
-        version.pop_back();
-    return version;
+    std::string line;
+    std::getline(in, line);
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+    return line;
 }
 
-// Replaces the language modules that the installed data ships and EmptyBases by the installed
-// ones; true when every one was replaced.
+// Writes the text as the file through a staging name beside it, so that an interrupted write
+// never stands under the real name.
+void WriteFileInPlace(const fs::path& to, const std::string& text) {
+    const fs::path staging = Beside(to, "part");
+    std::ofstream out(staging, std::ios::binary | std::ios::trunc);
+    out << text;
+    out.close();
+    std::error_code error;
+    if (out) fs::rename(staging, to, error);
+    if (!out || error) fs::remove(staging, error);
+}
+
+// The folders of the installed data that the package owns whole and a start replaces when they
+// changed: the language modules it ships ("Lang*") and EmptyBases.
+bool IsPackageFolder(const fs::directory_entry& entry) {
+    std::error_code error;
+    const std::string name = entry.path().filename().string();
+    return entry.is_directory(error) && (name.rfind("Lang", 0) == 0 || name == "EmptyBases");
+}
+
+// Adds to the digest every entry of the folder, at any depth, in the order of their paths:
+// each one's path below the installed data, and a file's size and bytes. False when an entry
+// cannot be read.
+bool AddFolderToDigest(const fs::path& folder, const fs::path& installed,
+                       QCryptographicHash& digest) {
+    std::error_code error;
+    std::vector<fs::path> entries;
+    for (fs::recursive_directory_iterator
+             it(folder, fs::directory_options::follow_directory_symlink, error),
+         end;
+         !error && it != end; it.increment(error))
+        entries.push_back(it->path());
+    if (error) return false;
+    std::ranges::sort(entries);
+    for (const fs::path& entry : entries) {
+        const std::string name = entry.lexically_relative(installed).generic_string();
+        const fs::file_status status = fs::status(entry, error);
+        if (error) return false;
+        if (fs::is_directory(status)) {
+            digest.addData(QByteArray::fromStdString("d " + name + '\0'));
+            continue;
+        }
+        if (!fs::is_regular_file(status)) return false;
+        QFile file(QString::fromStdString(entry.string()));
+        if (!file.open(QIODevice::ReadOnly)) return false;
+        digest.addData(
+            QByteArray::fromStdString("f " + name + '\0' + std::to_string(file.size()) + '\0'));
+        if (!digest.addData(&file)) return false;
+    }
+    return true;
+}
+
+// Replaces the package folders of the data folder by the installed ones; true when every one
+// was replaced.
 bool RefreshPackageFolders(const fs::path& installed, const fs::path& data) {
     std::error_code error;
     bool all = true;
-    for (const fs::directory_entry& entry : fs::directory_iterator(installed, error)) {
-        const std::string name = entry.path().filename().string();
-        if (!entry.is_directory(error) || (name.rfind("Lang", 0) != 0 && name != "EmptyBases"))
-            continue;
-        all = CopyFolderInPlace(entry.path(), data / name, "") && all;
-    }
+    for (const fs::directory_entry& entry : fs::directory_iterator(installed, error))
+        if (IsPackageFolder(entry))
+            all = CopyFolderInPlace(entry.path(), data / entry.path().filename(), "") && all;
     return all && !error;
 }
 
 }  // namespace
 
-int CompareVersions(const std::string& a, const std::string& b) {
-    if (a.empty() || b.empty()) return static_cast<int>(!a.empty()) - static_cast<int>(!b.empty());
-    std::istringstream left(a), right(b);
-    while (left || right) {
-        long x = 0, y = 0;
-        std::string part;
-        if (std::getline(left, part, '.')) x = std::strtol(part.c_str(), nullptr, 10);
-        if (std::getline(right, part, '.')) y = std::strtol(part.c_str(), nullptr, 10);
-        if (x != y) return x < y ? -1 : 1;
-    }
-    return 0;
+std::string InstalledDataDigest(const std::string& installed) {
+    const fs::path from = WithoutSlash(installed);
+    std::error_code error;
+    std::vector<fs::path> folders;
+    for (const fs::directory_entry& entry : fs::directory_iterator(from, error))
+        if (IsPackageFolder(entry)) folders.push_back(entry.path());
+    if (error) return "";
+    std::ranges::sort(folders);
+    QCryptographicHash digest(QCryptographicHash::Sha256);
+    for (const fs::path& folder : folders)
+        if (!AddFolderToDigest(folder, from, digest)) return "";
+    return digest.result().toHex().toStdString();
 }
 
 void BringInstalledData(const std::string& installed, const std::string& dataPath,
@@ -140,14 +189,15 @@ void BringInstalledData(const std::string& installed, const std::string& dataPat
         fs::create_directories(usersData.parent_path(), error);
         CopyFolderInPlace(from / kUsersDataEntry, usersData, "");
     }
+    const std::string digest = InstalledDataDigest(from.string());
     if (!Exists(data)) {
         fs::create_directories(data.parent_path(), error);
-        CopyFolderInPlace(from, data, kUsersDataEntry);
+        if (CopyFolderInPlace(from, data, kUsersDataEntry) && !digest.empty())
+            WriteFileInPlace(data / kDataVersionFile, digest + "\n");
         return;
     }
-    const std::string version = ReadVersion(from / kDataVersionFile);
-    if (CompareVersions(version, ReadVersion(data / kDataVersionFile)) > 0 &&
+    if (!digest.empty() && digest != ReadFirstLine(data / kDataVersionFile) &&
         RefreshPackageFolders(from, data))
-        CopyFileInPlace(from / kDataVersionFile, data / kDataVersionFile);
+        WriteFileInPlace(data / kDataVersionFile, digest + "\n");
     CopyMissing(from, data, {kUsersDataEntry, kDataVersionFile});
 }

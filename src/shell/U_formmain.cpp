@@ -462,8 +462,8 @@ void TfMain::FormCreate() {
 }
 
 // The installed data (<prefix>/share/vemly beside the program's bin folder) makes the data
-// folder and the users-data folder on a new machine and brings what a newer version adds into
-// an existing data folder, before the start-up checks look at them.
+// folder and the users-data folder on a new machine and brings what the package added or
+// changed into an existing data folder, before the start-up checks look at them.
 void TfMain::CopyInstalledData() const {
     BringInstalledData(state_.ProgramPath + "../share/vemly/", state_.DataPath,
                        state_.UsersDataPath);
@@ -936,7 +936,8 @@ void TfMain::ChangeSelection(const ObjectInfo& node) {
 // as stopped, so that nothing calculates into a budget whose state is unknown. A budget whose
 // folder the opening refuses (EBudgetRefused: its folder and the reason; or its tables file,
 // EDatabaseError) is not opened: the refusal is shown, the budget open before stays open, and
-// the answer is false.
+// the answer is false. A budget that a recovery listed as running before it (kRecoveredRunning)
+// gets its derived pay data anew and runs before anything shows it (StartRecoveredBudget).
 bool TfMain::SwitchBudget(const ObjectInfo& node) {
     auto before = std::tie(state_.IDBudget, state_.BudgetPath, state_.BudgetState,
                            state_.BudgetName, state_.BudgetDescript);
@@ -966,9 +967,23 @@ bool TfMain::SwitchBudget(const ObjectInfo& node) {
         MessageDlg(refused.what(), TMsgDlgType::mtError, mbOK, this);
         return false;
     }
+    if (state_.BudgetState == kRecoveredRunning) StartRecoveredBudget();
     // The underlined root moves to the open budget.
     TreeViewMain->viewport()->update();
     return true;
+}
+
+// The open budget was running when a recovery cleared the derived pay data that its backup held:
+// its whole calendar and every charge and balance are written anew from its events, and it runs
+// again, as before the recovery. An algorithm error met there stops it, the error window having
+// said why; any other failure is shown, and the budget, still listed so, is tried again at its
+// next opening.
+void TfMain::StartRecoveredBudget() {
+    try {
+        StartOpenBudget();
+    } catch (const std::exception& error) {
+        MessageDlg(error.what(), TMsgDlgType::mtError, mbOK, this);
+    }
 }
 
 bool TfMain::LeaveFrame() {

@@ -234,6 +234,7 @@ private:
     // The command runs only once the shown frame let itself be left.
     std::function<void()> AfterLeaving(std::function<void()> run);
     bool SwitchBudget(const ObjectInfo& node);
+    void StartRecoveredBudget();
     bool FormKeyDown(const QKeyEvent& key);
     void TreeViewMainKeyDown(const QKeyEvent& key);
     void SetBudgetState(int budgetState, int image);

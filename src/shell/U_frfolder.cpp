@@ -16,14 +16,13 @@
 #include <memory>
 
 #include "algorithms/Ugetdata.h"
-#include "algorithms/Uq519algorithm01.h"
 #include "platform/Text.h"
+#include "shell/BudgetList.h"
 #include "shell/ImageListTree.h"
 #include "shell/MessageDlg.h"
 #include "shell/ShellServices.h"
 #include "shell/Ulanguage.h"
 #include "shell/Ulanguage_widgets.h"
-#include "store/U_dm.h"
 
 namespace {
 
@@ -248,12 +247,8 @@ void TfrFolder::ButtonStartStopBudgetClick() {
     if (stopped) {
         // The whole calendar and every charge and balance are brought up to date first; an
         // algorithm error met there leaves the budget stopped (the error window was shown).
-        constexpr TDateTime kCalendarMargin = 5;
         try {
-            services.RebuildCalendar(0, DM->LatestPayEventDate() + kCalendarMargin, kEveryPay);
-            ErrWatch().HasErrors = false;
-            services.RunAutoRecalc(true, Today(), kEveryPay);
-            if (!ErrWatch().HasErrors) services.StartBudget();
+            StartOpenBudget();
         } catch (const std::exception& error) {
             MessageDlg(error.what(), TMsgDlgType::mtError, mbOK, this);
         }

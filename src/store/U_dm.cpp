@@ -19,6 +19,7 @@
 #include "store/U_fileoperation.h"
 #include "store/Utransactions.h"
 #include "store/Utransactions_undo.h"
+#include "tools/TableSchema.h"
 
 TDM* DM = nullptr;
 
@@ -61,9 +62,7 @@ std::array<TTable*, 17> TDM::BudgetTables() {
 }
 
 void TDM::PrepareTables(const std::string& usersDataPath) {
-    const std::string dataPath =
-        ShellServicesInstalled() ? ShellServices().State().DataPath : std::string();
-    SetSchemaReference(dataPath.empty() ? std::string() : dataPath + "EmptyBases");
+    SetSchemaReference(BudgetSchema());
     SetSealFolder(usersDataPath);
     TableBudgets.Close();
     TableBudgets.SetDatabaseName(usersDataPath);

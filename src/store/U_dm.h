@@ -111,8 +111,9 @@ public:
     // The start's preparation: TableBudgets opened read-only on the users-data folder's budget
     // list with the index "Index01"; the seventeen budget tables closed, ordered by "Index01"
     // (jTrans by "Index_NTrans") and read-only, until a budget is opened. From then on a
-    // budget's tables file must have exactly the schema of the data folder's EmptyBases when it
-    // is first opened (SetSchemaReference), or it is refused with its bytes as they are.
+    // budget's tables file must have exactly the program's own schema of a budget (BudgetSchema
+    // of tools/TableSchema.h) when it is first opened (SetSchemaReference), or it is refused
+    // with its bytes as they are.
     void PrepareTables(const std::string& usersDataPath);
     // Opens a budget: a tables file made before the empty budget gained a table or index gets
     // it (AddEntriesAddedLater), the marks an undo or redo run cut short by a crash left in its

@@ -19,6 +19,7 @@
 #include "common/UndeletableFile.h"
 #include "exchange/ExchangeFixture.h"
 #include "exchange/RestartRequests.h"
+#include "shell/BudgetList.h"
 #include "store/Usettings.h"
 #include "store/Utransactions.h"
 
@@ -100,10 +101,11 @@ TEST_F(Requests, BackupThenRecoveryBringsTheBudgetBackAndTheOldOneGoesToTheTrash
 }
 
 // A backup's derived pay data are not taken by its recovery: the automatic charges, the balances
-// (one crafted, where the events sum to -44) and the calendar are cleared, the events stay, and
-// the budget is listed stopped, so that its start writes them anew from the events. A budget
-// listed otherwise keeps its state.
-TEST_F(Requests, ARecoveryTakesNoDerivedPayDataAndListsTheBudgetStopped) {
+// (one crafted, where the events sum to -44) and the calendar are cleared and the events stay.
+// Nothing may run on the empty place: a running budget is listed as recovered, stopped until its
+// first opening writes them anew and starts it; a stopped one stays stopped; both with the
+// stopped icon. Another budget of the list keeps its state.
+TEST_F(Requests, ARecoveryTakesNoDerivedPayDataAndListsARunningBudgetForItsFirstOpening) {
     MakeBranch(11, 0);
     AddRow(tbl::PayHistory, {{fld::ID, 16},
                              {fld::DateEvent, 45000.0},
@@ -126,26 +128,48 @@ TEST_F(Requests, ARecoveryTakesNoDerivedPayDataAndListsTheBudgetStopped) {
     CloseBudget();
     const std::string archive = folders.Root() + "/derived.vlbackup";
     ASSERT_EQ(BackupBudget(budget, archive), std::nullopt);
-    WriteRestartRequest(kRequestRecovery, budget, archive);
-    EXPECT_EQ(CarryOutRequest(shell.state, now), std::nullopt);
+    // By folder: State, Image.
+    const auto listed = [this] {
+        TTable list;
+        list.SetDatabaseName(shell.state.UsersDataPath);
+        list.SetTableName(tbl::Budgets);
+        list.Open();
+        std::map<std::string, std::pair<int, int>> states;
+        for (; !list.Eof(); list.Next())
+            states[list.FieldByName(fld::Path).AsString()] = {
+                list.FieldByName(fld::State).AsInteger(), list.FieldByName(fld::Image).AsInteger()};
+        return states;
+    };
+    const struct {
+        int before;
+        int after;
+    } cases[] = {{0, kRecoveredRunning}, {kRecoveredRunning, kRecoveredRunning}, {3, 3}, {2, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("listed " + std::to_string(c.before));
+        {
+            TTable list;
+            list.SetDatabaseName(shell.state.UsersDataPath);
+            list.SetTableName(tbl::Budgets);
+            list.Open();
+            ASSERT_TRUE(list.Locate(fld::Path, {budget}));
+            list.Edit();
+            list.FieldByName(fld::State).SetAsInteger(c.before);
+            list.FieldByName(fld::Image).SetAsInteger(c.before == 0 ? 0 : 4);
+            list.Post();
+        }
+        WriteRestartRequest(kRequestRecovery, budget, archive);
+        EXPECT_EQ(CarryOutRequest(shell.state, now), std::nullopt);
 
-    std::vector<std::string> history;
-    for (TBudgetTable rows(tbl::PayHistory); !rows.Eof(); rows.Next())
-        history.push_back(rows.FieldByName(fld::TypeEvent).AsString() + " " +
-                          rows.FieldByName(fld::CurBalance).AsString() + " " +
-                          rows.FieldByName(fld::ForPayment).AsString());
-    EXPECT_EQ(history, (std::vector<std::string>{"CH  ", "PY  "}));
-    EXPECT_EQ(CountRows(tbl::Calendar, {}), 0);
-    TTable list;
-    list.SetDatabaseName(shell.state.UsersDataPath);
-    list.SetTableName(tbl::Budgets);
-    list.Open();
-    std::map<std::string, std::pair<int, int>> states;  // by folder: State, Image
-    for (; !list.Eof(); list.Next())
-        states[list.FieldByName(fld::Path).AsString()] = {list.FieldByName(fld::State).AsInteger(),
-                                                          list.FieldByName(fld::Image).AsInteger()};
-    EXPECT_EQ(states,
-              (std::map<std::string, std::pair<int, int>>{{budget, {3, 4}}, {other, {0, 0}}}));
+        std::vector<std::string> history;
+        for (TBudgetTable rows(tbl::PayHistory); !rows.Eof(); rows.Next())
+            history.push_back(rows.FieldByName(fld::TypeEvent).AsString() + " " +
+                              rows.FieldByName(fld::CurBalance).AsString() + " " +
+                              rows.FieldByName(fld::ForPayment).AsString());
+        EXPECT_EQ(history, (std::vector<std::string>{"CH  ", "PY  "}));
+        EXPECT_EQ(CountRows(tbl::Calendar, {}), 0);
+        EXPECT_EQ(listed(), (std::map<std::string, std::pair<int, int>>{{budget, {c.after, 4}},
+                                                                        {other, {0, 0}}}));
+    }
 }
 
 TEST_F(Requests, ARefusedArchiveOrFailingArchiverLeavesBudgetAndRequest) {

@@ -3,6 +3,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -27,17 +29,20 @@ std::optional<std::string> Read(const fs::path& file) {
     return text.str();
 }
 
-// Installed data of a version, a data folder and a users-data folder in a folder of the test's
-// own.
+// Installed data, a data folder and a users-data folder in a folder of the test's own.
 class InstalledDataTest : public ::testing::Test {
 protected:
-    InstalledDataTest() {
-        Write(installed / "vemly.version", "0.2\n");
+    InstalledDataTest() { WriteInstalled(); }
+
+    // The installed data of the package.
+    void WriteInstalled() const {
+        fs::remove_all(installed);
         Write(installed / "vemly.ini", "[Common]\nVLLang=LangEN\n");
         Write(installed / "fcharset.cfg", "installed charsets");
         Write(installed / "LangEN/Main.lng", "[Main]\nMesLoad=Loading ...\n");
         Write(installed / "LangEN/Folder.lng", "[Folder]\n");
         Write(installed / "EmptyBases/tables.sqlite", "new tables");
+        fs::create_directories(installed / "EmptyBases/Images");
         Write(installed / "Templates/Reports/report.rtf", "template");
         Write(installed / "UsersData/tables.sqlite", "empty budget list");
     }
@@ -45,10 +50,11 @@ protected:
     void Bring() const {
         BringInstalledData(installed.string() + "/", data.string() + "/", users.string() + "/");
     }
+    std::string Digest() const { return InstalledDataDigest(installed.string() + "/"); }
 
-    // A data folder as an earlier version left it, recording that version (none: no file).
-    void OlderDataFolder(const std::optional<std::string>& version) const {
-        if (version) Write(data / "vemly.version", *version + "\n");
+    // A data folder as an earlier start left it, recording that (none: no file).
+    void OlderDataFolder(const std::optional<std::string>& record) const {
+        if (record) Write(data / "vemly.version", *record + "\n");
         Write(data / "vemly.ini", "[Common]\nVLLang=LangEN\nBACKUP=/mine\n");
         Write(data / "fcharset.cfg", "the user's charsets");
         Write(data / "LangEN/Main.lng", "[Main]\nMesLoad=Old loading\n");
@@ -67,12 +73,14 @@ protected:
 };
 
 // On a new machine both folders are made from the installed data, the users-data folder from
-// its "UsersData", and the data folder records the installed version.
+// its "UsersData", and the data folder records the installed data's digest.
 TEST_F(InstalledDataTest, ANewMachineGetsBothFoldersWhole) {
     Bring();
     EXPECT_EQ(Read(data / "LangEN/Main.lng"), "[Main]\nMesLoad=Loading ...\n");
     EXPECT_EQ(Read(data / "Templates/Reports/report.rtf"), "template");
-    EXPECT_EQ(Read(data / "vemly.version"), "0.2\n");
+    EXPECT_TRUE(fs::is_directory(data / "EmptyBases/Images"));
+    EXPECT_EQ(Digest().size(), 64u);
+    EXPECT_EQ(Read(data / "vemly.version"), Digest() + "\n");
     EXPECT_FALSE(fs::exists(data / "UsersData"));
     EXPECT_EQ(Read(users / "tables.sqlite"), "empty budget list");
     // Nothing of the work is left beside them.
@@ -83,26 +91,33 @@ TEST_F(InstalledDataTest, ANewMachineGetsBothFoldersWhole) {
 }
 
 // At every start the data folder gets what the installed data has and it lacks; the package's
-// own language modules and EmptyBases are replaced only when the installed version is newer
-// than the recorded one. The user's files, vemly.ini and fcharset.cfg and language modules
-// that the package does not ship are never touched.
-TEST_F(InstalledDataTest, AnExistingDataFolderGetsWhatItLacksAndNewerModules) {
+// own language modules and EmptyBases are replaced whenever the data folder records another
+// digest than the installed data's: none, the version number an earlier program recorded
+// (which stayed the same while the modules changed), or the digest of other modules. The
+// user's files, vemly.ini and fcharset.cfg and language modules that the package does not ship
+// are never touched, nor the record by the version file an earlier install left in the
+// installed data.
+TEST_F(InstalledDataTest, AnExistingDataFolderGetsWhatItLacksAndChangedModules) {
     struct Case {
         const char* name;
-        const char* installedVersion;
-        std::optional<std::string> recorded;
+        std::optional<std::string> recorded;  // "=": the installed data's digest
         bool refreshed;
+        const char* installedVersionFile = nullptr;
     };
-    for (const Case& c : {Case{"no version recorded", "0.2", std::nullopt, true},
-                          Case{"older version recorded", "0.2", "0.1", true},
-                          Case{"0.10 recorded, 0.9 installed", "0.9", "0.10", false},
-                          Case{"same version", "0.2", "0.2", false},
-                          Case{"newer version recorded", "0.2", "0.3", false}}) {
+    for (const Case& c : {Case{"no record", std::nullopt, true},
+                          Case{"the version number an earlier program recorded", "0.3", true},
+                          Case{"another content's digest", std::string(64, 'a'), true},
+                          Case{"the installed data's digest", "=", false},
+                          Case{"the installed data's digest, beside an earlier install's version "
+                               "file",
+                               "=", false, "0.3\n"}}) {
         SCOPED_TRACE(c.name);
         fs::remove_all(data);
+        fs::remove(installed / "vemly.version");
         fs::create_directories(users);
-        Write(installed / "vemly.version", std::string(c.installedVersion) + "\n");
-        OlderDataFolder(c.recorded);
+        if (c.installedVersionFile) Write(installed / "vemly.version", c.installedVersionFile);
+        const std::string digest = Digest();
+        OlderDataFolder(c.recorded == "=" ? std::optional(digest) : c.recorded);
         Bring();
         // What the data folder lacked came in.
         EXPECT_EQ(Read(data / "LangEN/Folder.lng"), "[Folder]\n");
@@ -120,18 +135,69 @@ TEST_F(InstalledDataTest, AnExistingDataFolderGetsWhatItLacksAndNewerModules) {
             EXPECT_FALSE(fs::exists(data / "LangEN/Old.lng"));
             EXPECT_EQ(Read(data / "EmptyBases/tables.sqlite"), "new tables");
             EXPECT_FALSE(fs::exists(data / "EmptyBases/tables.sqlite-wal"));
-            EXPECT_EQ(Read(data / "vemly.version"), Read(installed / "vemly.version"));
         } else {
             EXPECT_EQ(Read(data / "LangEN/Main.lng"), "[Main]\nMesLoad=Old loading\n");
             EXPECT_EQ(Read(data / "EmptyBases/tables.sqlite-wal"), "old log");
-            EXPECT_EQ(Read(data / "vemly.version"),
-                      c.recorded ? std::optional(*c.recorded + "\n") : std::nullopt);
         }
+        EXPECT_EQ(Read(data / "vemly.version"), digest + "\n");
         // Nothing of the work is left beside the folders.
         for (const fs::path& folder : {data, data / "LangEN", data / "EmptyBases"})
             for (const fs::directory_entry& entry : fs::directory_iterator(folder))
                 EXPECT_EQ(entry.path().filename().string().find(".part-"), std::string::npos);
         EXPECT_FALSE(fs::exists(data.string() + "/LangEN.old-" + std::to_string(getpid())));
+    }
+}
+
+// Every change of what the package ships in its modules and EmptyBases, however small, reaches
+// a data folder that holds the earlier ones (the user's edit of a module included); a change of
+// what the package ships elsewhere replaces nothing.
+TEST_F(InstalledDataTest, AnyChangeOfTheModulesOrEmptyBasesIsBroughtIn) {
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        bool refreshed;
+    };
+    const Case cases[] = {
+        {"a byte of a text changed",
+         [&] { Write(installed / "LangEN/Main.lng", "[Main]\nMesLoad=Loading ,,,\n"); }, true},
+        {"a file added to EmptyBases", [&] { Write(installed / "EmptyBases/more.ini", ""); }, true},
+        {"an empty folder added to EmptyBases",
+         [&] { fs::create_directories(installed / "EmptyBases/Files"); }, true},
+        {"a file renamed",
+         [&] { fs::rename(installed / "LangEN/Folder.lng", installed / "LangEN/Files.lng"); },
+         true},
+        {"a byte moved from one file into the next",
+         [&] {
+             Write(installed / "LangEN/Folder.lng", "[Folder]");
+             Write(installed / "LangEN/Main.lng", "\n[Main]\nMesLoad=Loading ...\n");
+         },
+         true},
+        {"a new module", [&] { Write(installed / "LangFR/Main.lng", "[Main]\n"); }, true},
+        {"a template changed", [&] { Write(installed / "Templates/Reports/report.rtf", "new"); },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteInstalled();
+        fs::remove_all(data);
+        Bring();
+        Write(data / "LangEN/Main.lng", "the user's edit");
+        c.change();
+        Bring();
+        EXPECT_EQ(Read(data / "vemly.version"), Digest() + "\n");
+        EXPECT_EQ(Read(data / "LangEN/Main.lng"),
+                  c.refreshed ? Read(installed / "LangEN/Main.lng") : "the user's edit");
+        if (!c.refreshed) continue;
+        // The data folder's modules and EmptyBases are the installed ones, entry for entry.
+        for (const char* folder : {"LangEN", "EmptyBases"}) {
+            std::map<std::string, std::optional<std::string>> shipped, brought;
+            for (const auto& [root, entries] :
+                 {std::pair{installed / folder, &shipped}, std::pair{data / folder, &brought}})
+                for (const auto& entry : fs::recursive_directory_iterator(root))
+                    (*entries)[entry.path().lexically_relative(root).string()] =
+                        entry.is_directory() ? std::nullopt : Read(entry.path());
+            EXPECT_EQ(brought, shipped) << folder;
+        }
     }
 }
 
@@ -149,21 +215,6 @@ TEST_F(InstalledDataTest, AnExistingUsersDataFolderAndNoInstalledDataAreLeftAlon
     Bring();
     EXPECT_FALSE(fs::exists(data));
     EXPECT_FALSE(fs::exists(users));
-}
-
-TEST(CompareVersions, ComparesNumberByNumber) {
-    struct Case {
-        const char* a;
-        const char* b;
-        int expected;
-    };
-    for (const Case& c : {Case{"0.2", "0.1", 1}, Case{"0.9", "0.10", -1}, Case{"1.0", "1", 0},
-                          Case{"1.0.1", "1.0", 1}, Case{"2", "10", -1}, Case{"", "0.1", -1},
-                          Case{"0.1", "", 1}, Case{"", "", 0}}) {
-        SCOPED_TRACE(std::string(c.a) + " vs " + c.b);
-        const int result = CompareVersions(c.a, c.b);
-        EXPECT_EQ((result > 0) - (result < 0), c.expected);
-    }
 }
 
 }  // namespace

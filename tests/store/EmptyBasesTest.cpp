@@ -1,12 +1,17 @@
 // The generated empty budget and users-data tables: every table with the columns, kinds,
 // indexes and row orders that the program relies on.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
+#include <memory>
 #include <set>
+#include <tuple>
 
 #include "common/TestFolders.h"
+#include "platform/Database.h"
 #include "platform/Table.h"
+#include "tools/TableSchema.h"
 
 namespace fs = std::filesystem;
 
@@ -48,6 +53,26 @@ std::vector<TFieldValue> Walk(TTable& table, const std::string& field) {
 }
 
 }  // namespace
+
+// The schema by which the program judges every budget's tables is exactly the one of the empty
+// budget the build ships, entry for entry and letter for letter: a budget copied from the shipped
+// EmptyBases opens, and what differs from it is refused.
+TEST(EmptyBases, IsMadeOfTheSchemaThatTheProgramJudgesBudgetsBy) {
+    sqlite3* raw = nullptr;
+    const std::string uri =
+        "file:" + TestFolders::GeneratedEmptyBases() + "/" + kTablesFileName + "?immutable=1";
+    ASSERT_EQ(sqlite3_open_v2(uri.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr),
+              SQLITE_OK);
+    const std::unique_ptr<sqlite3, decltype(&sqlite3_close)> db(raw, &sqlite3_close);
+    const auto entries = [](const std::vector<TSchemaEntry>& schema) {
+        std::set<std::tuple<std::string, std::string, std::string, std::string>> set;
+        for (const TSchemaEntry& entry : schema)
+            set.emplace(entry.Type, entry.Name, entry.TableName, entry.Sql);
+        return set;
+    };
+    EXPECT_EQ(entries(BudgetSchema()), entries(ReadSchema(raw, uri)));
+    EXPECT_GT(BudgetSchema().size(), 17u);
+}
 
 TEST(EmptyBases, HoldsTheTablesFileTheBudgetIniAndTheTwoFoldersOnly) {
     std::set<std::string> entries;

@@ -171,9 +171,10 @@ TEST_F(DataModule, LetsNoUserInputThroughWhileItWorks) {
 }
 
 // A budget folder may come from another computer: a tables file that holds a trigger or a view
-// is refused when the budget is opened, named with the reason, and keeps its bytes; an extra
-// table is left alone. No trigger ever fires: the marker table stays empty, also after the
-// program's own writes to an accepted budget.
+// is refused when the budget is opened, named with the reason, and keeps its bytes, before its
+// schema is compared with the program's (the next test), which is left out here so that a budget
+// with the marker table and nothing else opens. No trigger ever fires: the marker table stays
+// empty, also after the program's own writes to an accepted budget.
 TEST_F(DataModule, ABudgetWhoseTablesCouldRunCodeIsRefusedUnchanged) {
     const struct {
         const char* what;
@@ -197,6 +198,7 @@ TEST_F(DataModule, ABudgetWhoseTablesCouldRunCodeIsRefusedUnchanged) {
     };
     const FakeShellServices shell(folders.UsersDataPath());
     dm.PrepareTables(folders.UsersDataPath());
+    SetSchemaReference({});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string folder = folders.MakeBudget(c.what);
