@@ -169,25 +169,33 @@ public:
     TExportLeftOut& operator=(const TExportLeftOut&) = delete;
 };
 
-// Copies a folder of the budget (an album's, a collection's) into the same place of the set as
-// its folders and files: a link to a file as the file, and what is no file left out. A file
-// that cannot be copied (a full disk) throws the system's error.
-void ExportFolderTree(const std::string& budgetFolder, const std::string& setFolder) {
-    ForceFolderPath(setFolder);
-    if (!fs::is_directory(budgetFolder)) return;
+// Copies a folder of the budget (an album's, a collection's; its path relative to the budget's
+// folder) into the same place of the set as its folders and files: a link to a file inside the
+// budget's folder as the file, and what is no file, or lies outside the budget, left out. A
+// folder reached through a link is left out whole, wherever the link leads. A file that cannot
+// be copied (a full disk) throws the system's error.
+void ExportFolderTree(const std::string& relative) {
+    const std::string budget = ShellServices().BudgetPath();
+    const fs::path budgetFolder = fs::path(budget) / relative;
+    ForceFolderPath(TempPath() + relative);
     TLeftOut leftOut;
-    const TTreeCopy copy = CopyFilesOnly(budgetFolder, setFolder, leftOut);
-    if (copy.Error) throw fs::filesystem_error("copy", copy.Failed, copy.Error);
+    std::error_code error;
+    if (LinkOnTheWay(budget, relative)) {
+        leftOut.push_back(budgetFolder.string());
+    } else if (fs::is_directory(fs::symlink_status(budgetFolder, error))) {
+        const TTreeCopy copy = CopyFilesOnly(budgetFolder, TempPath() + relative, budget, leftOut);
+        if (copy.Error) throw fs::filesystem_error("copy", copy.Failed, copy.Error);
+    }
     if (exportLeftOut) exportLeftOut->insert(exportLeftOut->end(), leftOut.begin(), leftOut.end());
 }
 
 void ExportImages(int id) {
     ExportRows(tbl::Images, Where(fld::ID) == id);
-    ExportFolderTree(AlbumFolder(id), TempPath() + "Images/IMG" + IntToText(id));
+    ExportFolderTree("Images/IMG" + IntToText(id));
 }
 
 void ExportFiles(int id) {
-    ExportFolderTree(CollectionFolder(id), TempPath() + "Files/DIR" + IntToText(id));
+    ExportFolderTree("Files/DIR" + IntToText(id));
 }
 
 void ExportAlgorithm(int idAlg) {
@@ -411,8 +419,9 @@ std::optional<std::string> PackedSource(const std::string& folder, TProcessMemo*
     if (PacksAsItIs(folder, BudgetArchiveHolds)) return folder;
     TLeftOut left;
     fs::create_directory(filesOnly, error);
-    const TTreeCopy copy = error ? TTreeCopy{0, filesOnly, error}
-                                 : CopyFilesOnly(folder, filesOnly, left, BudgetArchiveHolds);
+    const TTreeCopy copy = error
+                               ? TTreeCopy{0, filesOnly, error}
+                               : CopyFilesOnly(folder, filesOnly, folder, left, BudgetArchiveHolds);
     if (copy.Error) {
         SayWhyNot(memo, copy.Failed.string() + ": " + copy.Error.message());
         fs::remove_all(filesOnly, error);
