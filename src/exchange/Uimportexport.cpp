@@ -3,6 +3,7 @@
 #include "exchange/Uimportexport.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -432,6 +433,31 @@ std::optional<std::string> PackedSource(const std::string& folder, TProcessMemo*
     return filesOnly.string() + "/";
 }
 
+// Whether [Backup] holds the installed lines (or those of an earlier version, read as them),
+// whose recovery line is known to unpack what their backup line packs.
+bool InstalledLines() {
+    for (const TBackupLine& line : kInstalledLines)
+        if (ReadBackupCommand(std::string(line.Key).c_str()) != line.Line) return false;
+    return true;
+}
+
+// Unpacks the archive packed of the folder with [Backup] RecoveryCommand and checks what it
+// unpacked as a recovery or an import does (UnpackArchive), in the folder's PackingFolder, made
+// for it and removed after: a user's own line may not unpack what the backup line packs (a
+// recovery line that reads gzip alone, where the backup line packs with zstd).
+TArchiveCheck UnpacksThroughRecoveryLine(const std::string& folder, const std::string& archive,
+                                         const bool& stop) {
+    const std::string unpacked = PackingFolder(folder);
+    std::error_code error;
+    fs::remove_all(unpacked, error);
+    if (::mkdir(unpacked.c_str(), 0700) != 0)
+        return {TArchiveProblem::UnpackFailed, unpacked + ": " + std::strerror(errno)};
+    const TArchiveCheck check = UnpackArchive(archive, unpacked + "/", DataPath() + "EmptyBases",
+                                              TProcessEvents::All, stop);
+    fs::remove_all(unpacked, error);
+    return check;
+}
+
 // The users-data folder's record of the partial archive that a packing writes, for the time
 // of the packing: a program or helper killed meanwhile leaves it for the next start, which
 // removes the partial archive wherever the user had it written.
@@ -486,13 +512,15 @@ TPackResult PackFolder(const std::string& folder, const std::string& archive, TP
     const auto command = ExpandCommand(line, {{"[ArcName]", part}, {"[SouscePath]", *source}});
     const int code = RunProcessToMemo(*command, memo, stop, "EN");
     fs::remove_all(PackingFolder(folder), error);
-    bool whole = code == kProcessDone;
+    bool whole = code == kProcessDone, stopped = code == kProcessStopped;
     if (whole) {
-        const TArchiveCheck check = ReadArchiveThrough(part);
+        TArchiveCheck check = ReadArchiveThrough(part);
+        if (check && !InstalledLines()) check = UnpacksThroughRecoveryLine(folder, part, stop);
         if (!check)
             SayWhyNot(memo,
                       part + ": " + ArchiveProblemText(check.Problem).Text + " " + check.Detail);
         whole = static_cast<bool>(check);
+        stopped = check.Problem == TArchiveProblem::Stopped;
     }
     if (whole && !SyncToDisk(part)) {
         SayWhyNot(memo, part + ": " + std::strerror(errno));
@@ -506,9 +534,7 @@ TPackResult PackFolder(const std::string& folder, const std::string& archive, TP
         if (whole) SyncToDisk(fs::path(archive).parent_path());
     }
     if (!whole) fs::remove(part, error);  // what a failed archiver left half-written
-    return whole                     ? TPackResult::Done
-           : code == kProcessStopped ? TPackResult::Stopped
-                                     : TPackResult::Failed;
+    return whole ? TPackResult::Done : stopped ? TPackResult::Stopped : TPackResult::Failed;
 }
 
 void RemovePartialArchives(const std::string& folder) {
