@@ -908,7 +908,8 @@ void TfMain::ChangeSelection(const ObjectInfo& node) {
 // as stopped, so that nothing calculates into a budget whose state is unknown. A budget whose
 // folder the opening refuses (EBudgetRefused: its folder and the reason; or its tables file,
 // EDatabaseError) is not opened: the refusal is shown, the budget open before stays open, and
-// the answer is false.
+// the answer is false. File work that the opening left undone because no step of the budget's
+// journal made it is named in a warning.
 bool TfMain::SwitchBudget(const ObjectInfo& node) {
     auto before = std::tie(state_.IDBudget, state_.BudgetPath, state_.BudgetState,
                            state_.BudgetName, state_.BudgetDescript);
@@ -931,13 +932,15 @@ bool TfMain::SwitchBudget(const ObjectInfo& node) {
         state_.BudgetDescript = root != nullptr ? root->Descript : std::string();
         state_.BudgetState = 3;
     }
+    std::string dropped;
     try {
-        DM->OpenBudget(node.Path);
+        dropped = DM->OpenBudget(node.Path);
     } catch (const std::exception& refused) {  // EBudgetRefused, or a tables file refused
         before = kept;
         MessageDlg(refused.what(), TMsgDlgType::mtError, mbOK, this);
         return false;
     }
+    if (!dropped.empty()) MessageDlg(dropped, TMsgDlgType::mtWarning, mbOK, this);
     // The underlined root moves to the open budget.
     TreeViewMain->viewport()->update();
     return true;

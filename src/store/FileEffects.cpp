@@ -6,14 +6,20 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
+#include <map>
 #include <utility>
 
+#include "algorithms/Uq519algtextformat.h"
 #include "platform/Table.h"
 #include "schema/SchemaNames.h"
+#include "shell/ObjectIndex.h"
 #include "shell/ShellServices.h"
+#include "shell/Ulanguage.h"
 #include "store/U_dm.h"
 #include "store/U_fileoperation.h"
+#include "store/Utransactions.h"
 
 namespace fs = std::filesystem;
 
@@ -148,7 +154,7 @@ void TFileEffects::Record(const std::string& budget) {
         const std::optional<std::string> source =
             effect.Source ? InsideBudget(budget, *effect.Source) : std::string();
         if (!path || !source) continue;
-        work.Insert({{fld::Path, *path}, {fld::Source, *source}});
+        work.Insert({{fld::Path, *path}, {fld::Source, *source}, {fld::NTrans, step_}});
         recordedIn_ = budget;
     }
 }
@@ -189,31 +195,128 @@ void TFileEffects::RolledBack() {
     created_.clear();
 }
 
-int FinishCommittedFileWork(const std::string& budget) {
-    std::vector<std::pair<std::string, std::string>> work;  // Path, Source
+namespace {
+
+// What the journal and the objects of a budget say of the records of its file work after a
+// commit: which steps and owners it holds, each looked up once.
+class TFileWorkOwners {
+public:
+    explicit TFileWorkOwners(const std::string& budget) {
+        Open(journal_, budget, tbl::jTrans, idx::Index_NTrans);
+        Open(objects_, budget, tbl::Objects, idx::Index01);
+    }
+
+    // Whether a step of the journal made the record of the work on `path` (a path of
+    // IsFileWorkPath's forms): see FinishCommittedFileWork.
+    bool Made(std::string_view path, bool renaming, int nTrans) {
+        const std::size_t slash = path.find('/'), next = path.find('/', slash + 1);
+        const std::string_view folder = path.substr(0, slash);
+        const std::string_view name = path.substr(slash + 1, next - slash - 1);
+        const std::string_view digits = name.substr(name.find_first_of("0123456789"));
+        const int number = std::stoi(std::string(digits));
+        const bool journal = folder == "jTrFiles";
+        if (next == std::string_view::npos && !renaming)
+            return journal ? !Step(number)
+                           : !ObjectOf(number, folder == "Images" ? otImages : otFiles);
+        const std::optional<TStepRow> step = Step(nTrans);
+        if (!step || (step->Status != kStatusApply && step->Status != kStatusBack)) return false;
+        return number == (journal ? nTrans : step->IDObject);
+    }
+
+private:
+    struct TStepRow {
+        std::string Status;
+        int IDObject = 0;
+    };
+
+    static void Open(TTable& table, const std::string& budget, const char* name,
+                     std::string_view index) {
+        table.SetDatabaseName(budget);
+        table.SetTableName(name);
+        table.SetIndexName(std::string(index));
+        table.SetReadOnly(true);
+        table.Open();
+    }
+    // The journal's row nTrans; nothing when it holds none.
+    std::optional<TStepRow> Step(int nTrans) {
+        const auto known = steps_.find(nTrans);
+        if (known != steps_.end()) return known->second;
+        std::optional<TStepRow> row;
+        if (nTrans > 0 && journal_.Locate(fld::NTrans, {nTrans}))
+            row = TStepRow{journal_.FieldByName(fld::Status).AsString(),
+                           journal_.FieldByName(fld::IDObject).AsInteger()};
+        return steps_.emplace(nTrans, row).first->second;
+    }
+    // Whether the budget has an object of the ID and type.
+    bool ObjectOf(int id, int type) {
+        return objects_.Locate(fld::ID, {id}) &&
+               objects_.FieldByName(fld::Type).AsInteger() == type;
+    }
+
+    TTable journal_, objects_;
+    std::map<int, std::optional<TStepRow>> steps_;
+};
+
+}  // namespace
+
+TFileWorkFound FinishCommittedFileWork(const std::string& budget) {
+    struct TRecord {
+        std::int64_t N = 0;
+        std::string Path, Source;
+        int NTrans = 0;
+    };
+    std::vector<TRecord> work;
     try {
         TTable rows;
         OpenWork(rows, budget, false);
         for (; !rows.Eof(); rows.Next())
-            work.emplace_back(rows.FieldByName(fld::Path).AsString(),
-                              rows.FieldByName(fld::Source).AsString());
+            work.push_back({rows.FieldByName(fld::N).AsInteger(),
+                            rows.FieldByName(fld::Path).AsString(),
+                            rows.FieldByName(fld::Source).AsString(),
+                            rows.FieldByName(fld::NTrans).AsInteger()});
     } catch (const ETableMissing&) {
-        return 0;  // a budget made before the table, which recorded nothing
+        return {};  // a budget made before the table, which recorded nothing
     }
-    if (work.empty()) return 0;
-    for (const auto& [pathText, sourceText] : work) {
-        if (!IsFileWorkPath(pathText) || LinkOnTheWay(budget, pathText)) continue;
-        const fs::path path = fs::path(budget) / pathText;
+    TFileWorkFound found;
+    found.Records = static_cast<int>(work.size());
+    if (work.empty()) return found;
+    TFileWorkOwners owners(budget);
+    for (const TRecord& record : work) {
+        if (!IsFileWorkPath(record.Path) || LinkOnTheWay(budget, record.Path)) continue;
+        if (!owners.Made(record.Path, !record.Source.empty(), record.NTrans)) {
+            if (found.Dropped++ < kNamedDroppedWork)
+                found.Named.push_back("jTrAfterCommit, row " + std::to_string(record.N) + ": " +
+                                      record.Path);
+            continue;
+        }
+        const fs::path path = fs::path(budget) / record.Path;
         std::error_code error;
-        if (sourceText.empty())
+        if (record.Source.empty())
             fs::remove_all(path, error);  // a link inside a folder goes as a link
-        else if (sourceText == TemporaryCopyName(pathText))
-            PlaceNow(fs::path(budget) / sourceText, path);
+        else if (record.Source == TemporaryCopyName(record.Path))
+            PlaceNow(fs::path(budget) / record.Source, path);
     }
     TTable rows;
     OpenWork(rows, budget, true);
     rows.DeleteAll();
-    return static_cast<int>(work.size());
+    return found;
+}
+
+std::string DroppedFileWorkText(const std::string& folder, const TFileWorkFound& found,
+                                const std::string& langPath) {
+    if (found.Dropped == 0) return "";
+    const TLangFile texts(langPath + "Main.lng");
+    std::string text = ReplaceAllText(
+        texts.Read("Main", "StrFileWorkDropped",
+                   "The budget in the folder [Folder] held file work that no change in its "
+                   "journal left to do. It was not done:"),
+        "[Folder]", folder);
+    for (const std::string& named : found.Named) text += "\n" + named;
+    if (const int more = found.Dropped - static_cast<int>(found.Named.size()); more > 0)
+        text += "\n" + ReplaceAllText(texts.Read("Main", "StrFileWorkMore",
+                                                 "and [Count] more rows of the table"),
+                                      "[Count]", std::to_string(more));
+    return text;
 }
 
 TBudgetTransaction::TBudgetTransaction(const std::string& folder)

@@ -78,12 +78,14 @@ void TDM::PrepareTables(const std::string& usersDataPath) {
     }
 }
 
-void TDM::OpenBudget(const std::string& folder) {
-    JudgeBudgetFolder(folder, ShellServicesInstalled() ? ShellServices().LangPath() : "");
+std::string TDM::OpenBudget(const std::string& folder) {
+    const std::string langPath = ShellServicesInstalled() ? ShellServices().LangPath() : "";
+    JudgeBudgetFolder(folder, langPath);
     TrustBudget(folder);
     AddEntriesAddedLater(folder);
     ResetStaleMarks(folder);
-    FinishCommittedFileWork(folder);
+    const std::string dropped =
+        DroppedFileWorkText(folder, FinishCommittedFileWork(folder), langPath);
     SettleRolledBackApplications(folder);
     RemoveUnnamedObjectFolders(folder);
     RemoveUnownedJournalFolders(folder);
@@ -94,6 +96,7 @@ void TDM::OpenBudget(const std::string& folder) {
         table->SetReadOnly(false);
         table->Open();
     }
+    return dropped;
 }
 
 void TDM::FlushAndCloseTables() {
