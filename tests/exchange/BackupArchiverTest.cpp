@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "common/BudgetDump.h"
+#include "common/CraftedTables.h"
 #include "common/ScopedHome.h"
 #include "exchange/ExchangeFixture.h"
 #include "exchange/RestartRequests.h"
@@ -172,6 +173,29 @@ TEST_F(BackupArchiver, APackingIsDoneOnlyWhenTheRecoveryLineUnpacksIt) {
             << memo.Text;
         EXPECT_EQ(fs::exists(exported), c.done);
     }
+}
+
+// A backup made before the rows of the work after a commit named their step (the table without
+// that column) recovers, and the recovered budget opens, the column added.
+TEST_F(BackupArchiver, ABackupMadeBeforeTheFileWorkNamedItsStepRecoversAndOpens) {
+    MakeBranch(11, 0);
+    dm.FlushAndCloseTables();
+    CheckpointTables(budget);
+    const std::string older = folders.Root() + "/older";
+    fs::copy(budget, older, fs::copy_options::recursive);
+    crafted::Run(older,
+                 "DROP TABLE jTrAfterCommit; CREATE TABLE \"jTrAfterCommit\" (\"N\" INTEGER "
+                 "PRIMARY KEY AUTOINCREMENT, \"Path\" TEXT NOT NULL DEFAULT '', \"Source\" TEXT "
+                 "NOT NULL DEFAULT '')");
+    const std::string archive = Archive("older.vlbackup");
+    const bool stop = false;
+    ASSERT_EQ(RunProcessToMemo({"tar", {"-czf", archive, "-C", older, "."}}, nullptr, stop, "EN"),
+              kProcessDone);
+    ASSERT_EQ(RecoverBudget(budget, archive, "request"), std::nullopt);
+    Switch(budget);
+    EXPECT_EQ(ReadBytes(budget + "/Files/DIR14/sub/a.txt"), "letter");
+    AddRow("jTrAfterCommit", {{"Path", "Files/DIR14/x"}, {"NTrans", 1}});
+    EXPECT_EQ(crafted::Rows(budget, "jTrAfterCommit"), 1);
 }
 
 }  // namespace
