@@ -153,9 +153,11 @@ std::vector<TTableDef> BudgetTables() {
         // The file work that the last committed step of the journal still has to do after its
         // commit, in its order: a deletion of Path (a file, or a folder with everything in
         // it), or, where Source is given, the renaming of Source over Path. Both paths are
-        // relative to the budget's folder. Written in the step's store transaction, emptied once
-        // the work is done; the budget's next opening does what a kill left undone.
-        Table("jTrAfterCommit", {{"Path", Text}, {"Source", Text}}, {}),
+        // relative to the budget's folder; NTrans is the journal's row whose step recorded it
+        // (0: none, a purge's). Written in the step's store transaction, emptied once the work
+        // is done; the budget's next opening does what a kill left undone. NTrans came last
+        // (kColumnsAddedLater).
+        Table("jTrAfterCommit", {{"Path", Text}, {"Source", Text}, {"NTrans", Int}}, {}),
     };
 }
 

@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <optional>
 
 namespace fs = std::filesystem;
 
@@ -18,13 +20,13 @@ bool LeadsToNoFile(const std::error_code& error) {
            error == std::errc::too_many_symbolic_link_levels || error == std::errc::not_a_directory;
 }
 
-// Puts the file at `from` (or the file the link at `from` leads to) at `to`: a second name of it
-// where one can be made, else a copy. False when it is no regular file (nothing is then left at
-// `to`), or with the reason in `error` when it could not be put there.
-bool PutFile(const fs::path& from, const fs::path& to, bool link, std::error_code& error) {
+// Puts the file at `from` at `to`: a second name of it where one can be made, else a copy.
+// False when it is no regular file (nothing is then left at `to`), or with the reason in `error`
+// when it could not be put there.
+bool PutFile(const fs::path& from, const fs::path& to, std::error_code& error) {
     error.clear();
-    if (::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), link ? AT_SYMLINK_FOLLOW : 0) == 0) {
-        // A link may have led to a pipe or a device, whose second name this is.
+    if (::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 0) == 0) {
+        // The path may have led to a pipe or a device, whose second name this is.
         struct stat made {};
         if (::lstat(to.c_str(), &made) == 0 && S_ISREG(made.st_mode)) return true;
         ::unlink(to.c_str());
@@ -41,6 +43,17 @@ std::string KeyIn(const fs::path& folder, const fs::path& entry) {
     return entry.lexically_relative(folder).generic_string();
 }
 
+// The path the link leads to, every link on the way followed, when it lies below the folder
+// (itself such a path); nothing for a link that leads nowhere or out of the folder.
+std::optional<fs::path> LinkedInside(const fs::path& link, const fs::path& folder) {
+    std::error_code error;
+    fs::path target = fs::canonical(link, error);
+    if (error) return std::nullopt;
+    const auto [inFolder, inTarget] = std::ranges::mismatch(folder, target);
+    if (inFolder != folder.end() || inTarget == target.end()) return std::nullopt;
+    return target;
+}
+
 }  // namespace
 
 bool PacksAsItIs(const fs::path& folder, const TPackable& packable) {
@@ -55,8 +68,10 @@ bool PacksAsItIs(const fs::path& folder, const TPackable& packable) {
     return !error;
 }
 
-TTreeCopy CopyFilesOnly(const fs::path& from, const fs::path& to, TLeftOut& leftOut,
-                        const TPackable& packable) {
+TTreeCopy CopyFilesOnly(const fs::path& from, const fs::path& to, const fs::path& within,
+                        TLeftOut& leftOut, const TPackable& packable) {
+    std::error_code unresolved;
+    const fs::path inside = fs::canonical(within, unresolved);
     const auto put = [&](const fs::path& entry, const fs::path& target, std::error_code& error) {
         // Below a folder left out: left out with it.
         if (!leftOut.empty() && entry.string().starts_with(leftOut.back() + "/")) return true;
@@ -68,8 +83,12 @@ TTreeCopy CopyFilesOnly(const fs::path& from, const fs::path& to, TLeftOut& left
                 fs::create_directory(target, error);
                 return !error;
             }
-            const bool file = type == fs::file_type::regular || type == fs::file_type::symlink;
-            if (file && PutFile(entry, target, type == fs::file_type::symlink, error)) return true;
+            std::optional<fs::path> file;
+            if (type == fs::file_type::regular)
+                file = entry;
+            else if (type == fs::file_type::symlink && !unresolved)
+                file = LinkedInside(entry, inside);
+            if (file && PutFile(*file, target, error)) return true;
             if (error) return false;
         }
         leftOut.push_back(entry.string());

@@ -10,7 +10,8 @@
 #include "store/U_fileoperation.h"
 
 // The entries of a folder that stay out of what is packed of it (pipes, sockets, devices, links
-// that lead to no file or to a folder, and what an archive of it may not hold), by their paths.
+// that lead to no file, to a folder or out of the folder they may lead into, and what an archive
+// of it may not hold), by their paths.
 using TLeftOut = std::vector<std::string>;
 
 // Whether an archive of the folder may hold the entry of that path (relative to the folder,
@@ -23,10 +24,14 @@ bool PacksAsItIs(const std::filesystem::path& folder, const TPackable& packable)
 
 // Puts into the existing folder `to` what the folder `from` holds as folders and files: each
 // folder (a link to one is not entered), each regular file, and for each link to a regular file
-// that file under the link's name; a file as a second name of it where the file system lets one
-// be made there (the packing only reads it), else as a copy of its bytes. Everything else, and
-// what `packable` does not take (a folder with everything in it), is left out and named in
-// `leftOut` (its path in `from`), never opened to wait on. The first file that cannot be put
-// there (a full disk, no access) ends it: CopyFolderTree's failure.
+// inside the folder `within` (the budget's, which holds `from`) that file under the link's name;
+// a file as a second name of it where the file system lets one be made there (the packing only
+// reads it), else as a copy of its bytes. A link's file is the one its path leads to with every
+// link on the way followed, and it is inside `within` when that path lies below `within`'s own,
+// so that no link carries a file from outside the budget into what is packed of it. Everything
+// else, and what `packable` does not take (a folder with everything in it), is left out and
+// named in `leftOut` (its path in `from`), never opened to wait on. The first file that cannot be
+// put there (a full disk, no access) ends it: CopyFolderTree's failure.
 TTreeCopy CopyFilesOnly(const std::filesystem::path& from, const std::filesystem::path& to,
-                        TLeftOut& leftOut, const TPackable& packable = {});
+                        const std::filesystem::path& within, TLeftOut& leftOut,
+                        const TPackable& packable = {});

@@ -52,9 +52,9 @@ constexpr TDefault kDefaults[] = {
      "The budget was left as it was. Drop the request? Yes drops it; No keeps it, to be tried "
      "again at the next start."},
     {"LeftOut",
-     "The backup was made without these entries of the budget's folder, which are not files (a "
-     "pipe, a socket, a device, or a link that leads to no file or to a folder) or no part of a "
-     "budget:"},
+     "The backup was made without these entries of the budget's folder, which are not files of "
+     "the budget (a pipe, a socket, a device, or a link that leads to no file, to a folder or out "
+     "of the budget's folder) or no part of a budget:"},
 };
 
 // The failures after which the budget is no longer as it was: the request stays, so that the

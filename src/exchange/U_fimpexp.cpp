@@ -130,8 +130,9 @@ void TfImpExp::FormShow() {
                            "No archiver is set: [Backup] BackupCommand in vemly.ini is empty.");
     LeftOut = read("LeftOut",
                    "The archive was written without these entries of the branch's albums and "
-                   "collections, which are not files (a pipe, a socket, a device, or a link that "
-                   "leads to no file or to a folder):");
+                   "collections, which are not files of the budget (a pipe, a socket, a device, "
+                   "or a link that leads to no file, to a folder or out of the budget's "
+                   "folder):");
     ReplaceQ = read("ReplaceQ");
     Stopped = read("Stopped", "stopped; no archive was written.");
 

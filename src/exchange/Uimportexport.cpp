@@ -3,6 +3,7 @@
 #include "exchange/Uimportexport.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -169,25 +170,33 @@ public:
     TExportLeftOut& operator=(const TExportLeftOut&) = delete;
 };
 
-// Copies a folder of the budget (an album's, a collection's) into the same place of the set as
-// its folders and files: a link to a file as the file, and what is no file left out. A file
-// that cannot be copied (a full disk) throws the system's error.
-void ExportFolderTree(const std::string& budgetFolder, const std::string& setFolder) {
-    ForceFolderPath(setFolder);
-    if (!fs::is_directory(budgetFolder)) return;
+// Copies a folder of the budget (an album's, a collection's; its path relative to the budget's
+// folder) into the same place of the set as its folders and files: a link to a file inside the
+// budget's folder as the file, and what is no file, or lies outside the budget, left out. A
+// folder reached through a link is left out whole, wherever the link leads. A file that cannot
+// be copied (a full disk) throws the system's error.
+void ExportFolderTree(const std::string& relative) {
+    const std::string budget = ShellServices().BudgetPath();
+    const fs::path budgetFolder = fs::path(budget) / relative;
+    ForceFolderPath(TempPath() + relative);
     TLeftOut leftOut;
-    const TTreeCopy copy = CopyFilesOnly(budgetFolder, setFolder, leftOut);
-    if (copy.Error) throw fs::filesystem_error("copy", copy.Failed, copy.Error);
+    std::error_code error;
+    if (LinkOnTheWay(budget, relative)) {
+        leftOut.push_back(budgetFolder.string());
+    } else if (fs::is_directory(fs::symlink_status(budgetFolder, error))) {
+        const TTreeCopy copy = CopyFilesOnly(budgetFolder, TempPath() + relative, budget, leftOut);
+        if (copy.Error) throw fs::filesystem_error("copy", copy.Failed, copy.Error);
+    }
     if (exportLeftOut) exportLeftOut->insert(exportLeftOut->end(), leftOut.begin(), leftOut.end());
 }
 
 void ExportImages(int id) {
     ExportRows(tbl::Images, Where(fld::ID) == id);
-    ExportFolderTree(AlbumFolder(id), TempPath() + "Images/IMG" + IntToText(id));
+    ExportFolderTree("Images/IMG" + IntToText(id));
 }
 
 void ExportFiles(int id) {
-    ExportFolderTree(CollectionFolder(id), TempPath() + "Files/DIR" + IntToText(id));
+    ExportFolderTree("Files/DIR" + IntToText(id));
 }
 
 void ExportAlgorithm(int idAlg) {
@@ -411,8 +420,9 @@ std::optional<std::string> PackedSource(const std::string& folder, TProcessMemo*
     if (PacksAsItIs(folder, BudgetArchiveHolds)) return folder;
     TLeftOut left;
     fs::create_directory(filesOnly, error);
-    const TTreeCopy copy = error ? TTreeCopy{0, filesOnly, error}
-                                 : CopyFilesOnly(folder, filesOnly, left, BudgetArchiveHolds);
+    const TTreeCopy copy = error
+                               ? TTreeCopy{0, filesOnly, error}
+                               : CopyFilesOnly(folder, filesOnly, folder, left, BudgetArchiveHolds);
     if (copy.Error) {
         SayWhyNot(memo, copy.Failed.string() + ": " + copy.Error.message());
         fs::remove_all(filesOnly, error);
@@ -433,6 +443,31 @@ std::optional<std::string> PackedSource(const std::string& folder, TProcessMemo*
     }
     if (leftOut) leftOut->insert(leftOut->end(), left.begin(), left.end());
     return filesOnly.string() + "/";
+}
+
+// Whether [Backup] holds the installed lines (or those of an earlier version, read as them),
+// whose recovery line is known to unpack what their backup line packs.
+bool InstalledLines() {
+    for (const TBackupLine& line : kInstalledLines)
+        if (ReadBackupCommand(std::string(line.Key).c_str()) != line.Line) return false;
+    return true;
+}
+
+// Unpacks the archive packed of the folder with [Backup] RecoveryCommand and checks what it
+// unpacked as a recovery or an import does (UnpackArchive), in the folder's PackingFolder, made
+// for it and removed after: a user's own line may not unpack what the backup line packs (a
+// recovery line that reads gzip alone, where the backup line packs with zstd).
+TArchiveCheck UnpacksThroughRecoveryLine(const std::string& folder, const std::string& archive,
+                                         const bool& stop) {
+    const std::string unpacked = PackingFolder(folder);
+    std::error_code error;
+    fs::remove_all(unpacked, error);
+    if (::mkdir(unpacked.c_str(), 0700) != 0)
+        return {TArchiveProblem::UnpackFailed, unpacked + ": " + std::strerror(errno)};
+    const TArchiveCheck check =
+        UnpackArchive(archive, unpacked + "/", TProcessEvents::All, stop);
+    fs::remove_all(unpacked, error);
+    return check;
 }
 
 // The users-data folder's record of the partial archive that a packing writes, for the time
@@ -489,13 +524,15 @@ TPackResult PackFolder(const std::string& folder, const std::string& archive, TP
     const auto command = ExpandCommand(line, {{"[ArcName]", part}, {"[SouscePath]", *source}});
     const int code = RunProcessToMemo(*command, memo, stop, "EN");
     fs::remove_all(PackingFolder(folder), error);
-    bool whole = code == kProcessDone;
+    bool whole = code == kProcessDone, stopped = code == kProcessStopped;
     if (whole) {
-        const TArchiveCheck check = ReadArchiveThrough(part);
+        TArchiveCheck check = ReadArchiveThrough(part);
+        if (check && !InstalledLines()) check = UnpacksThroughRecoveryLine(folder, part, stop);
         if (!check)
             SayWhyNot(memo,
                       part + ": " + ArchiveProblemText(check.Problem).Text + " " + check.Detail);
         whole = static_cast<bool>(check);
+        stopped = check.Problem == TArchiveProblem::Stopped;
     }
     if (whole && !SyncToDisk(part)) {
         SayWhyNot(memo, part + ": " + std::strerror(errno));
@@ -509,9 +546,7 @@ TPackResult PackFolder(const std::string& folder, const std::string& archive, TP
         if (whole) SyncToDisk(fs::path(archive).parent_path());
     }
     if (!whole) fs::remove(part, error);  // what a failed archiver left half-written
-    return whole                     ? TPackResult::Done
-           : code == kProcessStopped ? TPackResult::Stopped
-                                     : TPackResult::Failed;
+    return whole ? TPackResult::Done : stopped ? TPackResult::Stopped : TPackResult::Failed;
 }
 
 void RemoveRecordedPartialArchive() {

@@ -52,9 +52,11 @@ enum class TBranchSet {
 // branch of the object: the rows of its objects (the root first, then depth first the children
 // of each folder in "Index01" order, at any depth, the budget's objects read once) and of what
 // each holds by its type. The albums and collections go into the set as their folders and files
-// (CopyFilesOnly): a link to a file as that file, and what is no file (a pipe, a link that leads
-// to no file) left out and named in `leftOut` (in the order of their paths); a file that cannot
-// be copied throws the system's error. Between objects it lets the events run and ends at the
+// (CopyFilesOnly): a link to a file inside the budget's folder as that file, and what is no file
+// (a pipe, a link that leads to no file) or lies outside the budget (a link that leads out of its
+// folder, an album or collection whose folder is reached through a link) left out and named in
+// `leftOut` (in the order of their paths); a file that cannot be copied throws the system's
+// error. Between objects it lets the events run and ends at the
 // stop flag, without the set's rows.
 TBranchSet BuildBranchSet(int id, TLeftOut* leftOut = nullptr,
                           TProcessEvents events = TProcessEvents::PaintOnly,
@@ -90,17 +92,21 @@ std::string PackingFolder(const std::string& folder);
 // tables are written into their file first, so that the archive holds them whole. A folder that
 // holds anything but folders and regular files (links not followed) that a budget's archive
 // holds (BudgetArchiveHolds) is packed as its PackingFolder, made with CopyFilesOnly and removed
-// afterwards (as is one a killed packing left): a link to a file is packed as the file, and
-// what is no file (a pipe, a socket, a device, a link that leads to no file or to a folder) or
-// no entry of a budget's archive (a file of the user's beside the tables) is left out and
-// added to `leftOut` (in the order of their paths); a folder of the empty budget (EmptyBases)
-// so left out is packed empty, so that a budget's archive lacks none. The
+// afterwards (as is one a killed packing left): a link to a file inside the folder is packed as
+// the file, and what is no file (a pipe, a socket, a device, a link that leads to no file or to a
+// folder), lies outside the folder (a link that leads out of it) or is no entry of a budget's
+// archive (a file of the user's beside the tables) is left out and added to `leftOut` (in the
+// order of their paths); a folder of the empty budget (EmptyBases) so left out is packed empty,
+// so that a budget's archive lacks none. The
 // archiver writes PartialArchiveName(archive) (a leftover of that name goes first), recorded
 // in the users-data folder (kPackingRecordName) while it is written, so that the next start
 // removes what a killed packing left wherever the archive was to be (a record that cannot be
 // written fails the packing, the reason in the memo); only when it
 // ended with 0 and what it wrote reads whole as an archive the program's own import and
-// recovery take (ReadArchiveThrough) is that written to the disk and renamed over the archive.
+// recovery take (ReadArchiveThrough), and, where [Backup] holds other lines than the installed
+// ones, unpacks through the configured RecoveryCommand and passes the checks of the unpacked
+// tree as the recovery and the import unpack it (UnpackArchive, into the PackingFolder, removed
+// after), is that written to the disk and renamed over the archive.
 // Otherwise it is removed and an archive of that name stays as it was (the caller has asked
 // whether to replace it): a failure, a stop, a full disk or a crash never leaves a half-written
 // archive under the archive's name. Why the archive did not take its name goes to the memo.

@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
-#include <set>
 #include <tuple>
 #include <utility>
 
@@ -154,6 +153,31 @@ bool AddedLater(const TSchemaEntry& entry) {
     return std::ranges::find(kAddedLater, entry.Name) != std::end(kAddedLater);
 }
 
+// The column that a table of the reference gained later (kColumnsAddedLater): its definition,
+// with which the reference's SQL of the table ends, and that SQL without it, which the table had
+// before. Nothing for any other entry.
+struct TLaterColumn {
+    std::string Definition;
+    std::string EarlierSql;
+};
+std::optional<TLaterColumn> LaterColumn(const TSchemaEntry& reference) {
+    if (reference.Type != "table") return std::nullopt;
+    const auto later = std::ranges::find_if(kColumnsAddedLater, [&](const TColumnAddedLater& c) {
+        return NameKey(c.Table) == NameKey(reference.Name);
+    });
+    const std::string& sql = reference.Sql;
+    if (later == std::end(kColumnsAddedLater) || !sql.ends_with(')')) return std::nullopt;
+    const std::size_t at = sql.rfind(", " + QuotedName(later->Column) + " ");
+    if (at == std::string::npos) return std::nullopt;
+    return TLaterColumn{sql.substr(at + 2, sql.size() - 1 - (at + 2)), sql.substr(0, at) + ")"};
+}
+
+// Whether the entry is the reference's table as it was before it gained its later column.
+bool EarlierLayout(const TSchemaEntry& reference, const TSchemaEntry& entry) {
+    const std::optional<TLaterColumn> later = LaterColumn(reference);
+    return later && entry.Sql == later->EarlierSql;
+}
+
 // The entries that are compared, in the order of type and name.
 std::vector<TSchemaEntry> Compared(std::vector<TSchemaEntry> entries) {
     std::erase_if(entries, MadeBySqlite);
@@ -196,7 +220,8 @@ std::optional<std::string> SchemaDifference(std::vector<TSchemaEntry> reference,
         } else if (own == reference.end() || key(*other) < key(*own)) {
             return other->Type + " " + other->Name;  // of its own
         } else {
-            if (own->TableName != other->TableName || own->Sql != other->Sql)
+            if (own->TableName != other->TableName ||
+                (own->Sql != other->Sql && !EarlierLayout(*own, *other)))
                 return other->Type + " " + other->Name;
             ++own;
             ++other;
@@ -244,21 +269,32 @@ void AddEntriesAddedLater(const std::string& folder) {
     const std::shared_ptr<TDatabase> db = TDatabase::Get(folder);
     const std::optional<std::vector<TSchemaEntry>> reference = ReferenceSchema();
     if (!reference) return;
-    std::set<std::string> names;
+    std::map<std::string, std::string> entries;  // each entry's SQL by its name
     {
-        TStatement query = db->Prepare("SELECT name FROM main.sqlite_master");
-        while (query.Step()) names.insert(NameKey(query.Column(0, TFieldKind::Text).Text()));
+        TStatement query = db->Prepare("SELECT name, sql FROM main.sqlite_master");
+        while (query.Step())
+            entries[NameKey(query.Column(0, TFieldKind::Text).Text())] =
+                query.Column(1, TFieldKind::Text).Text();
     }
-    std::vector<TSchemaEntry> missing;
-    for (const TSchemaEntry& entry : *reference)
-        if (AddedLater(entry) && !entry.Sql.empty() && !names.contains(NameKey(entry.Name)))
-            missing.push_back(entry);
-    if (missing.empty()) return;
-    // A table before the indexes on it.
-    std::ranges::stable_sort(missing, {}, [](const TSchemaEntry& e) { return e.Type != "table"; });
+    // The tables and their columns before the indexes on them.
+    std::vector<std::string> tables, indexes, widened;
+    for (const TSchemaEntry& entry : *reference) {
+        const auto there = entries.find(NameKey(entry.Name));
+        if (there == entries.end()) {
+            if (AddedLater(entry) && !entry.Sql.empty())
+                (entry.Type == "table" ? tables : indexes).push_back(entry.Sql);
+        } else if (EarlierLayout(entry, {entry.Type, entry.Name, entry.TableName, there->second})) {
+            tables.push_back("ALTER TABLE " + QuotedName(entry.Name) + " ADD COLUMN " +
+                             LaterColumn(entry)->Definition);
+            widened.push_back(entry.Name);
+        }
+    }
+    if (tables.empty() && indexes.empty()) return;
     TTransactionScope transaction(folder);
-    for (const TSchemaEntry& entry : missing) db->Execute(entry.Sql.c_str());
+    for (const std::vector<std::string>* statements : {&tables, &indexes})
+        for (const std::string& sql : *statements) db->Execute(sql.c_str());
     transaction.Commit();
+    for (const std::string& table : widened) db->ReadTableAgain(table);
 }
 
 // ---- TStatement
@@ -476,6 +512,13 @@ TTableInfo& TDatabase::Table(std::string_view name) {
     info = std::make_unique<TTableInfo>();
     info->Def = std::move(*def);
     return *info;
+}
+
+void TDatabase::ReadTableAgain(std::string_view name) {
+    const auto found = tables_.find(NameKey(name));
+    if (found == tables_.end()) return;
+    if (std::optional<TTableDef> def = ReadTableDef(db_, file_, name))
+        found->second->Def = std::move(*def);
 }
 
 TStatement TDatabase::Prepare(const std::string& sql) {

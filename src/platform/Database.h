@@ -68,7 +68,8 @@ std::vector<TSchemaEntry> ReadSchema(sqlite3* db, const std::string& file);
 // its own; an entry that one has and the other has not is a difference. Left out are the entries
 // SQLite makes itself (its sqlite_sequence and sqlite_stat tables, the indexes it makes for a
 // table's constraints), and a table or index of the reference that the program's empty budget
-// gained later (kAddedLater) may be missing: a budget made before lacks it. This is the one rule
+// gained later (kAddedLater) may be missing, and a table may lack the column it gained later
+// (kColumnsAddedLater): a budget made before lacks it. This is the one rule
 // by which a budget's tables file, a recovered backup's and an imported set's are judged.
 std::optional<std::string> SchemaDifference(std::vector<TSchemaEntry> reference,
                                             std::vector<TSchemaEntry> schema);
@@ -84,9 +85,11 @@ std::vector<TSchemaEntry> SchemaOf(const std::vector<TTableDef>& tables);
 void SetSchemaReference(std::vector<TSchemaEntry> reference);
 // Adds to the folder's tables file, a budget's, the tables and indexes of the reference that the
 // empty budget gained later (kAddedLater) and that the file lacks, each made by the reference's
-// own SQL, in one transaction: a budget made before them then holds the reference's schema
-// whole. Nothing to do when it has them all or when there is no reference. Throws
-// EDatabaseError as the opening of the file does, and when the file cannot be written.
+// own SQL, and the columns its tables gained later (kColumnsAddedLater, each added as the
+// reference's SQL of the table has it last), in one transaction: a budget made before them then
+// holds the reference's schema whole. Nothing to do when it has them all or when there is no
+// reference. Throws EDatabaseError as the opening of the file does, and when the file cannot be
+// written.
 void AddEntriesAddedLater(const std::string& folder);
 
 // What is done when this program opens and when it closes its connection to a folder's tables
@@ -232,6 +235,9 @@ public:
     // The structure of a table whose name matches without regard to case; throws
     // EDatabaseError when the file has no such table.
     TTableInfo& Table(std::string_view name);
+    // Reads the structure of a table that this connection changed (a column added) again, in
+    // place, so that the tables that use it see the change.
+    void ReadTableAgain(std::string_view name);
 
     TStatement Prepare(const std::string& sql);
     void Execute(const char* sql);

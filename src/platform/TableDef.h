@@ -44,6 +44,17 @@ inline constexpr std::string_view kAddedLater[] = {"jTrans.Index_Status", "Calen
 // The statements that make these tables, empty, in one transaction.
 std::string CreateTablesSql(const std::vector<TTableDef>& tables);
 
+// The columns that a table of the empty budget gained after the program had made budgets with
+// the table without them, each the last column of its table: a table without it is whole all the
+// same, and a budget's opening adds it (AddEntriesAddedLater), the rows it holds getting the
+// column's default. The journal's step that recorded a row of the file work after a commit (0 in
+// the rows recorded before: by no step the journal can name).
+struct TColumnAddedLater {
+    std::string_view Table;
+    std::string_view Column;
+};
+inline constexpr TColumnAddedLater kColumnsAddedLater[] = {{"jTrAfterCommit", "NTrans"}};
+
 // Creates the tables file of a folder with these tables, empty. Throws EDatabaseError when the
 // folder already holds a tables file (it is never overwritten) or the file cannot be written.
 void CreateTablesFile(const std::string& folder, const std::vector<TTableDef>& tables);

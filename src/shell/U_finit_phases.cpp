@@ -58,7 +58,8 @@ public:
             try {
                 state_.BudgetPath = row.Path;
                 state_.BudgetName = row.Name;
-                DM->OpenBudget(row.Path);
+                if (const std::string dropped = DM->OpenBudget(row.Path); !dropped.empty())
+                    sink_.ShowError(dropped);
                 Add(WithBudgetName(inProcess, row.Name));
                 work();
             } catch (const std::exception& error) {

@@ -936,8 +936,10 @@ void TfMain::ChangeSelection(const ObjectInfo& node) {
 // as stopped, so that nothing calculates into a budget whose state is unknown. A budget whose
 // folder the opening refuses (EBudgetRefused: its folder and the reason; or its tables file,
 // EDatabaseError) is not opened: the refusal is shown, the budget open before stays open, and
-// the answer is false. A budget that a recovery listed as running before it (kRecoveredRunning)
-// gets its derived pay data anew and runs before anything shows it (StartRecoveredBudget).
+// the answer is false. File work that the opening left undone because no step of the budget's
+// journal made it is named in a warning. A budget that a recovery listed as running before it
+// (kRecoveredRunning) gets its derived pay data anew and runs before anything shows it
+// (StartRecoveredBudget).
 bool TfMain::SwitchBudget(const ObjectInfo& node) {
     auto before = std::tie(state_.IDBudget, state_.BudgetPath, state_.BudgetState,
                            state_.BudgetName, state_.BudgetDescript);
@@ -960,13 +962,15 @@ bool TfMain::SwitchBudget(const ObjectInfo& node) {
         state_.BudgetDescript = root != nullptr ? root->Descript : std::string();
         state_.BudgetState = 3;
     }
+    std::string dropped;
     try {
-        DM->OpenBudget(node.Path);
+        dropped = DM->OpenBudget(node.Path);
     } catch (const std::exception& refused) {  // EBudgetRefused, or a tables file refused
         before = kept;
         MessageDlg(refused.what(), TMsgDlgType::mtError, mbOK, this);
         return false;
     }
+    if (!dropped.empty()) MessageDlg(dropped, TMsgDlgType::mtWarning, mbOK, this);
     if (state_.BudgetState == kRecoveredRunning) StartRecoveredBudget();
     // The underlined root moves to the open budget.
     TreeViewMain->viewport()->update();

@@ -6,14 +6,20 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
+#include <map>
 #include <utility>
 
+#include "algorithms/Uq519algtextformat.h"
 #include "platform/Table.h"
 #include "schema/SchemaNames.h"
+#include "shell/ObjectIndex.h"
 #include "shell/ShellServices.h"
+#include "shell/Ulanguage.h"
 #include "store/U_dm.h"
 #include "store/U_fileoperation.h"
+#include "store/Utransactions.h"
 
 namespace fs = std::filesystem;
 
@@ -148,7 +154,7 @@ void TFileEffects::Record(const std::string& budget) {
         const std::optional<std::string> source =
             effect.Source ? InsideBudget(budget, *effect.Source) : std::string();
         if (!path || !source) continue;
-        work.Insert({{fld::Path, *path}, {fld::Source, *source}});
+        work.Insert({{fld::Path, *path}, {fld::Source, *source}, {fld::NTrans, step_}});
         recordedIn_ = budget;
     }
 }
@@ -189,16 +195,92 @@ void TFileEffects::RolledBack() {
     created_.clear();
 }
 
-int FinishCommittedFileWork(const std::string& budget) {
-    int found = 0;
+namespace {
+
+// What the journal and the objects of a budget say of the records of its file work after a
+// commit: which steps and owners it holds, each looked up once.
+class TFileWorkOwners {
+public:
+    explicit TFileWorkOwners(const std::string& budget) {
+        Open(journal_, budget, tbl::jTrans, idx::Index_NTrans);
+        Open(objects_, budget, tbl::Objects, idx::Index01);
+    }
+
+    // Whether a step of the journal made the record of the work on `path` (a path of
+    // IsFileWorkPath's forms): see FinishCommittedFileWork.
+    bool Made(std::string_view path, bool renaming, int nTrans) {
+        const std::size_t slash = path.find('/'), next = path.find('/', slash + 1);
+        const std::string_view folder = path.substr(0, slash);
+        const std::string_view name = path.substr(slash + 1, next - slash - 1);
+        const std::string_view digits = name.substr(name.find_first_of("0123456789"));
+        const int number = std::stoi(std::string(digits));
+        const bool journal = folder == "jTrFiles";
+        if (next == std::string_view::npos && !renaming)
+            return journal ? !Step(number)
+                           : !ObjectOf(number, folder == "Images" ? otImages : otFiles);
+        const std::optional<TStepRow> step = Step(nTrans);
+        if (!step || (step->Status != kStatusApply && step->Status != kStatusBack)) return false;
+        return number == (journal ? nTrans : step->IDObject);
+    }
+
+private:
+    struct TStepRow {
+        std::string Status;
+        int IDObject = 0;
+    };
+
+    static void Open(TTable& table, const std::string& budget, const char* name,
+                     std::string_view index) {
+        table.SetDatabaseName(budget);
+        table.SetTableName(name);
+        table.SetIndexName(std::string(index));
+        table.SetReadOnly(true);
+        table.Open();
+    }
+    // The journal's row nTrans; nothing when it holds none. The last step looked up is kept (a
+    // step's records follow each other), never a list that grows with the table.
+    std::optional<TStepRow> Step(int nTrans) {
+        if (lastNTrans_ == nTrans) return lastStep_;
+        lastNTrans_ = nTrans;
+        lastStep_.reset();
+        if (nTrans > 0 && journal_.Locate(fld::NTrans, {nTrans}))
+            lastStep_ = TStepRow{journal_.FieldByName(fld::Status).AsString(),
+                                 journal_.FieldByName(fld::IDObject).AsInteger()};
+        return lastStep_;
+    }
+    // Whether the budget has an object of the ID and type.
+    bool ObjectOf(int id, int type) {
+        return objects_.Locate(fld::ID, {id}) &&
+               objects_.FieldByName(fld::Type).AsInteger() == type;
+    }
+
+    TTable journal_, objects_;
+    std::optional<int> lastNTrans_;
+    std::optional<TStepRow> lastStep_;
+};
+
+}  // namespace
+
+TFileWorkFound FinishCommittedFileWork(const std::string& budget) {
+    TFileWorkFound found;
     try {
         TTable rows;
         OpenWork(rows, budget, false);
+        std::optional<TFileWorkOwners> owners;
         // Each record as it is read: no list of the work is held, however long the table.
-        for (; !rows.Eof(); rows.Next(), ++found) {
+        for (; !rows.Eof(); rows.Next(), ++found.Records) {
             const std::string pathText = rows.FieldByName(fld::Path).AsString();
             if (!IsFileWorkPath(pathText) || LinkOnTheWay(budget, pathText)) continue;
             const std::string sourceText = rows.FieldByName(fld::Source).AsString();
+            if (!owners) owners.emplace(budget);
+            if (!owners->Made(pathText, !sourceText.empty(),
+                              rows.FieldByName(fld::NTrans).AsInteger())) {
+                if (found.Dropped++ < kNamedDroppedWork)
+                    found.Named.push_back("jTrAfterCommit, row " +
+                                          std::to_string(rows.FieldByName(fld::N).AsInteger()) +
+                                          ": " + pathText);
+                continue;
+            }
             const fs::path path = fs::path(budget) / pathText;
             std::error_code error;
             if (sourceText.empty())
@@ -207,13 +289,30 @@ int FinishCommittedFileWork(const std::string& budget) {
                 PlaceNow(fs::path(budget) / sourceText, path);
         }
     } catch (const ETableMissing&) {
-        return 0;  // a budget made before the table, which recorded nothing
+        return {};  // a budget made before the table, which recorded nothing
     }
-    if (found == 0) return 0;
+    if (found.Records == 0) return found;
     TTable rows;
     OpenWork(rows, budget, true);
     rows.DeleteAll();
     return found;
+}
+
+std::string DroppedFileWorkText(const std::string& folder, const TFileWorkFound& found,
+                                const std::string& langPath) {
+    if (found.Dropped == 0) return "";
+    const TLangFile texts(langPath + "Main.lng");
+    std::string text = ReplaceAllText(
+        texts.Read("Main", "StrFileWorkDropped",
+                   "The budget in the folder [Folder] held file work that no change in its "
+                   "journal left to do. It was not done:"),
+        "[Folder]", folder);
+    for (const std::string& named : found.Named) text += "\n" + named;
+    if (const int more = found.Dropped - static_cast<int>(found.Named.size()); more > 0)
+        text += "\n" + ReplaceAllText(texts.Read("Main", "StrFileWorkMore",
+                                                 "and [Count] more rows of the table"),
+                                      "[Count]", std::to_string(more));
+    return text;
 }
 
 TBudgetTransaction::TBudgetTransaction(const std::string& folder)

@@ -49,6 +49,11 @@ public:
     // commit and left there (TBudgetTransaction::CommitLeavingDoneWork): Record replaces them
     // even when this step asks for nothing, so that they go with this step's commit.
     void ReplaceDoneWork() { replaceDone_ = true; }
+    // The transaction is the step of the journal's row nTrans (TTransKinds::Step): Record writes
+    // that number with each record, so that the next opening does the work only while the
+    // journal holds that step (FinishCommittedFileWork). Without it the records name no step
+    // (a purge's, which deletes only the folders of the transactions it deletes).
+    void ForStep(int nTrans) { step_ = nTrans; }
     // Writes what waits for the commit into the jTrAfterCommit table of the budget in the folder
     // `budget`, inside the store transaction that is about to commit, in place of what the table
     // held (work already done: a step finishes its work, or the opening does, before the next
@@ -76,6 +81,7 @@ private:
     std::vector<TAfterCommit> afterCommit_;
     std::string recordedIn_;  // the budget whose table Record wrote records into, until Committed
     bool replaceDone_ = false;
+    int step_ = 0;
 };
 
 // The temporary name beside `path` under which CopyAfterCommit writes its copy: ".~<name>.part"
@@ -98,6 +104,16 @@ bool IsFileWorkPath(std::string_view relative);
 // Each part is looked at with lstat, from the budget's folder down, never by the path's text.
 std::optional<std::string> LinkOnTheWay(const std::string& budget, std::string_view relative);
 
+// What FinishCommittedFileWork found in the table of the work after the commit: how many
+// records, and how many of them no step of the journal made (left undone), the first
+// kNamedDroppedWork of these named as "jTrAfterCommit, row <N>: <Path>".
+struct TFileWorkFound {
+    int Records = 0;
+    int Dropped = 0;
+    std::vector<std::string> Named;
+};
+inline constexpr int kNamedDroppedWork = 10;
+
 // Carries out the work that the journal's last committed step recorded for after its commit in
 // the budget in the folder (jTrAfterCommit) and a kill left undone, then empties the table.
 // Every piece of it may run again: a deletion of what is gone does nothing, a renaming whose
@@ -105,10 +121,24 @@ std::optional<std::string> LinkOnTheWay(const std::string& budget, std::string_v
 // (IsFileWorkPath) that is reached without following a link (LinkOnTheWay), and only renames
 // the temporary copy beside it (TemporaryCopyName): the opening's gate (JudgeBudgetFiles,
 // store/SetGate.h) has refused a budget whose table names anything else before this runs, so
-// such a row is passed over here only when the folder changed in between. What fails is passed
-// over unreported. Returns how many records it found. Every opening of a budget's tables runs it
-// (TDM::OpenBudget), before the rows left unfinished are settled.
-int FinishCommittedFileWork(const std::string& budget);
+// such a row is passed over here only when the folder changed in between. The table may come
+// from elsewhere, so a record is carried out only where a step of the journal made it:
+// - the deletion of an album's or a collection's folder that no album or collection of the
+//   budget has, or of a transaction's folder that no row of the journal has (the step that
+//   deleted the object or the row recorded it; the opening removes such folders anyway);
+// - any other work only where its row's NTrans names a row of the journal whose step committed
+//   (applied or undone: APPLY, BACK), in that step's own folders: a file in the folder of the
+//   row's object (Images/IMG<IDObject>, Files/DIR<IDObject>) or of the row itself
+//   (jTrFiles/<NTrans>).
+// Any other record (one of a budget made before the records named their step among them) is
+// dropped, left undone, and counted in what it returns. What fails is passed over unreported.
+// Every opening of a budget's tables runs it (TDM::OpenBudget), before the rows left unfinished
+// are settled.
+TFileWorkFound FinishCommittedFileWork(const std::string& budget);
+// The text that names the records FinishCommittedFileWork dropped in the budget in the folder,
+// in the texts of the language folder (Main.lng "StrFileWorkDropped"); "" when it dropped none.
+std::string DroppedFileWorkText(const std::string& folder, const TFileWorkFound& found,
+                                const std::string& langPath);
 
 // A store transaction on the open budget's tables (TTransactionScope) with its file effects:
 // Commit records the work that waits for the commit, commits the tables and then carries the

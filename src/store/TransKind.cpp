@@ -113,6 +113,7 @@ const TTransKind* TTransKinds::KindOf(const TTransRow& row) const {
 std::optional<int> TTransKinds::Step(TStep& step, bool undo) const {
     const TTransKind* kind = KindOf(step.Row);
     if (kind == nullptr) return std::nullopt;
+    step.Files.ForStep(step.Row.NTrans);
     const std::optional<int> result = undo ? Undo(step) : kind->Apply(step);
     if (!result || *result < (undo ? 0 : 1)) return result;
     const TDerivedUpdate update = undo ? kind->Steps().AfterUndo : kind->Steps().AfterApply;

@@ -77,15 +77,17 @@ void TDM::PrepareTables(const std::string& usersDataPath) {
     }
 }
 
-void TDM::OpenBudget(const std::string& folder) {
+std::string TDM::OpenBudget(const std::string& folder) {
     // The wait of the check, with its Stop, lives as long as the check.
     const bool shell = ShellServicesInstalled();
-    JudgeBudgetFolder(folder, shell ? ShellServices().LangPath() : "",
+    const std::string langPath = shell ? ShellServices().LangPath() : "";
+    JudgeBudgetFolder(folder, langPath,
                       shell ? ShellServices().BudgetCheckWait(folder).get() : nullptr);
     TrustBudget(folder);
     AddEntriesAddedLater(folder);
     ResetStaleMarks(folder);
-    FinishCommittedFileWork(folder);
+    const std::string dropped =
+        DroppedFileWorkText(folder, FinishCommittedFileWork(folder), langPath);
     SettleRolledBackApplications(folder);
     RemoveUnnamedObjectFolders(folder);
     RemoveUnownedJournalFolders(folder);
@@ -96,6 +98,7 @@ void TDM::OpenBudget(const std::string& folder) {
         table->SetReadOnly(false);
         table->Open();
     }
+    return dropped;
 }
 
 void TDM::FlushAndCloseTables() {

@@ -115,18 +115,21 @@ public:
     // of tools/TableSchema.h) when it is first opened (SetSchemaReference), or it is refused
     // with its bytes as they are.
     void PrepareTables(const std::string& usersDataPath);
-    // Opens a budget: a tables file made before the empty budget gained a table or index gets
-    // it (AddEntriesAddedLater), the marks an undo or redo run cut short by a crash left in its
-    // journal go back (ResetStaleMarks of Utransactions_undo.h), the file work that the last
-    // committed step left undone is done (FinishCommittedFileWork of FileEffects.h), the
+    // Opens a budget: a tables file made before the empty budget gained a table, index or column
+    // gets it (AddEntriesAddedLater), the marks an undo or redo run cut short by a crash left in
+    // its journal go back (ResetStaleMarks of Utransactions_undo.h), the file work that the last
+    // committed step left undone is done where a step of the journal made it
+    // (FinishCommittedFileWork of FileEffects.h), the
     // applications that rolled back are settled (SettleRolledBackApplications), and what a kill
     // left that no row names goes: the album and collection folders that no object has
     // (RemoveUnnamedObjectFolders), the journal folders that no row has
     // (RemoveUnownedJournalFolders) and the temporary copies (RemoveTemporaryCopies); then the
     // seventeen budget tables are closed, pointed at the budget folder, made writable and
     // opened, in the order of BudgetTables; their table names, indexes and filters stay.
-    // TableBudgets is not touched.
-    void OpenBudget(const std::string& folder);
+    // TableBudgets is not touched. Returns the text that names the file work left undone
+    // because no step of the journal made it (DroppedFileWorkText), for the caller to show;
+    // "" when there was none.
+    std::string OpenBudget(const std::string& folder);
     // Saves the changes of each of the seventeen budget tables into the folder's tables file
     // and closes it (a failed save is not reported; the table is closed all the same), then lets
     // the message loop run once. TableBudgets is not touched. Packing calls it before it

@@ -1,9 +1,11 @@
 // The archiver lines of vemly.ini: the installed ones, those an earlier version installed (read
 // as the installed ones) and a user's own; a daily backup of a budget with pictures recovers
-// whole, and a gzip archive as earlier versions packed it still recovers and imports.
+// whole, and a gzip archive as earlier versions packed it still recovers and imports; a backup
+// or an export that the configured recovery line cannot unpack is never made.
 #include <gtest/gtest.h>
 
 #include "common/BudgetDump.h"
+#include "common/CraftedTables.h"
 #include "common/ScopedHome.h"
 #include "exchange/ExchangeFixture.h"
 #include "exchange/RestartRequests.h"
@@ -115,6 +117,85 @@ TEST_F(BackupArchiver, ADailyBackupOfPicturesAndAnOlderGzipArchiveRecoverWhole) 
                 << n;
         dm.FlushAndCloseTables();
     }
+}
+
+// A user's own recovery line that reads gzip alone, while the backup line is the installed one,
+// got zstd backups and exports it could not unpack, and nothing noticed: the packing's own check
+// read them with a reader of every format. Now a packing under lines other than the installed
+// ones unpacks what it wrote through the recovery line, and is done only when that unpacks it
+// whole; pairs of lines that fit make archives that recover.
+TEST_F(BackupArchiver, APackingIsDoneOnlyWhenTheRecoveryLineUnpacksIt) {
+    MakeBranch(11, 0);
+    dm.FlushAndCloseTables();
+    const std::string installed = ReadBackupCommand("BackupCommand");
+    const std::string gzipOnly = R"(tar -xzvf "[ArcName]" -C "[DestPath]")";
+    const struct {
+        const char* what;
+        const char* pack;  // nullptr: the installed line
+        std::string unpack;
+        bool done;
+    } cases[] = {
+        {"zstd packed, gzip unpacked", nullptr, gzipOnly, false},
+        {"gzip packed and unpacked", R"(tar -cz -f "[ArcName]" -C "[SouscePath]" .)", gzipOnly,
+         true},
+        {"zstd packed, every format unpacked", nullptr, R"(tar -x -f "[ArcName]" -C "[DestPath]")",
+         true},
+        {"gzip packed, a recovery line that fails", R"(tar -cz -f "[ArcName]" -C "[SouscePath]" .)",
+         "false", false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetCommand("BackupCommand", c.pack ? c.pack : installed);
+        SetCommand("RecoveryCommand", c.unpack);
+        const std::string archive = Archive("backup" + std::to_string(++n) + ".vlbackup");
+        const TRequestResult failure = BackupBudget(budget, archive);
+        EXPECT_EQ(failure == std::nullopt, c.done);
+        EXPECT_EQ(fs::exists(archive), c.done);
+        EXPECT_FALSE(fs::exists(PartialArchiveName(archive)));
+        EXPECT_FALSE(fs::exists(budget + kPackingFolderExtension));
+        if (failure) {
+            EXPECT_EQ(failure->Key, "BackupFailed");
+            EXPECT_NE(failure->Detail.find(ArchiveProblemText(TArchiveProblem::UnpackFailed).Text),
+                      std::string::npos)
+                << failure->Detail;
+        } else {
+            const std::string recovered = folders.MakeBudget("Recovered" + std::to_string(n));
+            EXPECT_EQ(RecoverBudget(recovered, archive, "request"), std::nullopt);
+        }
+        // The export's packing as well.
+        ASSERT_EQ(BuildBranchSet(11), TBranchSet::Built);
+        const std::string exported = Archive("branch" + std::to_string(n) + ".vlexport");
+        const bool stop = false;
+        TTextMemo memo;
+        EXPECT_EQ(PackBranchSet(exported, &memo, stop),
+                  c.done ? TPackResult::Done : TPackResult::Failed)
+            << memo.Text;
+        EXPECT_EQ(fs::exists(exported), c.done);
+    }
+}
+
+// A backup made before the rows of the work after a commit named their step (the table without
+// that column) recovers, and the recovered budget opens, the column added.
+TEST_F(BackupArchiver, ABackupMadeBeforeTheFileWorkNamedItsStepRecoversAndOpens) {
+    MakeBranch(11, 0);
+    dm.FlushAndCloseTables();
+    CheckpointTables(budget);
+    const std::string older = folders.Root() + "/older";
+    fs::copy(budget, older, fs::copy_options::recursive);
+    crafted::Run(older,
+                 "DROP TABLE jTrAfterCommit; CREATE TABLE \"jTrAfterCommit\" (\"N\" INTEGER "
+                 "PRIMARY KEY AUTOINCREMENT, \"Path\" TEXT NOT NULL DEFAULT '', \"Source\" TEXT "
+                 "NOT NULL DEFAULT '')");
+    const std::string archive = Archive("older.vlbackup");
+    const bool stop = false;
+    ASSERT_EQ(RunProcessToMemo({"tar", {"-czf", archive, "-C", older, "."}}, nullptr, stop, "EN"),
+              kProcessDone);
+    ASSERT_EQ(RecoverBudget(budget, archive, "request"), std::nullopt);
+    Switch(budget);
+    EXPECT_EQ(ReadBytes(budget + "/Files/DIR14/sub/a.txt"), "letter");
+    AddRow("jTrAfterCommit", {{"Path", "Files/DIR14/x"}, {"NTrans", 1}});
+    EXPECT_EQ(crafted::Rows(budget, "jTrAfterCommit"), 1);
 }
 
 }  // namespace

@@ -100,8 +100,8 @@ TEST_F(StartupHelper, WhatABackupLeftOutIsNamedInAWarning) {
     EXPECT_EQ(box.Calls()[0].Buttons, mbOK);
     EXPECT_EQ(box.Calls()[0].Text,
               "The backup was made without these entries of the budget's folder, which are not "
-              "files (a pipe, a socket, a device, or a link that leads to no file or to a folder) "
-              "or no part of a budget:\n" +
+              "files of the budget (a pipe, a socket, a device, or a link that leads to no file, "
+              "to a folder or out of the budget's folder) or no part of a budget:\n" +
                   papers + "/pipe");
     EXPECT_EQ(GetSettingInt("Startup", -1), kRequestNone);
     EXPECT_TRUE(ReadArchiveThrough(archive));

@@ -263,6 +263,33 @@ TEST_F(PhasesTest, ABudgetItsOpeningRefusesIsReportedWithItsFolderAndLeftUntouch
     EXPECT_EQ(DumpBudget(crafted), before);
 }
 
+// A budget folder whose table of the work after a commit names a collection that no step of its
+// journal deleted: the collection stays, the record is named once, and the budget is packed and
+// recalculated with the others.
+TEST_F(PhasesTest, FileWorkNoStepMadeIsNamedAndTheBudgetGoesOn) {
+    const std::string copied = Budget(1, "Copied", 0);
+    AppendRow(copied, "Objects",
+              {{"ID", 14},
+               {"IDParent", 0},
+               {"Type", 40},
+               {"Image", 0},
+               {"Expanded", std::string("N")},
+               {"Name", std::string("Papers")},
+               {"Descript", std::string()}});
+    fs::create_directories(copied + "/Files/DIR14");
+    std::ofstream(copied + "/Files/DIR14/letter.txt") << "letter";
+    crafted::Run(copied,
+                 "INSERT INTO jTrAfterCommit (N, Path, Source, NTrans) VALUES (1, "
+                 "'Files/DIR14', '', 0)");
+    EXPECT_TRUE(Run());
+    EXPECT_EQ(sink.lines, (Strings{"Pack", "pack Copied (Copied)", "Packed", "Recalc",
+                                   "recalc Copied", "Recalculated"}));
+    EXPECT_EQ(sink.errors, Strings{"The budget in the folder " + copied +
+                                   " held file work that no change in its journal left to do. It "
+                                   "was not done:\njTrAfterCommit, row 1: Files/DIR14"});
+    EXPECT_EQ(crafted::Bytes(copied + "/Files/DIR14/letter.txt"), "letter");
+}
+
 TEST(FirstStartOfDay, ComparesWholeDays) {
     const TDateTime today = 45000.75;
     const struct {

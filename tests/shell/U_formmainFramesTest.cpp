@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "MainFramesFixture.h"
@@ -141,6 +143,29 @@ TEST_F(FramesTest, ABudgetItsOpeningRefusesIsNamedAndTheOpenOneStays) {
     Click(11);
     EXPECT_EQ(main.State().BudgetPath, cottage);
     EXPECT_EQ(messages.Texts().size(), 1u);
+}
+
+// A budget folder whose table of the work after a commit names a file of a collection that no
+// step of its journal took out (copied in from elsewhere): the budget opens without deleting the
+// file, and a warning names the folder and the record left undone.
+TEST_F(FramesTest, FileWorkNoStepMadeIsNamedInAWarningAndTheBudgetOpens) {
+    StartWith({{otFolder, "folder"}, {otTable, "table"}});
+    Click(11);  // Shed, Cottage is open
+    const std::string letter = home + "/Files/DIR14/letter.txt";
+    std::filesystem::create_directories(home + "/Files/DIR14");
+    std::ofstream(letter) << "letter";
+    crafted::Run(home,
+                 "INSERT INTO jTrAfterCommit (N, Path, Source, NTrans) VALUES (5, "
+                 "'Files/DIR14/letter.txt', '', 0)");
+    Click(4);  // Rent, in Home
+    EXPECT_EQ(dm.TableObjects.DatabaseName(), home);
+    ASSERT_EQ(messages.Texts().size(), 1u);
+    EXPECT_EQ(messages.Calls()[0].Type, TMsgDlgType::mtWarning);
+    EXPECT_EQ(messages.Texts()[0], "The budget in the folder " + home +
+                                       " held file work that no change in its journal left to "
+                                       "do. It was not done:\njTrAfterCommit, row 5: "
+                                       "Files/DIR14/letter.txt");
+    EXPECT_EQ(crafted::Bytes(letter), "letter");
 }
 
 // A budget that left the budget list: the error box and the close request stay; the budget is

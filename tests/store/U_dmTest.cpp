@@ -230,6 +230,33 @@ TEST_F(DataModule, ABudgetWhoseTablesCouldRunCodeIsRefusedUnchanged) {
     }
 }
 
+namespace {
+
+// The table of the work after a commit as budgets had it before its rows named their step.
+constexpr const char* kEarlierFileWork =
+    "DROP TABLE jTrAfterCommit; CREATE TABLE \"jTrAfterCommit\" (\"N\" INTEGER PRIMARY KEY "
+    "AUTOINCREMENT, \"Path\" TEXT NOT NULL DEFAULT '', \"Source\" TEXT NOT NULL DEFAULT '')";
+
+// The SQL that made the table in the folder's tables file.
+std::string TableSql(const std::string& folder, const char* table) {
+    sqlite3* db = nullptr;
+    sqlite3_stmt* query = nullptr;
+    std::string sql;
+    if (sqlite3_open_v2(crafted::TablesFile(folder).c_str(), &db, SQLITE_OPEN_READONLY, nullptr) ==
+            SQLITE_OK &&
+        sqlite3_prepare_v2(db, "SELECT sql FROM sqlite_master WHERE name = ?1", -1, &query,
+                           nullptr) == SQLITE_OK) {
+        sqlite3_bind_text(query, 1, table, -1, SQLITE_STATIC);
+        if (sqlite3_step(query) == SQLITE_ROW)
+            sql = reinterpret_cast<const char*>(sqlite3_column_text(query, 0));
+    }
+    sqlite3_finalize(query);
+    sqlite3_close(db);
+    return sql;
+}
+
+}  // namespace
+
 // Mend: only each table's columns were compared when a budget was opened, so a budget's tables
 // file from elsewhere with a unique index or a check constraint of its own opened, and the
 // user's later changes failed with a raw "UNIQUE constraint failed" and left acting rows. A
@@ -237,7 +264,8 @@ TEST_F(DataModule, ABudgetWhoseTablesCouldRunCodeIsRefusedUnchanged) {
 // and an import: refused with what differs, its bytes unchanged. What the program itself wrote
 // still opens and takes changes: a budget made before the journal had its status index or its
 // table of the work after a commit (which the opening adds), and one in which SQLite keeps
-// statistics.
+// statistics, and one made before the rows of that table named their step (which the opening
+// adds as the empty budget has it). A column of its own in that table is refused as any other.
 TEST_F(DataModule, ABudgetWhoseSchemaIsNotTheEmptyBudgetsIsRefusedUnchanged) {
     const struct {
         const char* what;
@@ -255,6 +283,14 @@ TEST_F(DataModule, ABudgetWhoseSchemaIsNotTheEmptyBudgetsIsRefusedUnchanged) {
         {"made before the calendar's index by pay", "DROP INDEX \"Calendar.Index_Pay\"", nullptr},
         {"made before the table of the journal's work after a commit", "DROP TABLE jTrAfterCommit",
          nullptr},
+        {"made before the work after a commit named its step", kEarlierFileWork, nullptr},
+        {"a column of its own in the table of the work after a commit",
+         "ALTER TABLE jTrAfterCommit ADD COLUMN \"X\" TEXT", "table jTrAfterCommit"},
+        {"a column of its own in place of the step",
+         "DROP TABLE jTrAfterCommit; CREATE TABLE \"jTrAfterCommit\" (\"N\" INTEGER PRIMARY KEY "
+         "AUTOINCREMENT, \"Path\" TEXT NOT NULL DEFAULT '', \"Source\" TEXT NOT NULL DEFAULT '', "
+         "\"X\" INTEGER NOT NULL DEFAULT 0)",
+         "table jTrAfterCommit"},
         {"with SQLite's statistics", "ANALYZE", nullptr},
     };
     FakeShellServices shell(folders.UsersDataPath());
@@ -285,8 +321,11 @@ TEST_F(DataModule, ABudgetWhoseSchemaIsNotTheEmptyBudgetsIsRefusedUnchanged) {
             }
             dm.FlushAndCloseTables();
             EXPECT_EQ(crafted::Rows(folder, "Tables"), 2);
-            // The opening gave it the table that the empty budget gained later.
+            // The opening gave it the table and the column that the empty budget gained later,
+            // as the empty budget has them.
             EXPECT_EQ(crafted::Rows(folder, "jTrAfterCommit"), 0);
+            EXPECT_EQ(TableSql(folder, "jTrAfterCommit"),
+                      TableSql(folders.DataPath() + "EmptyBases", "jTrAfterCommit"));
         }
     }
 }

@@ -564,39 +564,129 @@ TEST_F(Journal, AnApplierThatFailsLeavesNoFileItCreatedAndDeletesOrReplacesNothi
 
 // The work a committed step recorded for after its commit and a kill left undone is done by the
 // next opening, once: a deletion of what is there or gone, a temporary copy renamed over its
-// file or already renamed.
+// file or already renamed. The step's own work (the album change 4 of album 6, in the album's
+// folder and its transaction's) is done while the journal holds the step; a purge's or a
+// deletion's work on the folders of what it deleted is done whatever step recorded it.
 TEST_F(Journal, TheOpeningFinishesTheRecordedWorkAfterACommit) {
     const fs::path root(budget);
     AddObject(6, 0, 30, "album");
     AddObject(7, 0, 40, "collection");
-    for (const fs::path& file : {root / "Images/IMG5/a.jpg", root / "Images/IMG6/.~b.jpg.part",
-                                 root / "Images/IMG6/b.jpg", root / "Files/DIR7/c.txt"}) {
+    AddRow("jTrans", {{"NTrans", 4}, {"Act", "CHANG"}, {"Status", "APPLY"}, {"IDObject", 6}});
+    for (const fs::path& file :
+         {root / "Images/IMG5/a.jpg", root / "Images/IMG6/.~b.jpg.part", root / "Images/IMG6/b.jpg",
+          root / "Images/IMG6/d.jpg", root / "Files/DIR7/c.txt", root / "jTrFiles/3/x",
+          root / "jTrFiles/4/.~list.part"}) {
         fs::create_directories(file.parent_path());
         std::ofstream(file) << file.filename().string();
     }
     const struct {
         const char* path;
         const char* source;
+        int step;
     } records[] = {
-        {"Images/IMG5", ""},                                // a folder with its files
-        {"Images/IMG6/b.jpg", "Images/IMG6/.~b.jpg.part"},  // a copy put in place
-        {"Images/IMG6/e.jpg", "Images/IMG6/.~e.jpg.part"},  // renamed already
-        {"Images/IMG8", ""},                                // gone already
-        {"jTrFiles/3", ""},                                 // a purged transaction's
+        {"Images/IMG5", "", 0},                                // an album deleted, its folder
+        {"Images/IMG6/b.jpg", "Images/IMG6/.~b.jpg.part", 4},  // a copy put in place
+        {"Images/IMG6/e.jpg", "Images/IMG6/.~e.jpg.part", 4},  // renamed already
+        {"Images/IMG6/d.jpg", "", 4},                          // a picture the change took out
+        {"Images/IMG8", "", 0},                                // gone already
+        {"jTrFiles/3", "", 4},                                 // a purged transaction's
+        {"jTrFiles/4/list", "jTrFiles/4/.~list.part", 4},      // the step's own folder
     };
     for (const auto& r : records)
-        AddRow("jTrAfterCommit", {{"Path", r.path}, {"Source", std::string(r.source)}});
+        AddRow("jTrAfterCommit",
+               {{"Path", r.path}, {"Source", std::string(r.source)}, {"NTrans", r.step}});
     dm.FlushAndCloseTables();
 
-    dm.OpenBudget(budget);
+    EXPECT_EQ(dm.OpenBudget(budget), "");
     EXPECT_FALSE(fs::exists(root / "Images/IMG5"));
-    std::ifstream placed(root / "Images/IMG6/b.jpg");
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(placed), {}), ".~b.jpg.part");
+    EXPECT_EQ(crafted::Bytes((root / "Images/IMG6/b.jpg").string()), ".~b.jpg.part");
     EXPECT_FALSE(fs::exists(root / "Images/IMG6/.~b.jpg.part"));
+    EXPECT_FALSE(fs::exists(root / "Images/IMG6/d.jpg"));
     EXPECT_TRUE(fs::exists(root / "Files/DIR7/c.txt"));
+    EXPECT_FALSE(fs::exists(root / "jTrFiles/3"));
+    EXPECT_EQ(crafted::Bytes((root / "jTrFiles/4/list").string()), ".~list.part");
     EXPECT_TRUE(TBudgetTable("jTrAfterCommit", false, {}, "").IsEmpty());
-    EXPECT_EQ(FinishCommittedFileWork(budget), 0);
+    EXPECT_EQ(FinishCommittedFileWork(budget).Records, 0);
     EXPECT_TRUE(shell.fatalErrors.empty());
+}
+
+// Mend: the opening carried out whatever the table of the work after a commit named in the
+// budget's albums, collections and journal, so a copied folder with an empty journal and a
+// record naming a collection deleted that collection. A record is now carried out only where a
+// step the journal holds made it; any other is left undone, and the opening names it. A budget
+// made before the records named their step opens, its records dropped and named.
+TEST_F(Journal, FileWorkNoStepOfTheJournalMadeIsNotDoneAndNamed) {
+    const fs::path root(budget);
+    AddObject(6, 0, 30, "album");
+    AddObject(7, 0, 40, "collection");
+    AddTransaction(2, "APPLY", true);
+    for (const fs::path& file : {root / "Images/IMG6/a.jpg", root / "Files/DIR7/c.txt"}) {
+        fs::create_directories(file.parent_path());
+        std::ofstream(file) << file.filename().string();
+    }
+    dm.FlushAndCloseTables();
+    const struct {
+        const char* what;
+        const char* status;  // of the journal's row 4, a step on object 6; none: no row 4
+        std::string path, source;
+        int step;
+    } cases[] = {
+        {"a collection deleted by no step", nullptr, "Files/DIR7", "", 0},
+        {"a picture deleted by no step", nullptr, "Images/IMG6/a.jpg", "", 0},
+        {"a picture put in place by no step", nullptr, "Images/IMG6/a.jpg",
+         "Images/IMG6/.~a.jpg.part", 0},
+        {"a step the journal does not hold", nullptr, "Images/IMG6/a.jpg", "", 4},
+        {"a step never applied", "READY", "Images/IMG6/a.jpg", "", 4},
+        {"a step cut off before its commit", "ACT", "Images/IMG6/a.jpg", "", 4},
+        {"the step of another object", "APPLY", "Files/DIR7/c.txt", "", 4},
+        {"the folder of another transaction the journal holds", "APPLY", "jTrFiles/2/mini", "", 4},
+        {"the whole folder of a transaction the journal holds", "APPLY", "jTrFiles/2", "", 4},
+        {"the whole folder of an album the budget holds", "APPLY", "Images/IMG6", "", 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        crafted::Run(budget, std::string("DELETE FROM jTrans WHERE NTrans = 4;") +
+                                 (c.status ? "INSERT INTO jTrans (NTrans, Act, Status, IDObject) "
+                                             "VALUES (4, 'TEST', '" +
+                                                 std::string(c.status) + "', 6);"
+                                           : "") +
+                                 "DELETE FROM jTrAfterCommit; INSERT INTO jTrAfterCommit (N, "
+                                 "Path, Source, NTrans) VALUES (3, '" +
+                                 c.path + "', '" + c.source + "', " + std::to_string(c.step) + ")");
+        const std::string before = DumpBudget(budget, TDumpScope::WithoutJournal);
+        std::ofstream(root / "Images/IMG6/.~a.jpg.part") << "a copy";  // the opening removes it
+        EXPECT_EQ(dm.OpenBudget(budget),
+                  "The budget in the folder " + budget +
+                      " held file work that no change in its journal left to do. It was not "
+                      "done:\njTrAfterCommit, row 3: " +
+                      c.path);
+        dm.FlushAndCloseTables();
+        EXPECT_EQ(DumpBudget(budget, TDumpScope::WithoutJournal), before);
+        EXPECT_TRUE(fs::exists(root / "jTrFiles/2/mini/picture.bmp"));
+        EXPECT_EQ(crafted::Rows(budget, "jTrAfterCommit"), 0);
+    }
+
+    // A budget made before the records named their step: judged by the empty budget's schema,
+    // it opens and gains the column, its records are dropped, the first ten named and the rest
+    // counted.
+    shell.state.DataPath = folders.DataPath();
+    dm.PrepareTables(folders.UsersDataPath());
+    crafted::Run(budget,
+                 "DROP TABLE jTrAfterCommit; CREATE TABLE \"jTrAfterCommit\" (\"N\" INTEGER "
+                 "PRIMARY KEY AUTOINCREMENT, \"Path\" TEXT NOT NULL DEFAULT '', \"Source\" TEXT "
+                 "NOT NULL DEFAULT ''); WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 "
+                 "FROM n WHERE k < 12) INSERT INTO jTrAfterCommit (N, Path, Source) SELECT k, "
+                 "'Files/DIR7', '' FROM n");
+    const std::string before = DumpBudget(budget, TDumpScope::WithoutJournal);
+    std::string named = "The budget in the folder " + budget +
+                        " held file work that no change in its journal left to do. It was not "
+                        "done:";
+    for (int row = 1; row <= 10; ++row)
+        named += "\njTrAfterCommit, row " + std::to_string(row) + ": Files/DIR7";
+    EXPECT_EQ(dm.OpenBudget(budget), named + "\nand 2 more rows of the table");
+    dm.FlushAndCloseTables();
+    EXPECT_EQ(DumpBudget(budget, TDumpScope::WithoutJournal), before);
+    EXPECT_EQ(crafted::Rows(budget, "jTrAfterCommit"), 0);
 }
 
 // Mend: the records may come from elsewhere (a budget folder copied from another computer), and
