@@ -158,6 +158,12 @@ std::vector<TTableDef> BudgetTables() {
         // is done; the budget's next opening does what a kill left undone. NTrans came last
         // (kColumnsAddedLater).
         Table("jTrAfterCommit", {{"Path", Text}, {"Source", Text}, {"NTrans", Int}}, {}),
+        // The day on which the last complete recalculation of every pay ended, the derived pay
+        // data's mark: one row, written in the store transaction of the run that wrote the
+        // automatic charges it describes, so that it never outlives them. No row where no such
+        // run is known (a budget made before the table, derived data cleared), which reads as
+        // in doubt.
+        Table("RecalcEnd", {{"Day", Int}}, {}),
     };
 }
 

@@ -6,7 +6,7 @@
 #include "platform/Database.h"
 #include "platform/TableDef.h"
 
-// The seventeen tables of a budget folder (and of EmptyBases).
+// The tables of a budget folder (and of EmptyBases).
 std::vector<TTableDef> BudgetTables();
 
 // The tables of the users-data folder: the budget list and the settings.

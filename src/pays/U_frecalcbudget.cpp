@@ -157,7 +157,6 @@ void TfRecalcBudget::BitBtnOKClick() {
     RunGuarded([&] {
         // The run goes on past the last day to the latest pay event: the calendar must too.
         RebuildCalendar(from, RecalcLastDay(to) + kCalendarMargin, this);
-        ErrWatch().HasErrors = false;
         LetMessagesRun();
         RecalculateBudget(StopFlag, this, this, from, to);
     });

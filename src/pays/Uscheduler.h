@@ -145,16 +145,24 @@ void DeleteAutoChargeRows(TDateTime date, const TPayScope& pays = kEveryPay);
 // Takes the derived pay data of the tables in the folder (an unpacked archive's, before they
 // reach a budget) as not yet computed: every automatic charge and calendar entry is deleted, and
 // the CurBalance and ForPayment of every other event emptied, as on events that no run has
-// reached yet. A run (or the budget's start) then writes them anew from the events, so that
-// nothing of them is taken from the archive. One store transaction.
+// reached yet, and the mark of the last complete run forgotten (ForgetRecalcEnd). A run (or the
+// budget's start) then writes them anew from the events, so that nothing of them is taken from
+// the archive. One store transaction.
 void ClearDerivedPayData(const std::string& folder);
 
-// Writes "lr" in the section "VLBudget" of the open budget's "VLBudget.ini" (made when
-// missing): the date's day number.
+// The mark of the derived pay data: the day on which the last complete run of every pay ended,
+// the one row of the open budget's table RecalcEnd. Written as the date's day number, replacing
+// the row, in the store transaction that is open (the run's own, inside the caller's), so that
+// it reaches the disk with the charges it describes or not at all.
 void WriteLastRecalcDate(TDateTime date);
-// The day "lr" names; nothing when the file, the key or a whole number is missing. After a
-// complete run every pay's automatic charges reach that day and none lies later.
+// The day the mark names; nothing when the table holds no row or more than one: then no run is
+// known to have left every pay's charges in place. With it,
+// every pay's automatic charges reach that day and none lies later. ("lr" of an older
+// VLBudget.ini is no such mark: it was written beside the store, not with it.)
 std::optional<TDateTime> ReadLastRecalcDate();
+// Deletes the mark of the tables in the folder; nothing when they lack its table (tables made
+// before it existed). In the store transaction that is open, if any.
+void ForgetRecalcEnd(const std::string& folder);
 
 // The log of a run (the recalculation dialog's memo): cleared at the start, one line per entry.
 class TRecalcLog {
@@ -188,13 +196,14 @@ TDateTime RecalcLastDay(TDateTime to, const TPayScope& pays = kEveryPay);
 // from `from` to RecalcLastDay(to, pays) in order (ComputeAutoCharge for Priority 0 or more,
 // RecomputeEventBalance for the manual ones). The run goes on past `to` to the latest pay event
 // so that every automatic charge and balance after `to` is what a run from the beginning
-// makes: a period ends where the caller says or later, never earlier. After every entry it
-// reads the error context's HasErrors and `stop`, and ends there with false when either is set
-// ("lr" is not written): an error (reported as the algorithm errors are, ReportGlobalErrors)
-// rolls the whole run back, so that the budget holds every row as before the run; a stop keeps
-// what was written. After the last entry it writes "lr" (WriteLastRecalcDate of the day the
-// run ended on) and returns true. A first day after that day handles no entry and returns
-// true.
+// makes: a period ends where the caller says or later, never earlier. The run starts a clean
+// error context (ResetGlobalErrors): an error an earlier action left there is not the run's.
+// After every entry it reads the error context's HasErrors and `stop`, and ends there with
+// false when either is set: an error (reported as the algorithm errors are, ReportGlobalErrors)
+// or a stop rolls the whole run back, so that the budget holds every row as before the run, its
+// mark included. After the last entry a run of every pay writes the mark (WriteLastRecalcDate of
+// the day the run ended on) in its own store transaction, and the run returns true. A first day
+// after that day handles no entry and returns true.
 // The log, when given, gets ">>> date: pay, charge name, schedule." per entry; the progress,
 // when given, runs from 0 to the days from `from` to the run's last day (0 when below 1), moved
 // by the entries strictly between the first and the last day and set to its maximum at the end.

@@ -4,7 +4,6 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
-#include <filesystem>
 #include <tuple>
 
 #include "algorithms/Ugetdata.h"
@@ -13,7 +12,7 @@
 #include "pays/Upaytables.h"
 #include "pays/Uscheduler.h"
 #include "platform/EventLoop.h"
-#include "platform/IniFile.h"
+#include "platform/Database.h"
 #include "schema/SchemaNames.h"
 #include "shell/ShellServices.h"
 #include "store/U_dm.h"
@@ -226,30 +225,44 @@ void ClearDerivedPayData(const std::string& folder) {
         calendar.SetTableName(tbl::Calendar);
         calendar.Open();
         calendar.DeleteAll();
+        ForgetRecalcEnd(folder);
     }
     scope.Commit();
 }
 
-namespace {
-
-std::string BudgetIni() {
-    return (std::filesystem::path(ShellServices().BudgetPath()) / "VLBudget.ini").string();
-}
-
-}  // namespace
-
 void WriteLastRecalcDate(TDateTime date) {
-    TIniFile(BudgetIni())
-        .WriteString("VLBudget", "lr", std::to_string(static_cast<long long>(WholeDay(date))));
+    const std::string& folder = ShellServices().BudgetPath();
+    TTransactionScope scope(folder);
+    {
+        TBudgetTable end(tbl::RecalcEnd, true, {}, "");
+        DeleteAllRows(end);
+        end.Append();
+        end.FieldByName(fld::Day).SetAsInteger(static_cast<int>(WholeDay(date)));
+        end.Post();
+    }
+    scope.Commit();
 }
 
 std::optional<TDateTime> ReadLastRecalcDate() {
-    const std::string text = TIniFile(BudgetIni()).ReadString("VLBudget", "lr", "");
-    int day = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), day);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
+    TBudgetTable end(tbl::RecalcEnd, false, {}, "");
+    if (end.Eof()) return std::nullopt;
+    const int day = end.FieldByName(fld::Day).AsInteger();
+    end.Next();
+    // A second row is no mark the runs wrote.
+    if (!end.Eof()) return std::nullopt;
     return TDateTime(day);
+}
+
+void ForgetRecalcEnd(const std::string& folder) {
+    TTable end;
+    end.SetDatabaseName(folder);
+    end.SetTableName(tbl::RecalcEnd);
+    try {
+        end.Open();
+    } catch (const ETableMissing&) {
+        return;  // tables made before the mark existed hold none
+    }
+    end.DeleteAll();
 }
 
 TDateTime RecalcLastDay(TDateTime to, const TPayScope& pays) {
@@ -263,6 +276,9 @@ bool RecalculateBudget(const bool& stop, TRecalcLog* log, TRecalcProgress* progr
     // the balances after them, up to the latest pay event even when `to` lies before it.
     to = RecalcLastDay(to, pays);
     if (log != nullptr) log->ClearLog();
+    // The run's errors are its own: what an earlier action left in the context must neither
+    // fail this run nor be shown with its errors.
+    ResetGlobalErrors();
     const int maximum = std::max(0, static_cast<int>(to - from));
     if (progress != nullptr) progress->StartProgress(maximum);
 
@@ -287,18 +303,14 @@ bool RecalculateBudget(const bool& stop, TRecalcLog* log, TRecalcProgress* progr
         if (progress != nullptr && position > 0 && position < maximum)
             progress->SetProgress(position);
         events.LetMessagesRun();
-        // An error (already reported) fails the run: it is rolled back whole, so that a failed
-        // run has deleted no charge it could not write again. The caller's stop keeps what
-        // was done.
-        if (ErrWatch().HasErrors) return false;
-        if (stop) {
-            scope.Commit();
-            return false;
-        }
+        // An error (already reported) fails the run, and the caller's stop ends it: either way
+        // it is rolled back whole, so that no run leaves some pays' charges deleted and not
+        // written again, which no mark could tell.
+        if (ErrWatch().HasErrors || stop) return false;
     }
+    if (pays.All()) WriteLastRecalcDate(to);
     scope.Commit();
     if (progress != nullptr) progress->SetProgress(maximum);
-    WriteLastRecalcDate(to);
     return true;
 }
 

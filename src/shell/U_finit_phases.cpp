@@ -126,7 +126,6 @@ bool RunDailyPhases(TMainState& state, const TInitTexts& texts, TStartupSink& si
                    // The run goes on past today to the latest pay event: the calendar too.
                    ShellServices().RebuildCalendar(lastDay - 5, RecalcLastDay(today) + 5,
                                                    kEveryPay);
-                   ErrWatch().HasErrors = false;
                    const bool stop = false;
                    RecalculateBudget(stop, nullptr, sink.Progress(), lastDay, today);
                    if (ErrWatch().HasErrors) ShellServices().StopBudget();

@@ -32,21 +32,28 @@ void UpdateDerivedPayData(TDerivedUpdate update, TDateTime from, std::optional<i
     TShellServices& services = ShellServices();
     if (update == TDerivedUpdate::None || services.State().BudgetState != 0) return;
     constexpr TDateTime kCalendarMargin = 5;  // days after the last pay event
-    // The last complete run wrote every pay's automatic charges up to its last day. A change
-    // that moved the end (a far event added or taken away, a new day) has every pay's charges
-    // written or deleted after the earlier of the two ends, so that they follow the end.
+    // The last complete run wrote every pay's automatic charges up to its last day, and its
+    // mark lies in the tables beside them. Without the mark nobody knows where the charges
+    // reach: the calendar and every pay's charges are written anew from the beginning.
     const std::optional<TDateTime> lastEnd = ReadLastRecalcDate();
+    if (!lastEnd) {
+        services.RebuildCalendar(0, DM->LatestPayEventDate() + kCalendarMargin, kEveryPay);
+        services.RunAutoRecalc(true, Today(), kEveryPay);
+        return;
+    }
+    // A change that moved the end (a far event added or taken away, a new day) has every pay's
+    // charges written or deleted after the earlier of the two ends, so that they follow the end.
     // After a run that ended today, a change of one object that gave it no event after today
     // ends today too: every other pay's events are those that run saw, none after today.
     const bool endsToday =
-        object && lastEnd == Today() && DM->LatestPayEventDate(*object) == Today();
+        object && *lastEnd == Today() && DM->LatestPayEventDate(*object) == Today();
     const TDateTime end = endsToday ? Today() : DM->LatestPayEventDate();
-    const bool endMoved = lastEnd && *lastEnd != end;
-    const TDateTime afterEarlierEnd = std::min(lastEnd.value_or(end), end) + 1;
+    const bool endMoved = *lastEnd != end;
+    const TDateTime afterEarlierEnd = std::min(*lastEnd, end) + 1;
     if (update == TDerivedUpdate::CalendarFromDayZero) from = 0;
     if (endMoved) from = std::min(from, afterEarlierEnd);
     // Every other pay's charges reach the end already, as a run of every pay leaves them.
-    const TPayScope pays = object && lastEnd == end ? PaysDependingOn(*object, end) : kEveryPay;
+    const TPayScope pays = object && !endMoved ? PaysDependingOn(*object, end) : kEveryPay;
     if (update != TDerivedUpdate::RecalcFromBeginning)
         services.RebuildCalendar(from, end + kCalendarMargin, pays);
     switch (update) {

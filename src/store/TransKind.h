@@ -181,8 +181,10 @@ private:
 // CalendarFromDayZero runs from there too: every pay's charges then reach the new last day
 // and none lies later. When it did not, and the step changed `object` only, the rebuild and the
 // run are of the pays that can depend on it (PaysDependingOn): every other pay's data are
-// already what a run of every pay would write. Nothing for a stopped budget or
-// TDerivedUpdate::None.
+// already what a run of every pay would write. When the budget's tables hold no such day (a
+// budget made before they kept it, or whose derived data were cleared), whatever the update:
+// the whole calendar is rebuilt and every pay recalculated from the beginning. Nothing for a
+// stopped budget or TDerivedUpdate::None.
 void UpdateDerivedPayData(TDerivedUpdate update, TDateTime from,
                           std::optional<int> object = std::nullopt);
 

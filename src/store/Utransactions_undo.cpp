@@ -431,15 +431,28 @@ int RemoveUnownedJournalFolders(const std::string& folder) {
 
 namespace {
 
+// Whether the name ends in the tail of a file that is written whole under a temporary name
+// and then renamed over its own (Qt's QSaveFile, which the INI files use): "." + six letters
+// or digits, after at least one character.
+constexpr std::size_t kSaveTail = 7;  // ".XXXXXX"
+bool HasSaveTail(std::string_view name) {
+    if (name.size() <= kSaveTail || name[name.size() - kSaveTail] != '.') return false;
+    return std::ranges::all_of(name.substr(name.size() - kSaveTail + 1),
+                               [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+}
+
 // Whether a file's name is that of a copy that an older version of the program wrote beside a
 // picture and renamed over it after the commit: "." + the picture's name + "." + six letters or
 // digits.
 bool IsOlderCopyName(std::string_view name) {
-    constexpr std::size_t kTail = 7;  // ".XXXXXX"
-    if (name.size() < kTail + 2 || name.front() != '.' || name[name.size() - kTail] != '.')
-        return false;
-    return std::ranges::all_of(name.substr(name.size() - kTail + 1),
-                               [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+    return name.size() >= kSaveTail + 2 && name.front() == '.' && HasSaveTail(name);
+}
+
+// Whether a file's name is that of the budget's description written whole before it was renamed
+// over "VLBudget.ini": "VLBudget.ini." + six letters or digits.
+bool IsBudgetIniCopyName(std::string_view name) {
+    constexpr std::string_view kIni = "VLBudget.ini";
+    return name.size() == kIni.size() + kSaveTail && name.starts_with(kIni) && HasSaveTail(name);
 }
 
 // Calls `each` with every folder in the folder `parent` (not a link to one).
@@ -486,6 +499,14 @@ int RemoveTemporaryCopies(const std::string& folder) {
                 copies.push_back(files / name);
         }
     };
+    std::error_code listing;
+    for (fs::directory_iterator entry(folder, listing), end; !listing && entry != end;
+         entry.increment(listing)) {
+        std::error_code kind;
+        if (entry->symlink_status(kind).type() == fs::file_type::regular &&
+            IsBudgetIniCopyName(entry->path().filename().string()))
+            copies.push_back(entry->path());
+    }
     const std::set<std::string> none;
     ForEachFolderIn(fs::path(AlbumFolder(folder, 0)).parent_path(), [&](const fs::path& album) {
         const auto names = named.find(album.string());

@@ -150,7 +150,9 @@ int RemoveUnownedJournalFolders(const std::string& folder);
 // that made them: in every album's folder and its "mini/" folder, where no row of the album names
 // the file, and in each transaction's folder. In an album's folders it also removes the copies
 // that an older version of the program left after a commit (".<name>.XXXXXX" of a name that no
-// row names). What cannot be removed stays, unreported. Returns how many it removed. Every
+// row names). In the budget's folder it removes the description that a kill left written whole
+// before its renaming over VLBudget.ini ("VLBudget.ini.XXXXXX"). What cannot be removed stays,
+// unreported. Returns how many it removed. Every
 // opening of a budget's tables runs it (TDM::OpenBudget), after FinishCommittedFileWork, whose
 // renamings take the temporary copies of a committed step.
 int RemoveTemporaryCopies(const std::string& folder);

@@ -67,7 +67,8 @@ inline bool RedoUpTo(int nTrans) {
 }
 
 // What a kill may have left in the open budget that no row names: temporary copies anywhere in
-// its folder (".~<name>.part", or the ".<name>.XXXXXX" of older versions), entries of jTrFiles
+// its folder (".~<name>.part", or the ".<name>.XXXXXX" of older versions), the budget's
+// description written whole before its renaming ("VLBudget.ini.XXXXXX"), entries of jTrFiles
 // that are not a row's folder, records of work to do after a commit.
 inline std::vector<std::string> LeftOver(const std::string& budget) {
     namespace fs = std::filesystem;
@@ -76,7 +77,8 @@ inline std::vector<std::string> LeftOver(const std::string& budget) {
         const std::string name = entry.path().filename().string();
         const bool olderCopy = name.size() > 8 && name.front() == '.' &&
                                name[name.size() - 7] == '.' && name.find('.', 1) < name.size() - 7;
-        if ((name.starts_with(".~") && name.ends_with(".part")) || olderCopy)
+        const bool iniCopy = name.starts_with("VLBudget.ini.") && name.size() == 19;
+        if ((name.starts_with(".~") && name.ends_with(".part")) || olderCopy || iniCopy)
             left.push_back(fs::relative(entry.path(), budget).string());
     }
     std::set<std::string> owned;

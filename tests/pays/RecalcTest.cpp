@@ -75,8 +75,10 @@ public:
         return RecalculateBudget(recorder.stop, &recorder, &recorder, from, to);
     }
 
-    std::string LastRecalc() const {
-        return TIniFile(budget + "/VLBudget.ini").ReadString("VLBudget", "lr", "none");
+    // The mark of the last complete run, as its day number, or "none".
+    static std::string LastRecalc() {
+        const std::optional<TDateTime> day = ReadLastRecalcDate();
+        return day ? DayText(*day) : "none";
     }
 
     static std::string DayText(TDateTime date) {
@@ -192,14 +194,18 @@ TEST_F(Recalc, AnEntryOfADeletedPayIsLoggedWithoutAName) {
         << recorder.shown[2];
 }
 
-TEST_F(Recalc, TheStopFlagEndsTheRunAfterTheEntryAndKeepsTheLastDate) {
+// A stopped run is rolled back whole, as a failing one is: no pay keeps its charges deleted
+// and not written again, and the mark keeps its day.
+TEST_F(Recalc, TheStopFlagEndsTheRunAfterTheEntryAndRollsItBackWhole) {
     WriteLastRecalcDate(Day(12, 1, 2023));
     AddChargeOn(Day(1, 10), "10");
     AddChargeOn(Day(1, 20), "20");
     AddEvent(1, Day(1, 25), "CH", "99", "-99", 77);  // an old automatic charge of the period
+    RebuildCalendarEntries(Day(1, 1), Day(1, 31));
+    const std::string before = DumpBudget(budget);
     recorder.stopAfter = 1;
-    EXPECT_FALSE(Run(Day(1, 1), Day(1, 31)));
-    EXPECT_EQ(History(1), (THistory{"CH 10 -10 10"}));
+    EXPECT_FALSE(RecalculateBudget(recorder.stop, &recorder, &recorder, Day(1, 1), Day(1, 31)));
+    EXPECT_EQ(DumpBudget(budget), before);
     EXPECT_EQ(LastRecalc(), DayText(Day(12, 1, 2023)));
     EXPECT_EQ(std::count_if(recorder.shown.begin(), recorder.shown.end(),
                             [](const std::string& line) { return line.starts_with(">>> "); }),
@@ -439,30 +445,47 @@ TEST_F(BadAmounts, AnAmountThatIsNoNumberIsReportedAndTheRunLeavesEveryRowAsItWa
     }
 }
 
-TEST_F(Recalc, TheLastDateIsWrittenIntoTheBudgetsIniMadeWhenMissing) {
-    const std::string ini = budget + "/VLBudget.ini";
-    std::filesystem::remove(ini);
+// The mark is the one row of its table; anything else, the "lr" that an older version wrote
+// into VLBudget.ini included, reads as no mark.
+TEST_F(Recalc, TheMarkIsItsTablesOneRowAndAnythingElseReadsAsNone) {
+    const struct {
+        const char* what;
+        const char* rows;  // inserted into the mark's table
+        std::string read;
+    } cases[] = {
+        {"no row", "", "none"},
+        {"one day", "(45351)", "45351"},
+        {"two rows", "(45351), (45352)", "none"},
+    };
+    TIniFile(budget + "/VLBudget.ini").WriteString("VLBudget", "lr", "45300");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::shared_ptr<TDatabase> db = TDatabase::Get(budget);
+        db->Execute("DELETE FROM RecalcEnd");
+        if (*c.rows != 0) db->Execute((std::string("INSERT INTO RecalcEnd (Day) VALUES ") + c.rows).c_str());
+        EXPECT_EQ(LastRecalc(), c.read);
+    }
     WriteLastRecalcDate(Day(2, 3) + 0.75);
     EXPECT_EQ(LastRecalc(), DayText(Day(2, 3)));
-    TIniFile(ini).WriteString("VLBudget", "other", "kept");
     WriteLastRecalcDate(Day(2, 4));
     EXPECT_EQ(LastRecalc(), DayText(Day(2, 4)));
-    EXPECT_EQ(TIniFile(ini).ReadString("VLBudget", "other", ""), "kept");
+    ForgetRecalcEnd(budget);
+    EXPECT_EQ(LastRecalc(), "none");
 }
 
 TEST_F(Recalc, ARunInsideAnOuterTransactionIsUndoneWithIt) {
     AddChargeOn(Day(1, 10), "10");
     RebuildCalendarEntries(Day(1, 1), Day(1, 31));
     const std::string before = DumpBudget(budget, TDumpScope::WithoutJournal);
-    std::filesystem::copy_file(budget + "/VLBudget.ini", budget + "/saved.ini");
     {
         TTransactionScope outer(budget);
         RebuildCalendarEntries(0, Day(2, 28));
         EXPECT_TRUE(RecalculateBudget(recorder.stop, nullptr, nullptr, Day(1, 1), Day(2, 28)));
         EXPECT_EQ(History(1), (THistory{"CH 10 -10 10"}));
+        EXPECT_EQ(LastRecalc(), DayText(Today()));
     }
-    // "lr" is no store data: the outer action that rolls back decides what it says.
-    std::filesystem::rename(budget + "/saved.ini", budget + "/VLBudget.ini");
+    // The mark goes with the rows it describes, files included.
+    EXPECT_EQ(LastRecalc(), "none");
     EXPECT_EQ(DumpBudget(budget, TDumpScope::WithoutJournal), before);
 }
 

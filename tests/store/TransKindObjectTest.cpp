@@ -602,8 +602,10 @@ private:
 // again here), and redo and undo go on doing so.
 TEST_P(DeletionTest, AnUndoneDeletionBringsBackTheObjectWithAllItHeld) {
     const int nTrans = PopulateAndPrepareDelete();
-    // The budget runs: its calendar is as the deletion and its undo leave it.
+    // The budget runs: its calendar is as the deletion and its undo leave it, and its mark says
+    // where its last run ended.
     RebuildCalendarEntries(0, DM->LatestPayEventDate() + 5);
+    WriteLastRecalcDate(DM->LatestPayEventDate());
     const std::string before = Dump();
     ASSERT_EQ(ApplyTransaction(nTrans), 1);
     EXPECT_EQ(CountRows("Objects", Where("ID") == kId), 0);
@@ -677,6 +679,7 @@ TEST_P(DeletionTest, OnlyAPayInARunningBudgetRebuildsTheCalendarAfterItsDeletion
         shell.state.BudgetState = budgetState;
         shell.calls.clear();
         const int nTrans = PopulateAndPrepareDelete();
+        WriteLastRecalcDate(DM->LatestPayEventDate());
         ASSERT_EQ(ApplyTransaction(nTrans), 1);
         ASSERT_EQ(Undo(nTrans), kId);
         const std::string rebuild =
