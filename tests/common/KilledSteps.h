@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -77,7 +79,11 @@ inline std::vector<std::string> LeftOver(const std::string& budget) {
         const std::string name = entry.path().filename().string();
         const bool olderCopy = name.size() > 8 && name.front() == '.' &&
                                name[name.size() - 7] == '.' && name.find('.', 1) < name.size() - 7;
-        const bool iniCopy = name.starts_with("VLBudget.ini.") && name.size() == 19;
+        const bool iniCopy = entry.is_regular_file() && entry.path().parent_path() == budget &&
+                             name.size() == 19 && name.starts_with("VLBudget.ini.") &&
+                             std::ranges::all_of(name.substr(13), [](unsigned char c) {
+                                 return std::isalnum(c) != 0;
+                             });
         if ((name.starts_with(".~") && name.ends_with(".part")) || olderCopy || iniCopy)
             left.push_back(fs::relative(entry.path(), budget).string());
     }

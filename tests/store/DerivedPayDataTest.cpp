@@ -4,11 +4,15 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "KindFixture.h"
 #include "common/BudgetDump.h"
+#include "common/ChildProcess.h"
 #include "common/JournalSteps.h"
+#include "common/KillEachCall.h"
+#include "common/KilledSteps.h"
 #include "common/SourceDatum.h"
 #include "pays/Uscheduler.h"
 #include "store/TransBlockRows.h"
@@ -238,4 +242,153 @@ TEST_F(DependentPays, AChangeRecalculatesWhatItReachesAndLeavesEveryRowAsAFullRu
     EXPECT_TRUE(shell.fatalTexts.empty());
 }
 
+// An error that another budget's run left in the error context (a division by zero there,
+// shown, that budget stopped) is not this budget's: the undo of a back-dated payment and a new
+// event after it recalculate what they reach, and nothing is shown or stopped.
+TEST_F(DependentPays, AnErrorLeftInTheContextByAnotherBudgetNeitherFailsNorStopsTheNextRuns) {
+    const auto leaveAnError = [] {
+        AddGlobalError("Gas", Error01{"Gas", 1, kErrDatumNotObtained, "division by zero"});
+    };
+    const TApplied payment = ApplyToBoth([&] { return AddEvent(kRent, 6041, today - 200, "75"); });
+    ExpectBothAlike();
+    leaveAnError();
+    UndoInBoth(payment);
+    ExpectBothAlike();
+    leaveAnError();
+    ApplyToBoth([&] { return AddEvent(kRent, 6041, today - 100, "30"); });
+    ExpectBothAlike();
+    EXPECT_FALSE(ErrWatch().HasErrors);
+    EXPECT_EQ(shell.stopRequests, 0);
+}
+
+// The recalculation dialog's run from 300 days back, stopped after its first entry, leaves
+// nothing of itself: a payment to Phone after it, which recalculates Phone alone, leaves every
+// row as a recalculation of every pay does.
+TEST_F(DependentPays, AStoppedRunThenAChangeOfOnePayLeaveEveryRowAsAFullRun) {
+    struct TStopAfterFirst : TRecalcLog {
+        bool stop = false;
+        void ClearLog() override {}
+        void AddLogLine(const std::string&) override { stop = true; }
+    } log;
+    const TDateTime from = today - 300;
+    shell.RebuildCalendar(from, RecalcLastDay(today) + 5, kEveryPay);
+    EXPECT_FALSE(RecalculateBudget(log.stop, &log, nullptr, from, today));
+    const TApplied phone = ApplyToBoth([&] { return AddEvent(kPhone, 6041, today - 250, "5"); });
+    EXPECT_EQ(phone.scope, "6");
+    ExpectBothAlike();
+}
+
 }  // namespace
+
+// ---- The mark of the last complete run, killed with the step that moves the run's end
+
+namespace {
+
+// As the folder frame's Start does: the whole calendar, then every pay from the beginning.
+void RunFromTheBeginning() {
+    RebuildCalendarEntries(0, DM->LatestPayEventDate() + 5);
+    EXPECT_TRUE(RunAutomaticRecalc(true, Today(), nullptr));
+}
+
+// Two pays that read nothing, Rent 100 and Phone 20 on the 5th of every month from 100 days
+// back, and their derived data as the budget's start writes them.
+void FillTwoPays() {
+    const TDateTime begin = Today() - 100;
+    std::string months;
+    for (int month = 0; month < 12; ++month) months += "Y05";
+    for (const auto& [pay, name, value] :
+         {std::tuple{int{kRent}, "Rent", "100"}, std::tuple{int{kPhone}, "Phone", "20"}}) {
+        AddObject(pay, 0, otPay, name);
+        StoreAutoCharge(pay, {.Name = "charge",
+                              .Descript = "",
+                              .DateBegin = begin,
+                              .RestrictTime = "U",
+                              .DateEnd = 0,
+                              .Activity = "A",
+                              .ItemType = "C",
+                              .ConstValue = value,
+                              .Algorithm = {},
+                              .ScheduleId = 0,
+                              .Periodicity = "M",
+                              .UnitaryDate = 0,
+                              .MonthesDays = months,
+                              .WeekDays = "YYYYYYY",
+                              .Priority = 5});
+    }
+    RunFromTheBeginning();
+}
+
+// A payment to the pay, applied through the journal; its transaction's number, 0 when it failed.
+int Pay(int pay, TDateTime day, const char* value) {
+    TTransWriter writer(kActChange, pay, otPay, "Pay");
+    TPayEventParts parts{kPayAddPayment, -1, value, "paid", day};
+    WriteParts(writer, parts);
+    const int nTrans = writer.Ready();
+    return ApplyTransaction(nTrans) > 0 ? nTrans : 0;
+}
+
+struct TMovedEndCase {
+    const char* what;
+    bool farPaymentBefore;          // the base holds the payment 40 days ahead
+    std::function<bool()> step;     // killed
+    std::function<bool()> next;     // the change after the opening that follows the kill
+};
+
+}  // namespace
+
+// A step that moves the run's end (a payment 40 days ahead) and its undo, killed at each of
+// their writes to the budget's folder: the budget opened again holds nothing beside it, and the
+// next change (the far payment made again, a back-dated payment to the other pay), which
+// recalculates only the pay it changes where the mark says every pay reaches the end, leaves
+// every row as a recalculation of every pay from the beginning.
+TEST(MovedEndKilled, TheNextChangeAfterAKillOfTheStepOrItsUndoLeavesEveryRowAsAFullRun) {
+    TRegisteredKinds<> kinds;
+    kinds.Register(std::make_unique<TPayEventAddKind>(kPayAddPayment));
+    const TDateTime far = Today() + 40;
+    const TMovedEndCase cases[] = {
+        {"the far payment", false, [&] { return Pay(kRent, far, "70") > 0; },
+         [&] { return Pay(kRent, far, "70") > 0; }},
+        {"its undo", true, [] { return UndoTrans(NewestTrans()); },
+         [] { return Pay(kPhone, Today() - 60, "5") > 0; }},
+    };
+    TestFolders folders;
+    const std::string base = folders.MakeBudget("base"), applied = folders.MakeBudget("applied"),
+                      work = folders.MakeBudget("work"), full = folders.MakeBudget("full");
+    TReopenedBudget budget(folders);
+    const auto open = [&](const std::string& folder) {
+        budget.Open(folder);
+        budget.Shell().state.BudgetState = 0;
+    };
+    const auto close = [&] { budget.Close(); };
+    open(base);
+    FillTwoPays();
+    close();
+    CopyBudgetFolder(base, applied);
+    open(applied);
+    ASSERT_GT(Pay(kRent, far, "70"), 0);
+    close();
+    for (const TMovedEndCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TKillRuns runs([&] { CopyBudgetFolder(c.farPaymentBefore ? applied : base, work); },
+                       [&](const std::string& point) {
+                           open(work);
+                           ArmKillPoint(point);
+                           return c.step();
+                       },
+                       [&](const std::string& point) {
+                           SCOPED_TRACE(point);
+                           EXPECT_EQ(IntegrityOf(work), "ok");
+                           open(work);
+                           EXPECT_EQ(LeftOver(work), std::vector<std::string>{});
+                           EXPECT_TRUE(c.next());
+                           close();
+                           CopyBudgetFolder(work, full);
+                           open(full);
+                           RunFromTheBeginning();
+                           close();
+                           EXPECT_EQ(DumpWithoutJournal(work), DumpWithoutJournal(full));
+                       });
+        runs.AtEachCall("write", work);
+        EXPECT_GT(runs.Killed(), 0);
+    }
+}

@@ -10,8 +10,11 @@
 #include "common/BudgetDump.h"
 #include "common/ChildProcess.h"
 #include "common/CraftedTables.h"
+#include "common/KillEachCall.h"
+#include "common/KilledSteps.h"
 #include "common/OpenBudget.h"
 #include "common/UndeletableFile.h"
+#include "platform/IniFile.h"
 #include "store/FileEffects.h"
 #include "store/SetGate.h"
 #include "store/TransKind.h"
@@ -560,6 +563,43 @@ TEST_F(Journal, AnApplierThatFailsLeavesNoFileItCreatedAndDeletesOrReplacesNothi
         fs::remove_all(album);
         fs::remove(note);
     }
+}
+
+// Mend: a kill just before the budget's description was renamed over VLBudget.ini left the
+// whole copy "VLBudget.ini.XXXXXX" in the budget's folder for good. The opening removes it, and
+// the tests' list of what a kill left names it; files of other names stay.
+TEST_F(Journal, TheOpeningRemovesTheDescriptionAKillLeftBeforeItsRenaming) {
+    const fs::path root(budget);
+    const std::string ini = (root / "VLBudget.ini").string();
+    const std::string description = crafted::Bytes(ini);
+    TKillRuns runs([] {},
+                   [&](const std::string& point) {
+                       ArmKillPoint(point);
+                       TIniFile(ini).WriteString("VLBudget", "Name", "Renamed");
+                       return true;
+                   },
+                   [](const std::string&) {});
+    ASSERT_TRUE(runs.At("rename:before:1:VLBudget.ini"));
+    std::vector<std::string> copies;
+    for (const fs::directory_entry& entry : fs::directory_iterator(root))
+        if (entry.path().filename().string().starts_with("VLBudget.ini."))
+            copies.push_back(entry.path().filename().string());
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(copies[0].size(), std::string("VLBudget.ini.XXXXXX").size());
+    const char* kept[] = {"VLBudget.ini.bak", "VLBudget.ini.Ab12Cd.txt", "notes.Ab12Cd",
+                          "VLBudget.ini.Ab-2Cd"};
+    for (const char* name : kept) std::ofstream(root / name) << "the user's";
+    fs::create_directory(root / "VLBudget.ini.Zz99Yy");  // a folder is no copy of the program's
+    dm.FlushAndCloseTables();
+
+    EXPECT_EQ(dm.OpenBudget(budget), "");
+    EXPECT_FALSE(fs::exists(root / copies[0]));
+    EXPECT_EQ(crafted::Bytes(ini), description);
+    for (const char* name : kept) EXPECT_TRUE(fs::exists(root / name)) << name;
+    EXPECT_TRUE(fs::is_directory(root / "VLBudget.ini.Zz99Yy"));
+    EXPECT_EQ(LeftOver(budget), std::vector<std::string>{});
+    std::ofstream(root / copies[0]) << "left again";
+    EXPECT_EQ(LeftOver(budget), std::vector<std::string>{copies[0]});
 }
 
 // The work a committed step recorded for after its commit and a kill left undone is done by the

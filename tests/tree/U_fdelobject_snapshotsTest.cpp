@@ -644,8 +644,10 @@ protected:
 // the object come back under their old IDs, in the old place.
 TEST_P(RoundTripTest, UndoBringsBackExactlyWhatTheObjectHeld) {
     Populate();
-    // The budget runs: its calendar is as the deletion and its undo leave it.
+    // The budget runs: its calendar is as the deletion and its undo leave it, and its mark says
+    // where its last run ended.
     RebuildCalendarEntries(0, DM->LatestPayEventDate() + 5);
+    WriteLastRecalcDate(DM->LatestPayEventDate());
     const std::string before = Dump();
     const int nTrans = ReadyDeletion(kId);
     ASSERT_EQ(nTrans, 1);
