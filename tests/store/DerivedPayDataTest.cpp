@@ -10,11 +10,13 @@
 #include "KindFixture.h"
 #include "common/BudgetDump.h"
 #include "common/ChildProcess.h"
+#include "common/CraftedTables.h"
 #include "common/JournalSteps.h"
 #include "common/KillEachCall.h"
 #include "common/KilledSteps.h"
 #include "common/SourceDatum.h"
 #include "pays/Uscheduler.h"
+#include "platform/IniFile.h"
 #include "store/TransBlockRows.h"
 #include "store/TransKindContent.h"
 #include "store/TransKindPay.h"
@@ -391,4 +393,35 @@ TEST(MovedEndKilled, TheNextChangeAfterAKillOfTheStepOrItsUndoLeavesEveryRowAsAF
         runs.AtEachCall("write", work);
         EXPECT_GT(runs.Killed(), 0);
     }
+}
+
+// A budget made before its tables kept the mark (its "lr" in VLBudget.ini, here one that a kill
+// left ahead of the tables) gets the mark's table, empty, at its opening; its next change, a
+// payment 40 days ahead, recalculates every pay from the beginning and writes the mark.
+TEST(MovedEnd, ABudgetWithoutTheMarkHasEveryPayRecalculatedAndMarked) {
+    TRegisteredKinds<> kinds;
+    kinds.Register(std::make_unique<TPayEventAddKind>(kPayAddPayment));
+    const TDateTime far = Today() + 40;
+    TestFolders folders;
+    const std::string older = folders.MakeBudget("older"), full = folders.MakeBudget("full");
+    TReopenedBudget budget(folders);
+    const auto open = [&](const std::string& folder) {
+        budget.Open(folder);
+        budget.Shell().state.BudgetState = 0;
+    };
+    open(older);
+    FillTwoPays();
+    budget.Close();
+    crafted::Run(older, "DROP TABLE RecalcEnd");
+    TIniFile(older + "/VLBudget.ini").WriteString("VLBudget", "lr", std::to_string(int(far)));
+    open(older);
+    EXPECT_EQ(ReadLastRecalcDate(), std::nullopt);
+    ASSERT_GT(Pay(kRent, far, "70"), 0);
+    EXPECT_EQ(ReadLastRecalcDate(), far);
+    budget.Close();
+    CopyBudgetFolder(older, full);
+    open(full);
+    RunFromTheBeginning();
+    budget.Close();
+    EXPECT_EQ(DumpWithoutJournal(older), DumpWithoutJournal(full));
 }
