@@ -156,9 +156,9 @@ void ClearDerivedPayData(const std::string& folder);
 // it reaches the disk with the charges it describes or not at all.
 void WriteLastRecalcDate(TDateTime date);
 // The day the mark names; nothing when the table holds no row or more than one: then no run is
-// known to have left every pay's charges in place. With it,
-// every pay's automatic charges reach that day and none lies later. ("lr" of an older
-// VLBudget.ini is no such mark: it was written beside the store, not with it.)
+// known to have left every pay's charges in place. With it, every pay's automatic charges reach
+// that day and none lies later. ("lr" of an older VLBudget.ini is no such mark: it was written
+// beside the store, not with it.)
 std::optional<TDateTime> ReadLastRecalcDate();
 // Deletes the mark of the tables in the folder; nothing when they lack its table (tables made
 // before it existed). In the store transaction that is open, if any.
@@ -202,7 +202,8 @@ TDateTime RecalcLastDay(TDateTime to, const TPayScope& pays = kEveryPay);
 // false when either is set: an error (reported as the algorithm errors are, ReportGlobalErrors)
 // or a stop rolls the whole run back, so that the budget holds every row as before the run, its
 // mark included. After the last entry a run of every pay writes the mark (WriteLastRecalcDate of
-// the day the run ended on) in its own store transaction, and the run returns true. A first day
+// the day the run ended on) in the run's store transaction, before its commit, and the run
+// returns true. A first day
 // after that day handles no entry and returns true.
 // The log, when given, gets ">>> date: pay, charge name, schedule." per entry; the progress,
 // when given, runs from 0 to the days from `from` to the run's last day (0 when below 1), moved

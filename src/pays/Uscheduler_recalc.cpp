@@ -1,7 +1,6 @@
 // Automatic charges and balances of the open budget's pays, and the recalculation that writes
 // them anew for a period of the calendar.
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <tuple>
