@@ -21,10 +21,7 @@ constexpr int kEndedOnRequest = 3;
 
 // What was begun stays for the next start, which finishes or repeats it; the archiver goes
 // first, so that nothing of this helper writes on.
-void EndOnRequest(int) {
-    EndRunningCommand();
-    _exit(kEndedOnRequest);
-}
+void EndOnRequest(int) { EndWithRunningCommand(kEndedOnRequest); }
 
 }  // namespace
 
