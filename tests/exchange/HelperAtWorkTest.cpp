@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <QApplication>
-#include <QLockFile>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTimer>
@@ -31,6 +30,7 @@
 #include "exchange/RestartRequests.h"
 #include "exchange/U_dosprocesstomemo.h"
 #include "exchange/Uimportexport.h"
+#include "platform/KernelLock.h"
 #include "shell/MainWindowFixture.h"
 #include "store/Usettings.h"
 
@@ -198,8 +198,8 @@ TEST_P(HelperAtWork, AStartWaitsForTheHelperOfAKilledProgram) {
         // The program as it runs its helper: holding its lock, the helper's parent, in a process
         // group with it that the test ends whatever happens.
         setpgid(0, 0);
-        QLockFile lock(QString::fromStdString(folders.UsersDataPath() + kLockFileName));
-        if (!lock.tryLock(0)) _exit(1);
+        TKernelLock lock(folders.LockPath() + kLockFileName);
+        if (lock.TryLock() != TLockTry::Taken) _exit(1);
         if (fork() == 0) {
             execl(VEMLY_VLSTARTUP, VEMLY_VLSTARTUP, static_cast<char*>(nullptr));
             _exit(127);

@@ -9,7 +9,6 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QLabel>
-#include <QLockFile>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
@@ -30,6 +29,7 @@
 #include "common/FakeShellServices.h"
 #include "common/InheritedPipe.h"
 #include "platform/IniFile.h"
+#include "platform/KernelLock.h"
 #include "platform/Locale.h"
 #include "platform/Text.h"
 #include "store/Usettings.h"
@@ -436,8 +436,8 @@ TEST_F(StartTest, ASecondCopyEndsSilently) {
     EXPECT_TRUE(messages.Calls().empty());
     EXPECT_TRUE(first.isVisible());
     // The second copy left the first one's lock in place.
-    QLockFile lock(ToQString(folders.UsersDataPath() + "vemly.lock"));
-    EXPECT_FALSE(lock.tryLock(0));
+    TKernelLock lock(folders.LockPath() + "vemly.lock");
+    EXPECT_EQ(lock.TryLock(), TLockTry::Held);
 
     window.reset();
     EXPECT_FALSE(Start().State().FatalClose);
@@ -473,13 +473,12 @@ TEST_F(StartTest, ASecondStartWithAPendingRequestRunsNoHelper) {
 }
 
 TEST_F(StartTest, TheLockOfACrashedCopyDoesNotBlock) {
-    const std::string lockPath = folders.UsersDataPath() + "vemly.lock";
+    const std::string lockPath = folders.LockPath() + "vemly.lock";
     const pid_t child = fork();
     if (child == 0) {
         // A copy that takes the lock and dies without giving it up.
-        QLockFile lock(ToQString(lockPath));
-        lock.tryLock(0);
-        _exit(0);
+        TKernelLock lock(lockPath);
+        _exit(lock.TryLock() == TLockTry::Taken ? 0 : 1);
     }
     int status = 0;
     waitpid(child, &status, 0);
@@ -597,10 +596,10 @@ TEST_F(StartTest, RestartHelperStartsInTheProgramsPlace) {
     arguments >> count >> pid;
     EXPECT_EQ(count, 1);
     EXPECT_EQ(pid, QCoreApplication::applicationPid());
-    QLockFile lock(ToQString(folders.UsersDataPath() + "vemly.lock"));
-    EXPECT_FALSE(lock.tryLock(0));
+    TKernelLock lock(folders.LockPath() + "vemly.lock");
+    EXPECT_EQ(lock.TryLock(), TLockTry::Held);
     window.reset();
-    EXPECT_TRUE(lock.tryLock(0));
+    EXPECT_EQ(lock.TryLock(), TLockTry::Taken);
 }
 
 TEST_F(StartTest, MissingRestartHelperStillEndsTheProgram) {
