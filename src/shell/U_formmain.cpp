@@ -460,8 +460,13 @@ void TfMain::FormCreate() {
     const bool setupMode =
         TIniFile(state_.DataPath + "vemly.ini").ReadString("Common", "VLSMode", "0") == "1";
     QDir::setCurrent(ToQString(state_.ProgramPath));
-    // Without the program's lock the helper would refuse: the start said so already.
-    if (!setupMode && copyLock_ && (firstStartOfDay || pendingRequest >= 1)) RunStartupHelper();
+    if (setupMode || (!firstStartOfDay && pendingRequest < 1)) return;
+    // Without the program's lock the helper would refuse, and the start said why already: the
+    // work is left to a start that holds it.
+    if (copyLock_)
+        RunStartupHelper();
+    else
+        startupWorkEnded_ = false;
 }
 
 // The installed data (<prefix>/share/vemly beside the program's bin folder) makes the data
