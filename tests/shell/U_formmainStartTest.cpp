@@ -31,10 +31,12 @@
 #include "common/CraftedTables.h"
 #include "common/FakeShellServices.h"
 #include "common/InheritedPipe.h"
+#include "common/ScopedEnv.h"
 #include "platform/IniFile.h"
 #include "platform/KernelLock.h"
 #include "platform/Locale.h"
 #include "platform/Text.h"
+#include "shell/MainState.h"
 #include "store/Usettings.h"
 
 namespace fs = std::filesystem;
@@ -73,6 +75,7 @@ TEST_F(StartTest, FoldersFollowTheUsersSpecialFolders) {
     EXPECT_EQ(main.State().DataPath, folders.DataPath());
     EXPECT_EQ(main.State().UsersDataPath, folders.UsersDataPath());
     EXPECT_EQ(main.State().TempPath, folders.TempPath());
+    EXPECT_EQ(main.State().LockPath, folders.LockPath());
     EXPECT_EQ(main.State().TemplatesPath, folders.DataPath() + "Templates/");
     EXPECT_EQ(main.State().ExportPath, folders.Root() + "/documents/VemlyExport");
     EXPECT_EQ(main.State().BackupPath, folders.UsersDataPath() + "BACKUP");
@@ -84,6 +87,54 @@ TEST_F(StartTest, FoldersFollowTheUsersSpecialFolders) {
     EXPECT_FALSE(main.State().FatalClose);
     EXPECT_TRUE(main.isVisible());
     EXPECT_TRUE(messages.Calls().empty());
+}
+
+// The locks live in the desktop's runtime folder of the session when it is this user's alone,
+// else in a folder of their own beside the temp folder (which the program empties).
+TEST_F(StartTest, TheLocksLiveInTheSessionsRuntimeFolder) {
+    const std::string runtime = folders.Root() + "/session";
+    const std::string fallback =
+        folders.Root() + "/tmp/VemlyLocks-" + std::to_string(geteuid()) + "/";
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;
+        std::optional<std::string> variable;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"private",
+         [&] {
+             fs::create_directory(runtime);
+             fs::permissions(runtime, fs::perms::owner_all);
+         },
+         runtime, runtime + "/"},
+        {"unset", [] {}, std::nullopt, fallback},
+        {"relative", [] {}, "session", fallback},
+        {"missing", [] {}, runtime + "/missing", fallback},
+        {"open to others",
+         [&] {
+             fs::create_directory(runtime);
+             fs::permissions(runtime, fs::perms::all);
+         },
+         runtime, fallback},
+        {"a link",
+         [&] {
+             fs::create_directory(runtime + "-real");
+             fs::permissions(runtime + "-real", fs::perms::owner_all);
+             fs::create_directory_symlink(runtime + "-real", runtime);
+         },
+         runtime, fallback},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(runtime);
+        fs::remove_all(runtime + "-real");
+        c.prepare();
+        const ScopedEnv variable("XDG_RUNTIME_DIR", c.variable);
+        TMainState state;
+        SetProgramFolders(state);
+        EXPECT_EQ(state.LockPath, c.expected);
+    }
 }
 
 // The temp folder lies in a folder that every user shares: the program makes one for its user
