@@ -5,8 +5,8 @@
 #include <sqlite3.h>
 
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 
@@ -222,8 +222,9 @@ TEST(TablesFileIdentity, AFileReplacedWhileOpenIsWrittenNoMoreAndItsLogGoesAtThe
     const TConnection other = OpenRaw(file);
     ASSERT_EQ(sqlite3_db_config(other.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr),
               SQLITE_OK);
-    ASSERT_EQ(Exec(other.get(), "INSERT INTO Items (Grp, Day, Name, At) VALUES (9, 45000, 'in "
-                                "the log', 0)"),
+    ASSERT_EQ(Exec(other.get(),
+                   "INSERT INTO Items (Grp, Day, Name, At) VALUES (9, 45000, 'in "
+                   "the log', 0)"),
               SQLITE_OK);
     ASSERT_FALSE(FileBytes(file + "-wal").empty());
     fs::create_hard_link(file, items.folders.Root() + "/held.sqlite");  // the old file, kept
@@ -259,8 +260,7 @@ TEST(TablesFileIdentity, AFileReplacedWhileOpenIsWrittenNoMoreAndItsLogGoesAtThe
             ADD_FAILURE() << "written";
         } catch (const ETablesReplaced& error) {
             EXPECT_EQ(error.File(), file);
-            EXPECT_NE(std::string(error.what()).find("replaced the tables file"),
-                      std::string::npos)
+            EXPECT_NE(std::string(error.what()).find("replaced the tables file"), std::string::npos)
                 << error.what();
         }
         if (table.State() != TDataSetState::Browse) table.Cancel();
