@@ -47,6 +47,11 @@ std::string FileBytes(const std::string& path) {
     return bytes.str();
 }
 
+// The file's bytes, told apart by their hash (a failure prints no file).
+std::size_t Digest(const std::string& path) {
+    return std::hash<std::string>{}(FileBytes(path));
+}
+
 }  // namespace
 
 TEST(DefensiveSettings, AConnectionRunsNoTriggerUsesNoViewAndLoadsNothing) {
@@ -182,7 +187,7 @@ TEST(TablesFileIdentity, ALinkInThePlaceOfTheTablesFileIsRefused) {
     const std::string elsewhere = items.folders.Root() + "/elsewhere.sqlite";
     fs::rename(file, elsewhere);
     fs::create_symlink(elsewhere, file);
-    const std::string bytes = FileBytes(elsewhere);
+    const std::size_t bytes = Digest(elsewhere);
     TTable table;
     items.Configure(table);
     try {
@@ -195,7 +200,7 @@ TEST(TablesFileIdentity, ALinkInThePlaceOfTheTablesFileIsRefused) {
     }
     EXPECT_THROW(TTransactionScope{items.Folder()}, EDatabaseError);
     EXPECT_EQ(TDatabase::Find(items.Folder()), nullptr);
-    EXPECT_EQ(FileBytes(elsewhere), bytes);
+    EXPECT_EQ(Digest(elsewhere), bytes);
 }
 
 // Another program renames a file over the tables file while a connection holds it, and SQLite
@@ -229,9 +234,9 @@ TEST(TablesFileIdentity, AFileReplacedWhileOpenIsWrittenNoMoreAndItsLogGoesAtThe
     ASSERT_FALSE(FileBytes(file + "-wal").empty());
     fs::create_hard_link(file, items.folders.Root() + "/held.sqlite");  // the old file, kept
     fs::rename(replacement, file);
-    const std::string bytes = FileBytes(file);
-    const std::string held = FileBytes(items.folders.Root() + "/held.sqlite");
-    const std::string log = FileBytes(file + "-wal");
+    const std::size_t bytes = Digest(file);
+    const std::size_t held = Digest(items.folders.Root() + "/held.sqlite");
+    const std::size_t log = Digest(file + "-wal");
 
     const struct {
         const char* what;
@@ -264,9 +269,9 @@ TEST(TablesFileIdentity, AFileReplacedWhileOpenIsWrittenNoMoreAndItsLogGoesAtThe
                 << error.what();
         }
         if (table.State() != TDataSetState::Browse) table.Cancel();
-        EXPECT_EQ(FileBytes(file), bytes);
-        EXPECT_EQ(FileBytes(items.folders.Root() + "/held.sqlite"), held);
-        EXPECT_EQ(FileBytes(file + "-wal"), log);
+        EXPECT_EQ(Digest(file), bytes);
+        EXPECT_EQ(Digest(items.folders.Root() + "/held.sqlite"), held);
+        EXPECT_EQ(Digest(file + "-wal"), log);
     }
 
     table.Close();
@@ -275,5 +280,5 @@ TEST(TablesFileIdentity, AFileReplacedWhileOpenIsWrittenNoMoreAndItsLogGoesAtThe
     table.Open();
     EXPECT_EQ(Names(table), std::vector<std::string>{"new"});
     table.Close();
-    EXPECT_EQ(FileBytes(file), bytes);
+    EXPECT_EQ(Digest(file), bytes);
 }

@@ -52,6 +52,11 @@ void PassTheTimesOf(const std::string& file) {
     fs::remove(tick);
 }
 
+// The file's bytes, told apart by their hash (a failure prints no file).
+std::size_t Digest(const std::string& path) {
+    return std::hash<std::string>{}(crafted::Bytes(path));
+}
+
 // Writes the bytes over the file's own, in place, as a program writing outside SQLite does.
 void WriteInPlace(const std::string& file, const std::string& bytes) {
     std::fstream out(file, std::ios::binary | std::ios::in | std::ios::out);
@@ -228,7 +233,7 @@ TEST_F(BudgetSealing, ALinkInThePlaceOfTheTablesFileIsRefusedAtTheOpening) {
     const std::string elsewhere = folders.Root() + "/elsewhere.sqlite";
     fs::rename(file, elsewhere);
     fs::create_symlink(elsewhere, file);
-    const std::string bytes = crafted::Bytes(elsewhere);
+    const std::size_t bytes = Digest(elsewhere);
     EXPECT_FALSE(BudgetSealHolds(budget));
     try {
         dm.OpenBudget(budget);
@@ -238,7 +243,7 @@ TEST_F(BudgetSealing, ALinkInThePlaceOfTheTablesFileIsRefusedAtTheOpening) {
                   "The tables file is a symbolic link, not a file of the folder's own: " + file);
     }
     EXPECT_EQ(dm.TableObjects.DatabaseName(), other);
-    EXPECT_EQ(crafted::Bytes(elsewhere), bytes);
+    EXPECT_EQ(Digest(elsewhere), bytes);
 }
 
 // A step of the journal after another program renamed a copy over the open budget's tables
@@ -250,8 +255,7 @@ TEST_F(BudgetSealing, AStepAfterAReplacementWritesNothingAndNamesTheFile) {
     const std::string held = folders.Root() + "/held.sqlite";
     fs::create_hard_link(file, held);
     fs::rename(copy, file);
-    const std::string bytes = crafted::Bytes(file), heldBytes = crafted::Bytes(held);
-    const std::string log = crafted::Bytes(file + "-wal");
+    const std::size_t bytes = Digest(file), heldBytes = Digest(held), log = Digest(file + "-wal");
     try {
         TTransWriter writer(kActRename, 11, otFolder, "Renamed");
         TRenameParts parts{0, 0, "", "Folder", ""};
@@ -264,9 +268,9 @@ TEST_F(BudgetSealing, AStepAfterAReplacementWritesNothingAndNamesTheFile) {
                   std::string::npos)
             << replaced.what();
     }
-    EXPECT_EQ(crafted::Bytes(file), bytes);
-    EXPECT_EQ(crafted::Bytes(held), heldBytes);
-    EXPECT_EQ(crafted::Bytes(file + "-wal"), log);
+    EXPECT_EQ(Digest(file), bytes);
+    EXPECT_EQ(Digest(held), heldBytes);
+    EXPECT_EQ(Digest(file + "-wal"), log);
     Switch(other);
     EXPECT_FALSE(fs::exists(file + "-wal"));
     EXPECT_FALSE(BudgetSealHolds(budget));
@@ -298,7 +302,7 @@ TEST_F(BudgetSealing, ALogLeftByAKilledProgramIsNeverCopiedIntoAFileThatReplaced
         ASSERT_GT(fs::file_size(file + "-wal"), 0u);
         if (replaced) {
             fs::rename(copy, file);
-            const std::string bytes = crafted::Bytes(file);
+            const std::size_t bytes = Digest(file);
             try {
                 dm.OpenBudget(budget);
                 ADD_FAILURE() << "opened";
@@ -307,7 +311,7 @@ TEST_F(BudgetSealing, ALogLeftByAKilledProgramIsNeverCopiedIntoAFileThatReplaced
                 EXPECT_NE(std::string(refused.what()).find("(" + file + "-wal)"), std::string::npos)
                     << refused.what();
             }
-            EXPECT_EQ(crafted::Bytes(file), bytes);
+            EXPECT_EQ(Digest(file), bytes);
             fs::remove(file + "-wal");
             fs::remove(file + "-shm");
         }
