@@ -148,7 +148,8 @@ std::string TablesFolderKey(const std::string& folder);
 // Use one around every user action that writes many rows: it is atomic (a crash keeps all or
 // none of its rows) and much faster than one transaction per row.
 // A table standing on a row that a rollback removed treats it as a row another table deleted.
-// Throws EDatabaseError when the folder's tables file cannot be opened.
+// Throws EDatabaseError when the folder's tables file cannot be opened, and ETablesReplaced when
+// another file stands at its path since the connection opened it.
 class TTransactionScope {
 public:
     explicit TTransactionScope(const std::string& folder);
@@ -170,7 +171,7 @@ private:
 // balances of a folder). Inside a TTransactionScope it adds nothing. Its end writes nothing and
 // never throws; writing while only a read scope is open is a fault of the caller (the write
 // then turns the scope into a write transaction that its end commits). Throws EDatabaseError
-// when the folder's tables file cannot be opened.
+// when the folder's tables file cannot be opened, and ETablesReplaced as a transaction does.
 //
 //     TReadScope snapshot(ShellServices().BudgetPath());
 //     FillExtDataValues(data, date, name);   // every source read from the same state
