@@ -34,8 +34,12 @@ public:
         for (int id = 11; id < 11 + tables; ++id) {
             objects.Append();
             objects.FieldByName(fld::ID).SetAsInteger(id);
+            objects.FieldByName(fld::IDParent).SetAsInteger(0);
             objects.FieldByName(fld::Type).SetAsInteger(20);
+            objects.FieldByName(fld::Image).SetAsInteger(20);
+            objects.FieldByName(fld::Expanded).SetAsString("N");
             objects.FieldByName(fld::Name).SetAsString("Table " + std::to_string(id));
+            objects.FieldByName(fld::Descript).SetAsString("");
             objects.Post();
         }
         objects.Close();

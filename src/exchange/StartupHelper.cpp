@@ -3,13 +3,14 @@
 
 #include <unistd.h>
 
-#include <QLockFile>
 #include <algorithm>
+#include <cstdio>
 #include <exception>
 #include <vector>
 
 #include "exchange/RestartRequests.h"
 #include "exchange/Uimportexport.h"
+#include "platform/KernelLock.h"
 #include "shell/MessageDlg.h"
 #include "shell/Ulanguage.h"
 #include "store/Usettings.h"
@@ -73,6 +74,48 @@ bool RequestPending() {
     }
 }
 
+// The texts of "Startup.lng" [Lock] where the language file has none.
+constexpr TDefault kLockDefaults[] = {
+    {"HelperWorks",
+     "Another start-up helper of Vemly works now, so this one did nothing. What was asked is "
+     "done at the next start."},
+    {"CopyRuns",
+     "Vemly runs, so the start-up helper did nothing: it changes no budget under a running "
+     "copy. What was asked is done at the next start, once Vemly has ended."},
+    {"NotHeld",
+     "Vemly cannot hold its lock file, which tells whether another copy of Vemly or its "
+     "start-up helper works, so the start-up helper did nothing; what was asked is done at the "
+     "first start that can hold it. Remove what stands at the lock file's name (Vemly makes the "
+     "file anew):"},
+    {"HolderNotHelper",
+     "The process that holds the start-up helper's lock is not Vemly's start-up helper of this "
+     "user, so Stop did not end it, and Vemly does not start while that lock is held. Start "
+     "Vemly again once that process has ended. The lock file:"},
+    {"ProgramNotHeld",
+     "Vemly cannot hold its lock file, which keeps a second copy of Vemly from starting and its "
+     "start-up helper from working beside it. Vemly starts all the same, but it makes no backups "
+     "and carries out no pending backup, recovery or deletion until it can hold the lock. Remove "
+     "what stands at the lock file's name (Vemly makes the file anew):"},
+};
+
+}  // namespace
+
+std::string LockText(const std::string& langPath, const std::string& key) {
+    for (const TDefault& entry : kLockDefaults)
+        if (key == entry.Key)
+            return TLangFile(langPath + "Startup.lng").Read("Lock", key, entry.Text);
+    return key;
+}
+
+namespace {
+
+// Says on the standard output that a box of the helper shows now, then shows it.
+int HelperBox(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons) {
+    std::printf("%s\n", kBoxWord);
+    std::fflush(stdout);
+    return MessageDlg(text, type, buttons, nullptr);
+}
+
 std::string Text(const TLangFile& texts, const std::string& key) {
     for (const TDefault& entry : kDefaults)
         if (key == entry.Key) return texts.Read("Startup", key, entry.Text);
@@ -86,20 +129,34 @@ std::string Text(const TLangFile& texts, const std::string& key) {
 
 }  // namespace
 
-bool MayRunStartupWork(const std::string& usersDataPath, TStartupLocks& held) {
-    auto work = MakeStartupLock(usersDataPath);
-    if (!work->tryLock(0)) return false;
-    auto program = MakeCopyLock(usersDataPath);
-    if (!program->tryLock(0)) {
-        qint64 holder = 0;
-        QString host, application;
-        if (program->error() != QLockFile::LockFailedError ||
-            !program->getLockInfo(&holder, &host, &application) || holder != getppid())
-            return false;
-        program.reset();
+std::string LockRefusalText(const std::string& langPath, const char* key,
+                            const std::string& refusal) {
+    return LockText(langPath, key) + "\n" + refusal;
+}
+
+std::string MayRunStartupWork(const TMainState& state, TStartupLocks& held) {
+    auto work = MakeStartupLock(state);
+    switch (work->TryLock()) {
+        case TLockTry::Taken:
+            break;
+        case TLockTry::Held:
+            return LockText(state.LangPath, "HelperWorks");
+        case TLockTry::Refused:
+            return LockRefusalText(state.LangPath, "NotHeld", work->Refusal());
+    }
+    auto program = MakeCopyLock(state);
+    switch (program->TryLock()) {
+        case TLockTry::Taken:
+            break;
+        case TLockTry::Held:
+            if (program->Holder() != getppid()) return LockText(state.LangPath, "CopyRuns");
+            program.reset();
+            break;
+        case TLockTry::Refused:
+            return LockRefusalText(state.LangPath, "NotHeld", program->Refusal());
     }
     held = {std::move(work), std::move(program)};
-    return true;
+    return {};
 }
 
 int RunStartupWork(const TMainState& state, TDateTime now) {
@@ -121,7 +178,7 @@ int RunStartupWork(const TMainState& state, TDateTime now) {
         for (const std::string& entry : leftOut) leftOutText += "\n" + entry;
     }
     if (failures.empty()) {
-        if (!leftOut.empty()) MessageDlg(leftOutText, TMsgDlgType::mtWarning, mbOK, nullptr);
+        if (!leftOut.empty()) HelperBox(leftOutText, TMsgDlgType::mtWarning, mbOK);
         return 0;
     }
     std::string message = Text(texts, "Header");
@@ -131,17 +188,16 @@ int RunStartupWork(const TMainState& state, TDateTime now) {
     }
     if (!leftOut.empty()) message += "\n\n" + leftOutText;
     if (!RequestPending() || std::any_of(failures.begin(), failures.end(), LeavesWorkToFinish)) {
-        MessageDlg(message, TMsgDlgType::mtError, mbOK, nullptr);
+        HelperBox(message, TMsgDlgType::mtError, mbOK);
         return 1;
     }
     // Closing the box keeps the request: only Yes changes anything.
     message += "\n\n" + Text(texts, "DropRequest");
-    if (MessageDlg(message, TMsgDlgType::mtError, mbYes | mbNo, nullptr) != mrYes) return 1;
+    if (HelperBox(message, TMsgDlgType::mtError, mbYes | mbNo) != mrYes) return 1;
     try {
         DropRestartRequest();
     } catch (const std::exception& error) {
-        MessageDlg(Text(texts, "NotDropped") + "\n" + error.what(), TMsgDlgType::mtError, mbOK,
-                   nullptr);
+        HelperBox(Text(texts, "NotDropped") + "\n" + error.what(), TMsgDlgType::mtError, mbOK);
     }
     return 1;
 }

@@ -6,29 +6,48 @@
 #include <string>
 
 #include "platform/Dates.h"
+#include "platform/KernelLock.h"
 #include "shell/MainState.h"
 
-class QLockFile;
-
-// The first word of the lines "check <done> <total>" by which the helper tells, on its standard
-// output, how far the check of a recovery's backup got (THelperServices::BudgetCheckWait), and
-// of "check 0 0" once it is over; the program's wait shows it (TfMain::RunStartupHelper).
+// What the helper tells the program on its standard output, one line each, for the start's
+// wait (TfMain::RunStartupHelper):
+// - "check <done> <total>": how far the check of a recovery's backup got
+//   (THelperServices::BudgetCheckWait), and "check 0 0" once it is over;
 inline constexpr const char* kCheckProgressWord = "check";
+// - "box": a message box of the helper shows now, which the wait must not cover;
+inline constexpr const char* kBoxWord = "box";
+// - "refused", then to the end the text that says why the helper did nothing (its exit code
+//   kStartupRefused), which the program shows.
+inline constexpr const char* kRefusalWord = "refused";
+
+// The helper's exit code when it did nothing, as another helper works, another copy of the
+// program runs or a lock cannot be held.
+inline constexpr int kStartupRefused = 2;
 
 // The locks the helper holds until it ends.
 struct TStartupLocks {
-    std::unique_ptr<QLockFile> Work;     // the helper's own (kStartupLockFileName)
-    std::unique_ptr<QLockFile> Program;  // the program's, when no program held it
+    std::unique_ptr<TKernelLock> Work;     // the helper's own (kStartupLockFileName)
+    std::unique_ptr<TKernelLock> Program;  // the program's, when no program held it
 };
 
 // The helper touches budgets only while no other helper and no other copy of the program can.
-// It takes the helper's lock in the users-data folder, which a start waits for before it
-// touches anything (so that a helper whose program was killed still works alone); the
-// program's lock there must be held by the helper's parent (the program that started it and
-// waits for it) or, when it is free or left by a copy that no longer runs, is taken here too.
-// Both are returned in `held`, to be held until the helper ends. False when another helper
-// works, another process holds the program's lock, or a lock file cannot be written.
-bool MayRunStartupWork(const std::string& usersDataPath, TStartupLocks& held);
+// It takes the helper's lock, which a start waits for before it touches anything (so that a
+// helper whose program was killed still works alone); the program's lock must be held by the
+// helper's parent (the program that started it and waits for it, as the kernel names the
+// holder) or, when it is free, is taken here too. Both are returned in `held`, to be held until
+// the helper ends, and the answer is empty. Else the answer says why the helper may not work
+// (texts of "Startup.lng" [Lock]): another helper works, another process holds the program's
+// lock, or a lock cannot be held (naming the lock file and what stands at its name).
+std::string MayRunStartupWork(const TMainState& state, TStartupLocks& held);
+
+// The text `key` of "Startup.lng" [Lock] in the language folder, or its English default.
+std::string LockText(const std::string& langPath, const std::string& key);
+
+// A lock that cannot be held, for the user: the text `key` of "Startup.lng" [Lock] in the
+// language folder ("NotHeld": the helper's; "ProgramNotHeld": the program's), then `refusal`
+// (TKernelLock::Refusal), which names the lock file and what stands at its name.
+std::string LockRefusalText(const std::string& langPath, const char* key,
+                            const std::string& refusal);
 
 // Makes the daily backups and carries out the pending request. When something failed, one box
 // names each failure with its reason (and what the backups left out of the budgets' folders as

@@ -33,8 +33,11 @@ std::string StoppedText(std::string_view language) {
                              : "The process is stopped by the user !";
 }
 
-// The process group of the command that runs now (0: none), for EndRunningCommand.
+// The process group of the command that runs now (0: none; kStartingCommand while one is being
+// started), and the status EndWithRunningCommand was asked to end with (-1: none).
+constexpr pid_t kStartingCommand = -1;
 std::atomic<pid_t> runningGroup{0};
+std::atomic<int> endStatus{-1};
 
 void Say(TProcessMemo* memo, const std::string& line) {
     if (memo) memo->AddLine(line);
@@ -88,9 +91,13 @@ void TTextMemo::KeepEnd() {
     Text.replace(0, from, kMemoCut);
 }
 
-void EndRunningCommand() {
+void EndWithRunningCommand(int status) {
+    // The status first: a starter that stores its group after this reads the group sees it.
+    endStatus = status;
     const pid_t group = runningGroup;
+    if (group == kStartingCommand) return;
     if (group > 0) ::kill(-group, SIGKILL);
+    ::_exit(status);
 }
 
 std::string TCommand::Line() const {
@@ -138,7 +145,7 @@ int RunProcessToMemo(const TCommand& command, TProcessMemo* memo, const bool& st
     // In the child: the pipe becomes its output and errors, it leads a process group of its
     // own, so that a stop ends everything it started, and it is killed when this process ends
     // (or has ended already) before it, so that it never outlives the caller, also while its
-    // group is not yet known to EndRunningCommand.
+    // group is not yet known to EndWithRunningCommand.
     const pid_t caller = ::getpid();
     process.setChildProcessModifier([writeEnd, largestFile, caller] {
         ::dup2(writeEnd, STDOUT_FILENO);
@@ -151,9 +158,12 @@ int RunProcessToMemo(const TCommand& command, TProcessMemo* memo, const bool& st
     QStringList arguments;
     for (const std::string& argument : command.Arguments)
         arguments << QString::fromStdString(argument);
+    runningGroup = kStartingCommand;
     process.start(QString::fromStdString(command.Program), arguments);
-    runningGroup = static_cast<pid_t>(process.processId());
-    const pid_t group = runningGroup;
+    const auto group = static_cast<pid_t>(process.processId());
+    runningGroup = group;
+    // An end asked while the group was unknown: the command may have started processes already.
+    if (const int status = endStatus; status >= 0) EndWithRunningCommand(status);
     const bool started = process.waitForStarted(-1);
     ::close(writeEnd);
     if (!started) {

@@ -84,9 +84,11 @@ void LetEventsRun(TProcessEvents events);
 int RunProcessToMemo(const TCommand& command, TProcessMemo* memo, const bool& stop,
                      std::string_view language, TProcessEvents events = TProcessEvents::All,
                      std::optional<std::uint64_t> largestFile = std::nullopt);
-// Kills the process group of the command that RunProcessToMemo runs now (the command and
-// everything it started), if one runs; safe in a signal handler. For a process that ends on a
-// request (the start-up helper): its handler calls this before the process ends, so that no
-// archiver outlives it. (A command being started while its group is not yet known ends with
-// the caller: the command is killed when the process that started it ends.)
-void EndRunningCommand();
+// Ends this process with `status` together with the process group of the command that
+// RunProcessToMemo runs now (the command and everything it started), if one runs; safe in a
+// signal handler. For a process that ends on a request (the start-up helper), so that no
+// archiver outlives it. While RunProcessToMemo is starting a command whose group it does not yet
+// know, this returns at once and RunProcessToMemo ends the group and the process as soon as it
+// knows the group: a command started meanwhile may already have started processes of its own,
+// which its end alone would leave running.
+void EndWithRunningCommand(int status);

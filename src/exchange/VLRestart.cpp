@@ -1,16 +1,16 @@
 // The restart helper VLRestart: the program starts it as it closes for a backup, recovery or
 // deletion, with its process number as the one argument. The helper waits until that process
-// has ended and the program's lock in the users-data folder is free (or left by a copy that no
-// longer runs), and only then starts the program again, whose start runs the start-up helper.
-// When the program has not ended within the time limit, it says so and starts nothing.
+// has ended and no process holds the program's lock, and only then starts the program again, whose
+// start runs the start-up helper. When the program has not ended within the time limit, it says so
+// and starts nothing.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QLockFile>
 #include <QProcess>
 #include <QThread>
 
 #include "exchange/HelperServices.h"
+#include "platform/KernelLock.h"
 #include "shell/MessageDlg.h"
 #include "shell/ProgramIcon.h"
 #include "shell/Ulanguage.h"
@@ -40,6 +40,17 @@ bool WaitForProcess(qint64 pid, const QElapsedTimer& clock) {
     return true;
 }
 
+// Waits until no process holds the program's lock; false when the deadline passed first. A
+// lock that cannot be held keeps nothing from starting: the program then says why itself.
+bool WaitForLock(const TMainState& state, const QElapsedTimer& clock) {
+    const auto lock = MakeCopyLock(state);
+    while (lock->TryLock() == TLockTry::Held) {
+        if (clock.elapsed() >= kWaitMs) return false;
+        QThread::msleep(50);
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -55,11 +66,7 @@ int main(int argc, char** argv) {
         const qint64 pid = QString::fromLocal8Bit(argv[1]).toLongLong(&number);
         ended = number && pid > 0 && WaitForProcess(pid, clock);
     }
-    if (ended) {
-        const auto lock = MakeCopyLock(state.UsersDataPath);
-        const int rest = static_cast<int>(std::max<qint64>(0, kWaitMs - clock.elapsed()));
-        ended = lock->tryLock(rest);
-    }
+    if (ended) ended = WaitForLock(state, clock);
     if (!ended) {
         const TLangFile texts(state.LangPath + "Startup.lng");
         MessageDlg(texts.Read("Restart", "NotEnded",

@@ -1,13 +1,14 @@
 // The start-up helper VLStartup: the program runs it before it starts when a backup, recovery
 // or deletion is pending or the day's first start is due. It makes the daily backups, carries
 // out the pending request, and says in one message box what it could not do. It does nothing
-// while another helper works or another copy of the program runs. Asked to end (SIGTERM: the
-// Stop of the program's wait window), it ends at once with the archiver it runs.
+// while another helper works or another copy of the program runs, and then tells the program why
+// (kRefusalWord). Asked to end (SIGTERM: the Stop of the program's wait window), it ends at once
+// with the archiver it runs. A program that ended meanwhile leaves its lines unread: writing
+// them then fails, and ends nothing.
 #include <signal.h>
 #include <unistd.h>
 
 #include <QApplication>
-#include <QLockFile>
 #include <cstdio>
 
 #include "exchange/HelperServices.h"
@@ -21,10 +22,7 @@ constexpr int kEndedOnRequest = 3;
 
 // What was begun stays for the next start, which finishes or repeats it; the archiver goes
 // first, so that nothing of this helper writes on.
-void EndOnRequest(int) {
-    EndRunningCommand();
-    _exit(kEndedOnRequest);
-}
+void EndOnRequest(int) { EndWithRunningCommand(kEndedOnRequest); }
 
 }  // namespace
 
@@ -34,14 +32,13 @@ int main(int argc, char** argv) {
     struct sigaction end {};
     end.sa_handler = EndOnRequest;
     sigaction(SIGTERM, &end, nullptr);
+    signal(SIGPIPE, SIG_IGN);
     THelperServices services;
     TStartupLocks locks;
-    if (!MayRunStartupWork(services.state.UsersDataPath, locks)) {
-        std::fprintf(stderr,
-                     "VLStartup: another helper works or another copy of Vemly runs (%s%s, "
-                     "%s); nothing was done.\n",
-                     services.state.UsersDataPath.c_str(), kStartupLockFileName, kLockFileName);
-        return 2;
+    if (const std::string refusal = MayRunStartupWork(services.state, locks); !refusal.empty()) {
+        std::printf("%s\n%s\n", kRefusalWord, refusal.c_str());
+        std::fprintf(stderr, "VLStartup: %s\n", refusal.c_str());
+        return kStartupRefused;
     }
     return RunStartupWork(services.state, Now());
 }

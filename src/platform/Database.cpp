@@ -3,6 +3,7 @@
 #include "platform/Database.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
@@ -18,6 +19,8 @@ namespace {
 
 // How long a write waits for another process (a helper program) that holds the file.
 constexpr int kBusyTimeoutMs = 5000;
+// The size of the log, in pages, at which a commit copies it into the file (SQLite's own).
+constexpr int kCheckpointFrames = 1000;
 
 // The open connections by canonical folder.
 std::map<std::string, std::weak_ptr<TDatabase>>& Registry() {
@@ -65,7 +68,10 @@ std::uint32_t BigEndian(const unsigned char* bytes) {
 // than its header says: opening such a file must neither crash nor write to it.
 void CheckTablesFile(const std::string& file) {
     std::error_code error;
-    const fs::file_type type = fs::status(file, error).type();
+    const fs::file_type type = fs::symlink_status(file, error).type();
+    if (type == fs::file_type::symlink)
+        throw EDatabaseError(file,
+                             "The tables file is a symbolic link, not a file of the folder's own");
     if (type == fs::file_type::directory)
         throw EDatabaseError(file, "The path is a folder, not a tables file");
     if (type == fs::file_type::not_found) throw ETableMissing(file, "The tables file is missing");
@@ -99,6 +105,24 @@ void CheckTablesFile(const std::string& file) {
 
 EDatabaseError::EDatabaseError(const std::string& file, const std::string& message)
     : std::runtime_error(message + ": " + file), file_(file) {}
+
+ETablesReplaced::ETablesReplaced(const std::string& file)
+    : EDatabaseError(file,
+                     "Another program replaced the tables file while this program had it open; "
+                     "nothing more is written into it, nor into the file now in its place, which "
+                     "is checked when the budget is opened again") {}
+
+std::optional<TFileStamp> StampOfFile(const std::string& path) {
+    struct stat status {};
+    if (lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+    return TFileStamp{static_cast<std::int64_t>(status.st_dev),
+                      static_cast<std::int64_t>(status.st_ino),
+                      static_cast<std::int64_t>(status.st_size),
+                      static_cast<std::int64_t>(status.st_mtim.tv_sec),
+                      static_cast<std::int64_t>(status.st_mtim.tv_nsec),
+                      static_cast<std::int64_t>(status.st_ctim.tv_sec),
+                      static_cast<std::int64_t>(status.st_ctim.tv_nsec)};
+}
 
 void ApplyDefensiveSettings(sqlite3* db) {
     static constexpr std::array<std::pair<int, int>, 5> kSettings{{
@@ -146,7 +170,8 @@ namespace {
 // it makes for a table's constraints (they have no SQL). SQLite refuses such names to anything
 // else; an index of such a name with SQL of its own is compared all the same.
 bool MadeBySqlite(const TSchemaEntry& entry) {
-    return NameKey(entry.Name).starts_with("sqlite_") && (entry.Type == "table" || entry.Sql.empty());
+    return NameKey(entry.Name).starts_with("sqlite_") &&
+           (entry.Type == "table" || entry.Sql.empty());
 }
 
 bool AddedLater(const TSchemaEntry& entry) {
@@ -385,10 +410,12 @@ std::shared_ptr<TDatabase> TDatabase::Get(const std::string& folder) {
     if (auto open = Find(key)) return open;
     const std::string file = (fs::path(key) / kTablesFileName).string();
     CheckTablesFile(file);
+    const std::optional<TFileStamp> checked = StampOfFile(file);
     if (Hooks().Opened) Hooks().Opened(key);
     sqlite3* raw = nullptr;
-    const int rc =
-        sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    const int rc = sqlite3_open_v2(
+        file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW,
+        nullptr);
     // From here the object owns the handle and closes it if the checks below fail.
     std::shared_ptr<TDatabase> db(new TDatabase(key, file, raw));
     if (rc != SQLITE_OK) db->FailWithSqlite("Cannot open the tables file");
@@ -416,9 +443,46 @@ std::shared_ptr<TDatabase> TDatabase::Get(const std::string& folder) {
         throw;
     }
     db->Execute("PRAGMA synchronous=NORMAL");
+    // The file checked above is the one SQLite opened only when it still stands at the path.
+    const std::optional<TFileStamp> opened = StampOfFile(file);
+    if (!checked || !opened || !opened->SameFile(*checked)) {
+        sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        db->Fail("The tables file was replaced while it was being opened");
+    }
+    db->held_ = *opened;
+    sqlite3_wal_hook(raw, &TDatabase::AfterCommit, db.get());
     db->dataVersion_ = DataVersion(raw);
     Registry()[key] = db;
     return db;
+}
+
+void TDatabase::CheckFileHeld() {
+    if (!replaced_) {
+        const std::optional<TFileStamp> now = StampOfFile(file_);
+        replaced_ = !now || !now->SameFile(held_);
+    }
+    if (replaced_) throw ETablesReplaced(file_);
+}
+
+int TDatabase::CheckpointHeld(int mode) {
+    const std::optional<TFileStamp> before = StampOfFile(file_);
+    replaced_ = replaced_ || !before || !before->SameFile(held_);
+    if (replaced_) return SQLITE_OK;
+    if (*before != held_) othersTouched_ = true;
+    const int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, mode, nullptr, nullptr);
+    const std::optional<TFileStamp> after = StampOfFile(file_);
+    if (after && after->SameFile(held_))
+        held_ = *after;
+    else
+        replaced_ = true;
+    return rc;
+}
+
+int TDatabase::AfterCommit(void* self, sqlite3*, const char*, int frames) {
+    // As SQLite's automatic checkpoint, whose answer the commit does not hear either.
+    if (frames >= kCheckpointFrames)
+        static_cast<TDatabase*>(self)->CheckpointHeld(SQLITE_CHECKPOINT_PASSIVE);
+    return SQLITE_OK;
 }
 
 bool TDatabase::InWalMode() {
@@ -471,11 +535,22 @@ void TDatabase::ReadTables(const std::vector<TSchemaEntry>& schema) {
 TDatabase::~TDatabase() {
     for (auto& [sql, statements] : idle_)
         for (sqlite3_stmt* stmt : statements) sqlite3_finalize(stmt);
-    const bool othersWrote = dataVersion_ < 0 || DataVersion(db_) != dataVersion_;
+    // A connection that was opened whole (a refused file keeps its bytes and its log) and whose
+    // file is no longer at the path neither copies its log into the file it holds nor leaves the
+    // log beside the file now there, into which the next opening would copy it.
+    const bool opened = dataVersion_ >= 0;
+    const std::optional<TFileStamp> now = opened ? StampOfFile(file_) : std::nullopt;
+    const bool held = !replaced_ && now && now->SameFile(held_);
+    const bool alone = held && !othersTouched_ && *now == held_ && DataVersion(db_) == dataVersion_;
+    if (opened && !held) sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     sqlite3_close_v2(db_);
+    if (opened && !held) {
+        std::error_code error;
+        for (const char* log : {"-wal", "-shm"}) fs::remove(file_ + log, error);
+    }
     const auto entry = Registry().find(folderKey_);
     if (entry != Registry().end() && entry->second.expired()) Registry().erase(entry);
-    if (Hooks().Closed) Hooks().Closed(folderKey_, othersWrote);
+    if (Hooks().Closed) Hooks().Closed(folderKey_, alone);
 }
 
 void TDatabase::Fail(const std::string& message) const {
@@ -566,6 +641,7 @@ void TDatabase::ParkReaders(const TTableInfo* changed) {
 }
 
 void TDatabase::BeginWrite(TTableInfo& table) {
+    if (depth_ == 0) CheckFileHeld();
     ParkReaders(&table);
     ++table.Version;
 }
@@ -576,6 +652,7 @@ void TDatabase::CountWriteToEveryTable() {
 
 int TDatabase::BeginTransaction() {
     if (depth_ == 0) {
+        CheckFileHeld();
         ParkReaders(nullptr);
         Execute("BEGIN IMMEDIATE");
     } else {
@@ -617,14 +694,15 @@ void TDatabase::Checkpoint(bool complete) {
         return;
     }
     ParkReaders(nullptr);
-    if (sqlite3_wal_checkpoint_v2(db_, nullptr,
-                                  complete ? SQLITE_CHECKPOINT_TRUNCATE : SQLITE_CHECKPOINT_PASSIVE,
-                                  nullptr, nullptr) != SQLITE_OK)
-        FailWithSqlite("Cannot write the tables out");
+    const int rc =
+        CheckpointHeld(complete ? SQLITE_CHECKPOINT_TRUNCATE : SQLITE_CHECKPOINT_PASSIVE);
+    if (replaced_) throw ETablesReplaced(file_);
+    if (rc != SQLITE_OK) FailWithSqlite("Cannot write the tables out");
 }
 
 void TDatabase::Compact() {
     if (depth_ > 0) Fail("The tables cannot be compacted while a transaction is open");
+    CheckFileHeld();
     ParkReaders(nullptr);
     Execute("VACUUM");
     CountWriteToEveryTable();
@@ -650,6 +728,7 @@ void TTransactionScope::Commit() {
 
 bool TDatabase::BeginRead() {
     if (depth_ > 0) return false;
+    CheckFileHeld();
     Execute("BEGIN DEFERRED");
     depth_ = 1;
     return true;

@@ -32,6 +32,16 @@ private:
     std::string file_;
 };
 
+// The tables file was replaced while this program had it open: another file now stands at its
+// path (another program renamed one over it, as sync tools replace files). The connection writes
+// nothing more into either file; every later transaction on it fails the same way, and its log
+// goes with it when it closes, so that the next opening judges the new file alone. The message
+// names the file.
+class ETablesReplaced : public EDatabaseError {
+public:
+    explicit ETablesReplaced(const std::string& file);
+};
+
 // The tables file, or the table asked for in it, does not exist. A file that exists but cannot
 // be opened or read is reported as an EDatabaseError of its own kind, with the reason.
 class ETableMissing : public EDatabaseError {
@@ -92,15 +102,40 @@ void SetSchemaReference(std::vector<TSchemaEntry> reference);
 // written.
 void AddEntriesAddedLater(const std::string& folder);
 
+// What the system tells of a file without following a link: which file it is (its device and
+// file number), its size and the times of the last change of its bytes and of its entry, to the
+// nanosecond. No program can write into the file or put another in its place without changing
+// it (the time of the entry's change is set by the system alone).
+struct TFileStamp {
+    std::int64_t Device = 0;
+    std::int64_t Inode = 0;
+    std::int64_t Size = 0;
+    std::int64_t ModifiedSeconds = 0;
+    std::int64_t ModifiedNanoseconds = 0;
+    std::int64_t ChangedSeconds = 0;
+    std::int64_t ChangedNanoseconds = 0;
+
+    bool SameFile(const TFileStamp& other) const {
+        return Device == other.Device && Inode == other.Inode;
+    }
+    bool operator==(const TFileStamp&) const = default;
+};
+// The stamp of the regular file at the path; nothing when the path is missing, a symbolic link
+// or anything but a regular file.
+std::optional<TFileStamp> StampOfFile(const std::string& path);
+
 // What is done when this program opens and when it closes its connection to a folder's tables
 // file (the one that every table, scope and statement of the folder shares): `Opened` runs
-// before the file is opened, `Closed` once it is closed (its log then written into it), each
-// with the folder as TablesFolderKey gives it, and `Closed` with whether another connection
-// committed changes to the file while this one was open. The store's seals of the budgets use
-// them (store/BudgetSeal.h). Set once; empty functions do nothing.
+// before the file is opened and may refuse it by throwing EDatabaseError, `Closed` once it is
+// closed (its log then written into it), each with the folder as TablesFolderKey gives it.
+// `Closed` tells whether this connection alone wrote the file while it was open: the file at
+// the path is still the one it opened, no other connection committed changes to it, and
+// nothing outside SQLite wrote into it (its stamp is the one this connection's own writes left).
+// The store's seals of the budgets use them (store/BudgetSeal.h). Set once; empty functions do
+// nothing.
 struct TTablesHooks {
     std::function<void(const std::string& folder)> Opened;
-    std::function<void(const std::string& folder, bool othersWrote)> Closed;
+    std::function<void(const std::string& folder, bool aloneWrote)> Closed;
 };
 void SetTablesHooks(TTablesHooks hooks);
 // One name for every spelling of a folder: absolute, with "." and ".." and links resolved.
@@ -113,7 +148,8 @@ std::string TablesFolderKey(const std::string& folder);
 // Use one around every user action that writes many rows: it is atomic (a crash keeps all or
 // none of its rows) and much faster than one transaction per row.
 // A table standing on a row that a rollback removed treats it as a row another table deleted.
-// Throws EDatabaseError when the folder's tables file cannot be opened.
+// Throws EDatabaseError when the folder's tables file cannot be opened, and ETablesReplaced when
+// another file stands at its path since the connection opened it.
 class TTransactionScope {
 public:
     explicit TTransactionScope(const std::string& folder);
@@ -135,7 +171,7 @@ private:
 // balances of a folder). Inside a TTransactionScope it adds nothing. Its end writes nothing and
 // never throws; writing while only a read scope is open is a fault of the caller (the write
 // then turns the scope into a write transaction that its end commits). Throws EDatabaseError
-// when the folder's tables file cannot be opened.
+// when the folder's tables file cannot be opened, and ETablesReplaced as a transaction does.
 //
 //     TReadScope snapshot(ShellServices().BudgetPath());
 //     FillExtDataValues(data, date, name);   // every source read from the same state
@@ -214,7 +250,9 @@ struct TTableInfo {
 class TDatabase {
 public:
     // The connection to the folder's tables file, opened when none is open. Throws
-    // EDatabaseError when the path is missing or a folder, or the file is truncated, damaged,
+    // EDatabaseError when the path is missing, a folder or a symbolic link (the file must be the
+    // folder's own: what a link reaches can change behind the program), when the file is replaced
+    // while it is being opened, or when it is truncated, damaged,
     // not an SQLite file, holds a trigger, a view or a virtual table (anything of the file that
     // could run code or stand in for a table), or holds no tables or a table whose structure is
     // not ours; such a file keeps its bytes, its log included. Tables and indexes that no table
@@ -247,13 +285,17 @@ public:
     std::int64_t LastInsertId() const;
     int Changes() const;
 
-    // Before a write to a table: parks every reader and counts the write.
+    // Before a write to a table: parks every reader and counts the write; a write outside a
+    // transaction first makes sure that the file is still the one opened (as a transaction's
+    // begin does).
     void BeginWrite(TTableInfo& table);
 
     void AddReader(TLiveReader* reader);
     void RemoveReader(TLiveReader* reader);
 
     // Transactions, nested as savepoints; used by TTransactionScope. Begin returns the new level.
+    // The outermost begin, and BeginRead, first look once at the file at the path: when it is no
+    // longer the file this connection opened, they throw ETablesReplaced and write nothing.
     int BeginTransaction();
     void CommitTransaction(int level);
     void RollbackTransaction(int level);
@@ -264,7 +306,9 @@ public:
     void EndRead();
 
     // Copies the write-ahead log into the file: passive (for FlushBuffers) or to its end,
-    // leaving the log empty (before the folder is copied).
+    // leaving the log empty (before the folder is copied). Such copies (and the ones SQLite makes
+    // after a commit once the log has grown) are the only writes of this connection into the
+    // file itself; each records the stamp it left.
     void Checkpoint(bool complete);
     // VACUUM, then a complete checkpoint (CompactTables).
     void Compact();
@@ -280,6 +324,15 @@ private:
     void CheckAgainstReference(const std::vector<TSchemaEntry>& schema) const;
     // Checks the structure of every table of the schema.
     void ReadTables(const std::vector<TSchemaEntry>& schema);
+    // Throws ETablesReplaced when the file at the path is not the one this connection opened.
+    void CheckFileHeld();
+    // Copies the log into the file (SQLite's checkpoint mode), noting first whether anything
+    // else wrote into the file since this connection's last write, and recording after it the
+    // stamp its own write left. SQLite's answer.
+    int CheckpointHeld(int mode);
+    // After every commit of this connection: the log of `frames` pages is copied into the file
+    // once it has grown to SQLite's usual size (what SQLite's automatic checkpoint does).
+    static int AfterCommit(void* self, sqlite3* db, const char* name, int frames);
     void Release(sqlite3_stmt* stmt);
     void ParkReaders(const TTableInfo* changed);
     void CountWriteToEveryTable();
@@ -293,4 +346,8 @@ private:
     std::vector<TLiveReader*> readers_;
     int depth_ = 0;
     std::int64_t dataVersion_ = -1;  // PRAGMA data_version once opened
+    // The file this connection opened, as its own last write into it left it.
+    TFileStamp held_;
+    bool replaced_ = false;       // another file stands at the path
+    bool othersTouched_ = false;  // the file changed beyond what this connection wrote
 };

@@ -47,6 +47,16 @@ bool SameName(std::string_view a, std::string_view b) {
     return true;
 }
 
+// Equal names whatever the case of their ASCII letters, as NameKey compares them, without making
+// the keys: for the lookups that every row written through TRowWriter makes.
+bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
+    const auto lower = [](char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    };
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [&](char x, char y) { return lower(x) == lower(y); });
+}
+
 // What places a spelling of a column name in TTable::spellings_: its length and its first and
 // last letters.
 std::size_t SpellingHash(std::string_view name) {
@@ -933,7 +943,7 @@ namespace {
 const TColumnDef& ColumnNamed(const TDatabase& db, const TTableDef& def, std::string_view field) {
     const auto column =
         std::find_if(def.Columns.begin(), def.Columns.end(),
-                     [&](const TColumnDef& c) { return NameKey(c.Name) == NameKey(field); });
+                     [&](const TColumnDef& c) { return SameNameIgnoringCase(c.Name, field); });
     if (column == def.Columns.end())
         db.Fail("The field '" + std::string(field) + "' does not exist");
     return *column;

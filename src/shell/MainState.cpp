@@ -6,33 +6,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
-
-#include <QLockFile>
-#include <QString>
 
 #include "platform/Folders.h"
 #include "platform/IniFile.h"
+#include "platform/KernelLock.h"
 #include "shell/ObjectIndex.h"
 #include "store/U_fileoperation.h"
-
-namespace {
-
-std::unique_ptr<QLockFile> MakeLock(const std::string& path) {
-    auto lock = std::make_unique<QLockFile>(QString::fromStdString(path));
-    lock->setStaleLockTime(0);
-    return lock;
-}
-
-}  // namespace
-
-std::unique_ptr<QLockFile> MakeCopyLock(const std::string& usersDataPath) {
-    return MakeLock(usersDataPath + kLockFileName);
-}
-
-std::unique_ptr<QLockFile> MakeStartupLock(const std::string& usersDataPath) {
-    return MakeLock(usersDataPath + kStartupLockFileName);
-}
 
 std::optional<TShownMark> ShownMarkOf(int type) {
     switch (type) {
@@ -102,7 +83,25 @@ std::string WithoutSlash(const std::string& path) {
     return path.size() > 1 && path.back() == '/' ? path.substr(0, path.size() - 1) : path;
 }
 
+// The lock file in the lock folder, which is made when it is missing; a lock folder that is
+// not this user's alone refuses every try, naming the folder and why.
+std::unique_ptr<TKernelLock> MakeLock(const TMainState& state, const char* name) {
+    const std::string folder = WithoutSlash(state.LockPath);
+    mkdir(folder.c_str(), S_IRWXU);
+    std::string refusal = TempFolderRefusal(folder);
+    if (!refusal.empty()) refusal = folder + ": the lock folder " + refusal;
+    return std::make_unique<TKernelLock>(state.LockPath + name, std::move(refusal));
+}
+
 }  // namespace
+
+std::unique_ptr<TKernelLock> MakeCopyLock(const TMainState& state) {
+    return MakeLock(state, kLockFileName);
+}
+
+std::unique_ptr<TKernelLock> MakeStartupLock(const TMainState& state) {
+    return MakeLock(state, kStartupLockFileName);
+}
 
 std::string TempFolderName() {
     return "VemlyTEMP-" + std::to_string(geteuid());
@@ -130,6 +129,10 @@ void SetProgramFolders(TMainState& state) {
     state.DataPath = GetCommonAppDataFolder() + "/";
     state.UsersDataPath = GetMyDocumentsFolder() + "/VemlyUsersData/";
     state.TempPath = GetTempFolder() + TempFolderName() + "/";
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    state.LockPath = runtime != nullptr && *runtime == '/' && TempFolderRefusal(runtime).empty()
+                         ? WithoutSlash(runtime) + "/"
+                         : GetTempFolder() + "VemlyLocks-" + std::to_string(geteuid()) + "/";
     state.TemplatesPath = state.DataPath + "Templates/";
     state.ExportPath = GetMyDocumentsFolder() + "/VemlyExport";
 }

@@ -6,7 +6,8 @@
 #include <optional>
 #include <string>
 
-class QLockFile;
+class TKernelLock;
+struct TMainState;
 
 // The name of the program's own temp folder inside the system's temp folder: "VemlyTEMP-" and
 // the user's number, so that the users of one machine never share one.
@@ -21,20 +22,20 @@ std::optional<TShownMark> ShownMarkOf(int type);
 
 // The help file's name in the language folder.
 inline constexpr char kHelpFileName[] = "VemlyHelp.html";
-// The lock file in the users-data folder that the running program holds (one copy at a time;
-// the restart helper waits for its release).
+// The lock file that the running program holds (one copy at a time; the restart helper waits
+// for its release), in the lock folder (TMainState::LockPath).
 inline constexpr char kLockFileName[] = "vemly.lock";
 
-// The lock file in the users-data folder that the start-up helper holds while it works: a
-// start whose program was killed meanwhile waits for the helper before it touches anything.
+// The lock file that the start-up helper holds while it works, in the lock folder: a start
+// whose program was killed meanwhile waits for the helper before it touches anything.
 inline constexpr char kStartupLockFileName[] = "vemly-startup.lock";
 
-// The single-copy lock file in the users-data folder (not yet taken). A lock whose holder no
-// longer runs (a crash) counts as free: its stale time is 0.
-std::unique_ptr<QLockFile> MakeCopyLock(const std::string& usersDataPath);
-// The start-up helper's lock file in the users-data folder (not yet taken), free as the
-// single-copy lock is once its holder no longer runs.
-std::unique_ptr<QLockFile> MakeStartupLock(const std::string& usersDataPath);
+// The single-copy lock (not yet taken). Held by the kernel, it dies with its holder (a crash, a
+// power cut): what the file holds never blocks a start.
+std::unique_ptr<TKernelLock> MakeCopyLock(const TMainState& state);
+// The start-up helper's lock (not yet taken), free as the single-copy lock is once its holder
+// no longer runs.
+std::unique_ptr<TKernelLock> MakeStartupLock(const TMainState& state);
 
 // One instance, owned by the main window (TfMain::State()); window-free code reads it through
 // the services (ShellServices().State()). Only the main window, its start-up and its dialogs
@@ -45,6 +46,7 @@ struct TMainState {
     std::string DataPath;       // vemly.ini, fcharset.cfg, EmptyBases, Templates/, Lang*/
     std::string UsersDataPath;  // the budget list, the settings, the default backup folder
     std::string TempPath;       // the program's own temp folder, ".../VemlyTEMP-<uid>/"
+    std::string LockPath;       // the lock files' folder (SetProgramFolders)
     std::string TemplatesPath;
     std::string ExportPath;
     std::string BackupPath;  // vemly.ini [Common] BACKUP
@@ -104,7 +106,12 @@ struct TMainState {
 std::string MakeTempFolder(const std::string& path);
 
 // The folders that every program of the package finds the same way: the program, data,
-// users-data, temp, templates and export folders (none of them made).
+// users-data, temp, lock, templates and export folders (none of them made). The lock files
+// say which process of this computer runs now, so they live where the desktop keeps the files
+// of the user's session: $XDG_RUNTIME_DIR when it is set and a folder of this user alone, never
+// in the users-data folder, which a sync tool or a restore may bring from another computer.
+// Else they live in "VemlyLocks-<uid>" in the system's temp folder (beside the temp folder,
+// which the program empties), made for this user alone when a lock is made.
 void SetProgramFolders(TMainState& state);
 // The folders that the data folder's vemly.ini configures: [Common] BACKUP (default the
 // users-data folder's "BACKUP") and the language folder [Common] VLLang with its help file.

@@ -9,6 +9,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -16,7 +17,6 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLockFile>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
@@ -50,6 +50,7 @@
 #include "pays/U_frecalcbudget.h"
 #include "platform/EventLoop.h"
 #include "platform/IniFile.h"
+#include "platform/KernelLock.h"
 #include "platform/Table.h"
 #include "platform/Text.h"
 #include "reports/U_rtfreport.h"
@@ -442,6 +443,7 @@ void TfMain::FormCreate() {
         return;
     }
     WaitForEarlierHelper();
+    if (state_.FatalClose) return;
     // The temp folder lies in a folder that every user of the machine shares: one that is not
     // this user's alone is refused, and the start becomes fatal.
     if (const std::string refusal = MakeTempFolder(state_.TempPath); !refusal.empty()) {
@@ -458,7 +460,13 @@ void TfMain::FormCreate() {
     const bool setupMode =
         TIniFile(state_.DataPath + "vemly.ini").ReadString("Common", "VLSMode", "0") == "1";
     QDir::setCurrent(ToQString(state_.ProgramPath));
-    if (!setupMode && (firstStartOfDay || pendingRequest >= 1)) RunStartupHelper();
+    if (setupMode || (!firstStartOfDay && pendingRequest < 1)) return;
+    // Without the program's lock the helper would refuse, and the start said why already: the
+    // work is left to a start that holds it.
+    if (copyLock_)
+        RunStartupHelper();
+    else
+        startupWorkEnded_ = false;
 }
 
 // The installed data (<prefix>/share/vemly beside the program's bin folder) makes the data
@@ -499,7 +507,9 @@ void TfMain::CheckUsersDataTables() {
 // helper's lines kCheckProgressWord). Its Stop asks the helper to end: it ends with the
 // archiver it runs, and what it was asked stays pending, to be done at the next start; so do
 // the day's backups, since a helper that did not end by itself leaves the day not done
-// (StartupWorkEnded).
+// (StartupWorkEnded). Once the helper says that its box shows (kBoxWord), the wait goes out of
+// its way for good: the box is the helper's last step. A helper that refused to work said why
+// (kRefusalWord), and the start shows it.
 void TfMain::RunStartupHelper() {
     constexpr int kQuietWaitMs = 250;
     QProcess helper;
@@ -510,65 +520,99 @@ void TfMain::RunStartupHelper() {
         startupWorkEnded_ = status == QProcess::NormalExit && (code == 0 || code == 1);
     });
     helper.start();
-    if (!helper.waitForStarted() || helper.waitForFinished(kQuietWaitMs)) return;
+    if (!helper.waitForStarted()) return;
     const std::unique_ptr<QProgressDialog> wait = NewStartupWait();
-    const auto showProgress = [helper = &helper, wait = wait.get()] {
-        while (helper->canReadLine()) {
-            int done = 0, total = 0;
-            const std::string format = std::string(kCheckProgressWord) + " %d %d";
-            if (std::sscanf(helper->readLine().constData(), format.c_str(), &done, &total) != 2)
+    wait->setWindowModality(Qt::ApplicationModal);
+    struct TTold {
+        bool box = false;
+        std::optional<std::string> refusal;
+    };
+    const auto told = std::make_shared<TTold>();
+    const auto readLines = [helper = &helper, wait = wait.get(), told] {
+        while (helper->canReadLine() ||
+               (helper->state() == QProcess::NotRunning && helper->bytesAvailable() > 0)) {
+            const QByteArray line = helper->readLine();
+            if (told->refusal) {
+                *told->refusal += line.toStdString();
                 continue;
-            wait->setMaximum(total);  // 0: the check is over, the wait says only that it works
-            wait->setValue(done);
+            }
+            const std::string word = line.trimmed().toStdString();
+            if (word == kRefusalWord) {
+                told->refusal.emplace();
+            } else if (word == kBoxWord) {
+                told->box = true;
+                wait->hide();
+            } else if (int done = 0, total = 0;
+                       std::sscanf(line.constData(),
+                                   (std::string(kCheckProgressWord) + " %d %d").c_str(), &done,
+                                   &total) == 2) {
+                wait->setMaximum(total);  // 0: the check is over, the wait says only that it works
+                wait->setValue(done);
+            }
         }
     };
-    connect(&helper, &QProcess::readyReadStandardOutput, wait.get(), showProgress);
-    showProgress();
+    connect(&helper, &QProcess::readyReadStandardOutput, wait.get(), readLines);
     connect(wait.get(), &QProgressDialog::canceled, &helper, &QProcess::terminate);
-    connect(&helper, &QProcess::finished, wait.get(), &QDialog::accept);
-    if (helper.state() != QProcess::NotRunning) wait->exec();
-    // However the window was closed, the start goes on only once the helper has ended.
+    QEventLoop ended;
+    connect(&helper, &QProcess::finished, &ended, &QEventLoop::quit);
+    QTimer quiet;
+    quiet.setSingleShot(true);
+    connect(&quiet, &QTimer::timeout, wait.get(), [wait = wait.get(), told] {
+        if (!told->box) wait->show();
+    });
     if (helper.state() != QProcess::NotRunning) {
-        helper.terminate();
-        helper.waitForFinished(-1);
+        quiet.start(kQuietWaitMs);
+        ended.exec();
     }
+    readLines();
+    wait->hide();
+    if (told->refusal)
+        MessageDlg(ToStdString(QString::fromStdString(*told->refusal).trimmed()),
+                   TMsgDlgType::mtError, mbOK, this);
 }
 
 // A start-up helper whose program was killed while it worked goes on working, holding its
 // lock: this start touches nothing until it has ended. The wait window shows at once; its Stop
-// asks that helper to end (with the archiver it runs). Only a process that runs the helper is
-// asked: the lock is a file, and any process could be named in it.
+// asks that helper to end (with the archiver it runs), and the wait goes on until it has. Only
+// the process that holds the lock now is asked, and only when it is this user's start-up helper:
+// the kernel names the holder, never a file. Stop while another process holds the lock ends the
+// start, saying so: the start never waits without a window.
 void TfMain::WaitForEarlierHelper() {
-    const auto lock = MakeStartupLock(state_.UsersDataPath);
-    qint64 helper = 0;
-    QString host, application;
-    if (lock->tryLock(0) || lock->error() != QLockFile::LockFailedError ||
-        !lock->getLockInfo(&helper, &host, &application) ||
-        application != QStringLiteral("VLStartup"))
-        return;
-    const auto end = [helper] { ::kill(static_cast<pid_t>(helper), SIGTERM); };
+    const auto lock = MakeStartupLock(state_);
+    // A lock that cannot be held is no helper at work: the helper of this start says why.
+    if (lock->TryLock() != TLockTry::Held) return;
     const std::unique_ptr<QProgressDialog> wait = NewStartupWait();
     QTimer look;
     connect(&look, &QTimer::timeout, wait.get(), [lock = lock.get(), wait = wait.get()] {
-        if (lock->tryLock(0)) wait->accept();
+        if (lock->TryLock() != TLockTry::Held) wait->accept();
     });
-    connect(wait.get(), &QProgressDialog::canceled, wait.get(), end);
     look.start(100);
-    wait->exec();
-    look.stop();
-    if (lock->isLocked()) return;
-    end();
-    while (!lock->tryLock(100)) {
+    while (lock->TryLock() == TLockTry::Held) {
+        wait->reset();
+        wait->exec();
+        if (!wait->wasCanceled()) continue;
+        if (!SignalLockHolder(*lock, state_.ProgramPath + "VLStartup", SIGTERM) &&
+            lock->TryLock() == TLockTry::Held) {
+            MessageDlg(LockText(ConfiguredLangPath(), "HolderNotHelper") + "\n" + lock->Path(),
+                       TMsgDlgType::mtError, mbOK, this);
+            state_.FatalClose = true;
+            return;
+        }
     }
+}
+
+// The language folder that vemly.ini names, before the start has read the configured folders.
+std::string TfMain::ConfiguredLangPath() const {
+    TMainState configured = state_;
+    ReadConfiguredFolders(configured);
+    return configured.LangPath;
 }
 
 // The small window that says that the start waits for the helper's work, so that a helper that
 // cannot end (an archive on a share that stopped answering) is no silent hang before any
 // window; its Stop ends the helper.
 std::unique_ptr<QProgressDialog> TfMain::NewStartupWait() const {
-    TMainState configured = state_;
-    ReadConfiguredFolders(configured);
-    const TLangFile texts(configured.LangPath + "Startup.lng");
+    const TLangFile texts(ConfiguredLangPath() + "Startup.lng");
     auto wait = std::make_unique<QProgressDialog>(
         QString(), ToQString(texts.Read("Wait", "BtnStop", "Stop")), 0, 0);
     auto* label = new QLabel(ToQString(texts.Read(
@@ -613,16 +657,26 @@ void TfMain::FormShow() {
     RunStartUp();
 }
 
-// Only one copy of the program runs for a user: the first holds the lock file in the
-// users-data folder until its process ends. A lock left by a copy that no longer runs (a crash) is
-// taken over. A lock file that cannot be written at all does not keep the program from
-// starting: the lock then answers that no other copy runs.
+// Only one copy of the program runs for a user: the first holds the program's lock until its
+// process ends; the kernel gives it up with the process, so a crash or a power cut leaves no
+// lock behind, whatever its file holds. A lock that cannot be held (a folder that is not empty
+// at its name) does not keep the program from starting: the start says so, names what stands
+// there, and runs no start-up helper (which could not hold it either).
 bool TfMain::AnotherCopyRuns() {
-    copyLock_ = MakeCopyLock(state_.UsersDataPath);
-    if (copyLock_->tryLock(0)) return false;
-    const bool lockedByOther = copyLock_->error() == QLockFile::LockFailedError;
+    copyLock_ = MakeCopyLock(state_);
+    switch (copyLock_->TryLock()) {
+        case TLockTry::Taken:
+            return false;
+        case TLockTry::Held:
+            copyLock_.reset();
+            return true;
+        case TLockTry::Refused:
+            break;
+    }
+    MessageDlg(LockRefusalText(ConfiguredLangPath(), "ProgramNotHeld", copyLock_->Refusal()),
+               TMsgDlgType::mtError, mbOK, this);
     copyLock_.reset();
-    return lockedByOther;
+    return false;
 }
 
 // The one start after an installation with [Common] VLSMode "1": the backup folder, the
@@ -1063,8 +1117,8 @@ void TfMain::PlaceFrames() {
 
 void TfMain::PMenuTreePopup() {
     const TTreePopupItems allowed = TreePopupItems(state_.TypeObject);
-    const bool rules[] = {allowed.CreateObject, allowed.Rename, allowed.Move, allowed.Delete,
-                          allowed.Export,       allowed.Import};
+    const bool rules[] = {allowed.CreateObject, allowed.Rename, allowed.Move,
+                          allowed.Delete,       allowed.Export, allowed.Import};
     for (size_t i = 0; i < popupCommands_.size(); ++i)
         popupCommands_[i].Item->setEnabled(rules[i] && popupCommands_[i].Run != nullptr);
 }

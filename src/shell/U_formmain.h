@@ -25,7 +25,7 @@ class QAction;
 class QFrame;
 class QKeyEvent;
 class QLabel;
-class QLockFile;
+class TKernelLock;
 class QMenu;
 class QMenuBar;
 class QProgressDialog;
@@ -222,6 +222,7 @@ private:
     void RunStartupHelper();
     void WaitForEarlierHelper();
     std::unique_ptr<QProgressDialog> NewStartupWait() const;
+    std::string ConfiguredLangPath() const;
     void SetupRun();
     void RunStartUp();
     void CloseLater();
@@ -247,7 +248,7 @@ private:
     std::vector<TCommand> popupCommands_;  // PMenuTree's items in their order
     bool shown_ = false;
     bool startupWorkEnded_ = true;
-    std::unique_ptr<QLockFile> copyLock_;
+    std::unique_ptr<TKernelLock> copyLock_;  // held while the program runs
     TShellServices* previousServices_;
     std::vector<TTreeNode*> nodes_;
 };

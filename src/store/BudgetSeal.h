@@ -10,10 +10,18 @@
 //
 // This program writes a seal only for a budget it trusts: one whose rows the gate judged at its
 // opening, or whose seal matched then. Its connection to the file then writes the seal anew each
-// time it closes, unless another connection committed changes meanwhile; a connection opened on
-// a trusted budget whose file no longer matches its seal ends the trust (and the seal) until the
-// next opening judges it again. A budget left open by a killed program keeps the seal of its
-// opening, which its changed file no longer matches.
+// time it closes, but only when that connection alone wrote the file meanwhile: the file at the
+// path is still the one it opened (by device and file number), no other connection committed
+// changes to it, and nothing outside SQLite wrote into it (TTablesHooks, platform/Database.h).
+// Otherwise, and when a connection opened on a trusted budget finds its file no longer matching
+// its seal, the trust (and the seal) ends until the next opening judges the file again. A tables
+// file that is a symbolic link is never sealed. A budget left open by a killed program keeps the
+// seal of its opening, which its changed file no longer matches.
+//
+// Beside the seals, each connection's opening records which file it holds, until it closes. A
+// record left by a program that ended with the file open, naming another file than the one now
+// at the path, with a log beside that: the log may hold pages written for that other file, and
+// the opening refuses the file rather than let SQLite copy them into it.
 #pragma once
 
 #include <string>

@@ -22,6 +22,20 @@ TObjectTree TObjectTree::OfOpenBudget() {
     return tree;
 }
 
+TObjectTree TObjectTree::AncestorsInOpenBudget(int id) {
+    TObjectTree tree;
+    if (id == 0) return tree;  // the root has no row
+    TBudgetTable objects(tbl::Objects);
+    for (int at = id, read = 0; at != 0 && read <= kMaxTreeDepth && !tree.nodes_.contains(at);
+         ++read) {
+        if (!objects.Locate(fld::ID, {at})) break;
+        const int parent = objects.FieldByName(fld::IDParent).AsInteger();
+        tree.Add(at, parent, objects.FieldByName(fld::Type).AsInteger());
+        at = parent;
+    }
+    return tree;
+}
+
 void TObjectTree::Add(int id, int parent, int type) {
     nodes_.emplace(id, TNode{parent, type});
     children_[parent].push_back(id);

@@ -16,6 +16,11 @@ public:
 
     // The open budget's Objects rows, read once, each parent's children in the order of Index01.
     static TObjectTree OfOpenBudget();
+    // Only the open budget's Objects rows of the object and its parents, found by ID one by one
+    // up to the root, and no further than the walks look (kMaxTreeDepth steps, a parent met
+    // again, an ID without a row): Depth and TakesNewObject of that object answer as over the
+    // whole tree, at the cost of the object's depth instead of the budget's size.
+    static TObjectTree AncestorsInOpenBudget(int id);
     // Adds an object under its parent (0: the budget's root), after the parent's other children.
     // Of two rows with one ID the first gives the object's parent and type.
     void Add(int id, int parent, int type);

@@ -334,7 +334,7 @@ std::optional<int> TAddKind<Content>::Apply(TStep& step) const {
     if (step.Row.IDObject == -1) {
         RefuseUnfitText(tbl::Objects, fld::Name, step.Row.NameObject);
         RefuseUnfitText(tbl::Objects, fld::Descript, parts->Descript);
-        if (!TObjectTree::OfOpenBudget().TakesNewObject(parts->IDParent))
+        if (!TObjectTree::AncestorsInOpenBudget(parts->IDParent).TakesNewObject(parts->IDParent))
             throw EUnfitValue(tbl::Objects, fld::IDParent);
     }
     const int id = step.Row.IDObject == -1 ? NextObjectId() : step.Row.IDObject;

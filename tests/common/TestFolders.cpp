@@ -31,7 +31,8 @@ std::string TestFolders::GeneratedUsersData() {
 TestFolders::TestFolders()
     : saved_{{"VEMLY_DATA_DIR", false, {}},
              {"VEMLY_USERS_DIR", false, {}},
-             {"VEMLY_TMP_DIR", false, {}}} {
+             {"VEMLY_TMP_DIR", false, {}},
+             {"XDG_RUNTIME_DIR", false, {}}} {
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern =
         (tmp != nullptr && *tmp != '\0' ? std::string(tmp) : std::string("/tmp")) +
@@ -40,8 +41,9 @@ TestFolders::TestFolders()
         throw std::runtime_error("Cannot make a test folder from " + pattern);
     root_ = pattern;
 
-    const std::string folders[3] = {root_ + "/appdata", root_ + "/documents", root_ + "/tmp"};
-    for (int i = 0; i < 3; ++i) {
+    const std::string folders[4] = {root_ + "/appdata", root_ + "/documents", root_ + "/tmp",
+                                    root_ + "/runtime"};
+    for (int i = 0; i < 4; ++i) {
         if (const char* value = std::getenv(saved_[i].name)) {
             saved_[i].set = true;
             saved_[i].value = value;
@@ -53,6 +55,7 @@ TestFolders::TestFolders()
     CopyFolder(GeneratedUsersData(), UsersDataPath());
     fs::create_directories(root_ + "/tmp");
     mkdir(TempPath().c_str(), S_IRWXU);
+    mkdir(folders[3].c_str(), S_IRWXU);
 }
 
 TestFolders::~TestFolders() {
@@ -76,6 +79,10 @@ std::string TestFolders::UsersDataPath() const {
 
 std::string TestFolders::TempPath() const {
     return root_ + "/tmp/VemlyTEMP-" + std::to_string(geteuid()) + "/";
+}
+
+std::string TestFolders::LockPath() const {
+    return root_ + "/runtime/";
 }
 
 std::string TestFolders::MakeBudget(const std::string& name) const {

@@ -6,7 +6,8 @@
 
 // Makes a new folder of its own (its name holds blanks, quotes and a non-ASCII letter, so that
 // every test also tries such paths) with the folders the program finds through the variables
-// VEMLY_DATA_DIR, VEMLY_USERS_DIR and VEMLY_TMP_DIR, and points the variables at them. The
+// VEMLY_DATA_DIR, VEMLY_USERS_DIR, VEMLY_TMP_DIR and XDG_RUNTIME_DIR (the lock files' folder),
+// and points the variables at them. The
 // destructor removes it all and puts the variables back. Throws std::runtime_error when the
 // folders cannot be made.
 class TestFolders {
@@ -23,8 +24,10 @@ public:
     std::string DataPath() const;
     // the users-data folder, holding the empty budget list and settings tables;
     std::string UsersDataPath() const;
-    // the temp folder "VemlyTEMP-<uid>" (made empty, for its user alone).
+    // the temp folder "VemlyTEMP-<uid>" (made empty, for its user alone);
     std::string TempPath() const;
+    // the desktop's runtime folder, which holds the lock files (made empty, for its user alone).
+    std::string LockPath() const;
 
     // A new budget folder copied from EmptyBases, in the users-data folder (no trailing "/").
     std::string MakeBudget(const std::string& name = "Budget") const;
@@ -40,5 +43,5 @@ private:
         bool set;
         std::string value;
     };
-    TSaved saved_[3];
+    TSaved saved_[4];
 };

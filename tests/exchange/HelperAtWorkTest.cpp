@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <QApplication>
-#include <QLockFile>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTimer>
@@ -31,6 +30,7 @@
 #include "exchange/RestartRequests.h"
 #include "exchange/U_dosprocesstomemo.h"
 #include "exchange/Uimportexport.h"
+#include "platform/KernelLock.h"
 #include "shell/MainWindowFixture.h"
 #include "store/Usettings.h"
 
@@ -134,6 +134,28 @@ protected:
         watch.start();
     }
 
+    // The program as it runs its helper, killed once the helper's archiver works: the program
+    // held its lock and was the helper's parent; the helper is left in the program's process
+    // group, which the caller ends whatever happens.
+    pid_t KillProgramOfWorkingHelper() {
+        const pid_t program = fork();
+        if (program == 0) {
+            setpgid(0, 0);
+            TKernelLock lock(folders.LockPath() + kLockFileName);
+            if (lock.TryLock() != TLockTry::Taken) _exit(1);
+            if (fork() == 0) {
+                execl(VEMLY_VLSTARTUP, VEMLY_VLSTARTUP, static_cast<char*>(nullptr));
+                _exit(127);
+            }
+            for (;;) pause();
+        }
+        const std::optional<std::string> begun = said.NextLine();
+        kill(program, SIGKILL);
+        waitpid(program, nullptr, 0);
+        EXPECT_TRUE(begun && begun->starts_with("begin ")) << begun.value_or("nothing said");
+        return program;
+    }
+
     // The backups in the backup folder, partial archives included.
     std::set<std::string> Backups() const {
         std::set<std::string> names;
@@ -193,24 +215,8 @@ protected:
 // which finishes, and runs no second helper beside it: no two archivers ever work at once, and
 // the work is done once, without a failure (a helper's failure box would hold the start).
 TEST_P(HelperAtWork, AStartWaitsForTheHelperOfAKilledProgram) {
-    const pid_t program = fork();
-    if (program == 0) {
-        // The program as it runs its helper: holding its lock, the helper's parent, in a process
-        // group with it that the test ends whatever happens.
-        setpgid(0, 0);
-        QLockFile lock(QString::fromStdString(folders.UsersDataPath() + kLockFileName));
-        if (!lock.tryLock(0)) _exit(1);
-        if (fork() == 0) {
-            execl(VEMLY_VLSTARTUP, VEMLY_VLSTARTUP, static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        for (;;) pause();
-    }
-    const std::optional<std::string> begun = said.NextLine();
-    kill(program, SIGKILL);
-    waitpid(program, nullptr, 0);
-    const TGroupEnd helper{program};
-    ASSERT_TRUE(begun && begun->starts_with("begin ")) << begun.value_or("nothing said");
+    const TGroupEnd helper{KillProgramOfWorkingHelper()};
+    ASSERT_FALSE(HasFailure());
 
     OnWaitWindow([this](QProgressDialog&) { OpenGate(); });
     Start();
@@ -257,6 +263,44 @@ TEST_P(HelperAtWork, StopEndsTheHelperWithItsArchiver) {
     window.reset();
     Start();
     EXPECT_TRUE(messages.Texts().empty());
+    ExpectDone();
+}
+
+// The Stop of the wait for the helper of a killed program ends that helper with its archiver,
+// which waits at a gate that nothing else opens (the gate is moved aside, so that later
+// archivers pass); the start goes on and its own helper does the work, once.
+TEST_P(HelperAtWork, StopEndsTheHelperOfAKilledProgram) {
+    const TGroupEnd group{KillProgramOfWorkingHelper()};
+    ASSERT_FALSE(HasFailure());
+    const std::string aside = gate + ".aside";
+    QTimer stopper;
+    const auto stoppedAt = std::make_shared<std::optional<std::chrono::steady_clock::time_point>>();
+    QObject::connect(&stopper, &QTimer::timeout, &stopper, [this, aside, stoppedAt] {
+        auto* wait = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+        if (wait == nullptr || !wait->isVisible()) return;
+        if (!*stoppedAt) {
+            *stoppedAt = std::chrono::steady_clock::now();
+            fs::rename(gate, aside);
+            wait->findChild<QPushButton*>()->click();
+        } else if (std::chrono::steady_clock::now() - **stoppedAt > std::chrono::minutes(2) &&
+                   fs::exists(aside)) {
+            // Only where Stop did not end the helper: its archiver goes on, and the test ends.
+            ADD_FAILURE() << "Stop did not end the helper";
+            const int writer = open(aside.c_str(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0) {
+                (void)!write(writer, "go\n", 3);
+                close(writer);
+            }
+            fs::remove(aside);
+        }
+    });
+    stopper.start(20);
+    Start();
+    stopper.stop();
+    EXPECT_TRUE(*stoppedAt) << "the start did not wait for the helper at work";
+    EXPECT_FALSE(window->State().FatalClose);
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    window.reset();
     ExpectDone();
 }
 

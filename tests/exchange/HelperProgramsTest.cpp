@@ -9,7 +9,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <QLockFile>
 #include <QProcess>
 #include <algorithm>
 #include <chrono>
@@ -28,6 +27,7 @@
 #include "exchange/ExchangeFixture.h"
 #include "exchange/RestartRequests.h"
 #include "exchange/StartupHelper.h"
+#include "platform/KernelLock.h"
 #include "store/Usettings.h"
 
 namespace fs = std::filesystem;
@@ -80,8 +80,8 @@ public:
         if (pid_ == 0) {
             close(ready[0]);
             close(end[1]);
-            QLockFile lock(QString::fromStdString(lockPath));
-            char byte = lock.tryLock(0) ? 1 : 0;
+            TKernelLock lock(lockPath);
+            char byte = lock.TryLock() == TLockTry::Taken ? 1 : 0;
             (void)!write(ready[1], &byte, 1);
             (void)!read(end[0], &byte, 1);
             _exit(0);
@@ -164,9 +164,11 @@ TEST_F(HelperPrograms, StartupHelperTouchesNothingWhileAnotherCopyRuns) {
     WriteFile(later, "the running copy's recent work");
     WriteRestartRequest(kRequestRecovery, budget, archive);
     {
-        OtherCopy other(folders.UsersDataPath() + kLockFileName);
+        OtherCopy other(folders.LockPath() + kLockFileName);
         ASSERT_TRUE(other.Locked());
-        EXPECT_EQ(Run(VEMLY_VLSTARTUP), 2);
+        std::string output;
+        EXPECT_EQ(Run(VEMLY_VLSTARTUP, &output), kStartupRefused);
+        EXPECT_TRUE(output.starts_with(std::string(kRefusalWord) + "\nVemly runs")) << output;
         EXPECT_TRUE(fs::exists(later));
         EXPECT_EQ(GetSettingInt("Startup", -1), kRequestRecovery);
         EXPECT_FALSE(fs::exists(folders.UsersDataPath() + "BACKUP"));
@@ -229,8 +231,8 @@ TEST_F(HelperPrograms, RestartHelperWaitsForTheOldProcessThenStartsTheProgram) {
 }
 
 TEST_F(HelperPrograms, RestartHelperWaitsForTheLockThenStartsTheProgram) {
-    QLockFile running(QString::fromStdString(folders.UsersDataPath() + kLockFileName));
-    ASSERT_TRUE(running.lock());
+    auto running = std::make_unique<TKernelLock>(folders.LockPath() + kLockFileName);
+    ASSERT_EQ(running->TryLock(), TLockTry::Taken);
     TInheritedPipe said;
     FakeProgram(said);
     QProcess helper;
@@ -238,7 +240,7 @@ TEST_F(HelperPrograms, RestartHelperWaitsForTheLockThenStartsTheProgram) {
     helper.start();
     EXPECT_FALSE(helper.waitForFinished(300)) << "it waits while the program runs";
     EXPECT_TRUE(said.NothingSaid());
-    running.unlock();
+    running.reset();
     EXPECT_EQ(said.ReadToEnd(), "started\n");
     ASSERT_TRUE(helper.waitForFinished(60'000));
     EXPECT_EQ(helper.exitCode(), 0);

@@ -1,10 +1,12 @@
 // A tables file runs no code: the settings of every connection, and the schema check that
-// refuses a file holding a trigger or a view.
+// refuses a file holding a trigger or a view. A connection writes only into the file it opened:
+// a link in the place of the file is refused, and a file replaced while open is written no more.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 
@@ -43,6 +45,11 @@ std::string FileBytes(const std::string& path) {
     std::ostringstream bytes;
     bytes << in.rdbuf();
     return bytes.str();
+}
+
+// The file's bytes, told apart by their hash (a failure prints no file).
+std::size_t Digest(const std::string& path) {
+    return std::hash<std::string>{}(FileBytes(path));
 }
 
 }  // namespace
@@ -169,4 +176,109 @@ TEST(TablesFileSchema, CodeInTheFileRefusesItAndExtraTablesAreLeftAlone) {
         const TConnection db = OpenRaw(file);
         EXPECT_EQ(Count(db.get(), "Marker"), 0);
     }
+}
+
+// A tables file that is a symbolic link is refused before SQLite opens it, whatever it reaches:
+// what a link reaches can change behind the program. The file it reaches keeps its bytes.
+TEST(TablesFileIdentity, ALinkInThePlaceOfTheTablesFileIsRefused) {
+    ItemsTable items;
+    items.Add(1, 45000, "a");
+    const std::string file = items.Folder() + "/tables.sqlite";
+    const std::string elsewhere = items.folders.Root() + "/elsewhere.sqlite";
+    fs::rename(file, elsewhere);
+    fs::create_symlink(elsewhere, file);
+    const std::size_t bytes = Digest(elsewhere);
+    TTable table;
+    items.Configure(table);
+    try {
+        table.Open();
+        ADD_FAILURE() << "opened";
+    } catch (const EDatabaseError& error) {
+        EXPECT_EQ(error.File(), file);
+        EXPECT_EQ(std::string(error.what()),
+                  "The tables file is a symbolic link, not a file of the folder's own: " + file);
+    }
+    EXPECT_THROW(TTransactionScope{items.Folder()}, EDatabaseError);
+    EXPECT_EQ(TDatabase::Find(items.Folder()), nullptr);
+    EXPECT_EQ(Digest(elsewhere), bytes);
+}
+
+// Another program renames a file over the tables file while a connection holds it, and SQLite
+// itself (a connection of another program) has committed a row to the old file that is still in
+// the log beside it. Every way the connection writes (a transaction, a row posted alone, a read
+// scope, writing the log out) then refuses, naming the file, and writes into neither file; its
+// close leaves no log beside the new file, so that the next opening reads the new file alone,
+// with none of the old file's pages mixed in.
+TEST(TablesFileIdentity, AFileReplacedWhileOpenIsWrittenNoMoreAndItsLogGoesAtTheClose) {
+    ItemsTable items;
+    items.Add(1, 45000, "old");
+    const std::string file = items.Folder() + "/tables.sqlite";
+    const std::string replacement = items.folders.Root() + "/replacement.sqlite";
+    TTable table;
+    items.Configure(table);
+    table.Open();
+    fs::copy_file(file, replacement);
+    {
+        const TConnection db = OpenRaw(replacement);
+        ASSERT_EQ(Exec(db.get(), "UPDATE Items SET Name = 'new'"), SQLITE_OK);
+    }
+    // The other program's row stays in the log, as a program killed with the file open leaves
+    // it.
+    const TConnection other = OpenRaw(file);
+    ASSERT_EQ(sqlite3_db_config(other.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(Exec(other.get(),
+                   "INSERT INTO Items (Grp, Day, Name, At) VALUES (9, 45000, 'in "
+                   "the log', 0)"),
+              SQLITE_OK);
+    ASSERT_FALSE(FileBytes(file + "-wal").empty());
+    fs::create_hard_link(file, items.folders.Root() + "/held.sqlite");  // the old file, kept
+    fs::rename(replacement, file);
+    const std::size_t bytes = Digest(file);
+    const std::size_t held = Digest(items.folders.Root() + "/held.sqlite");
+    const std::size_t log = Digest(file + "-wal");
+
+    const struct {
+        const char* what;
+        std::function<void()> write;
+    } writes[] = {
+        {"a transaction",
+         [&] {
+             TTransactionScope scope(items.Folder());
+             items.Add(2, 45001, "b");
+             scope.Commit();
+         }},
+        {"a row posted alone",
+         [&] {
+             table.Append();
+             table.FieldByName("Grp").SetAsInteger(3);
+             table.FieldByName("Name").SetAsString("c");
+             table.Post();
+         }},
+        {"a read scope", [&] { TReadScope snapshot(items.Folder()); }},
+        {"the log written out", [&] { CheckpointTables(items.Folder()); }},
+    };
+    for (const auto& write : writes) {
+        SCOPED_TRACE(write.what);
+        try {
+            write.write();
+            ADD_FAILURE() << "written";
+        } catch (const ETablesReplaced& error) {
+            EXPECT_EQ(error.File(), file);
+            EXPECT_NE(std::string(error.what()).find("replaced the tables file"), std::string::npos)
+                << error.what();
+        }
+        if (table.State() != TDataSetState::Browse) table.Cancel();
+        EXPECT_EQ(Digest(file), bytes);
+        EXPECT_EQ(Digest(items.folders.Root() + "/held.sqlite"), held);
+        EXPECT_EQ(Digest(file + "-wal"), log);
+    }
+
+    table.Close();
+    EXPECT_FALSE(fs::exists(file + "-wal"));
+    EXPECT_FALSE(fs::exists(file + "-shm"));
+    table.Open();
+    EXPECT_EQ(Names(table), std::vector<std::string>{"new"});
+    table.Close();
+    EXPECT_EQ(Digest(file), bytes);
 }

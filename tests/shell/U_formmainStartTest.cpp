@@ -1,7 +1,10 @@
 // The program's start and stop: folders, first start, start-up checks, the start-up helper,
 // the single copy, the setup run, the restart helper and the main window's texts.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,7 +12,6 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QLabel>
-#include <QLockFile>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
@@ -29,9 +31,12 @@
 #include "common/CraftedTables.h"
 #include "common/FakeShellServices.h"
 #include "common/InheritedPipe.h"
+#include "common/ScopedEnv.h"
 #include "platform/IniFile.h"
+#include "platform/KernelLock.h"
 #include "platform/Locale.h"
 #include "platform/Text.h"
+#include "shell/MainState.h"
 #include "store/Usettings.h"
 
 namespace fs = std::filesystem;
@@ -70,6 +75,7 @@ TEST_F(StartTest, FoldersFollowTheUsersSpecialFolders) {
     EXPECT_EQ(main.State().DataPath, folders.DataPath());
     EXPECT_EQ(main.State().UsersDataPath, folders.UsersDataPath());
     EXPECT_EQ(main.State().TempPath, folders.TempPath());
+    EXPECT_EQ(main.State().LockPath, folders.LockPath());
     EXPECT_EQ(main.State().TemplatesPath, folders.DataPath() + "Templates/");
     EXPECT_EQ(main.State().ExportPath, folders.Root() + "/documents/VemlyExport");
     EXPECT_EQ(main.State().BackupPath, folders.UsersDataPath() + "BACKUP");
@@ -81,6 +87,54 @@ TEST_F(StartTest, FoldersFollowTheUsersSpecialFolders) {
     EXPECT_FALSE(main.State().FatalClose);
     EXPECT_TRUE(main.isVisible());
     EXPECT_TRUE(messages.Calls().empty());
+}
+
+// The locks live in the desktop's runtime folder of the session when it is this user's alone,
+// else in a folder of their own beside the temp folder (which the program empties).
+TEST_F(StartTest, TheLocksLiveInTheSessionsRuntimeFolder) {
+    const std::string runtime = folders.Root() + "/session";
+    const std::string fallback =
+        folders.Root() + "/tmp/VemlyLocks-" + std::to_string(geteuid()) + "/";
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;
+        std::optional<std::string> variable;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"private",
+         [&] {
+             fs::create_directory(runtime);
+             fs::permissions(runtime, fs::perms::owner_all);
+         },
+         runtime, runtime + "/"},
+        {"unset", [] {}, std::nullopt, fallback},
+        {"relative", [] {}, "session", fallback},
+        {"missing", [] {}, runtime + "/missing", fallback},
+        {"open to others",
+         [&] {
+             fs::create_directory(runtime);
+             fs::permissions(runtime, fs::perms::all);
+         },
+         runtime, fallback},
+        {"a link",
+         [&] {
+             fs::create_directory(runtime + "-real");
+             fs::permissions(runtime + "-real", fs::perms::owner_all);
+             fs::create_directory_symlink(runtime + "-real", runtime);
+         },
+         runtime, fallback},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(runtime);
+        fs::remove_all(runtime + "-real");
+        c.prepare();
+        const ScopedEnv variable("XDG_RUNTIME_DIR", c.variable);
+        TMainState state;
+        SetProgramFolders(state);
+        EXPECT_EQ(state.LockPath, c.expected);
+    }
 }
 
 // The temp folder lies in a folder that every user shares: the program makes one for its user
@@ -358,6 +412,66 @@ TEST_F(StartTest, AHelperThatLastsShowsTheWaitWithAStop) {
     }
 }
 
+// Once the helper says that its message box shows, the wait window goes out of its way: a
+// helper that shows the wait (it lasts) and then its box finds the wait hidden while the box
+// is up, and it stays hidden until the helper has ended.
+TEST_F(StartTest, TheWaitNeverCoversTheHelpersBox) {
+    const std::string shown = folders.Root() + "/wait shown", boxed = folders.Root() + "/box up";
+    ASSERT_EQ(mkfifo(shown.c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo(boxed.c_str(), 0600), 0);
+    WriteHelper("VLStartup", "read line < " + ShellWord(shown) + "; echo box; read line < " +
+                                 ShellWord(boxed) + "; exit 1");
+    {
+        FakeShellServices settings(folders.UsersDataPath());
+        SetSettingInt("Startup", 20);
+    }
+    struct TSeen {
+        bool shown = false, hidden = false, shownAgain = false;
+        std::chrono::steady_clock::time_point since;
+    };
+    const auto seen = std::make_shared<TSeen>();
+    const auto go = [](const std::string& gate) {
+        const int writer = open(gate.c_str(), O_WRONLY);
+        if (writer >= 0) {
+            (void)!write(writer, "go\n", 3);
+            close(writer);
+        }
+    };
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, &look, [seen, go, shown, boxed] {
+        const QProgressDialog* wait = nullptr;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget->objectName() == QStringLiteral("StartupWait"))
+                wait = qobject_cast<QProgressDialog*>(widget);
+        const bool visible = wait != nullptr && wait->isVisible();
+        if (!seen->shown) {
+            if (!visible) return;
+            seen->shown = true;
+            seen->since = std::chrono::steady_clock::now();
+            go(shown);  // the helper shows its box now
+        } else if (!seen->hidden) {
+            if (!visible) {
+                seen->hidden = true;
+                go(boxed);  // the box answered: the helper ends
+            } else if (std::chrono::steady_clock::now() - seen->since > std::chrono::minutes(2)) {
+                ADD_FAILURE() << "the wait stayed over the box";
+                seen->hidden = true;
+                go(boxed);
+            }
+        } else {
+            seen->shownAgain = seen->shownAgain || visible;
+        }
+    });
+    look.start(20);
+    const TfMain& main = Start();
+    look.stop();
+    EXPECT_TRUE(seen->shown);
+    EXPECT_TRUE(seen->hidden);
+    EXPECT_FALSE(seen->shownAgain);
+    EXPECT_FALSE(main.State().FatalClose);
+    EXPECT_TRUE(messages.Calls().empty());
+}
+
 // Clicks the Stop of the start's wait window once its bar shows `value` of `maximum`, whether it
 // did so when the window showed or does so later.
 class TStopAtProgress : public QObject {
@@ -436,8 +550,8 @@ TEST_F(StartTest, ASecondCopyEndsSilently) {
     EXPECT_TRUE(messages.Calls().empty());
     EXPECT_TRUE(first.isVisible());
     // The second copy left the first one's lock in place.
-    QLockFile lock(ToQString(folders.UsersDataPath() + "vemly.lock"));
-    EXPECT_FALSE(lock.tryLock(0));
+    TKernelLock lock(folders.LockPath() + "vemly.lock");
+    EXPECT_EQ(lock.TryLock(), TLockTry::Held);
 
     window.reset();
     EXPECT_FALSE(Start().State().FatalClose);
@@ -473,13 +587,12 @@ TEST_F(StartTest, ASecondStartWithAPendingRequestRunsNoHelper) {
 }
 
 TEST_F(StartTest, TheLockOfACrashedCopyDoesNotBlock) {
-    const std::string lockPath = folders.UsersDataPath() + "vemly.lock";
+    const std::string lockPath = folders.LockPath() + "vemly.lock";
     const pid_t child = fork();
     if (child == 0) {
         // A copy that takes the lock and dies without giving it up.
-        QLockFile lock(ToQString(lockPath));
-        lock.tryLock(0);
-        _exit(0);
+        TKernelLock lock(lockPath);
+        _exit(lock.TryLock() == TLockTry::Taken ? 0 : 1);
     }
     int status = 0;
     waitpid(child, &status, 0);
@@ -488,6 +601,46 @@ TEST_F(StartTest, TheLockOfACrashedCopyDoesNotBlock) {
     const TfMain& main = Start();
     EXPECT_FALSE(main.State().FatalClose);
     EXPECT_TRUE(main.isVisible());
+}
+
+// A process that is not the user's start-up helper holds the helper's lock: the start waits,
+// and its Stop ends the start, naming the lock, instead of signalling that process.
+TEST_F(StartTest, StopOfTheWaitSignalsNoProcessButTheHelper) {
+    const std::string lockPath = folders.LockPath() + "vemly-startup.lock";
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t holder = fork();
+    if (holder == 0) {
+        TKernelLock lock(lockPath);
+        const char taken = lock.TryLock() == TLockTry::Taken ? 1 : 0;
+        (void)!write(ready[1], &taken, 1);
+        for (;;) pause();
+    }
+    char taken = 0;
+    ASSERT_EQ(read(ready[0], &taken, 1), 1);
+    close(ready[0]);
+    close(ready[1]);
+    ASSERT_EQ(taken, 1);
+    const auto stops = std::make_shared<int>(0);
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, &look, [stops] {
+        auto* wait = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+        if (wait == nullptr || !wait->isVisible()) return;
+        ++*stops;
+        wait->findChild<QPushButton*>()->click();
+    });
+    look.start(20);
+    const TfMain& main = Start();
+    look.stop();
+    EXPECT_EQ(*stops, 1);
+    EXPECT_TRUE(main.State().FatalClose);
+    EXPECT_FALSE(main.isVisible());
+    ASSERT_EQ(messages.Calls().size(), 1u);
+    EXPECT_NE(messages.Calls()[0].Text.find(lockPath), std::string::npos)
+        << messages.Calls()[0].Text;
+    EXPECT_EQ(waitpid(holder, nullptr, WNOHANG), 0) << "the holder was ended";
+    kill(holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
 }
 
 TEST_F(StartTest, SetupRunConfiguresAndCloses) {
@@ -597,10 +750,10 @@ TEST_F(StartTest, RestartHelperStartsInTheProgramsPlace) {
     arguments >> count >> pid;
     EXPECT_EQ(count, 1);
     EXPECT_EQ(pid, QCoreApplication::applicationPid());
-    QLockFile lock(ToQString(folders.UsersDataPath() + "vemly.lock"));
-    EXPECT_FALSE(lock.tryLock(0));
+    TKernelLock lock(folders.LockPath() + "vemly.lock");
+    EXPECT_EQ(lock.TryLock(), TLockTry::Held);
     window.reset();
-    EXPECT_TRUE(lock.tryLock(0));
+    EXPECT_EQ(lock.TryLock(), TLockTry::Taken);
 }
 
 TEST_F(StartTest, MissingRestartHelperStillEndsTheProgram) {

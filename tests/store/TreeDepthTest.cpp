@@ -149,6 +149,15 @@ TEST_F(TreeDepthTest, ChainsDeeperThanTheBoundAndLoopsEndEveryWalk) {
     EXPECT_EQ(tree.Branch(kDeep).size(), static_cast<size_t>(kDeepLength));
     EXPECT_EQ(tree.Branch(9000).size(), 2u);
     EXPECT_EQ(tree.Branch(9002).size(), 1u);
+    // The object's parents alone answer as the whole tree does.
+    for (const int id : {ChainLevel(kDeep, kMaxTreeDepth - 1), ChainLevel(kDeep, kMaxTreeDepth),
+                         ChainLevel(kDeep, kMaxTreeDepth + 1), ChainLevel(kDeep, kDeepLength),
+                         9000, 9002, kNotes, kInner, 777}) {
+        SCOPED_TRACE(id);
+        const TObjectTree ancestors = TObjectTree::AncestorsInOpenBudget(id);
+        EXPECT_EQ(ancestors.Depth(id), tree.Depth(id));
+        EXPECT_EQ(ancestors.TakesNewObject(id), tree.TakesNewObject(id));
+    }
 
     for (const auto& [id, parent] :
          {std::pair{kDeep, ChainLevel(kDeep, kDeepLength)},

@@ -1,0 +1,63 @@
+// Lock files held by the kernel: a lock dies with the process that holds it (a crash, a power
+// cut), whatever its file holds, and the kernel names the process that holds it.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+// What a try to take a lock found.
+enum class TLockTry {
+    Taken,    // this object holds the lock now
+    Held,     // a live process holds it (another object of this process included)
+    Refused,  // the name cannot hold a lock: TKernelLock::Refusal says why
+};
+
+// An exclusive flock on the file at a path, taken without waiting. The file is opened without
+// following a link and without blocking on a pipe (O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, so that
+// no program started later inherits the lock). Its contents are information only (the holder's
+// process number, for people): an empty or garbage file is as good a lock file as any, and
+// nothing reads it. Two objects on one path exclude each other even within one process.
+class TKernelLock {
+public:
+    // The lock of the file at `path`, not yet taken. A non-empty `refusal` makes a lock that
+    // every try refuses for that reason (its folder cannot be used).
+    explicit TKernelLock(std::string path, std::string refusal = {});
+    // Gives the lock up.
+    ~TKernelLock();
+    TKernelLock(const TKernelLock&) = delete;
+    TKernelLock& operator=(const TKernelLock&) = delete;
+
+    // Takes the lock; Taken also when this object holds it already. An entry at the name that
+    // is no regular file of this user with one name (a link, a dangling link, a pipe, a socket,
+    // a device, an empty folder, a hard link to another file) is removed, and a new file made in
+    // its place. Refused when the name cannot hold a lock: an entry there that cannot be removed
+    // (a folder that is not empty, say) or a folder that cannot be written.
+    TLockTry TryLock();
+    bool IsLocked() const { return locked_; }
+    const std::string& Path() const { return path_; }
+    // After a refusal: the path and why, in one line.
+    const std::string& Refusal() const { return refusal_; }
+
+    // The process that holds the lock now, as the kernel's lock table (/proc/locks) names it; 0
+    // when the lock is free, no lock file is open, or the holder cannot be known.
+    pid_t Holder() const;
+
+private:
+    // Removes the entry at the name, which is no lock file of this user; false with the refusal
+    // set when it cannot be.
+    bool RemoveEntry();
+    void Close();
+
+    std::string path_;
+    std::string refusal_;
+    const bool folderRefused_;
+    int fd_ = -1;
+    bool locked_ = false;
+};
+
+// Sends the signal to the process that holds `lock` now, only when it is a process of this user
+// that runs the program file `executable` (/proc/<pid>/exe, compared as canonical paths). The
+// process is held by a pidfd while it is checked, so that a process number reused meanwhile
+// gets nothing. True when the signal was sent.
+bool SignalLockHolder(const TKernelLock& lock, const std::string& executable, int signal);
