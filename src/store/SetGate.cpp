@@ -327,14 +327,15 @@ std::string RefusalText(const std::string& folder, const TSetVerdict& verdict,
 
 }  // namespace
 
-void JudgeBudgetFolder(const std::string& folder, const std::string& langPath, TGateWatch* watch) {
+bool JudgeBudgetFolder(const std::string& folder, const std::string& langPath, TGateWatch* watch) {
     // The structure first, as every opening of a tables file judges it.
     { const TReadScope structure(folder); }
     const std::string file = (fs::path(folder) / kTablesFileName).string();
     const TReadConnection db(file);
     const TSetToJudge set{db.Handle(), file, TSetKind::Budget, fs::path(folder), 0, watch};
     static constexpr gate::TLevel kFolders[] = {JudgeBudgetFiles};
-    const TSetVerdict verdict =
-        BudgetSealHolds(folder) ? gate::RunLevels(set, kFolders) : JudgeSet(set);
+    const bool sealed = BudgetSealHolds(folder);
+    const TSetVerdict verdict = sealed ? gate::RunLevels(set, kFolders) : JudgeSet(set);
     if (!verdict) throw EBudgetRefused(folder, verdict, RefusalText(folder, verdict, langPath));
+    return !sealed;
 }

@@ -123,5 +123,7 @@ private:
 // it. The rows are judged only when the folder's tables file is not as this program left it
 // (BudgetSeal.h); its folders and pending file work always. Throws EBudgetRefused with the
 // texts of the language folder `langPath`, a stopped check included (nothing was changed).
-void JudgeBudgetFolder(const std::string& folder, const std::string& langPath,
+// Gives whether the rows were judged: the seal did not vouch for them, so that what they hold
+// of marks (the derived pay data's) may come from a file this program never wrote.
+bool JudgeBudgetFolder(const std::string& folder, const std::string& langPath,
                        TGateWatch* watch = nullptr);

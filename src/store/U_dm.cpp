@@ -81,10 +81,14 @@ std::string TDM::OpenBudget(const std::string& folder) {
     // The wait of the check, with its Stop, lives as long as the check.
     const bool shell = ShellServicesInstalled();
     const std::string langPath = shell ? ShellServices().LangPath() : "";
-    JudgeBudgetFolder(folder, langPath,
-                      shell ? ShellServices().BudgetCheckWait(folder).get() : nullptr);
+    const bool judged = JudgeBudgetFolder(
+        folder, langPath, shell ? ShellServices().BudgetCheckWait(folder).get() : nullptr);
     TrustBudget(folder);
     AddEntriesAddedLater(folder);
+    // Tables the seal did not vouch for (copied, synced, restored, or left by a crash) may hold
+    // a mark that no run of this program wrote beside their charges: the next change runs
+    // every pay instead of trusting it.
+    if (judged) ForgetRecalcEnd(folder);
     ResetStaleMarks(folder);
     const std::string dropped =
         DroppedFileWorkText(folder, FinishCommittedFileWork(folder), langPath);

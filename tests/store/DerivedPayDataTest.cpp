@@ -3,6 +3,7 @@
 // recalculation of every pay makes it.
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -424,4 +425,40 @@ TEST(MovedEnd, ABudgetWithoutTheMarkHasEveryPayRecalculatedAndMarked) {
     RunFromTheBeginning();
     budget.Close();
     EXPECT_EQ(DumpWithoutJournal(older), DumpWithoutJournal(full));
+}
+
+// Tables that the seal does not vouch for (a copied folder, say) hold a mark that no run of this
+// program wrote beside their charges: here one naming a day ahead of every charge. Their opening
+// forgets it, so that the next change, a payment 40 days ahead, recalculates every pay from the
+// beginning as a budget without the mark has it. Tables this program alone wrote keep it.
+TEST(MovedEnd, AMarkInTablesTheGateJudgedIsForgottenAtTheOpening) {
+    TRegisteredKinds<> kinds;
+    kinds.Register(std::make_unique<TPayEventAddKind>(kPayAddPayment));
+    const TDateTime far = Today() + 40;
+    TestFolders folders;
+    const std::string copied = folders.MakeBudget("copied"), full = folders.MakeBudget("full");
+    TReopenedBudget budget(folders);
+    const auto open = [&](const std::string& folder) {
+        budget.Open(folder);
+        budget.Shell().state.BudgetState = 0;
+    };
+    open(copied);
+    FillTwoPays();
+    const std::optional<TDateTime> end = ReadLastRecalcDate();
+    ASSERT_NE(end, std::nullopt);
+    budget.Close();
+    open(copied);
+    EXPECT_EQ(ReadLastRecalcDate(), end);
+    budget.Close();
+    crafted::Run(copied, "UPDATE RecalcEnd SET Day = " + std::to_string(int(far)));
+    open(copied);
+    EXPECT_EQ(ReadLastRecalcDate(), std::nullopt);
+    ASSERT_GT(Pay(kRent, far, "70"), 0);
+    EXPECT_EQ(ReadLastRecalcDate(), far);
+    budget.Close();
+    CopyBudgetFolder(copied, full);
+    open(full);
+    RunFromTheBeginning();
+    budget.Close();
+    EXPECT_EQ(DumpWithoutJournal(copied), DumpWithoutJournal(full));
 }
