@@ -160,8 +160,9 @@ void WriteLastRecalcDate(TDateTime date);
 // that day and none lies later. ("lr" of an older VLBudget.ini is no such mark: it was written
 // beside the store, not with it.)
 std::optional<TDateTime> ReadLastRecalcDate();
-// Deletes the mark of the tables in the folder; nothing when they lack its table (tables made
-// before it existed). In the store transaction that is open, if any.
+// Deletes the mark of the tables in the folder; nothing when they hold none or lack its table
+// (tables made before it existed), and then writes nothing. In the store transaction that is
+// open, if any.
 void ForgetRecalcEnd(const std::string& folder);
 
 // The log of a run (the recalculation dialog's memo): cleared at the start, one line per entry.

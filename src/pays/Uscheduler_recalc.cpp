@@ -261,7 +261,8 @@ void ForgetRecalcEnd(const std::string& folder) {
     } catch (const ETableMissing&) {
         return;  // tables made before the mark existed hold none
     }
-    end.DeleteAll();
+    // Tables without a mark are not written: their seal and stamp stay as they are.
+    if (!end.Eof()) end.DeleteAll();
 }
 
 TDateTime RecalcLastDay(TDateTime to, const TPayScope& pays) {

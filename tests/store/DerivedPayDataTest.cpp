@@ -18,6 +18,7 @@
 #include "common/SourceDatum.h"
 #include "pays/Uscheduler.h"
 #include "platform/IniFile.h"
+#include "store/BudgetSeal.h"
 #include "store/TransBlockRows.h"
 #include "store/TransKindContent.h"
 #include "store/TransKindPay.h"
@@ -456,6 +457,7 @@ TEST(MovedEnd, AMarkInTablesTheGateJudgedIsForgottenAtTheOpening) {
     ASSERT_GT(Pay(kRent, far, "70"), 0);
     EXPECT_EQ(ReadLastRecalcDate(), far);
     budget.Close();
+    EXPECT_TRUE(BudgetSealHolds(copied));
     CopyBudgetFolder(copied, full);
     open(full);
     RunFromTheBeginning();

@@ -755,6 +755,9 @@ TEST_F(PayChangeTest, AProcessKilledDuringAStepLeavesThePayAsBeforeTheStep) {
         if (undo) {
             ASSERT_EQ(ApplyTransaction(nTrans), kPay);
         }
+        // The child's opening judges the tables, which this process wrote after their seal,
+        // and so forgets the derived pay data's mark: that is no part of the step.
+        ForgetRecalcEnd(budget);
         const std::string before = Dump();
         const std::string status = undo ? "APPLY" : "ACT";
         dm.FlushAndCloseTables();
