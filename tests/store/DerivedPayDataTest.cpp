@@ -397,70 +397,61 @@ TEST(MovedEndKilled, TheNextChangeAfterAKillOfTheStepOrItsUndoLeavesEveryRowAsAF
     }
 }
 
-// A budget made before its tables kept the mark (its "lr" in VLBudget.ini, here one that a kill
-// left ahead of the tables) gets the mark's table, empty, at its opening; its next change, a
-// payment 40 days ahead, recalculates every pay from the beginning and writes the mark.
-TEST(MovedEnd, ABudgetWithoutTheMarkHasEveryPayRecalculatedAndMarked) {
+// A mark in doubt, then a payment 40 days ahead: the opening leaves no mark, so that the payment
+// recalculates every pay from the beginning and writes the mark, and every row comes out as a
+// full run makes it. A budget made before its tables kept the mark (its "lr" in VLBudget.ini,
+// here one that a kill left ahead of the tables) gets the mark's table, empty, at its opening.
+// Tables that the seal does not vouch for (a copied folder, say) may hold a mark that no run of
+// this program wrote beside their charges, here one naming a day ahead of every charge: their
+// opening forgets it. Tables this program alone wrote keep their mark, and their seal after the
+// change.
+TEST(MovedEnd, AMarkInDoubtIsNotTrustedAndTheNextChangeRecalculatesEveryPay) {
     TRegisteredKinds<> kinds;
     kinds.Register(std::make_unique<TPayEventAddKind>(kPayAddPayment));
     const TDateTime far = Today() + 40;
-    TestFolders folders;
-    const std::string older = folders.MakeBudget("older"), full = folders.MakeBudget("full");
-    TReopenedBudget budget(folders);
-    const auto open = [&](const std::string& folder) {
-        budget.Open(folder);
-        budget.Shell().state.BudgetState = 0;
+    const struct {
+        const char* what;
+        std::function<void(const std::string& folder)> doubt;
+    } cases[] = {
+        {"a budget made before the mark's table",
+         [far](const std::string& folder) {
+             crafted::Run(folder, "DROP TABLE RecalcEnd");
+             TIniFile(folder + "/VLBudget.ini")
+                 .WriteString("VLBudget", "lr", std::to_string(int(far)));
+         }},
+        {"tables the gate judges",
+         [far](const std::string& folder) {
+             crafted::Run(folder, "UPDATE RecalcEnd SET Day = " + std::to_string(int(far)));
+         }},
     };
-    open(older);
-    FillTwoPays();
-    budget.Close();
-    crafted::Run(older, "DROP TABLE RecalcEnd");
-    TIniFile(older + "/VLBudget.ini").WriteString("VLBudget", "lr", std::to_string(int(far)));
-    open(older);
-    EXPECT_EQ(ReadLastRecalcDate(), std::nullopt);
-    ASSERT_GT(Pay(kRent, far, "70"), 0);
-    EXPECT_EQ(ReadLastRecalcDate(), far);
-    budget.Close();
-    CopyBudgetFolder(older, full);
-    open(full);
-    RunFromTheBeginning();
-    budget.Close();
-    EXPECT_EQ(DumpWithoutJournal(older), DumpWithoutJournal(full));
-}
-
-// Tables that the seal does not vouch for (a copied folder, say) hold a mark that no run of this
-// program wrote beside their charges: here one naming a day ahead of every charge. Their opening
-// forgets it, so that the next change, a payment 40 days ahead, recalculates every pay from the
-// beginning as a budget without the mark has it. Tables this program alone wrote keep it.
-TEST(MovedEnd, AMarkInTablesTheGateJudgedIsForgottenAtTheOpening) {
-    TRegisteredKinds<> kinds;
-    kinds.Register(std::make_unique<TPayEventAddKind>(kPayAddPayment));
-    const TDateTime far = Today() + 40;
-    TestFolders folders;
-    const std::string copied = folders.MakeBudget("copied"), full = folders.MakeBudget("full");
-    TReopenedBudget budget(folders);
-    const auto open = [&](const std::string& folder) {
-        budget.Open(folder);
-        budget.Shell().state.BudgetState = 0;
-    };
-    open(copied);
-    FillTwoPays();
-    const std::optional<TDateTime> end = ReadLastRecalcDate();
-    ASSERT_NE(end, std::nullopt);
-    budget.Close();
-    open(copied);
-    EXPECT_EQ(ReadLastRecalcDate(), end);
-    budget.Close();
-    crafted::Run(copied, "UPDATE RecalcEnd SET Day = " + std::to_string(int(far)));
-    open(copied);
-    EXPECT_EQ(ReadLastRecalcDate(), std::nullopt);
-    ASSERT_GT(Pay(kRent, far, "70"), 0);
-    EXPECT_EQ(ReadLastRecalcDate(), far);
-    budget.Close();
-    EXPECT_TRUE(BudgetSealHolds(copied));
-    CopyBudgetFolder(copied, full);
-    open(full);
-    RunFromTheBeginning();
-    budget.Close();
-    EXPECT_EQ(DumpWithoutJournal(copied), DumpWithoutJournal(full));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestFolders folders;
+        const std::string doubted = folders.MakeBudget("doubted"), full = folders.MakeBudget("full");
+        TReopenedBudget budget(folders);
+        const auto open = [&](const std::string& folder) {
+            budget.Open(folder);
+            budget.Shell().state.BudgetState = 0;
+        };
+        open(doubted);
+        FillTwoPays();
+        const std::optional<TDateTime> end = ReadLastRecalcDate();
+        ASSERT_NE(end, std::nullopt);
+        budget.Close();
+        open(doubted);
+        EXPECT_EQ(ReadLastRecalcDate(), end);
+        budget.Close();
+        c.doubt(doubted);
+        open(doubted);
+        EXPECT_EQ(ReadLastRecalcDate(), std::nullopt);
+        ASSERT_GT(Pay(kRent, far, "70"), 0);
+        EXPECT_EQ(ReadLastRecalcDate(), far);
+        budget.Close();
+        EXPECT_TRUE(BudgetSealHolds(doubted));
+        CopyBudgetFolder(doubted, full);
+        open(full);
+        RunFromTheBeginning();
+        budget.Close();
+        EXPECT_EQ(DumpWithoutJournal(doubted), DumpWithoutJournal(full));
+    }
 }
