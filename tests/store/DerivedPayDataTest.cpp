@@ -34,6 +34,28 @@ enum : int { kRent = 1, kPower, kWater, kGarden, kHeat, kPhone, kShare };
 enum : int { kTariff = 10, kMeter, kShareRate };
 constexpr int kBalance = 11, kLastReading = 1;  // pay sub-sources
 
+// The pay's charge on the 5th of every month from `begin` on, with priority 5.
+void StoreMonthlyCharge(int pay, TDateTime begin, const char* itemType, const char* value,
+                        TAlgorithmBlock algorithm = {}) {
+    std::string months;
+    for (int month = 0; month < 12; ++month) months += "Y05";
+    StoreAutoCharge(pay, {.Name = "charge",
+                          .Descript = "",
+                          .DateBegin = begin,
+                          .RestrictTime = "U",
+                          .DateEnd = 0,
+                          .Activity = "A",
+                          .ItemType = itemType,
+                          .ConstValue = value,
+                          .Algorithm = std::move(algorithm),
+                          .ScheduleId = 0,
+                          .Periodicity = "M",
+                          .UnitaryDate = 0,
+                          .MonthesDays = months,
+                          .WeekDays = "YYYYYYY",
+                          .Priority = 5});
+}
+
 class DependentPays
     : public KindFixture<TAutoChargesChangeKind, TPayChangeOtherKind, TNumberChangeKind> {
 protected:
@@ -118,26 +140,9 @@ protected:
     void Constant(int number, const char* value) const {
         ReplaceNumberItems(number, {{begin - 1, "C", value, "", {}}});
     }
-    // The pay's charge on the 5th of every month from `begin` on, with priority 5.
     void Charge(int pay, const char* itemType, const char* value,
                 TAlgorithmBlock algorithm = {}) const {
-        std::string months;
-        for (int month = 0; month < 12; ++month) months += "Y05";
-        StoreAutoCharge(pay, {.Name = "charge",
-                              .Descript = "",
-                              .DateBegin = begin,
-                              .RestrictTime = "U",
-                              .DateEnd = 0,
-                              .Activity = "A",
-                              .ItemType = itemType,
-                              .ConstValue = value,
-                              .Algorithm = std::move(algorithm),
-                              .ScheduleId = 0,
-                              .Periodicity = "M",
-                              .UnitaryDate = 0,
-                              .MonthesDays = months,
-                              .WeekDays = "YYYYYYY",
-                              .Priority = 5});
+        StoreMonthlyCharge(pay, begin, itemType, value, std::move(algorithm));
     }
     static void Event(int pay, const char* type, TDateTime day, const std::string& value) {
         THistoryEventBlock event;
@@ -297,27 +302,10 @@ void RunFromTheBeginning() {
 // Two pays that read nothing, Rent 100 and Phone 20 on the 5th of every month from 100 days
 // back, and their derived data as the budget's start writes them.
 void FillTwoPays() {
-    const TDateTime begin = Today() - 100;
-    std::string months;
-    for (int month = 0; month < 12; ++month) months += "Y05";
     for (const auto& [pay, name, value] :
          {std::tuple{int{kRent}, "Rent", "100"}, std::tuple{int{kPhone}, "Phone", "20"}}) {
         AddObject(pay, 0, otPay, name);
-        StoreAutoCharge(pay, {.Name = "charge",
-                              .Descript = "",
-                              .DateBegin = begin,
-                              .RestrictTime = "U",
-                              .DateEnd = 0,
-                              .Activity = "A",
-                              .ItemType = "C",
-                              .ConstValue = value,
-                              .Algorithm = {},
-                              .ScheduleId = 0,
-                              .Periodicity = "M",
-                              .UnitaryDate = 0,
-                              .MonthesDays = months,
-                              .WeekDays = "YYYYYYY",
-                              .Priority = 5});
+        StoreMonthlyCharge(pay, Today() - 100, "C", value);
     }
     RunFromTheBeginning();
 }
