@@ -50,6 +50,16 @@ protected:
         return *copy;
     }
     void SelectRow(int row) { copy->DBGridAlgList->setCurrentIndex(copy->DBGridAlgList->model()->index(row, 0)); }
+    // Saves a valid algorithm of object 7, "Reads <number>", whose one datum reads the number.
+    int SaveReader(int number) {
+        Algorithm01 reader;
+        reader.Name = "Reads " + std::to_string(number);
+        reader.Valid = true;
+        reader.IDParent = 7;
+        reader.Text = "[V001()] = [I001()]";
+        reader.INDataList = {SourceDatum(1, number, kSourceNumber, 0)};
+        return dm.SaveAlgorithm(reader);
+    }
 
     int ownId = 0, sampleId = 0;
     Algorithm01 a;
@@ -76,22 +86,8 @@ TEST_F(CopyAlg, OkIsRefusedOnTheEditedAlgorithmsOwnRow) {
 // such datum in either: an algorithm reading the number that owns the edited one (3) is refused
 // with the reason in red, one reading another number is taken.
 TEST_F(CopyAlg, OkIsRefusedOnAnAlgorithmReadingTheEditedNumber) {
-    const auto reading = [this](int number) {
-        Algorithm01 reader;
-        reader.Name = "Reads " + std::to_string(number);
-        reader.Valid = true;
-        reader.IDParent = 7;
-        reader.Text = "[V001()] = [I001()]";
-        ExtData datum;
-        datum.Name = "I001";
-        datum.N = 1;
-        datum.IDObject = number;
-        datum.TypeObject = kSourceNumber;
-        reader.INDataList = {datum};
-        return dm.SaveAlgorithm(reader);
-    };
-    reading(3);
-    reading(4);
+    SaveReader(3);
+    SaveReader(4);
     TfCopyAlg& c = OpenCopy();
     ASSERT_EQ(c.DBGridAlgList->model()->rowCount(), 4);
     SelectRow(2);
@@ -119,15 +115,6 @@ TEST_F(CopyAlg, OkIsRefusedOnAnAlgorithmClosingARingOfNumbers) {
     AddNumberReading(5, "Five", {4});
     AddNumberReading(6, "Six", {});
     IndexObjects();
-    const auto reader = [this](int number) {
-        Algorithm01 algorithm;
-        algorithm.Name = "Reads " + std::to_string(number);
-        algorithm.Valid = true;
-        algorithm.IDParent = 7;
-        algorithm.Text = "[V001()] = [I001()]";
-        algorithm.INDataList = {SourceDatum(1, number, kSourceNumber, 0)};
-        return dm.SaveAlgorithm(algorithm);
-    };
     const struct {
         int reads;
         std::string refusal;  // "" when OK is enabled
@@ -143,7 +130,7 @@ TEST_F(CopyAlg, OkIsRefusedOnAnAlgorithmClosingARingOfNumbers) {
         {6, ""},
     };
     std::vector<int> readers;
-    for (const auto& c : cases) readers.push_back(reader(c.reads));
+    for (const auto& c : cases) readers.push_back(SaveReader(c.reads));
     TfCopyAlg& c = OpenCopy();
     for (size_t i = 0; i < readers.size(); ++i) {
         SCOPED_TRACE(cases[i].reads);

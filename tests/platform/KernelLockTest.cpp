@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "common/LockHolder.h"
 #include "common/TestFolders.h"
 #include "platform/KernelLock.h"
 
@@ -25,46 +26,6 @@ std::string ReadFile(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
-
-// A child process that holds the lock at `path` until it is ended.
-class THolder {
-public:
-    explicit THolder(const std::string& path) {
-        int ready[2];
-        if (pipe(ready) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            TKernelLock lock(path);
-            const char taken = lock.TryLock() == TLockTry::Taken ? 1 : 0;
-            (void)!write(ready[1], &taken, 1);
-            for (;;) pause();
-        }
-        char taken = 0;
-        holds_ = read(ready[0], &taken, 1) == 1 && taken == 1;
-        close(ready[0]);
-        close(ready[1]);
-    }
-    ~THolder() { End(SIGKILL); }
-    THolder(const THolder&) = delete;
-    THolder& operator=(const THolder&) = delete;
-
-    pid_t Pid() const { return pid_; }
-    bool Holds() const { return holds_; }
-    bool Runs() const { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
-    // Sends it the signal (0: none) and waits for its end; the signal that ended it.
-    int End(int signal) {
-        if (pid_ <= 0) return 0;
-        kill(pid_, signal);
-        int status = 0;
-        waitpid(pid_, &status, 0);
-        pid_ = -1;
-        return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-    }
-
-private:
-    pid_t pid_ = -1;
-    bool holds_ = false;
-};
 
 class KernelLockTest : public ::testing::Test {
 protected:
@@ -87,7 +48,7 @@ TEST_F(KernelLockTest, TwoHoldersExcludeEachOtherEvenInOneProcess) {
 // A holder killed (a crash, or the power gone) leaves the file with its number behind, and the
 // lock free.
 TEST_F(KernelLockTest, ALockDiesWithItsProcess) {
-    THolder holder(path);
+    TLockHolder holder(path);
     ASSERT_TRUE(holder.Holds());
     TKernelLock lock(path);
     EXPECT_EQ(lock.TryLock(), TLockTry::Held);
@@ -158,7 +119,7 @@ TEST_F(KernelLockTest, ASignalReachesOnlyTheHolderThatRunsTheProgram) {
         TKernelLock lock(path);
         EXPECT_FALSE(SignalLockHolder(lock, self, SIGTERM)) << "nobody holds it";
     }
-    THolder holder(path);
+    TLockHolder holder(path);
     ASSERT_TRUE(holder.Holds());
     TKernelLock lock(path);
     ASSERT_EQ(lock.TryLock(), TLockTry::Held);

@@ -31,6 +31,7 @@
 #include "common/CraftedTables.h"
 #include "common/FakeShellServices.h"
 #include "common/InheritedPipe.h"
+#include "common/LockHolder.h"
 #include "common/ScopedEnv.h"
 #include "platform/IniFile.h"
 #include "platform/KernelLock.h"
@@ -588,14 +589,10 @@ TEST_F(StartTest, ASecondStartWithAPendingRequestRunsNoHelper) {
 
 TEST_F(StartTest, TheLockOfACrashedCopyDoesNotBlock) {
     const std::string lockPath = folders.LockPath() + "vemly.lock";
-    const pid_t child = fork();
-    if (child == 0) {
-        // A copy that takes the lock and dies without giving it up.
-        TKernelLock lock(lockPath);
-        _exit(lock.TryLock() == TLockTry::Taken ? 0 : 1);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
+    // A copy that takes the lock and dies without giving it up.
+    TLockHolder crashed(lockPath);
+    ASSERT_TRUE(crashed.Holds());
+    crashed.End(SIGKILL);
     ASSERT_TRUE(Exists(lockPath));
 
     const TfMain& main = Start();
@@ -607,20 +604,8 @@ TEST_F(StartTest, TheLockOfACrashedCopyDoesNotBlock) {
 // and its Stop ends the start, naming the lock, instead of signalling that process.
 TEST_F(StartTest, StopOfTheWaitSignalsNoProcessButTheHelper) {
     const std::string lockPath = folders.LockPath() + "vemly-startup.lock";
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    const pid_t holder = fork();
-    if (holder == 0) {
-        TKernelLock lock(lockPath);
-        const char taken = lock.TryLock() == TLockTry::Taken ? 1 : 0;
-        (void)!write(ready[1], &taken, 1);
-        for (;;) pause();
-    }
-    char taken = 0;
-    ASSERT_EQ(read(ready[0], &taken, 1), 1);
-    close(ready[0]);
-    close(ready[1]);
-    ASSERT_EQ(taken, 1);
+    TLockHolder holder(lockPath);
+    ASSERT_TRUE(holder.Holds());
     const auto stops = std::make_shared<int>(0);
     QTimer look;
     QObject::connect(&look, &QTimer::timeout, &look, [stops] {
@@ -638,9 +623,7 @@ TEST_F(StartTest, StopOfTheWaitSignalsNoProcessButTheHelper) {
     ASSERT_EQ(messages.Calls().size(), 1u);
     EXPECT_NE(messages.Calls()[0].Text.find(lockPath), std::string::npos)
         << messages.Calls()[0].Text;
-    EXPECT_EQ(waitpid(holder, nullptr, WNOHANG), 0) << "the holder was ended";
-    kill(holder, SIGKILL);
-    waitpid(holder, nullptr, 0);
+    EXPECT_TRUE(holder.Runs()) << "the holder was ended";
 }
 
 TEST_F(StartTest, SetupRunConfiguresAndCloses) {
