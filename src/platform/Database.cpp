@@ -2,9 +2,12 @@
 // checkpoints of a folder's tables; the database error.
 #include "platform/Database.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <QDateTime>
 #include <algorithm>
 #include <array>
 #include <filesystem>
@@ -48,6 +51,11 @@ TTablesHooks& Hooks() {
     return hooks;
 }
 
+std::function<void(const std::string&, const std::string&)>& ReplacedHandler() {
+    static std::function<void(const std::string&, const std::string&)> handler;
+    return handler;
+}
+
 // The connection's count of the changes other connections committed to its file.
 std::int64_t DataVersion(sqlite3* db) {
     sqlite3_stmt* stmt = nullptr;
@@ -77,6 +85,14 @@ void CheckTablesFile(const std::string& file) {
     if (type == fs::file_type::not_found) throw ETableMissing(file, "The tables file is missing");
     if (type != fs::file_type::regular)
         throw EDatabaseError(file, "The tables file cannot be read");
+    // A file with other names (hard links, as a copy made with links or a snapshot tool leaves)
+    // is also another folder's file: a change written through one name would show in both.
+    const std::uintmax_t names = fs::hard_link_count(file, error);
+    if (!error && names > 1)
+        throw EDatabaseError(file, "The tables file has " + std::to_string(names) +
+                                       " names (hard links), so it may be another folder's "
+                                       "file too, and it is not written through any of them; "
+                                       "give the folder a copy of its own");
     const std::uintmax_t size = fs::file_size(file, error);
     std::array<unsigned char, 100> header{};
     std::ifstream in(file, std::ios::binary);
@@ -106,11 +122,14 @@ void CheckTablesFile(const std::string& file) {
 EDatabaseError::EDatabaseError(const std::string& file, const std::string& message)
     : std::runtime_error(message + ": " + file), file_(file) {}
 
-ETablesReplaced::ETablesReplaced(const std::string& file)
+ETablesReplaced::ETablesReplaced(const std::string& file, const std::string& copy)
     : EDatabaseError(file,
                      "Another program replaced the tables file while this program had it open; "
                      "nothing more is written into it, nor into the file now in its place, which "
-                     "is checked when the budget is opened again") {}
+                     "is checked when the budget is opened again. " +
+                         (copy.empty() ? std::string("What this program held could not be saved")
+                                       : "What this program held is saved in " + copy)),
+      copy_(copy) {}
 
 std::optional<TFileStamp> StampOfFile(const std::string& path) {
     struct stat status {};
@@ -257,6 +276,24 @@ std::optional<std::string> SchemaDifference(std::vector<TSchemaEntry> reference,
 
 void SetTablesHooks(TTablesHooks hooks) {
     Hooks() = std::move(hooks);
+}
+
+void SetTablesReplacedHandler(
+    std::function<void(const std::string& folder, const std::string& copy)> handler) {
+    ReplacedHandler() = std::move(handler);
+}
+
+std::string FreeDatedName(const std::string& folder, const std::string& stem,
+                          const std::string& ending) {
+    const std::string base =
+        stem + " " +
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH.mm.ss")).toStdString();
+    std::error_code error;
+    for (int n = 1;; ++n) {
+        const fs::path name =
+            fs::path(folder) / (base + (n == 1 ? "" : " (" + std::to_string(n) + ")") + ending);
+        if (!fs::exists(fs::symlink_status(name, error))) return name.string();
+    }
 }
 
 std::string TablesFolderKey(const std::string& folder) {
@@ -450,6 +487,8 @@ std::shared_ptr<TDatabase> TDatabase::Get(const std::string& folder) {
         db->Fail("The tables file was replaced while it was being opened");
     }
     db->held_ = *opened;
+    db->heldLog_ = StampOfFile(file + "-wal");
+    db->TellHolding(false);
     sqlite3_wal_hook(raw, &TDatabase::AfterCommit, db.get());
     db->dataVersion_ = DataVersion(raw);
     Registry()[key] = db;
@@ -461,20 +500,72 @@ void TDatabase::CheckFileHeld() {
         const std::optional<TFileStamp> now = StampOfFile(file_);
         replaced_ = !now || !now->SameFile(held_);
     }
-    if (replaced_) throw ETablesReplaced(file_);
+    if (replaced_) FailReplaced();
+}
+
+void TDatabase::SaveOnce() {
+    if (copy_) return;
+    copy_ = SaveHeldCopy();
+    if (ReplacedHandler()) ReplacedHandler()(folderKey_, *copy_);
+}
+
+void TDatabase::FailReplaced() {
+    SaveOnce();
+    throw ETablesReplaced(file_, *copy_);
+}
+
+std::string TDatabase::SaveHeldCopy() {
+    const std::string folder = fs::path(file_).parent_path().string();
+    const std::string copy = FreeDatedName(folder, "tables saved when replaced", ".sqlite");
+    const std::string part = copy + ".part";
+    sqlite3* raw = nullptr;
+    bool saved = sqlite3_open_v2(part.c_str(), &raw,
+                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
+                                     SQLITE_OPEN_EXCLUSIVE | SQLITE_OPEN_NOFOLLOW,
+                                 nullptr) == SQLITE_OK;
+    const std::unique_ptr<sqlite3, decltype(&sqlite3_close_v2)> target(raw, &sqlite3_close_v2);
+    if (saved) {
+        sqlite3_backup* backup = sqlite3_backup_init(raw, "main", db_, "main");
+        saved = backup != nullptr && sqlite3_backup_step(backup, -1) == SQLITE_DONE;
+        saved = sqlite3_backup_finish(backup) == SQLITE_OK && saved;
+        // A file of its own: its pages in it, no log beside it.
+        saved = saved && sqlite3_exec(raw, "PRAGMA journal_mode=DELETE", nullptr, nullptr,
+                                      nullptr) == SQLITE_OK;
+    }
+    std::error_code error;
+    if (saved) {
+        const int fd = ::open(part.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        saved = fd >= 0 && ::fsync(fd) == 0;
+        if (fd >= 0) ::close(fd);
+    }
+    if (saved) fs::rename(part, copy, error);
+    if (!saved || error) {
+        fs::remove(part, error);
+        return {};
+    }
+    return copy;
+}
+
+void TDatabase::TellHolding(bool writing) {
+    if (Hooks().Holding) Hooks().Holding(folderKey_, {held_, heldLog_, writing});
 }
 
 int TDatabase::CheckpointHeld(int mode) {
     const std::optional<TFileStamp> before = StampOfFile(file_);
     replaced_ = replaced_ || !before || !before->SameFile(held_);
     if (replaced_) return SQLITE_OK;
+    // Sticky: a later write of the connection's own changes the stamp again, and must not make
+    // the file look as if this connection alone had written it.
     if (*before != held_) othersTouched_ = true;
+    TellHolding(true);
     const int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, mode, nullptr, nullptr);
     const std::optional<TFileStamp> after = StampOfFile(file_);
-    if (after && after->SameFile(held_))
+    if (after && after->SameFile(held_)) {
         held_ = *after;
-    else
+        TellHolding(false);
+    } else {
         replaced_ = true;
+    }
     return rc;
 }
 
@@ -536,21 +627,24 @@ TDatabase::~TDatabase() {
     for (auto& [sql, statements] : idle_)
         for (sqlite3_stmt* stmt : statements) sqlite3_finalize(stmt);
     // A connection that was opened whole (a refused file keeps its bytes and its log) and whose
-    // file is no longer at the path neither copies its log into the file it holds nor leaves the
-    // log beside the file now there, into which the next opening would copy it.
+    // file or log is no longer at the path saves what it held, and touches nothing at the path:
+    // it neither copies its log into the file it holds nor removes (as SQLite's close does) the
+    // log and shared memory there, which may be the new file's. Its own log, if it is still
+    // there, is kept aside by the next opening (store/BudgetSeal.h).
     const bool opened = dataVersion_ >= 0;
     const std::optional<TFileStamp> now = opened ? StampOfFile(file_) : std::nullopt;
-    const bool held = !replaced_ && now && now->SameFile(held_);
+    const std::optional<TFileStamp> log = opened ? StampOfFile(file_ + "-wal") : std::nullopt;
+    const bool logHeld = !heldLog_ || (log && log->SameFile(*heldLog_));
+    replaced_ = replaced_ || (opened && (!now || !now->SameFile(held_) || !logHeld));
+    const bool held = opened && !replaced_;
+    if (opened && !held) SaveOnce();
     const bool alone = held && !othersTouched_ && *now == held_ && DataVersion(db_) == dataVersion_;
     if (opened && !held) sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    if (held) TellHolding(true);  // the close copies the log into the file
     sqlite3_close_v2(db_);
-    if (opened && !held) {
-        std::error_code error;
-        for (const char* log : {"-wal", "-shm"}) fs::remove(file_ + log, error);
-    }
     const auto entry = Registry().find(folderKey_);
     if (entry != Registry().end() && entry->second.expired()) Registry().erase(entry);
-    if (Hooks().Closed) Hooks().Closed(folderKey_, alone);
+    if (Hooks().Closed) Hooks().Closed(folderKey_, alone, held || !opened);
 }
 
 void TDatabase::Fail(const std::string& message) const {
@@ -696,7 +790,7 @@ void TDatabase::Checkpoint(bool complete) {
     ParkReaders(nullptr);
     const int rc =
         CheckpointHeld(complete ? SQLITE_CHECKPOINT_TRUNCATE : SQLITE_CHECKPOINT_PASSIVE);
-    if (replaced_) throw ETablesReplaced(file_);
+    if (replaced_) FailReplaced();
     if (rc != SQLITE_OK) FailWithSqlite("Cannot write the tables out");
 }
 

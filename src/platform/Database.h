@@ -34,12 +34,18 @@ private:
 
 // The tables file was replaced while this program had it open: another file now stands at its
 // path (another program renamed one over it, as sync tools replace files). The connection writes
-// nothing more into either file; every later transaction on it fails the same way, and its log
-// goes with it when it closes, so that the next opening judges the new file alone. The message
-// names the file.
+// nothing more into either file and touches nothing at the path, the new file's log and shared
+// memory included; every later transaction on it fails the same way. What the connection held
+// (the rows it committed since the other file was made) is first copied to a file of its own in
+// the same folder (SaveReplacedTables), whose path Copy() gives (empty when it could not be
+// made). The message names both files.
 class ETablesReplaced : public EDatabaseError {
 public:
-    explicit ETablesReplaced(const std::string& file);
+    ETablesReplaced(const std::string& file, const std::string& copy);
+    const std::string& Copy() const { return copy_; }
+
+private:
+    std::string copy_;
 };
 
 // The tables file, or the table asked for in it, does not exist. A file that exists but cannot
@@ -124,20 +130,45 @@ struct TFileStamp {
 // or anything but a regular file.
 std::optional<TFileStamp> StampOfFile(const std::string& path);
 
+// Which file a connection holds, as the store records it while the connection is open: the
+// tables file as the connection's own last write into it left it, its log (the write-ahead log
+// SQLite opened beside it; none when there was none), and whether a write of the connection's
+// own into the file is under way (its size and times may then be anything between the two).
+struct THeldFiles {
+    TFileStamp File;
+    std::optional<TFileStamp> Log;
+    bool Writing = false;
+};
+
 // What is done when this program opens and when it closes its connection to a folder's tables
 // file (the one that every table, scope and statement of the folder shares): `Opened` runs
-// before the file is opened and may refuse it by throwing EDatabaseError, `Closed` once it is
-// closed (its log then written into it), each with the folder as TablesFolderKey gives it.
-// `Closed` tells whether this connection alone wrote the file while it was open: the file at
+// before the file is opened and may refuse it by throwing EDatabaseError; `Holding` once it is
+// open, before each write of the connection's own into the file (a checkpoint, the close's) and
+// after it, with what the connection then holds; `Closed` once it is closed (its log then
+// written into it, unless the file was replaced), each with the folder as TablesFolderKey gives
+// it. `Closed` tells whether this connection alone wrote the file while it was open: the file at
 // the path is still the one it opened, no other connection committed changes to it, and
-// nothing outside SQLite wrote into it (its stamp is the one this connection's own writes left).
-// The store's seals of the budgets use them (store/BudgetSeal.h). Set once; empty functions do
-// nothing.
+// nothing outside SQLite wrote into it (its stamp is the one this connection's own writes left);
+// and whether the file at the path was still the one it held (`held`: false when it was
+// replaced, and the connection then touched nothing at the path). The store's seals of the
+// budgets use them (store/BudgetSeal.h). Set once; empty functions do nothing.
 struct TTablesHooks {
     std::function<void(const std::string& folder)> Opened;
-    std::function<void(const std::string& folder, bool aloneWrote)> Closed;
+    std::function<void(const std::string& folder, const THeldFiles& held)> Holding;
+    std::function<void(const std::string& folder, bool aloneWrote, bool held)> Closed;
 };
 void SetTablesHooks(TTablesHooks hooks);
+// What is told when a connection finds that its tables file was replaced and has saved what it
+// held (ETablesReplaced): the folder, and the copy's path (empty when it could not be made). It
+// runs once per connection, where the finding was made (inside the failing step or the close),
+// so it should only note the work to do. The main window reopens the budget from it. Set once.
+void SetTablesReplacedHandler(
+    std::function<void(const std::string& folder, const std::string& copy)> handler);
+// A name in the folder that nothing bears yet: `stem`, the local date and time, and `ending`
+// ("tables saved 2026-12-13 14.05.09.sqlite"), with " (2)", " (3)"... before the ending where
+// that name is taken.
+std::string FreeDatedName(const std::string& folder, const std::string& stem,
+                          const std::string& ending);
 // One name for every spelling of a folder: absolute, with "." and ".." and links resolved.
 std::string TablesFolderKey(const std::string& folder);
 
@@ -326,6 +357,16 @@ private:
     void ReadTables(const std::vector<TSchemaEntry>& schema);
     // Throws ETablesReplaced when the file at the path is not the one this connection opened.
     void CheckFileHeld();
+    // Once another file stands at the path: the first time, saves what the connection holds
+    // (SaveHeldCopy) and tells the replaced handler. Never from inside SQLite's commit.
+    void SaveOnce();
+    // SaveOnce, then throws ETablesReplaced.
+    [[noreturn]] void FailReplaced();
+    // Copies the database this connection holds into a new file beside the path's (SQLite's
+    // backup, read through the connection's own open files); its path, or empty on failure.
+    std::string SaveHeldCopy();
+    // Tells the store what the connection holds (TTablesHooks::Holding).
+    void TellHolding(bool writing);
     // Copies the log into the file (SQLite's checkpoint mode), noting first whether anything
     // else wrote into the file since this connection's last write, and recording after it the
     // stamp its own write left. SQLite's answer.
@@ -348,6 +389,8 @@ private:
     std::int64_t dataVersion_ = -1;  // PRAGMA data_version once opened
     // The file this connection opened, as its own last write into it left it.
     TFileStamp held_;
+    std::optional<TFileStamp> heldLog_;  // the log SQLite opened beside it
+    std::optional<std::string> copy_;    // what it held, saved once the file was replaced
     bool replaced_ = false;       // another file stands at the path
     bool othersTouched_ = false;  // the file changed beyond what this connection wrote
 };

@@ -1,6 +1,9 @@
 // The seals of the budget folders' tables files, kept in the users-data folder.
 #include "store/BudgetSeal.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QByteArray>
 #include <QCryptographicHash>
 #include <cstdint>
@@ -8,6 +11,10 @@
 #include <fstream>
 #include <optional>
 #include <set>
+#include <string_view>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 #include "platform/Database.h"
 
@@ -16,8 +23,9 @@ namespace fs = std::filesystem;
 namespace {
 
 struct TSeals {
-    fs::path Folder;                // the users-data folder's "Seals"; empty: no seals
-    std::set<std::string> Trusted;  // by TablesFolderKey
+    fs::path Folder;                      // the users-data folder's "Seals"; empty: no seals
+    std::set<std::string> Trusted;        // by TablesFolderKey
+    std::vector<std::string> KeptAside;  // logs kept aside since TakeLogsKeptAside
 };
 
 TSeals& Seals() {
@@ -60,44 +68,105 @@ fs::path SealFile(const std::string& key, const char* ending = "") {
 }
 
 // The record that this program's connection holds the folder's tables file: which file it
-// opened (device and file number). It goes when the connection closes; one left behind tells
-// that the program ended with the file open, and which file the log it left was written for.
+// holds (THeldFiles) in what survives the disk's mounting again under another device number:
+// the file number with the size and times that the connection's own last write left, the file
+// number of its log, and whether a write of its own is under way. Written in place and made
+// durable before the connection writes into the file, ended by a word so that a record cut
+// short is no record. It goes when the connection closes holding the file; one left behind
+// tells that the program ended with the file open (or that the file was replaced under it), and
+// which file the log it left was written for.
 fs::path HoldFile(const std::string& key) {
     return SealFile(key, ".held");
 }
 
-std::string Identity(const TFileStamp& file) {
-    return std::to_string(file.Device) + "," + std::to_string(file.Inode);
+constexpr char kHeldWord[] = "held";
+constexpr char kEndWord[] = "end";
+
+std::string HoldRecord(const THeldFiles& held) {
+    const TFileStamp& file = held.File;
+    std::string record = kHeldWord;
+    for (const std::int64_t part :
+         {file.Device, file.Inode, file.Size, file.ModifiedSeconds, file.ModifiedNanoseconds,
+          file.ChangedSeconds, file.ChangedNanoseconds, held.Log ? held.Log->Inode : -1,
+          std::int64_t{held.Writing}})
+        record += " " + std::to_string(part);
+    return record + " " + kEndWord + "\n";
 }
 
-// Refuses the folder's tables file when this program ended while it held another file at that
-// path and a log lies beside it: the log may hold pages written for that other file, which
-// SQLite would copy into this one.
-void RefuseLogOfAnotherFile(const std::string& key) {
-    std::ifstream record(HoldFile(key), std::ios::binary);
-    std::string held;
-    const std::optional<TFileStamp> file = StampOfFile(TablesFile(key));
-    if (!std::getline(record, held) || !file || held == Identity(*file)) return;
-    for (const char* suffix : {"-wal", "-journal"}) {
-        const std::string log = TablesFile(key) + suffix;
-        std::error_code error;
-        if (fs::exists(log, error) && fs::file_size(log, error) > 0 && !error)
-            throw EDatabaseError(
-                TablesFile(key),
-                "The tables file was replaced while this program had it open, and the log "
-                "beside it (" +
-                    log +
-                    ") may hold what was written for the file it replaced; "
-                    "the file is not opened with that log, which has to be moved away first");
-    }
+// The record read back: nothing when there is none, or it is cut short or not of this form.
+std::optional<THeldFiles> ReadHoldRecord(const std::string& key) {
+    std::ifstream in(HoldFile(key), std::ios::binary);
+    std::string word, end;
+    std::int64_t logInode = -1, writing = 0;
+    THeldFiles held;
+    TFileStamp& file = held.File;
+    if (!(in >> word >> file.Device >> file.Inode >> file.Size >> file.ModifiedSeconds >>
+          file.ModifiedNanoseconds >> file.ChangedSeconds >> file.ChangedNanoseconds >>
+          logInode >> writing >> end) ||
+        word != kHeldWord || end != kEndWord)
+        return std::nullopt;
+    if (logInode >= 0) held.Log = TFileStamp{.Inode = logInode};
+    held.Writing = writing != 0;
+    return held;
 }
 
-void Hold(const std::string& key) {
-    const std::optional<TFileStamp> file = StampOfFile(TablesFile(key));
+void WriteHoldRecord(const std::string& key, const THeldFiles& held) {
     std::error_code error;
     fs::create_directories(Seals().Folder, error);
-    std::ofstream(HoldFile(key), std::ios::binary | std::ios::trunc)
-        << (file ? Identity(*file) : std::string("-")) << "\n";
+    const std::string record = HoldRecord(held);
+    const int fd = ::open(HoldFile(key).c_str(),
+                          O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return;
+    // Not written, the record is missing or cut short: the log is then taken as the file's own.
+    if (::write(fd, record.data(), record.size()) == static_cast<ssize_t>(record.size()))
+        ::fsync(fd);
+    ::close(fd);
+}
+
+// Whether the file at the path is provably not the one the record names: another file number,
+// or the same one (a file copied over it in place) with another size or times than the
+// connection's own last write left, unless that write was under way. The device is not
+// compared: a disk mounted again may get another number.
+bool AnotherFile(const THeldFiles& held, const TFileStamp& now) {
+    const TFileStamp& was = held.File;
+    if (now.Inode != was.Inode) return true;
+    return !held.Writing &&
+           std::tie(now.Size, now.ModifiedSeconds, now.ModifiedNanoseconds, now.ChangedSeconds,
+                    now.ChangedNanoseconds) !=
+               std::tie(was.Size, was.ModifiedSeconds, was.ModifiedNanoseconds,
+                        was.ChangedSeconds, was.ChangedNanoseconds);
+}
+
+// Keeps aside, under a name that says what it is, a log that this program left beside the
+// folder's tables file when it ended holding another file at that path: the log may hold pages
+// written for that other file, which SQLite would copy into this one. A log that came with the
+// file now there (another file number than the log the record names) is its own and stays.
+// The file then opens without the log. Throws EDatabaseError naming the file when the log
+// cannot be moved.
+void KeepAsideLogOfAnotherFile(const std::string& key) {
+    const std::optional<THeldFiles> held = ReadHoldRecord(key);
+    const std::optional<TFileStamp> file = StampOfFile(TablesFile(key));
+    if (!held || !file || !AnotherFile(*held, *file)) return;
+    for (const char* suffix : {"-wal", "-journal"}) {
+        const std::string log = TablesFile(key) + suffix;
+        const std::optional<TFileStamp> stamp = StampOfFile(log);
+        if (!stamp || stamp->Size == 0) continue;
+        if (std::string_view(suffix) == "-wal" && held->Log && stamp->Inode != held->Log->Inode)
+            continue;
+        const std::string aside = FreeDatedName(
+            key, std::string(kTablesFileName) + suffix + " of a replaced file, kept aside", "");
+        std::error_code error;
+        fs::rename(log, aside, error);
+        if (error)
+            throw EDatabaseError(TablesFile(key),
+                                 "The tables file was replaced while this program had it open, "
+                                 "and the log beside it (" +
+                                     log +
+                                     "), which may hold what was written for the file it "
+                                     "replaced, could not be kept aside (" +
+                                     error.message() + ")");
+        Seals().KeptAside.push_back(aside);
+    }
 }
 
 void DropSeal(const std::string& key) {
@@ -152,15 +221,21 @@ void SetSealFolder(const std::string& usersData) {
     SetTablesHooks({
         [](const std::string& key) {
             if (Seals().Folder.empty()) return;
-            RefuseLogOfAnotherFile(key);
-            Hold(key);
+            KeepAsideLogOfAnotherFile(key);
+            // Until the connection tells what it holds, SQLite may write the file's header.
+            if (const std::optional<TFileStamp> file = StampOfFile(TablesFile(key)))
+                WriteHoldRecord(key, {*file, StampOfFile(TablesFile(key) + "-wal"), true});
             // A trusted budget's file changed while this program had no connection to it.
             if (Seals().Trusted.contains(key) && !SealMatches(key)) Distrust(key);
         },
-        [](const std::string& key, bool aloneWrote) {
+        [](const std::string& key, const THeldFiles& held) {
+            if (!Seals().Folder.empty()) WriteHoldRecord(key, held);
+        },
+        [](const std::string& key, bool aloneWrote, bool held) {
             if (Seals().Folder.empty()) return;
             std::error_code error;
-            fs::remove(HoldFile(key), error);
+            // A replaced file's record stays: the next opening keeps its log aside.
+            if (held) fs::remove(HoldFile(key), error);
             if (!Seals().Trusted.contains(key)) return;
             if (aloneWrote)
                 WriteSeal(key);
@@ -172,6 +247,10 @@ void SetSealFolder(const std::string& usersData) {
 
 bool BudgetSealHolds(const std::string& folder) {
     return !Seals().Folder.empty() && SealMatches(TablesFolderKey(folder));
+}
+
+std::vector<std::string> TakeLogsKeptAside() {
+    return std::exchange(Seals().KeptAside, {});
 }
 
 void TrustBudget(const std::string& folder) {

@@ -18,13 +18,20 @@
 // file that is a symbolic link is never sealed. A budget left open by a killed program keeps the
 // seal of its opening, which its changed file no longer matches.
 //
-// Beside the seals, each connection's opening records which file it holds, until it closes. A
-// record left by a program that ended with the file open, naming another file than the one now
-// at the path, with a log beside that: the log may hold pages written for that other file, and
-// the opening refuses the file rather than let SQLite copy them into it.
+// Beside the seals, each connection records which file it holds, until it closes holding it:
+// the file's number with the size and times its own last write left (what survives the disk's
+// mounting again under another device number), its log's number, and whether a write of its own
+// is under way. A record left by a program that ended with the file open (or kept by a close
+// that found the file replaced) is read at the next opening: a log beside the file is the file's
+// own, and SQLite completes the file from it, unless the file is provably another (another
+// number, or the same number with other size or times than the record's, as a file copied over
+// it in place has) and the log is the one the record names. Such a log may hold pages written
+// for that other file: the opening keeps it aside under a name that says what it is, opens the
+// file without it, and the budget's opening tells the user where it is.
 #pragma once
 
 #include <string>
+#include <vector>
 
 // The folder that keeps the seals (the users-data folder), and from now on the seals are kept
 // as said above. Set at the start (TDM::PrepareTables).
@@ -36,3 +43,5 @@ bool BudgetSealHolds(const std::string& folder);
 // and sealed as its tables file is now, and again each time this program's connection to it
 // closes.
 void TrustBudget(const std::string& folder);
+// The logs that openings kept aside since the last call (their new paths), and forgets them.
+std::vector<std::string> TakeLogsKeptAside();

@@ -13,6 +13,7 @@
 #include "platform/EventLoop.h"
 #include "schema/SchemaNames.h"
 #include "shell/ShellServices.h"
+#include "shell/Ulanguage.h"
 #include "store/BudgetSeal.h"
 #include "store/FileEffects.h"
 #include "store/SetGate.h"
@@ -77,6 +78,21 @@ void TDM::PrepareTables(const std::string& usersDataPath) {
     }
 }
 
+namespace {
+
+// The warning that an opening kept aside, at `aside`, a log written for a file that was replaced.
+std::string LogKeptAsideText(const std::string& aside, const std::string& langPath) {
+    const TLangFile texts(langPath + "Main.lng");
+    return ReplaceAllText(
+        texts.Read("Main", "StrLogKeptAside",
+                   "The tables file beside [File] is not the one this program held when it last "
+                   "ended with the budget open, so the log it had written for that file was kept "
+                   "aside there, and the budget was opened without it."),
+        "[File]", aside);
+}
+
+}  // namespace
+
 std::string TDM::OpenBudget(const std::string& folder) {
     // The wait of the check, with its Stop, lives as long as the check.
     const bool shell = ShellServicesInstalled();
@@ -90,8 +106,9 @@ std::string TDM::OpenBudget(const std::string& folder) {
     // every pay instead of trusting it.
     if (judged) ForgetRecalcEnd(folder);
     ResetStaleMarks(folder);
-    const std::string dropped =
-        DroppedFileWorkText(folder, FinishCommittedFileWork(folder), langPath);
+    std::string dropped = DroppedFileWorkText(folder, FinishCommittedFileWork(folder), langPath);
+    for (const std::string& aside : TakeLogsKeptAside())
+        dropped += (dropped.empty() ? "" : "\n\n") + LogKeptAsideText(aside, langPath);
     SettleRolledBackApplications(folder);
     RemoveUnnamedObjectFolders(folder);
     RemoveUnownedJournalFolders(folder);

@@ -1,6 +1,8 @@
 // A tables file runs no code: the settings of every connection, and the schema check that
 // refuses a file holding a trigger or a view. A connection writes only into the file it opened:
-// a link in the place of the file is refused, and a file replaced while open is written no more.
+// a link in the place of the file, or a file with a second name, is refused, and a file replaced
+// while open is written no more, what the connection held is saved, and nothing at the path is
+// touched.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -178,38 +180,69 @@ TEST(TablesFileSchema, CodeInTheFileRefusesItAndExtraTablesAreLeftAlone) {
     }
 }
 
-// A tables file that is a symbolic link is refused before SQLite opens it, whatever it reaches:
-// what a link reaches can change behind the program. The file it reaches keeps its bytes.
-TEST(TablesFileIdentity, ALinkInThePlaceOfTheTablesFileIsRefused) {
+// A tables file that is a symbolic link, or that has a second name (a hard link, as a copy of a
+// folder made with links leaves), is refused before SQLite opens it, naming the file and why:
+// what a link reaches can change behind the program, and a change through one name would show
+// in the other folder too. The file keeps its bytes. Without the other name it opens.
+TEST(TablesFileIdentity, ALinkOrASecondNameOfTheTablesFileIsRefused) {
     ItemsTable items;
     items.Add(1, 45000, "a");
     const std::string file = items.Folder() + "/tables.sqlite";
     const std::string elsewhere = items.folders.Root() + "/elsewhere.sqlite";
-    fs::rename(file, elsewhere);
-    fs::create_symlink(elsewhere, file);
-    const std::size_t bytes = Digest(elsewhere);
-    TTable table;
-    items.Configure(table);
-    try {
+    const struct {
+        const char* what;
+        std::function<void()> make;
+        std::string refusal;
+        std::function<void()> undo;
+    } cases[] = {
+        {"a symbolic link",
+         [&] {
+             fs::rename(file, elsewhere);
+             fs::create_symlink(elsewhere, file);
+         },
+         "The tables file is a symbolic link, not a file of the folder's own: " + file,
+         [&] {
+             fs::remove(file);
+             fs::rename(elsewhere, file);
+         }},
+        {"a second name", [&] { fs::create_hard_link(file, elsewhere); },
+         "The tables file has 2 names (hard links), so it may be another folder's file too, and "
+         "it is not written through any of them; give the folder a copy of its own: " +
+             file,
+         [&] { fs::remove(elsewhere); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make();
+        const std::size_t bytes = Digest(elsewhere);
+        TTable table;
+        items.Configure(table);
+        try {
+            table.Open();
+            ADD_FAILURE() << "opened";
+        } catch (const EDatabaseError& error) {
+            EXPECT_EQ(error.File(), file);
+            EXPECT_EQ(std::string(error.what()), c.refusal);
+        }
+        EXPECT_THROW(TTransactionScope{items.Folder()}, EDatabaseError);
+        EXPECT_EQ(TDatabase::Find(items.Folder()), nullptr);
+        EXPECT_EQ(Digest(elsewhere), bytes);
+        c.undo();
         table.Open();
-        ADD_FAILURE() << "opened";
-    } catch (const EDatabaseError& error) {
-        EXPECT_EQ(error.File(), file);
-        EXPECT_EQ(std::string(error.what()),
-                  "The tables file is a symbolic link, not a file of the folder's own: " + file);
+        EXPECT_EQ(Names(table), std::vector<std::string>{"a"});
+        table.Close();
     }
-    EXPECT_THROW(TTransactionScope{items.Folder()}, EDatabaseError);
-    EXPECT_EQ(TDatabase::Find(items.Folder()), nullptr);
-    EXPECT_EQ(Digest(elsewhere), bytes);
 }
 
 // Another program renames a file over the tables file while a connection holds it, and SQLite
 // itself (a connection of another program) has committed a row to the old file that is still in
 // the log beside it. Every way the connection writes (a transaction, a row posted alone, a read
-// scope, writing the log out) then refuses, naming the file, and writes into neither file; its
-// close leaves no log beside the new file, so that the next opening reads the new file alone,
-// with none of the old file's pages mixed in.
-TEST(TablesFileIdentity, AFileReplacedWhileOpenIsWrittenNoMoreAndItsLogGoesAtTheClose) {
+// scope, writing the log out) then refuses, naming the file and the copy in which it saved what
+// it held (the old file with the log's row, and the connection's own committed row), and writes
+// into neither file. Its close touches nothing at the path: the log and the shared memory there
+// stay as they were (they may be the new file's own; the store keeps a log of the old file aside
+// at the next opening), and the new file keeps its bytes.
+TEST(TablesFileIdentity, AFileReplacedWhileOpenIsWrittenNoMoreSavedAndLeftAloneAtTheClose) {
     ItemsTable items;
     items.Add(1, 45000, "old");
     const std::string file = items.Folder() + "/tables.sqlite";
@@ -217,6 +250,7 @@ TEST(TablesFileIdentity, AFileReplacedWhileOpenIsWrittenNoMoreAndItsLogGoesAtThe
     TTable table;
     items.Configure(table);
     table.Open();
+    items.Add(4, 45000, "mine");  // committed, still in the log
     fs::copy_file(file, replacement);
     {
         const TConnection db = OpenRaw(replacement);
@@ -237,6 +271,9 @@ TEST(TablesFileIdentity, AFileReplacedWhileOpenIsWrittenNoMoreAndItsLogGoesAtThe
     const std::size_t bytes = Digest(file);
     const std::size_t held = Digest(items.folders.Root() + "/held.sqlite");
     const std::size_t log = Digest(file + "-wal");
+    const std::optional<TFileStamp> shm = StampOfFile(file + "-shm");
+    ASSERT_TRUE(shm);
+    std::string copy;
 
     const struct {
         const char* what;
@@ -267,6 +304,10 @@ TEST(TablesFileIdentity, AFileReplacedWhileOpenIsWrittenNoMoreAndItsLogGoesAtThe
             EXPECT_EQ(error.File(), file);
             EXPECT_NE(std::string(error.what()).find("replaced the tables file"), std::string::npos)
                 << error.what();
+            // One copy, saved at the first refusal and named by every later one.
+            if (copy.empty()) copy = error.Copy();
+            EXPECT_EQ(error.Copy(), copy);
+            EXPECT_NE(std::string(error.what()).find(copy), std::string::npos) << error.what();
         }
         if (table.State() != TDataSetState::Browse) table.Cancel();
         EXPECT_EQ(Digest(file), bytes);
@@ -275,10 +316,19 @@ TEST(TablesFileIdentity, AFileReplacedWhileOpenIsWrittenNoMoreAndItsLogGoesAtThe
     }
 
     table.Close();
-    EXPECT_FALSE(fs::exists(file + "-wal"));
-    EXPECT_FALSE(fs::exists(file + "-shm"));
-    table.Open();
-    EXPECT_EQ(Names(table), std::vector<std::string>{"new"});
-    table.Close();
     EXPECT_EQ(Digest(file), bytes);
+    EXPECT_EQ(Digest(file + "-wal"), log);
+    const std::optional<TFileStamp> shmAfter = StampOfFile(file + "-shm");
+    ASSERT_TRUE(shmAfter);
+    EXPECT_TRUE(shmAfter->SameFile(*shm));
+    // The copy is a whole tables file of its own beside the path's, holding what was held.
+    ASSERT_FALSE(copy.empty());
+    EXPECT_EQ(fs::path(copy).parent_path(), fs::path(items.Folder()));
+    EXPECT_NE(fs::path(copy).filename().string().find("tables saved when replaced"),
+              std::string::npos)
+        << copy;
+    EXPECT_FALSE(fs::exists(copy + "-wal"));
+    const TConnection saved = OpenRaw(copy);
+    EXPECT_EQ(Count(saved.get(), "Items WHERE Name IN ('old', 'in the log', 'mine')"), 3);
+    EXPECT_EQ(Count(saved.get(), "Items"), 3);
 }

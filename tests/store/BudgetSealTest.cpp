@@ -1,19 +1,28 @@
 // The seal vouches only for the tables file the program judged. A budget's file renamed over,
-// written outside SQLite or committed to by another connection while the budget is open is not
-// sealed at the close, and the next opening judges it; a link in its place is refused; a step
-// after a replacement writes nothing and names the file; a log the program left when it ended
-// holding a file that has since been replaced is never copied into the new file. The budget that
-// the program alone wrote keeps its seal from its closing to its next opening.
+// written outside SQLite (whatever the program writes after) or committed to by another
+// connection while the budget is open is not sealed at the close, and the next opening judges
+// it; a link in its place, or a second name of its file, is refused; a step after a replacement
+// writes nothing, names the file and saves what the program held, and the close leaves the new
+// file's rows and log alone; a log the program left when it ended holding a file that has since
+// been replaced is kept aside, never copied into the new file, while its own log after a crash
+// opens with it. The budget that the program alone wrote keeps its seal from its closing to its
+// next opening.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <QByteArray>
+#include <QCryptographicHash>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "common/BudgetDump.h"
 #include "common/ChildProcess.h"
@@ -62,6 +71,57 @@ void WriteInPlace(const std::string& file, const std::string& bytes) {
     std::fstream out(file, std::ios::binary | std::ios::in | std::ios::out);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     ASSERT_TRUE(out.flush());
+}
+
+// The record of the file the program holds (the users-data folder's Seals), as words: "held",
+// the device, the file number, the size, the two times (seconds, nanoseconds), the log's file
+// number, whether a write of the program's own was under way, "end".
+std::string HoldRecordFile(const TestFolders& folders, const std::string& budget) {
+    const QByteArray hash = QCryptographicHash::hash(
+        QByteArray::fromStdString(TablesFolderKey(budget)), QCryptographicHash::Sha256);
+    return folders.UsersDataPath() + "/Seals/" + hash.toHex().left(32).toStdString() + ".held";
+}
+
+void ChangeHoldRecord(const std::string& record, std::size_t word,
+                      const std::function<std::string(const std::string&)>& change) {
+    std::istringstream in(crafted::Bytes(record));
+    std::vector<std::string> words{std::istream_iterator<std::string>(in), {}};
+    ASSERT_EQ(words.size(), 11u) << crafted::Bytes(record);
+    words[word] = change(words[word]);
+    std::ofstream out(record, std::ios::trunc);
+    for (const std::string& each : words) out << each << ' ';
+}
+
+// The size of the log beside the tables file; 0 when there is none.
+std::uintmax_t LogSize(const std::string& file) {
+    std::error_code error;
+    const std::uintmax_t size = fs::file_size(file + "-wal", error);
+    return error ? 0 : size;
+}
+
+// The rows of the tables file that the query's FROM part (a table and its condition) selects.
+std::int64_t RowsIn(const std::string& file, const std::string& from) {
+    sqlite3* db = nullptr;
+    sqlite3_stmt* count = nullptr;
+    std::int64_t rows = -1;
+    const std::string sql = "SELECT count(*) FROM " + from;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(db, sql.c_str(), -1, &count, nullptr) == SQLITE_OK &&
+        sqlite3_step(count) == SQLITE_ROW)
+        rows = sqlite3_column_int64(count, 0);
+    sqlite3_finalize(count);
+    sqlite3_close(db);
+    return rows;
+}
+
+// The logs kept aside in the folder.
+std::vector<std::string> LogsKeptAside(const std::string& folder) {
+    std::vector<std::string> aside;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+        if (entry.path().filename().string().starts_with(
+                "tables.sqlite-wal of a replaced file, kept aside "))
+            aside.push_back(entry.path().string());
+    return aside;
 }
 
 class BudgetSealing : public OpenBudget {
@@ -137,8 +197,8 @@ TEST_F(BudgetSealing, TheBudgetTheProgramAloneWroteKeepsItsSeal) {
 // loop (as sync tools replace files), writes into it a copy's bytes holding a datum the program
 // never writes, or commits that datum through a connection of its own. The close seals none of
 // them, and the next opening judges the file and refuses it, naming the fault, while the budget
-// that was open stays open and the refused folder stays as it was; no log of the program's is
-// left beside the file.
+// that was open stays open and the refused folder stays as it was; no log of the program's
+// holding anything is left beside the file.
 TEST_F(BudgetSealing, AFileTouchedWhileOpenIsJudgedAtTheNextOpening) {
     const struct {
         const char* what;
@@ -163,7 +223,7 @@ TEST_F(BudgetSealing, AFileTouchedWhileOpenIsJudgedAtTheNextOpening) {
         c.touch();
         Switch(other);
         EXPECT_FALSE(BudgetSealHolds(budget));
-        EXPECT_FALSE(fs::exists(file + "-wal"));
+        EXPECT_EQ(LogSize(file), 0u);
         EXPECT_EQ(NextOpening(), std::optional<TSetVerdict>(c.refused));
         crafted::Run(budget, "UPDATE Objects SET IDParent = 0, Name = 'Folder' WHERE ID = 11");
         EXPECT_EQ(NextOpening(), std::nullopt);  // judged sound, and sealed again
@@ -248,8 +308,9 @@ TEST_F(BudgetSealing, ALinkInThePlaceOfTheTablesFileIsRefusedAtTheOpening) {
 
 // A step of the journal after another program renamed a copy over the open budget's tables
 // file: it fails naming the file and writes into neither file (the one the program held is kept
-// here by a second name), nor into the log beside them. Closed, the budget leaves no log and no
-// seal, and opens again as the new file alone.
+// here by a second name), nor into the log beside them. Closed, the budget leaves no seal and
+// touches nothing at the path (the log there, the program's, holds nothing), and opens again as
+// the new file alone.
 TEST_F(BudgetSealing, AStepAfterAReplacementWritesNothingAndNamesTheFile) {
     const std::string copy = CraftedCopy("UPDATE Objects SET Name = 'Replaced' WHERE ID = 11");
     const std::string held = folders.Root() + "/held.sqlite";
@@ -272,21 +333,59 @@ TEST_F(BudgetSealing, AStepAfterAReplacementWritesNothingAndNamesTheFile) {
     EXPECT_EQ(Digest(held), heldBytes);
     EXPECT_EQ(Digest(file + "-wal"), log);
     Switch(other);
-    EXPECT_FALSE(fs::exists(file + "-wal"));
+    EXPECT_EQ(Digest(file), bytes);
+    EXPECT_EQ(Digest(file + "-wal"), log);
     EXPECT_FALSE(BudgetSealHolds(budget));
     Switch(budget);
     EXPECT_EQ(Column(tbl::Objects, fld::Name, Where(fld::ID) == 11),
               std::vector<TFieldValue>{TFieldValue("Replaced")});
 }
 
-// The program killed while it held the budget's tables file with a commit still in the log:
-// when another file has since been renamed over the tables file, the opening refuses it, naming
-// the log, rather than let SQLite copy into it pages written for the file it replaced; moved
-// away, the new file opens alone. Not replaced, the log is the file's own and its commit opens
-// with it.
-TEST_F(BudgetSealing, ALogLeftByAKilledProgramIsNeverCopiedIntoAFileThatReplacedItsOwn) {
-    for (const bool replaced : {true, false}) {
-        SCOPED_TRACE(replaced ? "replaced" : "not replaced");
+// The program killed while it held the budget's tables file with a commit still in the log, and
+// what then happened to the file before the next opening. A log is the file's own, and its commit
+// opens with it, unless the file is provably another: the disk mounted again under another device
+// number (the record's device changed: what a remount shows the opening; no disk is mounted
+// again here) or the program killed in the middle of its own write into the file (its times then
+// changed, and the record says the write was under way) keep it the file's own. A copy renamed
+// over the file, or copied over it in place (the same file number, other times), is another
+// file: the opening keeps the log aside under a name that says what it is, names it in its
+// warning, and opens the file without it, never copying into it pages written for the file it
+// replaced.
+TEST_F(BudgetSealing, ALogLeftByAKilledProgramIsTheFilesOwnUnlessTheFileIsProvablyAnother) {
+    const std::string record = HoldRecordFile(folders, budget);
+    const struct {
+        const char* what;
+        std::function<void(const std::string& copy)> change;
+        bool own;
+    } cases[] = {
+        {"untouched", {}, true},
+        {"the disk mounted again under another device number",
+         [&](const std::string&) {
+             ChangeHoldRecord(record, 1,
+                              [](const std::string& device) {
+                                  return std::to_string(std::stoll(device) + 1);
+                              });
+         },
+         true},
+        {"killed in the middle of its own write into the file",
+         [&](const std::string&) {
+             ChangeHoldRecord(record, 9, [](const std::string&) { return "1"; });
+             PassTheTimesOf(file);
+             ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), nullptr, 0), 0);
+         },
+         true},
+        {"a copy renamed over it", [&](const std::string& copy) { fs::rename(copy, file); },
+         false},
+        {"a copy written over it in place",
+         [&](const std::string& copy) {
+             PassTheTimesOf(file);
+             WriteInPlace(file, crafted::Bytes(copy));
+             fs::resize_file(file, fs::file_size(copy));
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         Switch(other);
         const std::string copy = folders.Root() + "/copy.sqlite";
         fs::remove(copy);
@@ -299,28 +398,145 @@ TEST_F(BudgetSealing, ALogLeftByAKilledProgramIsNeverCopiedIntoAFileThatReplaced
             change.Commit();
             PauseToBeKilled(pipe);
         });
-        ASSERT_GT(fs::file_size(file + "-wal"), 0u);
-        if (replaced) {
-            fs::rename(copy, file);
-            const std::size_t bytes = Digest(file);
-            try {
-                dm.OpenBudget(budget);
-                ADD_FAILURE() << "opened";
-            } catch (const EDatabaseError& refused) {
-                EXPECT_EQ(refused.File(), file);
-                EXPECT_NE(std::string(refused.what()).find("(" + file + "-wal)"), std::string::npos)
-                    << refused.what();
-            }
-            EXPECT_EQ(Digest(file), bytes);
-            fs::remove(file + "-wal");
-            fs::remove(file + "-shm");
-        }
-        Switch(budget);
-        EXPECT_EQ(CountRows(tbl::Objects, Where(fld::ID) == 12), replaced ? 0 : 1);
-        if (!replaced) {
+        const std::string log = crafted::Bytes(file + "-wal");
+        ASSERT_FALSE(log.empty());
+        ASSERT_TRUE(fs::exists(record));
+        if (c.change) c.change(copy);
+        const std::string warning = dm.OpenBudget(budget);
+        shell.state.BudgetPath = budget;
+        EXPECT_EQ(CountRows(tbl::Objects, Where(fld::ID) == 12), c.own ? 1 : 0);
+        const std::vector<std::string> aside = LogsKeptAside(budget);
+        if (c.own) {
+            EXPECT_TRUE(aside.empty());
+            EXPECT_EQ(warning, "");
             TDatabase::Get(budget)->Execute("DELETE FROM Objects WHERE ID = 12");
+        } else {
+            ASSERT_EQ(aside.size(), 1u);
+            EXPECT_EQ(crafted::Bytes(aside[0]), log);
+            EXPECT_NE(warning.find(aside[0]), std::string::npos) << warning;
+            fs::remove(aside[0]);
         }
     }
+}
+
+// While the budget is open with a change of the user's that only its log holds, a sync tool
+// renames over its tables file another copy, with that copy's own log holding a row of its own,
+// or without a log (the program's log then stays at the path). The next step fails and saves
+// what the program held to a file in the budget's folder; the close touches nothing at the
+// path. The next opening judges the file now there: its rows are whole, the newcomer's log's
+// included, and no page of the program's log is copied into it (a log left at the path is kept
+// aside). The user's change is in the saved file.
+TEST_F(BudgetSealing, AFileRenamedOverWhileOpenKeepsItsRowsAndTheUsersAreSaved) {
+    for (const bool withLog : {true, false}) {
+        SCOPED_TRACE(withLog ? "with its log" : "alone");
+        Switch(budget);
+        CheckpointTables(budget);  // the sync tool's last copy
+        AddObject(12, 11, otFolder, "Mine");
+        const std::string newcomer = folders.Root() + "/newcomer";
+        fs::remove_all(newcomer);
+        fs::create_directories(newcomer);
+        fs::copy_file(file, crafted::TablesFile(newcomer));
+        {
+            sqlite3* db = nullptr;
+            ASSERT_EQ(sqlite3_open(crafted::TablesFile(newcomer).c_str(), &db), SQLITE_OK);
+            // As a program that had the copy open last leaves it: its commit in its log.
+            if (withLog) sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+            EXPECT_EQ(sqlite3_exec(db,
+                                   "INSERT INTO Objects (ID, IDParent, Type, Image, Expanded, "
+                                   "Name, Descript) VALUES (13, 11, 10, 0, 'N', 'Theirs', '')",
+                                   nullptr, nullptr, nullptr),
+                      SQLITE_OK);
+            sqlite3_close(db);
+        }
+        ASSERT_EQ(fs::exists(crafted::TablesFile(newcomer) + "-wal"), withLog);
+        const std::string newcomerLog =
+            withLog ? crafted::Bytes(crafted::TablesFile(newcomer) + "-wal") : "";
+        if (withLog) fs::rename(crafted::TablesFile(newcomer) + "-wal", file + "-wal");
+        fs::rename(crafted::TablesFile(newcomer), file);
+        std::string saved;
+        try {
+            AddObject(14, 11, otFolder, "Later");
+            ADD_FAILURE() << "written";
+        } catch (const ETablesReplaced& replaced) {
+            saved = replaced.Copy();
+        }
+        ASSERT_FALSE(saved.empty());
+        EXPECT_EQ(fs::path(saved).parent_path(), fs::path(budget));
+        Switch(other);
+        if (withLog) {
+            EXPECT_EQ(crafted::Bytes(file + "-wal"), newcomerLog);
+        }
+        EXPECT_FALSE(BudgetSealHolds(budget));
+        Switch(budget);
+        EXPECT_EQ(Column(tbl::Objects, fld::Name, Where(fld::ID) >= 12),
+                  std::vector<TFieldValue>{TFieldValue("Theirs")});
+        EXPECT_EQ(LogsKeptAside(budget).size(), withLog ? 0u : 1u);
+        EXPECT_EQ(RowsIn(saved, "Objects WHERE ID = 12 AND Name = 'Mine'"), 1);
+        EXPECT_EQ(RowsIn(saved, "Objects WHERE ID >= 13"), 0);
+        fs::remove(saved);
+        TDatabase::Get(budget)->Execute("DELETE FROM Objects WHERE ID = 13");
+        for (const std::string& aside : LogsKeptAside(budget)) fs::remove(aside);
+    }
+}
+
+// An outside write into the open budget's tables file, followed by a write of the program's own
+// into it (a change large enough that SQLite writes its log into the file after it, or the
+// complete write before a copy): the close does not seal the file, and the next opening judges
+// it.
+TEST_F(BudgetSealing, AnOutsideWriteIsSeenWhateverTheProgramWritesAfterIt) {
+    AddObject(12, 11, otTable, "Readings");
+    const struct {
+        const char* what;
+        std::function<void()> write;
+    } cases[] = {
+        {"a change of more than a thousand log pages",
+         [this] {
+             TTransactionScope change(budget);
+             TDatabase::Get(budget)->Execute(
+                 "WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r WHERE n < 3000) "
+                 "INSERT INTO Tables (ID, NRow, NameRow, ValueRow) "
+                 "SELECT 12, n, 'Row ' || n, printf('%.2000c', 'x') FROM r");
+             change.Commit();
+             ASSERT_LT(fs::file_size(file + "-wal"), fs::file_size(file));
+         }},
+        {"the complete write before a copy", [this] { CheckpointTables(budget); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Switch(budget);
+        ASSERT_TRUE(BudgetSealHolds(budget));
+        AddObject(20, 11, otFolder, "Before");
+        PassTheTimesOf(file);
+        WriteInPlace(file, crafted::Bytes(file));  // its own bytes, by another program
+        c.write();
+        Switch(other);
+        EXPECT_FALSE(BudgetSealHolds(budget));
+        crafted::Run(budget, "DELETE FROM Objects WHERE ID = 20; DELETE FROM Tables");
+    }
+}
+
+// A budget folder copied with links instead of bytes (as snapshot tools and "cp -al" make
+// them), listed as a second budget: its tables file is the first budget's too, and its opening
+// refuses it, naming the file and why, while the budget that was open stays open and the file
+// keeps its bytes. The budget's own file, with one name, opens.
+TEST_F(BudgetSealing, ATablesFileWithASecondNameIsRefusedAtTheOpening) {
+    Switch(other);
+    const std::string linked = folders.Root() + "/Linked";
+    fs::copy(budget, linked, fs::copy_options::recursive | fs::copy_options::create_hard_links);
+    const std::size_t bytes = Digest(file);
+    try {
+        dm.OpenBudget(linked);
+        ADD_FAILURE() << "opened";
+    } catch (const EDatabaseError& refused) {
+        EXPECT_EQ(refused.File(), crafted::TablesFile(linked));
+        EXPECT_NE(std::string(refused.what()).find("2 names (hard links)"), std::string::npos)
+            << refused.what();
+    }
+    EXPECT_EQ(dm.TableObjects.DatabaseName(), other);
+    EXPECT_EQ(Digest(file), bytes);
+    fs::remove_all(linked);
+    Switch(budget);
+    EXPECT_EQ(dm.TableObjects.DatabaseName(), budget);
 }
 
 }  // namespace
