@@ -387,9 +387,12 @@ TEST_F(BudgetSealing, ALogLeftByAKilledProgramIsTheFilesOwnUnlessTheFileIsProvab
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Switch(other);
-        const std::string copy = folders.Root() + "/copy.sqlite";
-        fs::remove(copy);
+        const std::string copies = folders.Root() + "/copies";
+        fs::remove_all(copies);
+        fs::create_directories(copies);
+        const std::string copy = crafted::TablesFile(copies);
         fs::copy_file(file, copy);
+        crafted::Run(copies, "UPDATE Objects SET Name = 'Copied' WHERE ID = 11");
         KillDuring([this](int pipe) {
             TTransactionScope change(budget);
             TDatabase::Get(budget)->Execute(
@@ -405,17 +408,19 @@ TEST_F(BudgetSealing, ALogLeftByAKilledProgramIsTheFilesOwnUnlessTheFileIsProvab
         const std::string warning = dm.OpenBudget(budget);
         shell.state.BudgetPath = budget;
         EXPECT_EQ(CountRows(tbl::Objects, Where(fld::ID) == 12), c.own ? 1 : 0);
+        EXPECT_EQ(Column(tbl::Objects, fld::Name, Where(fld::ID) == 11),
+                  std::vector<TFieldValue>{TFieldValue(c.own ? "Folder" : "Copied")});
         const std::vector<std::string> aside = LogsKeptAside(budget);
-        if (c.own) {
-            EXPECT_TRUE(aside.empty());
-            EXPECT_EQ(warning, "");
-            TDatabase::Get(budget)->Execute("DELETE FROM Objects WHERE ID = 12");
-        } else {
-            ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(aside.size(), c.own ? 0u : 1u);
+        if (aside.size() == 1) {
             EXPECT_EQ(crafted::Bytes(aside[0]), log);
             EXPECT_NE(warning.find(aside[0]), std::string::npos) << warning;
-            fs::remove(aside[0]);
+        } else {
+            EXPECT_EQ(warning, "");
         }
+        TDatabase::Get(budget)->Execute(
+            "DELETE FROM Objects WHERE ID = 12; UPDATE Objects SET Name = 'Folder' WHERE ID = 11");
+        for (const std::string& each : aside) fs::remove(each);
     }
 }
 
