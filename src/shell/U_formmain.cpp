@@ -40,6 +40,7 @@
 
 #include "algorithms/U_fglobalerror.h"
 #include "algorithms/Uq519algorithm01.h"
+#include "algorithms/Uq519algtextformat.h"
 #include "exchange/StartupHelper.h"
 #include "exchange/U_delbudget.h"
 #include "exchange/U_fbackup.h"
@@ -48,6 +49,7 @@
 #include "exchange/Uimportexport.h"
 #include "pays/U_fmakecalendar.h"
 #include "pays/U_frecalcbudget.h"
+#include "platform/Database.h"
 #include "platform/EventLoop.h"
 #include "platform/IniFile.h"
 #include "platform/KernelLock.h"
@@ -236,9 +238,15 @@ TfMain::TfMain() : previousServices_(shell_services_detail::installed) {
     fInProcess1 = new TfInProcess1(this);
     fChoice = new TfChoice(*this);
     FormCreate();
+    SetTablesReplacedHandler([this](const std::string& folder, const std::string& copy) {
+        if (replacedTables_.empty())
+            QTimer::singleShot(0, this, [this] { ReportReplacedTables(); });
+        replacedTables_.emplace_back(folder, copy);
+    });
 }
 
 TfMain::~TfMain() {
+    SetTablesReplacedHandler({});
     SetGlobalErrorsWindow({});
     SetShellServices(previousServices_);
 }
@@ -1029,6 +1037,64 @@ bool TfMain::SwitchBudget(const ObjectInfo& node) {
     // The underlined root moves to the open budget.
     TreeViewMain->viewport()->update();
     return true;
+}
+
+// Another program replaced a budget's tables file while it was open, and its connection saved
+// what it held (replacedTables_). Once no modal window runs (the failed step's error box is
+// closed first), one message for each says what happened and where the copy is. The open
+// budget is closed, touching nothing at its path, and opened again from the file now there,
+// which the gate judges as any file the seal does not vouch for, and the tree is built anew on
+// it; the message then adds that, or the opening's refusal (no budget is then open), or the
+// warning of its opening. A budget already closed is judged at its next opening.
+void TfMain::ReportReplacedTables() {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        connect(modal, &QObject::destroyed, this, [this] { ReportReplacedTables(); },
+                Qt::QueuedConnection);
+        return;
+    }
+    const TLangFile texts(state_.LangPath + "Main.lng");
+    while (!replacedTables_.empty()) {
+        const auto [key, copy] = replacedTables_.front();
+        replacedTables_.erase(replacedTables_.begin());
+        const bool open = key == TablesFolderKey(state_.BudgetPath);
+        const std::string folder = open ? state_.BudgetPath : key;
+        std::string text = ReplaceAllText(
+            ReplaceAllText(
+                copy.empty()
+                    ? texts.Read("Main", "StrTablesReplacedNoCopy",
+                                 "Another program replaced the tables file of the budget in the "
+                                 "folder [Folder] while Vemly had it open. What Vemly held of it "
+                                 "could not be saved.")
+                    : texts.Read("Main", "StrTablesReplaced",
+                                 "Another program replaced the tables file of the budget in the "
+                                 "folder [Folder] while Vemly had it open. What Vemly held of "
+                                 "it, your changes included, is saved in [Copy]."),
+                "[Folder]", folder),
+            "[Copy]", copy);
+        TMsgDlgType type = TMsgDlgType::mtWarning;
+        if (open) {
+            const int id = state_.IDObject;  // the tree's state cannot be saved into the file
+            state_.TypeObject = -1;
+            ShowFrame();  // no frame keeps the budget's tables
+            DM->FlushAndCloseTables();
+            try {
+                const std::string warning = DM->OpenBudget(folder);
+                text += " " + texts.Read("Main", "StrTablesReopened",
+                                         "The budget is now opened from the file in its place, "
+                                         "which was checked first.");
+                if (!warning.empty()) text += "\n\n" + warning;
+            } catch (const std::exception& refused) {  // EBudgetRefused, or a file refused
+                text += "\n\n" + std::string(refused.what());
+                type = TMsgDlgType::mtError;
+                state_.IDBudget = -1;
+                state_.BudgetPath.clear();
+            }
+            RebuildTree();
+            if (!state_.BudgetPath.empty() && SelectObject(id, folder) == 0)
+                SelectObject(0, folder);
+        }
+        MessageDlg(text, type, mbOK, this);
+    }
 }
 
 // The open budget was running when a recovery cleared the derived pay data that its backup held:

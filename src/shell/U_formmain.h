@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/Dates.h"
@@ -236,6 +237,7 @@ private:
     std::function<void()> AfterLeaving(std::function<void()> run);
     bool SwitchBudget(const ObjectInfo& node);
     void StartRecoveredBudget();
+    void ReportReplacedTables();
     bool FormKeyDown(const QKeyEvent& key);
     void TreeViewMainKeyDown(const QKeyEvent& key);
     void SetBudgetState(int budgetState, int image);
@@ -248,6 +250,9 @@ private:
     std::vector<TCommand> popupCommands_;  // PMenuTree's items in their order
     bool shown_ = false;
     bool startupWorkEnded_ = true;
+    // The tables files found replaced while open, by folder, with the copy of what their
+    // connection held (empty: the save failed), until ReportReplacedTables has told of them.
+    std::vector<std::pair<std::string, std::string>> replacedTables_;
     std::unique_ptr<TKernelLock> copyLock_;  // held while the program runs
     TShellServices* previousServices_;
     std::vector<TTreeNode*> nodes_;

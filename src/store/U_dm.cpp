@@ -85,9 +85,9 @@ std::string LogKeptAsideText(const std::string& aside, const std::string& langPa
     const TLangFile texts(langPath + "Main.lng");
     return ReplaceAllText(
         texts.Read("Main", "StrLogKeptAside",
-                   "The tables file beside [File] is not the one this program held when it last "
-                   "ended with the budget open, so the log it had written for that file was kept "
-                   "aside there, and the budget was opened without it."),
+                   "The log [File] was written for a tables file that another one has since "
+                   "replaced in the same folder: it was kept aside under that name, and the "
+                   "budget was opened without it."),
         "[File]", aside);
 }
 

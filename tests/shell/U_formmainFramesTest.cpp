@@ -20,6 +20,7 @@
 #include "common/BudgetDump.h"
 #include "common/CraftedTables.h"
 #include "content/U_frtable.h"
+#include "platform/Database.h"
 #include "platform/Text.h"
 #include "schema/SchemaNames.h"
 #include "shell/MainFrames.h"
@@ -143,6 +144,69 @@ TEST_F(FramesTest, ABudgetItsOpeningRefusesIsNamedAndTheOpenOneStays) {
     Click(11);
     EXPECT_EQ(main.State().BudgetPath, cottage);
     EXPECT_EQ(messages.Texts().size(), 1u);
+}
+
+// While Home is open with a change of the user's that only its log holds, a sync tool renames
+// over its tables file its last copy, in which Flat was renamed elsewhere. The program's next
+// step fails; then the window, in one message, says what happened and where the copy of what it
+// held is (the user's change in it), and that the program's log left at the path was kept
+// aside, and has Home open again on the file now there, its tree built anew on it and the node
+// that was selected selected again.
+TEST_F(FramesTest, ATablesFileReplacedWhileOpenIsReopenedAndWhatItHeldIsSaved) {
+    TfMain& main = StartWith({{otFolder, "folder"}, {otTable, "table"}});
+    Click(4);  // Rent, Home is open
+    CheckpointTables(home);
+    const std::string synced = folders.Root() + "/synced";
+    std::filesystem::create_directories(synced);
+    std::filesystem::copy_file(crafted::TablesFile(home), crafted::TablesFile(synced));
+    crafted::Run(synced, "UPDATE Objects SET Name = 'Flat elsewhere' WHERE ID = 11");
+    {
+        TTransactionScope change(home);
+        TDatabase::Get(home)->Execute("UPDATE Objects SET Descript = 'Mine' WHERE ID = 12");
+        change.Commit();
+    }
+    std::filesystem::rename(crafted::TablesFile(synced), crafted::TablesFile(home));
+    EXPECT_THROW(TTransactionScope{home}, ETablesReplaced);
+    EXPECT_TRUE(messages.Texts().empty());
+    QCoreApplication::processEvents();
+
+    std::vector<std::string> copies, logs;
+    for (const auto& entry : std::filesystem::directory_iterator(home)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with("tables saved when replaced ")) copies.push_back(entry.path().string());
+        if (name.starts_with("tables.sqlite-wal of a replaced file, kept aside "))
+            logs.push_back(entry.path().string());
+    }
+    ASSERT_EQ(copies.size(), 1u);
+    ASSERT_EQ(logs.size(), 1u);  // the program's own, left at the path by the sync tool
+    ASSERT_EQ(messages.Texts().size(), 1u);
+    EXPECT_EQ(messages.Calls()[0].Type, TMsgDlgType::mtWarning);
+    EXPECT_EQ(messages.Texts()[0],
+              "Another program replaced the tables file of the budget in the folder " + home +
+                  " while Vemly had it open. What Vemly held of it, your changes included, is "
+                  "saved in " +
+                  copies[0] +
+                  ". The budget is now opened from the file in its place, which was checked "
+                  "first.\n\nThe log " +
+                  logs[0] +
+                  " was written for a tables file that another one has since replaced in the "
+                  "same folder: it was kept aside under that name, and the budget was opened "
+                  "without it.");
+    EXPECT_EQ(main.State().BudgetPath, home);
+    EXPECT_EQ(dm.TableObjects.DatabaseName(), home);
+    EXPECT_GE(NodeNamed("Flat elsewhere"), 0);
+    EXPECT_EQ(main.State().IDObject, 12);
+    EXPECT_EQ(main.SelectedIndex(), 4);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(copies[0].c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* query = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT Descript FROM Objects WHERE ID = 12", -1, &query,
+                                 nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(query), SQLITE_ROW);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(sqlite3_column_text(query, 0))), "Mine");
+    sqlite3_finalize(query);
+    sqlite3_close(db);
 }
 
 // A budget folder whose table of the work after a commit names a file of a collection that no
