@@ -29,20 +29,26 @@ inline void Run(const std::string& folder, const std::string& sql) {
     sqlite3_close(db);
 }
 
-// The rows of a table of the folder's tables file, counted through a connection of its own;
-// -1 when they cannot be counted.
-inline std::int64_t Rows(const std::string& folder, const std::string& table) {
+// The rows that `from` (a table and its condition, as in "Objects WHERE ID = 1") selects in the
+// tables file, counted through a connection of its own; -1 when they cannot be counted.
+inline std::int64_t RowsOf(const std::string& file, const std::string& from) {
     sqlite3* db = nullptr;
     sqlite3_stmt* count = nullptr;
     std::int64_t rows = -1;
-    const std::string sql = "SELECT count(*) FROM \"" + table + "\"";
-    if (sqlite3_open(TablesFile(folder).c_str(), &db) == SQLITE_OK &&
+    const std::string sql = "SELECT count(*) FROM " + from;
+    if (sqlite3_open(file.c_str(), &db) == SQLITE_OK &&
         sqlite3_prepare_v2(db, sql.c_str(), -1, &count, nullptr) == SQLITE_OK &&
         sqlite3_step(count) == SQLITE_ROW)
         rows = sqlite3_column_int64(count, 0);
     sqlite3_finalize(count);
     sqlite3_close(db);
     return rows;
+}
+
+// The rows of a table of the folder's tables file, counted through a connection of its own;
+// -1 when they cannot be counted.
+inline std::int64_t Rows(const std::string& folder, const std::string& table) {
+    return RowsOf(TablesFile(folder), "\"" + table + "\"");
 }
 
 inline std::string Bytes(const std::string& path) {

@@ -197,16 +197,7 @@ TEST_F(FramesTest, ATablesFileReplacedWhileOpenIsReopenedAndWhatItHeldIsSaved) {
     EXPECT_GE(NodeNamed("Flat elsewhere"), 0);
     EXPECT_EQ(main.State().IDObject, 12);
     EXPECT_EQ(main.SelectedIndex(), 4);
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(copies[0].c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-    sqlite3_stmt* query = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT Descript FROM Objects WHERE ID = 12", -1, &query,
-                                 nullptr),
-              SQLITE_OK);
-    ASSERT_EQ(sqlite3_step(query), SQLITE_ROW);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(sqlite3_column_text(query, 0))), "Mine");
-    sqlite3_finalize(query);
-    sqlite3_close(db);
+    EXPECT_EQ(crafted::RowsOf(copies[0], "Objects WHERE ID = 12 AND Descript = 'Mine'"), 1);
 }
 
 // A budget folder whose table of the work after a commit names a file of a collection that no

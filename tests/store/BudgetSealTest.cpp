@@ -99,21 +99,6 @@ std::uintmax_t LogSize(const std::string& file) {
     return error ? 0 : size;
 }
 
-// The rows of the tables file that the query's FROM part (a table and its condition) selects.
-std::int64_t RowsIn(const std::string& file, const std::string& from) {
-    sqlite3* db = nullptr;
-    sqlite3_stmt* count = nullptr;
-    std::int64_t rows = -1;
-    const std::string sql = "SELECT count(*) FROM " + from;
-    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
-        sqlite3_prepare_v2(db, sql.c_str(), -1, &count, nullptr) == SQLITE_OK &&
-        sqlite3_step(count) == SQLITE_ROW)
-        rows = sqlite3_column_int64(count, 0);
-    sqlite3_finalize(count);
-    sqlite3_close(db);
-    return rows;
-}
-
 // The logs kept aside in the folder.
 std::vector<std::string> LogsKeptAside(const std::string& folder) {
     std::vector<std::string> aside;
@@ -164,6 +149,18 @@ protected:
         return crafted::TablesFile(copy);
     }
 
+    // Gives the table 12 three thousand rows in one change, large enough that SQLite writes its
+    // log into the file after the commit (the log then holds no more than one commit's).
+    void WriteThousandsOfPages() {
+        TTransactionScope change(budget);
+        TDatabase::Get(budget)->Execute(
+            "WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r WHERE n < 3000) "
+            "INSERT INTO Tables (ID, NRow, NameRow, ValueRow) "
+            "SELECT 12, n, 'Row ' || n, printf('%.2000c', 'x') FROM r");
+        change.Commit();
+        EXPECT_LT(fs::file_size(file + "-wal"), fs::file_size(file));
+    }
+
     const std::string other = folders.MakeBudget("Other");
     const std::string file = crafted::TablesFile(budget);
 };
@@ -174,16 +171,7 @@ protected:
 // gate would refuse. Its close seals it again.
 TEST_F(BudgetSealing, TheBudgetTheProgramAloneWroteKeepsItsSeal) {
     AddObject(12, 11, otTable, "Readings");
-    {
-        TTransactionScope change(budget);
-        TDatabase::Get(budget)->Execute(
-            "WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r WHERE n < 3000) "
-            "INSERT INTO Tables (ID, NRow, NameRow, ValueRow) "
-            "SELECT 12, n, 'Row ' || n, printf('%.2000c', 'x') FROM r");
-        change.Commit();
-    }
-    // The log was written into the file after that commit: it holds no more than one commit's.
-    EXPECT_LT(fs::file_size(file + "-wal"), fs::file_size(file));
+    WriteThousandsOfPages();
     CheckpointTables(budget);
     TDatabase::Get(budget)->Execute(kTabInAName.c_str());
     Switch(other);
@@ -476,8 +464,8 @@ TEST_F(BudgetSealing, AFileRenamedOverWhileOpenKeepsItsRowsAndTheUsersAreSaved) 
         EXPECT_EQ(Column(tbl::Objects, fld::Name, Where(fld::ID) >= 12),
                   std::vector<TFieldValue>{TFieldValue("Theirs")});
         EXPECT_EQ(LogsKeptAside(budget).size(), withLog ? 0u : 1u);
-        EXPECT_EQ(RowsIn(saved, "Objects WHERE ID = 12 AND Name = 'Mine'"), 1);
-        EXPECT_EQ(RowsIn(saved, "Objects WHERE ID >= 13"), 0);
+        EXPECT_EQ(crafted::RowsOf(saved, "Objects WHERE ID = 12 AND Name = 'Mine'"), 1);
+        EXPECT_EQ(crafted::RowsOf(saved, "Objects WHERE ID >= 13"), 0);
         fs::remove(saved);
         TDatabase::Get(budget)->Execute("DELETE FROM Objects WHERE ID = 13");
         for (const std::string& aside : LogsKeptAside(budget)) fs::remove(aside);
@@ -494,16 +482,7 @@ TEST_F(BudgetSealing, AnOutsideWriteIsSeenWhateverTheProgramWritesAfterIt) {
         const char* what;
         std::function<void()> write;
     } cases[] = {
-        {"a change of more than a thousand log pages",
-         [this] {
-             TTransactionScope change(budget);
-             TDatabase::Get(budget)->Execute(
-                 "WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r WHERE n < 3000) "
-                 "INSERT INTO Tables (ID, NRow, NameRow, ValueRow) "
-                 "SELECT 12, n, 'Row ' || n, printf('%.2000c', 'x') FROM r");
-             change.Commit();
-             ASSERT_LT(fs::file_size(file + "-wal"), fs::file_size(file));
-         }},
+        {"a change of more than a thousand log pages", [this] { WriteThousandsOfPages(); }},
         {"the complete write before a copy", [this] { CheckpointTables(budget); }},
     };
     for (const auto& c : cases) {
