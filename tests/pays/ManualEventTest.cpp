@@ -64,6 +64,18 @@ protected:
         return rows;
     }
 
+    // OK on the open dialog of an added event books one event with the value meant (rounded
+    // to cents but for a counter reading, as `mode` books it); the booking is undone again.
+    void ExpectBookedAndUndo(int mode, const char* meant) {
+        Ok();
+        ASSERT_TRUE(dialog.isNull());
+        const std::vector<std::string> events = Events();
+        ASSERT_EQ(events.size(), 1u);
+        const std::string value = events[0].substr(5, events[0].find(' ', 5) - 5);
+        EXPECT_TRUE(IsValueMeant(value, meant, mode == kPayAddCounter ? -1 : 2)) << value;
+        ASSERT_TRUE(Undo(Newest()));
+    }
+
     QPointer<TfChangeManualEvent> dialog;
     const TDateTime today = Today();
 };
@@ -324,14 +336,8 @@ TEST_F(ManualEvent, APastedNumberIsBookedAsTheLocaleReadsIt) {
                     FreeClosed();
                     continue;
                 }
-                Ok();
-                ASSERT_TRUE(dialog.isNull());
+                ExpectBookedAndUndo(mode, meant);
                 EXPECT_TRUE(ok.Calls().empty());
-                const std::vector<std::string> events = Events();
-                ASSERT_EQ(events.size(), 1u);
-                const std::string value = events[0].substr(5, events[0].find(' ', 5) - 5);
-                EXPECT_TRUE(IsValueMeant(value, meant, mode == kPayAddCounter ? -1 : 2)) << value;
-                ASSERT_TRUE(Undo(Newest()));
             }
         }
     }
@@ -340,8 +346,8 @@ TEST_F(ManualEvent, APastedNumberIsBookedAsTheLocaleReadsIt) {
 
 // Under each locale, a pasted number is booked with the locale's own grouping and the forms
 // people paste for its mark (French "1 234,56" with U+202F, U+00A0 or a blank, Swiss German
-// "1'234.56", Indian "1,23,456.78"), as a reading and an amount (rounded to cents) alike: they were refused, while
-// "1.500" in French was booked as 1500 without a word. A mark that the locale does not group
+// "1'234.56", Indian "1,23,456.78"), as a reading and an amount (rounded to cents) alike: they
+// were refused, while "1.500" in French was booked as 1500 without a word. A mark that the locale does not group
 // with before three digits is refused showing both readings, any other paste naming what was
 // not understood; the field keeps its text.
 TEST_F(ManualEvent, APasteIsReadWithTheLocalesOwnGrouping) {
@@ -362,15 +368,8 @@ TEST_F(ManualEvent, APasteIsReadWithTheLocalesOwnGrouping) {
                 FreeClosed();
                 continue;
             }
-            Ok();
-            ASSERT_TRUE(dialog.isNull());
+            ExpectBookedAndUndo(mode, paste.meant);
             EXPECT_TRUE(ok.Calls().empty());
-            const std::vector<std::string> events = Events();
-            ASSERT_EQ(events.size(), 1u);
-            const std::string value = events[0].substr(5, events[0].find(' ', 5) - 5);
-            EXPECT_TRUE(IsValueMeant(value, paste.meant, mode == kPayAddCounter ? -1 : 2))
-                << value;
-            ASSERT_TRUE(Undo(Newest()));
         }
     }
     EXPECT_TRUE(shell.fatalTexts.empty());
