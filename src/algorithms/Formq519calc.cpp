@@ -2,6 +2,7 @@
 // input field, handing the last line back.
 #include "algorithms/Formq519calc.h"
 
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -9,6 +10,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
 #include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -35,6 +38,20 @@ bool IsOperatorLine(const std::string& line) {
     return line == "+" || line == "-" || line == "*" || line == "/";
 }
 
+// The width at which a desktop's title bar shows the window's title whole: the common desktops
+// centre the title over the whole bar, between the window's icon on one side and its buttons on
+// the other (minimize, maximize and close, even on a small tool window), and leave out a title
+// that meets them. So the title, in the desktop's title font, has on each side room for three
+// buttons as wide as the title bar is high, and a gap.
+int TitleBarWidth(const QWidget& window) {
+    QStyleOptionTitleBar bar;
+    bar.initFrom(&window);
+    const int button = window.style()->pixelMetric(QStyle::PM_TitleBarHeight, &bar, &window);
+    constexpr int kGap = 4;
+    const QFontMetrics title(QFontDatabase::systemFont(QFontDatabase::TitleFont));
+    return title.horizontalAdvance(window.windowTitle()) + 2 * (3 * button + kGap);
+}
+
 void SetButtonColor(QPushButton& button, const QColor& color) {
     button.setStyleSheet(
         QStringLiteral("color: %1; font-weight: bold; font-family: Calibri;").arg(color.name()));
@@ -49,13 +66,7 @@ TQ519Calc::TQ519Calc(QWidget* parent)
 }
 
 void TQ519Calc::BuildControls() {
-    // The title bar shows the program's name whole: the window is as wide as the name needs
-    // beside the icon and the three buttons that the common desktops put into a title bar.
-    constexpr int kTitleBarRoom = 112;
-    QFont title = font();
-    title.setBold(true);
-    setFixedSize(
-        std::max(144, QFontMetrics(title).horizontalAdvance(windowTitle()) + kTitleBarRoom), 236);
+    setFixedSize(std::max(144, TitleBarWidth(*this)), 236);
     RichEditTablo = Named<QTextEdit>(this, "RichEditTablo");
     RichEditTablo->setReadOnly(true);
     // Lines are as wide as the tape, so that they stand right-aligned, and never wrap.

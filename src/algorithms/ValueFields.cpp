@@ -10,17 +10,17 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpression>
 #include <QValidator>
 #include <algorithm>
 
 #include "algorithms/Formq519calc.h"
 #include "algorithms/Uq519arithmeticslf.h"
+#include "decimal/NumberReading.h"
 #include "platform/Locale.h"
 #include "platform/Text.h"
 #include "shell/MessageDlg.h"
+#include "shell/NumberRefusal.h"
 #include "shell/ShellServices.h"
-#include "shell/Ulanguage.h"
 #include "shell/Ulanguage_widgets.h"
 #include "store/FieldRules.h"
 
@@ -43,54 +43,45 @@ std::string FirstChars(std::string_view text, size_t count) {
     return std::string(text);
 }
 
-// The separator of the thousands (GroupSeparator) as a character of a text.
-QChar GroupChar() {
-    return QChar::fromLatin1(GroupSeparator());
+using TKind = TNumberReading::TKind;
+
+// Whether the text is a number once its last group is typed whole ("1.234.5" under German,
+// "1 23" under French), or is one already with its digits grouped ("1 234").
+bool IsOnTheWay(const std::string& text) {
+    for (const char* rest : {"", "0", "00", "000"})
+        if (ReadNumber(text + rest).Kind != TKind::NoNumber) return true;
+    return false;
 }
 
-// A number written with its thousands grouped, the separators more than one: "-", one to three
-// digits, groups of three each after the group separator, then the decimal separator and its
-// decimals ("1.234,56", "1.234.567"); while `typing`, one whose last group is still being typed
-// ("1.234.5", "1.234.").
-bool IsGrouped(const QString& text, bool typing) {
-    const QString group = QRegularExpression::escape(GroupChar());
-    const QString decimals = QRegularExpression::escape(QChar::fromLatin1(DecimalSeparator()));
-    const QString pattern =
-        typing ? QStringLiteral("-?\\d{1,3}(%1\\d{3})*%1\\d{0,3}").arg(group)
-               : QStringLiteral("-?\\d{1,3}(%1\\d{3})+(%2\\d*)?").arg(group, decimals);
-    // A single separator typed is the decimal one, as the keys have always put it ("12.5").
-    const qsizetype separators = text.count(u',') + text.count(u'.');
-    return separators > 1 &&
-           QRegularExpression(QRegularExpression::anchoredPattern(pattern)).match(text).hasMatch();
+// The reading's text for the text read, `position` moved with the group marks it lost (a
+// reading loses nothing else).
+QString Read(const QString& text, const TNumberReading& reading, int& position) {
+    const QString read = ToQString(reading.Text);
+    if (read.size() < text.size())
+        position -= static_cast<int>(std::count_if(
+            text.begin(), text.begin() + position, [](QChar c) { return IsGroupMark(c.unicode()); }));
+    return read;
 }
 
-// Whole thousands grouped as the user's locale writes them (IsGroupedThousands). With a single
-// separator the text may also be read as decimals, as the keys put it.
-bool IsThousands(const QString& text) {
-    return IsGroupedThousands(ToStdString(text));
-}
-
-// The text without its group separators, `position` moved with it.
-QString Ungrouped(const QString& text, int& position) {
-    position -= static_cast<int>(text.left(position).count(GroupChar()));
-    return QString(text).remove(GroupChar());
-}
-
-// Ends the typing of a grouped number: a whole one loses its group separators, so that the
-// field holds the number typed; one left unfinished ("1.234.5") stays as it is, no number.
+// Ends the typing of a grouped number: one that reads as a number loses its group marks and
+// the blanks around it, so that the field holds the number typed; one left unfinished
+// ("1.234.5") or of two meanings ("1.234" under German) stays as it is.
 void FinishGrouped(QLineEdit& field) {
-    if (!IsGrouped(field.text(), false)) return;
-    int position = 0;
-    field.setText(Ungrouped(field.text(), position));
+    const TNumberReading reading = ReadNumber(ToStdString(field.text()));
+    if (reading.Kind == TKind::Number && ToQString(reading.Text) != field.text())
+        field.setText(ToQString(reading.Text));
 }
 
 // What the number field holds: a number (Acceptable); on the way to one (Intermediate): the
 // empty text, a sign or a separator alone, the beginning of a grouped number or one whose
 // decimals have not begun ("1.234.567"); nothing else, and nothing longer than the field's
 // rule. Blanks, tabs and line breaks around a text go (a reading copied from a mail brings
-// them); the decimal separator after grouped thousands takes the group separators away, and so
-// does a paste of whole thousands: a text arriving whole is read as a spreadsheet of the user's
-// locale reads it ("13,245" pasted where "." is the decimal separator is 13245).
+// them), but for a group mark just typed at its end; the decimal separator after grouped
+// thousands takes the group marks away, and so does a paste, which is read whole as a
+// spreadsheet of the user's locale reads it (ReadNumber: "13,245" pasted where "." is the
+// decimal separator is 13245, "1 234,56" in French 1234,56); a paste of two meanings that the
+// locale does not settle ("1.500" in French) or that names a character not understood is
+// refused.
 class TNumberValidator : public QValidator {
 public:
     TNumberValidator(QLineEdit& field, int length)
@@ -100,34 +91,44 @@ public:
     }
 
     State validate(QString& input, int& position) const override {
-        qsizetype first = 0, last = input.size();
-        while (first < last && input[first].isSpace()) ++first;
-        while (last > first && input[last - 1].isSpace()) --last;
-        position = static_cast<int>(std::clamp<qsizetype>(position - first, 0, last - first));
-        QString text = input.mid(first, last - first);
         // The program's own texts (setText: a stored reading, the calculator's result) are no
         // paste, nor is a key, which puts one character.
-        const bool pasted = field_.isModified() && Inserted(input) > 1;
-        if ((IsGrouped(text, false) && text.contains(QChar::fromLatin1(DecimalSeparator()))) ||
-            (pasted && IsThousands(text)))
-            text = Ungrouped(text, position);
-        const State state = StateOf(text);
-        pasteRefused_ = state == Invalid && pasted;
+        const qsizetype inserted = field_.isModified() ? Inserted(input) : 0;
+        const bool pasted = inserted > 1;
+        const bool groupTyped = inserted == 1 && position == input.size() && !input.isEmpty() &&
+                                IsGroupMark(input.back().unicode());
+        qsizetype first = 0, last = input.size();
+        while (first < last && input[first].isSpace()) ++first;
+        while (!groupTyped && last > first && input[last - 1].isSpace()) --last;
+        position = static_cast<int>(std::clamp<qsizetype>(position - first, 0, last - first));
+        QString text = input.mid(first, last - first);
+        const TNumberReading reading = ReadNumber(ToStdString(text));
+        const bool read = reading.Kind == TKind::Number ||
+                          (reading.Kind == TKind::TwoMeanings && reading.OwnGroupMark);
+        if (pasted ? read
+                   : reading.Kind == TKind::Number &&
+                         text.contains(QChar::fromLatin1(DecimalSeparator())))
+            text = Read(text, reading, position);
+        // A paste arrives whole: one that names a character not understood, or has two
+        // meanings the locale does not settle, is no number on its way.
+        const bool unread = !read && (reading.Kind == TKind::TwoMeanings || !reading.Mark.empty());
+        const State state = pasted && unread ? Invalid : StateOf(text);
+        refused_ = {};
+        if (state == Invalid && pasted) refused_ = {ToStdString(text), reading};
         if (state != Invalid) input = std::move(text);
         return state;
     }
 
-    // Whether the last text refused was a paste (more than one character put in at once), not
-    // a key.
-    bool PasteRefused() const { return pasteRefused_; }
+    // The last paste (more than one character put in at once) that was refused, with its
+    // reading; no text when the last text refused was a key.
+    const std::pair<std::string, TNumberReading>& Refused() const { return refused_; }
 
 private:
     State StateOf(const QString& text) const {
         if (text.size() > length_) return Invalid;
         const std::string typed = ToStdString(text);
         if (IsTypedNumber(typed)) return Acceptable;
-        return IsNumberText(typed) || IsGrouped(text, true) || IsGrouped(text, false) ? Intermediate
-                                                                                      : Invalid;
+        return IsNumberText(typed) || IsOnTheWay(typed) ? Intermediate : Invalid;
     }
     // How many characters the text has that the field's text had not around them.
     qsizetype Inserted(const QString& text) const {
@@ -143,7 +144,7 @@ private:
     const QLineEdit& field_;
     int length_;
     QString shown_;  // the field's text
-    mutable bool pasteRefused_ = false;
+    mutable std::pair<std::string, TNumberReading> refused_;
 };
 
 // The key filter of one field, owned by the field: only the keys of a number reach it, and
@@ -178,7 +179,8 @@ protected:
             field_.insert(decimal);
             return true;
         }
-        return !QStringLiteral("-,.0123456789").contains(typed[0]);
+        return !QStringLiteral("-,.0123456789").contains(typed[0]) &&
+               !IsGroupMark(typed[0].unicode());
     }
 
 private:
@@ -193,7 +195,10 @@ void MakeNumberField(QLineEdit& field, const TRefusalText& refusal, QWidget* par
     auto* validator = new TNumberValidator(field, static_cast<int>(ValueFieldRule().Length));
     field.setValidator(validator);
     QObject::connect(&field, &QLineEdit::inputRejected, validator, [validator, refusal, parent] {
-        if (validator->PasteRefused()) MessageDlg(refusal(), TMsgDlgType::mtError, mbOK, parent);
+        const auto& [text, reading] = validator->Refused();
+        if (!text.empty())
+            MessageDlg(NumberRefusal(text, reading, refusal()), TMsgDlgType::mtError, mbOK,
+                       parent);
     });
 }
 
@@ -201,29 +206,15 @@ void MakeNumberField(QLineEdit& field, const TRefusalText& refusal, QWidget* par
 
 bool TakeNumberField(QLineEdit& field, const std::string& message, QWidget* parent) {
     FinishGrouped(field);
-    const QString typed = field.text().trimmed();
-    const std::string text = ToStdString(typed);
-    if (!IsTypedNumber(text) || !TextFits(ValueFieldRule(), text)) {
-        MessageDlg(message, TMsgDlgType::mtError, mbOK, parent);
-        return false;
-    }
-    // Thousands typed with the group separator ("1,234" where "." is the decimal separator) may
-    // be meant as decimals, as the separator keys have always put them: the user says which.
-    // A text the program set (a stored reading) is taken as it is.
-    if (!field.isModified() || !IsThousands(typed)) return true;
-    int position = 0;
-    const QString thousands = Ungrouped(typed, position);
-    const QString decimals =
-        QString(typed).replace(GroupChar(), QChar::fromLatin1(DecimalSeparator()));
-    const TLangFile texts(ShellServices().LangPath() + "Main.lng");
-    const QString ambiguous =
-        ToQString(texts.Read("Main", "StrAmbiguousNumber",
-                             "\"[Text]\" can be read as [Thousands] or as [Decimals]: type the "
-                             "one you mean."))
-            .replace(QStringLiteral("[Text]"), typed)
-            .replace(QStringLiteral("[Thousands]"), thousands)
-            .replace(QStringLiteral("[Decimals]"), decimals);
-    MessageDlg(ToStdString(ambiguous), TMsgDlgType::mtError, mbOK, parent);
+    const std::string text = ToStdString(field.text().trimmed());
+    // Thousands typed with a group mark that a separator key also types as the decimal one
+    // ("1,234" where "." is the decimal separator, "1.500" in French) may be meant as decimals:
+    // the user says which. A text the program set (a stored reading) is taken as it is.
+    const TNumberReading reading = ReadNumber(text);
+    if (IsTypedNumber(text) && TextFits(ValueFieldRule(), text) &&
+        (!field.isModified() || reading.Kind == TKind::Number))
+        return true;
+    MessageDlg(NumberRefusal(text, reading, message), TMsgDlgType::mtError, mbOK, parent);
     return false;
 }
 

@@ -33,20 +33,25 @@ enum class TValueKinds { ConstantOnly, ConstantOrAlgorithm };
 // The dialog's message for a value that is no number, read when it is shown.
 using TRefusalText = std::function<std::string()>;
 // The field is named `fieldName` and shows "0". It holds what a number may hold, by the rule of
-// the value fields (ValueFieldRule, store/FieldRules.h: at most 50 characters):
-//   - only the keys of "-,.0123456789" and the keys that type nothing (backspace, arrows) reach
-//     it, and a key that would leave a text that is neither a number nor on the way to one does
-//     nothing: a second decimal separator ("12,5" then ","), a "-" not at the start, a
-//     separator after a separator. One separator of either kind typed is the decimal one (the
-//     number pad's separator key puts the user's decimal separator, whatever its layout gives);
-//     thousands grouped with the other one are read when the decimal separator follows them
-//     ("1.234" then "," under German gives "1234,") or the typing ends (Enter, leaving the
-//     field: "1.234.567" gives "1234567"), and one still being typed ("1.234.5") is on the way;
+// the value fields (ValueFieldRule, store/FieldRules.h: at most 50 characters), read with the
+// marks of the user's locale (ReadNumber, decimal/NumberReading.h):
+//   - only the keys of "-,.0123456789", the locale's group mark (IsGroupMark: a blank in French)
+//     and the keys that type nothing (backspace, arrows) reach it, and a key that would leave a
+//     text that is neither a number nor on the way to one does nothing: a second decimal
+//     separator ("12,5" then ","), a "-" not at the start, a separator after a separator. One
+//     separator of either kind typed is the decimal one (the number pad's separator key puts
+//     the user's decimal separator, whatever its layout gives); thousands grouped with the
+//     locale's group mark are read when the decimal separator follows them ("1.234" then ","
+//     under German gives "1234,") or the typing ends (Enter, leaving the field: "1.234.567"
+//     gives "1234567", "1 234" under French "1234"), and one still being typed ("1.234.5") is
+//     on the way;
 //   - a pasted text (Ctrl+V, the context menu, a drop) loses the blanks, tabs and line breaks
-//     around it and is read as a spreadsheet of the user's locale reads it: whole thousands
-//     grouped with the locale's group separator lose it ("13,245" where "." is the decimal
-//     separator gives "13245", "1.500" under German "1500"); one that would still leave no
-//     number is refused with the message (error icon, OK) over the parent, and the field keeps
+//     around it and is read as a spreadsheet of the user's locale reads it: digits grouped with
+//     the locale's group mark or a form pasted for it lose it ("13,245" where "." is the decimal
+//     separator gives "13245", "1.500" under German "1500", "1 234,56" under French "1234,56");
+//     one of two meanings that the locale does not settle ("1.500" under French) or that would
+//     still leave no number is refused with a message over the parent (error icon, OK: both
+//     readings, or `refusal` and what was not understood, NumberRefusal), and the field keeps
 //     what it had.
 // A text that is not yet a number ("", "-", ",", "1.234.5") stays: OK refuses it
 // (TakeNumberField). A refusal never empties the field.
@@ -55,11 +60,12 @@ TValueControls NewValueControls(QWidget& parent, const char* fieldName, TValueKi
 
 // The check of OK: ends the typing of a grouped number, and true when the field then holds a
 // number (IsTypedNumber, store/FieldRules.h) of the rule's length; otherwise shows the message
-// over the parent and gives false, the field as it was (the dialog stays open, its focus in the
-// field). Whole thousands the user typed with the group separator ("1,234" where "." is the
-// decimal separator, "1.500" under German) are refused too, with "StrAmbiguousNumber" of
-// Main.lng [Main], which shows both readings: the separator keys have always put decimals, the
-// locale writes thousands so. A text the program set (a stored reading) is taken as it is.
+// over the parent, with what was not understood (NumberRefusal, shell/NumberRefusal.h), and
+// gives false, the field as it was (the dialog stays open, its focus in the field). A number of
+// two meanings the user typed ("1,234" where "." is the decimal separator, "1.500" under German
+// or French) is refused too, with "StrAmbiguousNumber" of Main.lng [Main], which shows both
+// readings: the separator keys have always put decimals, and a locale writes thousands so. A
+// text the program set (a stored reading) is taken as it is.
 bool TakeNumberField(QLineEdit& field, const std::string& message, QWidget* parent);
 
 // Opens the calculator just under the field, started with the field's normalised text; its

@@ -1,27 +1,43 @@
-// The user's regional settings: decimal separator and language, read once from the system
-// locale, overridable for tests.
+// The user's regional settings: how numbers are written (decimal separator, group mark and
+// group sizes) and the language, read once from the system locale, overridable for tests.
 #include "platform/Locale.h"
 
 #include <unicode/uloc.h>
 
 #include <QLocale>
 #include <QString>
-#include <algorithm>
+#include <QStringList>
 
 namespace {
 
-char SystemDecimalSeparator() {
-    // The second character of 1.1 as the user's locale writes it; locales whose separator is
-    // neither "." nor "," (none that the program supports) fall back to ".".
-    const QString text = QLocale::system().toString(1.1, 'f', 1);
-    if (text.size() == 3 && (text[1] == QLatin1Char(',') || text[1] == QLatin1Char('.')))
-        return text[1].toLatin1();
-    return '.';
+bool IsSpaceMark(char32_t c) {
+    return c == U' ' || c == U'\u00A0' || c == U'\u202F';
 }
 
-char& Separator() {
-    static char separator = SystemDecimalSeparator();
-    return separator;
+TNumberMarks MarksOf(const QLocale& locale) {
+    TNumberMarks marks;
+    // The second character of 1.1 as the locale writes it.
+    const QString decimal = locale.toString(1.1, 'f', 1);
+    if (decimal.size() == 3 && (decimal[1] == u',' || decimal[1] == u'.'))
+        marks.Decimal = decimal[1].toLatin1();
+    const char other = marks.Decimal == ',' ? '.' : ',';
+    const QString group = locale.groupSeparator();
+    const bool usable = group.size() == 1 && group[0].isPrint() && !group[0].isDigit() &&
+                        !group[0].isLetter() && group[0] != u'-' &&
+                        group[0] != QLatin1Char(marks.Decimal);
+    marks.Group = usable ? group[0].unicode() : static_cast<char32_t>(other);
+    // The group sizes as the locale writes a long whole number; a locale that writes no groups
+    // (C) groups in threes where it is given groups.
+    if (!usable) return marks;
+    const QStringList groups = locale.toString(1234567890LL).split(group);
+    if (groups.size() >= 2) marks.LastGroup = static_cast<int>(groups.back().size());
+    if (groups.size() >= 3) marks.OtherGroups = static_cast<int>(groups[groups.size() - 2].size());
+    return marks;
+}
+
+TNumberMarks& Marks() {
+    static TNumberMarks marks = MarksOf(QLocale::system());
+    return marks;
 }
 
 constexpr int kEnglishUnitedStates = 0x0409;
@@ -38,32 +54,30 @@ int& LangID() {
 
 }  // namespace
 
+const TNumberMarks& NumberMarks() {
+    return Marks();
+}
+
+void SetNumberMarks(const TNumberMarks& marks) {
+    Marks() = marks;
+}
+
+TNumberMarks LocaleNumberMarks(std::string_view name) {
+    return MarksOf(QLocale(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()))));
+}
+
 char DecimalSeparator() {
-    return Separator();
+    return Marks().Decimal;
 }
 
 void SetDecimalSeparator(char separator) {
-    Separator() = separator;
+    Marks() = {.Decimal = separator, .Group = separator == ',' ? U'.' : U','};
 }
 
-char GroupSeparator() {
-    return DecimalSeparator() == ',' ? '.' : ',';
-}
-
-bool IsGroupedThousands(std::string_view text) {
-    if (text.starts_with('-')) text.remove_prefix(1);
-    const auto digits = [&text](std::size_t from, std::size_t count) {
-        return from + count <= text.size() &&
-               std::all_of(text.begin() + from, text.begin() + from + count,
-                           [](char c) { return c >= '0' && c <= '9'; });
-    };
-    const std::size_t lead = text.find(GroupSeparator());
-    if (lead == 0 || lead > 3 || lead == std::string_view::npos || text[0] == '0' ||
-        !digits(0, lead))
-        return false;
-    for (std::size_t at = lead; at < text.size(); at += 4)
-        if (text[at] != GroupSeparator() || !digits(at + 1, 3)) return false;
-    return true;
+bool IsGroupMark(char32_t c) {
+    const char32_t group = Marks().Group;
+    if (IsSpaceMark(group)) return IsSpaceMark(c);
+    return c == group || (group == U'\u2019' && c == U'\'');
 }
 
 int GetUserDefaultLangID() {

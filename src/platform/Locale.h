@@ -1,25 +1,41 @@
-// The user's regional settings: decimal separator and language, read once from the system
-// locale, overridable for tests.
+// The user's regional settings: how numbers are written (decimal separator, group mark and
+// group sizes) and the language, read once from the system locale, overridable for tests.
 #pragma once
 
 #include <string_view>
 
-// The character the user's regional settings put between the whole part and the decimals
-// of 1.1 ("." or ","). Every number text the program writes or checks uses this one value.
-char DecimalSeparator();
+// How the user's locale writes a number's marks.
+struct TNumberMarks {
+    // The character between the whole part and the decimals of 1.1 ("." or ",").
+    char Decimal = '.';
+    // The mark that groups the digits of the whole part: "," in English, "." in German, U+202F
+    // (narrow no-break space) in French, U+00A0 in Polish and Swedish, U+2019 in Swiss German.
+    char32_t Group = U',';
+    // The digits of the group before the decimals, and of each group before that one
+    // (3 and 3 mostly; 3 and 2 in Indian grouping, 1,23,45,678).
+    int LastGroup = 3;
+    int OtherGroups = 3;
+};
 
-// Replaces the separator for the rest of the run (tests use it to try both forms).
+// The marks of the user's locale. Every number text the program writes or reads uses them.
+const TNumberMarks& NumberMarks();
+// Replaces the marks for the rest of the run (tests use it to try other locales).
+void SetNumberMarks(const TNumberMarks& marks);
+// The marks of the locale named as QLocale names it ("fr_FR", "en_IN"). A decimal separator
+// that is neither "." nor "," (none that the program supports) counts as ".", and a group mark
+// that could be taken for another part of a number as the other one of "." and ",".
+TNumberMarks LocaleNumberMarks(std::string_view name);
+
+// The decimal separator of the marks.
+char DecimalSeparator();
+// Replaces the marks with those of a locale whose decimal separator is `separator` and whose
+// digits are grouped in threes with the other one of "," and "." (tests use it to try both).
 void SetDecimalSeparator(char separator);
 
-// The character that groups thousands where the user's regional settings write them: the one
-// of "," and "." that is not the decimal separator.
-char GroupSeparator();
-
-// Whether the text is whole thousands grouped as the user's locale writes them: an optional "-",
-// one to three digits not beginning with 0, and groups of three, each after the group separator
-// ("1,234" and "13,245" where "." is the decimal separator, "1.500" where it is ","; "0,125" and
-// "1234" are none).
-bool IsGroupedThousands(std::string_view text);
+// Whether the character is the locale's group mark or a form that people paste for it: where
+// the locale groups with a space (U+0020, U+00A0 or U+202F), each of those three; where it
+// groups with U+2019, the apostrophe "'" too.
+bool IsGroupMark(char32_t c);
 
 // The user's language as a Windows language identifier (primary language in the low ten bits,
 // sublanguage above: 0x0409 English (United States), 0x0419 Russian, 0x0407 German), the form in

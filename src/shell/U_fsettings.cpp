@@ -17,9 +17,10 @@
 #include "platform/Database.h"
 #include "platform/EventLoop.h"
 #include "platform/IniFile.h"
-#include "platform/Locale.h"
+#include "decimal/NumberReading.h"
 #include "platform/Text.h"
 #include "shell/MessageDlg.h"
+#include "shell/NumberRefusal.h"
 #include "shell/U_formmain.h"
 #include "shell/Ulanguage.h"
 #include "shell/Ulanguage_widgets.h"
@@ -95,15 +96,14 @@ bool IsWholePath(const std::string& folder) {
 }  // namespace
 
 std::optional<int> ParseCount(std::string_view text) {
-    const std::size_t begin = text.find_first_not_of(" \t");
-    if (begin == std::string_view::npos) return std::nullopt;
-    std::string trimmed(text.substr(begin, text.find_last_not_of(" \t") + 1 - begin));
-    // A count has no decimals: thousands grouped as the user's locale writes them are thousands.
-    if (IsGroupedThousands(trimmed)) std::erase(trimmed, GroupSeparator());
+    // A count has no decimals: a mark that the locale groups thousands with groups thousands.
+    const TNumberReading reading = ReadNumber(text);
+    if (reading.Kind != TNumberReading::TKind::Number && !reading.OwnGroupMark) return std::nullopt;
+    const std::string& digits = reading.Text;
     int value = 0;
-    const char* end = trimmed.data() + trimmed.size();
-    const auto [stop, error] = std::from_chars(trimmed.data(), end, value);
-    if (error != std::errc() || stop != end || value < 0 || trimmed[0] == '-') return std::nullopt;
+    const char* end = digits.data() + digits.size();
+    const auto [stop, error] = std::from_chars(digits.data(), end, value);
+    if (error != std::errc() || stop != end || digits[0] == '-') return std::nullopt;
     return value;
 }
 
@@ -207,13 +207,18 @@ void TfSettings::Refuse(const std::string& text, QWidget* focus) {
     if (focus != nullptr) focus->setFocus();
 }
 
+void TfSettings::RefuseCount(QLineEdit& edit) {
+    const std::string text = ToStdString(edit.text());
+    Refuse(NumberRefusal(text, ReadNumber(text), countError_), &edit);
+}
+
 void TfSettings::accept() {
     SetControlsEnabled(false);
     LetMessagesRun();
     const std::optional<int> copies = ParseCount(ToStdString(EditCopiesCount->text()));
-    if (!copies) return Refuse(countError_, EditCopiesCount);
+    if (!copies) return RefuseCount(*EditCopiesCount);
     const std::optional<int> transactions = ParseCount(ToStdString(EditTransCount->text()));
-    if (!transactions) return Refuse(countError_, EditTransCount);
+    if (!transactions) return RefuseCount(*EditTransCount);
     const std::string folder = ToStdString(EditBackupFolder->text());
     if (!IsFolderText(folder)) return Refuse(folderError_, EditBackupFolder);
     if (!IsWholePath(folder)) return Refuse(wholePathError_, EditBackupFolder);

@@ -17,8 +17,10 @@ class TfMain;
 
 // A count as typed: a whole number of 0 or more that fits an integer, blanks around it
 // allowed, its thousands grouped as the user's locale writes them or not at all ("1.000" in
-// German, "1,000" in English); anything else (empty, a sign, a letter, decimals, too large)
-// gives none.
+// German, "1,000" in English, "1 000" in French with U+202F, U+00A0 or a blank), read by
+// ReadNumber (decimal/NumberReading.h); anything else (empty, a sign, a letter, decimals, a
+// mark the locale does not group with before three digits, "1.000" in French; too large) gives
+// none.
 std::optional<int> ParseCount(std::string_view text);
 
 // Opened by the main window's Settings command, shown modally; frees itself when closed.
@@ -57,7 +59,8 @@ protected:
     // backup folder, DeilyBackup (checked when 1; 1 when missing), TransCount (500).
     void FormShow() override;
     // With the controls disabled: both counts checked (ParseCount; a refused one is shown with
-    // CountError and focused), then the backup folder's text (empty, or holding a line break
+    // CountError, or with both readings or what was not understood as NumberRefusal gives it,
+    // and focused), then the backup folder's text (empty, or holding a line break
     // or another control character, is shown with FolderError; one that is no whole path from
     // "/" on, with FolderWholePath: it is stored as typed or not at all, never made in the
     // folder the program runs in). Only when all is right are the
@@ -84,6 +87,8 @@ private:
     void SetControlsEnabled(bool enabled);
     // Shows the error and enables the controls again.
     void Refuse(const std::string& text, QWidget* focus);
+    // Refuses the count of the edit, saying why.
+    void RefuseCount(QLineEdit& edit);
 
     TfMain& main_;
     std::string backupFolderCaption_;

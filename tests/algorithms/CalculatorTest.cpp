@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
 #include <QTest>
 #include <QTextEdit>
 #include <cstdlib>
@@ -55,19 +59,42 @@ protected:
 
 using Lines = std::vector<std::string>;
 
-// The title bar shows the program's name whole beside its icon and buttons (a desktop's title
-// bar cut it to "V... ly"), and the bottom line names the program. Its picture is saved for a
-// look (VEMLY_SCREENSHOTS names the folder).
-TEST_F(Calculator, TheTitleBarHasRoomForTheProgramsName) {
+// The title bar shows the program's name (a desktop showed no title at all on the calculator of
+// 153 pixels, under fr_FR): in a title bar of the window's width that the style lays out with the
+// icon and the buttons a desktop puts there, the name in the desktop's title font, centred over
+// the whole bar as the common desktops centre it, meets none of them. The bottom line names the
+// program. Its picture, and the screen's with a window manager's title bar, are saved for a look
+// (VEMLY_SCREENSHOTS names the folder).
+TEST_F(Calculator, TheTitleBarShowsTheProgramsName) {
     Open("12");
     QCoreApplication::processEvents();
-    EXPECT_EQ(calc->windowTitle(), QStringLiteral("Vemly"));
-    QFont bold = calc->font();
-    bold.setBold(true);
-    EXPECT_GE(calc->width(), QFontMetrics(bold).horizontalAdvance(calc->windowTitle()) + 112);
+    ASSERT_EQ(calc->windowTitle(), QStringLiteral("Vemly"));
+    QStyleOptionTitleBar bar;
+    bar.initFrom(calc);
+    bar.text = calc->windowTitle();
+    bar.titleBarFlags = Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                        Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint;
+    bar.subControls = QStyle::SC_All;
+    bar.titleBarState = Qt::WindowActive;
+    QStyle& style = *calc->style();
+    bar.rect = QRect(0, 0, calc->width(), style.pixelMetric(QStyle::PM_TitleBarHeight, &bar, calc));
+    const int advance = QFontMetrics(QFontDatabase::systemFont(QFontDatabase::TitleFont))
+                            .horizontalAdvance(bar.text);
+    const QRect title((bar.rect.width() - advance) / 2, 0, advance, bar.rect.height());
+    for (const QStyle::SubControl part :
+         {QStyle::SC_TitleBarSysMenu, QStyle::SC_TitleBarMinButton, QStyle::SC_TitleBarMaxButton,
+          QStyle::SC_TitleBarCloseButton}) {
+        const QRect room = style.subControlRect(QStyle::CC_TitleBar, &bar, part, calc);
+        EXPECT_FALSE(room.isEmpty()) << part;
+        EXPECT_FALSE(room.intersects(title)) << part;
+    }
     EXPECT_EQ(calc->Label1->text(), QStringLiteral("_ Vemly ___________________"));
-    if (const char* folder = std::getenv("VEMLY_SCREENSHOTS"))
+    if (const char* folder = std::getenv("VEMLY_SCREENSHOTS")) {
         calc->grab().save(QString::fromLocal8Bit(folder) + QStringLiteral("/calculator.png"));
+        QTest::qWait(500);
+        calc->screen()->grabWindow(0).save(QString::fromLocal8Bit(folder) +
+                                           QStringLiteral("/calculator_screen.png"));
+    }
 }
 
 TEST_F(Calculator, TypingContinuesTheStartText) {
@@ -78,7 +105,7 @@ TEST_F(Calculator, TypingContinuesTheStartText) {
 
 // A number wider than the tape shows its last digits.
 TEST_F(Calculator, ANumberWiderThanTheTapeShowsItsEnd) {
-    Open("-123456789.1234");
+    Open("-123456789012345678901234567890.1234");
     QCoreApplication::processEvents();
     const QScrollBar& across = *calc->RichEditTablo->horizontalScrollBar();
     EXPECT_GT(across.maximum(), 0);

@@ -130,8 +130,9 @@ TEST_F(NumberChange, ADeletedItemOnTheDayAsksNothing) {
 }
 
 // Only a number's keys reach the constant; a paste loses the blanks and line breaks around it, and
-// one that is still no number is refused with the message, the field keeping its text; OK refuses a
-// field that holds no number (it booked 0) and the dialog stays open.
+// one that is still no number is refused with the message and what was not understood, the
+// field keeping its text; OK refuses a field that holds no number (it booked 0) and the dialog
+// stays open.
 TEST_F(NumberChange, ConstantKeysAndPastedText) {
     ShowFrameInEditMode();
     QPointer<TfNumberChange> dialog = Open('A');
@@ -144,7 +145,8 @@ TEST_F(NumberChange, ConstantKeysAndPastedText) {
     EXPECT_EQ(edit.text().toStdString(), "-12,345");
     ScopedMessageDlg boxes;
     PasteInto(edit, QStringLiteral("12x"));
-    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"This is not a number."});
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{
+                                 "This is not a number.\nIn \"12x\", \"x\" is not understood."});
     ASSERT_EQ(boxes.Calls().size(), 1u);
     EXPECT_EQ(boxes.Calls()[0].Type, TMsgDlgType::mtError);
     EXPECT_EQ(edit.text().toStdString(), "-12,345");

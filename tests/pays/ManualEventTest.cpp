@@ -64,6 +64,18 @@ protected:
         return rows;
     }
 
+    // OK on the open dialog of an added event books one event with the value meant (rounded
+    // to cents but for a counter reading, as `mode` books it); the booking is undone again.
+    void ExpectBookedAndUndo(int mode, const char* meant) {
+        Ok();
+        ASSERT_TRUE(dialog.isNull());
+        const std::vector<std::string> events = Events();
+        ASSERT_EQ(events.size(), 1u);
+        const std::string value = events[0].substr(5, events[0].find(' ', 5) - 5);
+        EXPECT_TRUE(IsValueMeant(value, meant, mode == kPayAddCounter ? -1 : 2)) << value;
+        ASSERT_TRUE(Undo(Newest()));
+    }
+
     QPointer<TfChangeManualEvent> dialog;
     const TDateTime today = Today();
 };
@@ -204,6 +216,14 @@ std::string Grouped(std::string text) {
     return text;
 }
 
+// The refusal of the keys typed: the dialog's message, and for a group left unfinished the
+// group mark named as not understood.
+std::string UnfinishedRefusal(const std::string& keys) {
+    if (keys.find('G') == std::string::npos) return "Incorrect number !";
+    return "Incorrect number !\nIn \"" + Grouped(keys) + "\", \"" + Grouped("G") +
+           "\" is not understood.";
+}
+
 // The keys of a number reach the value field; a key that would leave neither a number nor the
 // beginning of a grouped one does nothing, and no message comes up: a second decimal separator
 // ("12,5,": the field was emptied, and Enter booked an empty reading), a separator after one
@@ -277,7 +297,13 @@ TEST_F(ManualEvent, APastedValueLosesTheBreaksAndBlanksAroundIt) {
         PasteInto(*dialog->EditValue, refused);
         EXPECT_EQ(dialog->EditValue->text(), QStringLiteral("5")) << ToStdString(refused);
     }
-    EXPECT_EQ(ok.Texts(), std::vector<std::string>(5, "Incorrect number !"));
+    EXPECT_EQ(ok.Texts(),
+              (std::vector<std::string>{
+                  "Incorrect number !\nIn \"1-2\", \"-\" is not understood.",
+                  "Incorrect number !\nIn \"1,2,3\", \",\" is not understood.",
+                  "Incorrect number !\nIn \"abc\", \"a\" is not understood.",
+                  "Incorrect number !\nIn \"1 234\", the space U+0020 is not understood.",
+                  "Incorrect number !"}));
     EXPECT_EQ(ok.Calls()[0].Type, TMsgDlgType::mtError);
     dialog->close();
     EXPECT_TRUE(shell.fatalTexts.empty());
@@ -302,23 +328,77 @@ TEST_F(ManualEvent, APastedNumberIsBookedAsTheLocaleReadsIt) {
                 const char* meant = number.Meant(separator);
                 if (meant == nullptr) {
                     EXPECT_EQ(dialog->EditValue->text(), QStringLiteral("5"));
-                    EXPECT_EQ(ok.Texts(), std::vector<std::string>{"Incorrect number !"});
+                    ASSERT_EQ(ok.Texts().size(), 1u);
+                    EXPECT_TRUE(ok.Texts()[0].starts_with("Incorrect number !\nIn \"") &&
+                                ok.Texts()[0].ends_with("is not understood."))
+                        << ok.Texts()[0];
                     dialog->close();
                     FreeClosed();
                     continue;
                 }
-                Ok();
-                ASSERT_TRUE(dialog.isNull());
+                ExpectBookedAndUndo(mode, meant);
                 EXPECT_TRUE(ok.Calls().empty());
-                const std::vector<std::string> events = Events();
-                ASSERT_EQ(events.size(), 1u);
-                const std::string value = events[0].substr(5, events[0].find(' ', 5) - 5);
-                EXPECT_TRUE(IsValueMeant(value, meant, mode == kPayAddCounter ? -1 : 2)) << value;
-                ASSERT_TRUE(Undo(Newest()));
             }
         }
     }
     EXPECT_TRUE(shell.fatalTexts.empty());
+}
+
+// Under each locale, a pasted number is booked with the locale's own grouping and the forms
+// people paste for its mark (French "1 234,56" with U+202F, U+00A0 or a blank, Swiss German
+// "1'234.56", Indian "1,23,456.78"), as a reading and an amount (rounded to cents) alike: they
+// were refused, while "1.500" in French was booked as 1500 without a word. A mark that the locale does not group
+// with before three digits is refused showing both readings, any other paste naming what was
+// not understood; the field keeps its text.
+TEST_F(ManualEvent, APasteIsReadWithTheLocalesOwnGrouping) {
+    for (const TLocalePaste& paste : kLocalePastes) {
+        const SeparatorScope locale(paste.locale);
+        for (const int mode : {kPayAddCounter, kPayAddPayment}) {
+            SCOPED_TRACE(std::string(paste.locale) + " \"" + paste.pasted + "\" in mode " +
+                         std::to_string(mode));
+            Open(mode, {Day(5, 3), "", "", 0});
+            dialog->EditValue->setText(QStringLiteral("5"));
+            const ScopedMessageDlg ok;
+            PasteInto(*dialog->EditValue, QString::fromUtf8(paste.pasted));
+            if (paste.meant == nullptr) {
+                EXPECT_EQ(dialog->EditValue->text(), QStringLiteral("5"));
+                EXPECT_EQ(ok.Texts(),
+                          std::vector<std::string>{ExpectedRefusal(paste, "Incorrect number !")});
+                dialog->close();
+                FreeClosed();
+                continue;
+            }
+            ExpectBookedAndUndo(mode, paste.meant);
+            EXPECT_TRUE(ok.Calls().empty());
+        }
+    }
+    EXPECT_TRUE(shell.fatalTexts.empty());
+}
+
+// Where the locale groups with a blank, the blank is a key of the number as the group mark is
+// in German: "1 234,5" typed is booked as 1234,5. A mark that the locale does not group with,
+// typed before three digits, is asked about with both readings, as the locale's own is.
+TEST_F(ManualEvent, TypedGroupsFollowTheLocale) {
+    const SeparatorScope locale("fr_FR");
+    const ScopedMessageDlg ok;
+    Open(kPayAddCounter, {Day(5, 3), "", "", 0});
+    dialog->EditValue->clear();
+    QTest::keyClicks(dialog->EditValue, QStringLiteral("1.500"));
+    QTest::keyClick(dialog->EditValue, Qt::Key_Return);
+    FreeClosed();
+    ASSERT_FALSE(dialog.isNull());
+    EXPECT_EQ(ok.Texts(), std::vector<std::string>{"\"1.500\" can be read as 1500 or as 1,500: "
+                                                   "type the one you mean."});
+    dialog->EditValue->clear();
+    QTest::keyClicks(dialog->EditValue, QStringLiteral("1 234"));
+    EXPECT_EQ(dialog->EditValue->text(), QStringLiteral("1 234"));
+    QTest::keyClicks(dialog->EditValue, QStringLiteral(",5"));
+    EXPECT_EQ(dialog->EditValue->text(), QStringLiteral("1234,5"));
+    QTest::keyClick(dialog->EditValue, Qt::Key_Return);
+    FreeClosed();
+    ASSERT_TRUE(dialog.isNull());
+    EXPECT_EQ(Events(), std::vector<std::string>{"CN 3 1234,5  1"});
+    EXPECT_EQ(ok.Calls().size(), 1u);
 }
 
 // Typed, a separator key puts the decimal one as it always has, so whole thousands typed with
@@ -355,7 +435,8 @@ TEST_F(ManualEvent, TypedThousandsAreAskedAboutAndTheNumberPadsSeparatorIsTheDec
 }
 
 // Enter or OK on a field that holds no number ("-", "," alone, nothing, a group left unfinished)
-// is refused with the message: the dialog stays open with the text as typed, and the reading
+// is refused with the message, and the mark of a group left unfinished is named as not
+// understood there: the dialog stays open with the text as typed, and the reading
 // being changed keeps its old value. A separator slip is booked as the number the field shows.
 TEST_F(ManualEvent, EnterOrOkOnAFieldWithoutANumberIsRefusedAndTheOldValueKept) {
     AddManual(kPay, Day(5, 3), "CN", "1", 1);
@@ -392,7 +473,7 @@ TEST_F(ManualEvent, EnterOrOkOnAFieldWithoutANumberIsRefusedAndTheOldValueKept) 
             EXPECT_EQ(dialog->EditValue->text(), typed);
             EXPECT_TRUE(dialog->EditValue->isEnabled());
             EXPECT_TRUE(dialog->BitBtnOK->isEnabled());
-            EXPECT_EQ(ok.Texts(), std::vector<std::string>{"Incorrect number !"});
+            EXPECT_EQ(ok.Texts(), std::vector<std::string>{UnfinishedRefusal(keys)});
             EXPECT_EQ(Events(), old);
             dialog->close();
             FreeClosed();
@@ -423,7 +504,7 @@ TEST_F(ManualEvent, EnterOnGroupedThousandsBooksTheAmountTyped) {
     dialog->EditValue->clear();
     QTest::keyClicks(dialog->EditValue, QString::fromLatin1(Grouped("1G234G5")));
     QTest::keyClick(dialog->EditValue, Qt::Key_Return);
-    EXPECT_EQ(ok.Texts(), std::vector<std::string>{"Incorrect number !"});
+    EXPECT_EQ(ok.Texts(), std::vector<std::string>{UnfinishedRefusal("1G234G5")});
     ASSERT_FALSE(dialog.isNull());
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(ToStdString(dialog->EditValue->text()), Grouped("1G234G5"));

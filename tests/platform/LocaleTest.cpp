@@ -21,17 +21,40 @@ std::string RunLocale() {
 }  // namespace
 
 TEST(DecimalSeparator, FollowsTheSystemLocale) {
-    const char expected = RunLocale().rfind("de_", 0) == 0 ? ',' : '.';
-    EXPECT_EQ(DecimalSeparator(), expected);
+    const bool german = RunLocale().rfind("de_", 0) == 0;
+    EXPECT_EQ(DecimalSeparator(), german ? ',' : '.');
+    EXPECT_EQ(NumberMarks().Group, german ? U'.' : U',');
 }
 
 TEST(DecimalSeparator, OverrideHoldsUntilChangedAgain) {
-    const char original = DecimalSeparator();
+    const TNumberMarks original = NumberMarks();
     SetDecimalSeparator(',');
     EXPECT_EQ(DecimalSeparator(), ',');
+    EXPECT_EQ(NumberMarks().Group, U'.');
     SetDecimalSeparator('.');
     EXPECT_EQ(DecimalSeparator(), '.');
-    SetDecimalSeparator(original);
+    EXPECT_EQ(NumberMarks().Group, U',');
+    SetNumberMarks(original);
+}
+
+// The forms people paste for a locale's group mark are that mark: the three spaces where it
+// groups with one, the apostrophe where it groups with U+2019; no other.
+TEST(IsGroupMark, TakesThePastedFormsOfTheLocalesMark) {
+    const TNumberMarks original = NumberMarks();
+    const struct {
+        const char* locale;
+        std::u32string marks;
+    } cases[] = {{"fr_FR", U" \u00A0\u202F"}, {"sv_SE", U" \u00A0\u202F"},
+                 {"de_CH", U"\u2019'"},        {"de_DE", U"."},
+                 {"en_IN", U","}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale);
+        SetNumberMarks(LocaleNumberMarks(c.locale));
+        for (const char32_t mark : std::u32string(U" \u00A0\u202F\u2019'.,\u2009_"))
+            EXPECT_EQ(IsGroupMark(mark), c.marks.find(mark) != std::u32string::npos)
+                << static_cast<int>(mark);
+    }
+    SetNumberMarks(original);
 }
 
 TEST(UserDefaultLangID, FollowsTheSystemLocaleAndCanBeReplaced) {

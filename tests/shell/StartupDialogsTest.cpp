@@ -27,9 +27,11 @@
 #include "BudgetsFixture.h"
 #include "common/FakeShellServices.h"
 #include "common/HeldUsersData.h"
+#include "common/PastedNumbers.h"
 #include "common/PastedText.h"
 #include "common/TextsFit.h"
 #include "decimal/SeparatorScope.h"
+#include "decimal/Uchecksymbols.h"
 #include "platform/Database.h"
 #include "platform/IniFile.h"
 #include "platform/Text.h"
@@ -394,6 +396,39 @@ TEST_F(SettingsDialog, RefusedInputStoresNothing) {
         EXPECT_EQ(settings.Int("TransCount", -1), -1);
         EXPECT_EQ(ReadIni("Common", "BACKUP"), "<none>");
         EXPECT_TRUE(fs::is_empty(ProgramDir())) << "made in the program's folder";
+    }
+}
+
+// Under each locale a count is read with the locale's own grouping and the forms pasted for its
+// mark ("1 000" in French was refused as no whole number, "1.000" became 1000). A count that is
+// no whole number of 0 or more is refused with the count's message, a mark that the locale does
+// not group with before three digits with both readings, any other naming what was not
+// understood; nothing is stored then.
+TEST_F(SettingsDialog, ACountIsReadWithTheLocalesOwnGrouping) {
+    Start();
+    const std::string error = "Type a whole number of 0 or more.";
+    for (const TLocalePaste& paste : kLocalePastes) {
+        SCOPED_TRACE(std::string(paste.locale) + " \"" + paste.pasted + "\"");
+        const SeparatorScope locale(paste.locale);
+        // The count meant: the value meant when it is a whole number of 0 or more.
+        std::optional<int> count;
+        if (paste.meant != nullptr && IsDigitString(paste.meant)) count = std::stoi(paste.meant);
+        settings.Clear("BackupCount");
+        const std::size_t shown = messages.Texts().size();
+        Open([&](TfSettings& dialog) {
+            PasteInto(*dialog.EditCopiesCount, QString::fromUtf8(paste.pasted));
+            dialog.BitBtnOK->click();
+            EXPECT_EQ(dialog.isVisible(), !count.has_value());
+        });
+        if (count) {
+            EXPECT_EQ(settings.Int("BackupCount", -1), *count);
+            EXPECT_EQ(messages.Texts().size(), shown);
+            continue;
+        }
+        EXPECT_EQ(settings.Int("BackupCount", -1), -1);
+        ASSERT_EQ(messages.Texts().size(), shown + 1);
+        EXPECT_EQ(messages.Texts().back(),
+                  paste.meant != nullptr ? error : ExpectedRefusal(paste, error));
     }
 }
 

@@ -1,0 +1,119 @@
+// A number as a user types or pastes it, read with the marks of the user's locale.
+#include "decimal/NumberReading.h"
+
+#include <QString>
+#include <algorithm>
+#include <vector>
+
+#include "platform/Locale.h"
+
+namespace {
+
+using TKind = TNumberReading::TKind;
+
+bool IsDigit(char32_t c) {
+    return c >= U'0' && c <= U'9';
+}
+
+bool IsSeparator(char32_t c) {
+    return c == U'.' || c == U',';
+}
+
+std::string Utf8(char32_t c) {
+    return QString::fromUcs4(&c, 1).toStdString();
+}
+
+// The digits and separators of a text that holds no other characters.
+std::string Ascii(std::u32string_view text) {
+    std::string ascii;
+    for (const char32_t c : text) ascii += static_cast<char>(c);
+    return ascii;
+}
+
+TNumberReading NoNumber(std::string mark = {}) {
+    return {.Kind = TKind::NoNumber, .Mark = std::move(mark)};
+}
+
+// Whether the digit runs between the group marks are grouped with `last` digits in the last
+// group and `other` digits in each one before it, the first one of at most as many digits and
+// not beginning with 0 (thousands never do).
+bool IsGroupedAs(const std::vector<std::u32string_view>& groups, std::size_t last,
+                 std::size_t other) {
+    if (groups.back().size() != last) return false;
+    for (std::size_t at = 1; at + 1 < groups.size(); ++at)
+        if (groups[at].size() != other) return false;
+    const std::u32string_view lead = groups.front();
+    const std::size_t widest = groups.size() > 2 ? other : std::max(last, other);
+    return !lead.empty() && lead.size() <= widest && lead.front() != U'0';
+}
+
+// Whether the whole part's digit runs, split at its group marks, are grouped as the locale
+// groups them or in threes.
+bool IsGrouped(const std::vector<std::u32string_view>& groups) {
+    const TNumberMarks& marks = NumberMarks();
+    return IsGroupedAs(groups, static_cast<std::size_t>(marks.LastGroup),
+                       static_cast<std::size_t>(marks.OtherGroups)) ||
+           IsGroupedAs(groups, 3, 3);
+}
+
+}  // namespace
+
+TNumberReading ReadNumber(std::string_view text) {
+    const std::u32string trimmed =
+        QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).trimmed().toStdU32String();
+    std::u32string_view body = trimmed;
+    const std::string sign = body.starts_with(U'-') ? "-" : "";
+    body.remove_prefix(sign.size());
+    std::vector<std::size_t> marks;
+    for (std::size_t at = 0; at < body.size(); ++at) {
+        if (IsDigit(body[at])) continue;
+        if (!IsSeparator(body[at]) && !IsGroupMark(body[at])) return NoNumber(Utf8(body[at]));
+        marks.push_back(at);
+    }
+    if (std::none_of(body.begin(), body.end(), IsDigit)) return NoNumber();
+    if (marks.empty()) return {.Kind = TKind::Number, .Text = sign + Ascii(body)};
+
+    // The decimal separator is the last mark when that is no group mark of the locale.
+    const std::size_t last = marks.back();
+    const bool point = !IsGroupMark(body[last]);
+    const std::size_t groupMarks = marks.size() - (point ? 1 : 0);
+    for (std::size_t at = 0; at < groupMarks; ++at)
+        if (!IsGroupMark(body[marks[at]])) return NoNumber(Utf8(body[marks[at]]));
+    const std::u32string_view whole = body.substr(0, point ? last : body.size());
+    const std::u32string_view decimals = point ? body.substr(last + 1) : std::u32string_view();
+    std::vector<std::u32string_view> groups;
+    std::string digits = sign;
+    for (std::size_t from = 0, at = 0; at <= groupMarks; ++at) {
+        const std::size_t to = at < groupMarks ? marks[at] : whole.size();
+        groups.push_back(whole.substr(from, to - from));
+        digits += Ascii(groups.back());
+        from = to + 1;
+    }
+    const std::string decimal(1, DecimalSeparator());
+
+    // One "." or "," before exactly three digits, which the separator keys put as the decimal
+    // separator, may be a group mark: the locale's own, or one the locale does not group with
+    // but which reads as thousands where it stands.
+    const bool threeDigitsAfter = IsSeparator(body[last]) && body.size() - last - 1 == 3 &&
+                                  std::all_of(body.begin() + static_cast<std::ptrdiff_t>(last) + 1,
+                                              body.end(), IsDigit);
+    if (point && body[last] != static_cast<char32_t>(DecimalSeparator()) && threeDigitsAfter) {
+        std::vector<std::u32string_view> asGroups = groups;
+        asGroups.push_back(decimals);
+        if (IsGrouped(asGroups))
+            return {.Kind = TKind::TwoMeanings,
+                    .Text = digits + Ascii(decimals),
+                    .Decimals = digits + decimal + Ascii(decimals)};
+    }
+    if (!point && marks.size() == 1 && IsSeparator(body[last])) {
+        if (IsGrouped(groups))
+            return {.Kind = TKind::TwoMeanings,
+                    .Text = digits,
+                    .Decimals = sign + Ascii(groups.front()) + decimal + Ascii(groups.back()),
+                    .OwnGroupMark = true};
+        return {.Kind = TKind::Number, .Text = sign + Ascii(body)};
+    }
+    if (groupMarks > 0 && !IsGrouped(groups)) return NoNumber(Utf8(body[marks.front()]));
+    if (!point) return {.Kind = TKind::Number, .Text = digits};
+    return {.Kind = TKind::Number, .Text = digits + Ascii(body.substr(last))};
+}

@@ -1,0 +1,44 @@
+// A number as a user types or pastes it, read with the marks of the user's locale.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// What a number text means under the user's locale (NumberMarks, platform/Locale.h).
+struct TNumberReading {
+    enum class TKind {
+        // One meaning: Text.
+        Number,
+        // A single "." or "," before exactly three digits that is either a group mark or a
+        // decimal separator: Text is the thousands, Decimals the decimals.
+        TwoMeanings,
+        // No number: Mark names what was not understood.
+        NoNumber,
+    };
+    TKind Kind = TKind::NoNumber;
+    // Number: the number without its group marks ("-1234,5"), its decimal separator as it
+    // stood; TwoMeanings: the thousands ("1500").
+    std::string Text = {};
+    // TwoMeanings: the decimals, with the locale's decimal separator ("1,500" in French).
+    std::string Decimals = {};
+    // TwoMeanings: the mark is the locale's own group mark ("1,500" in English, "1.500" in
+    // German), so that a spreadsheet of the locale reads thousands; otherwise it is not the
+    // locale's group mark ("1.500" in French) and is read by no one as thousands.
+    bool OwnGroupMark = false;
+    // NoNumber: the first character (UTF-8) that stands where a number has none: a letter, a
+    // sign inside, a mark that is no group mark of the locale, a group mark where no group
+    // ends, a separator after the decimals began. Empty where the text as a whole is no number
+    // ("", "-", ",").
+    std::string Mark = {};
+};
+
+// Reads a number text as a user types or pastes it: blanks, tabs and line breaks around it go,
+// an optional "-" stands in front, the digits of its whole part may be grouped with the
+// locale's group mark (IsGroupMark: "1 234,56" in French with U+202F, U+00A0 or a blank,
+// "1'234.56" in Swiss German, "1,23,456.78" in Indian English; groups of three are read in
+// every locale that groups at all), and its decimals stand after the locale's decimal
+// separator. One "." or "," that is not the locale's decimal separator is read as the decimal
+// one, as the separator keys have always put it ("12.5" in German), except before exactly three
+// digits that could be thousands: then it has two meanings ("1.500" in French, "1,234" in
+// English). Every other text is no number, and the reading names what was not understood.
+TNumberReading ReadNumber(std::string_view text);
