@@ -66,11 +66,43 @@ int PurgeUndone(TFileEffects& files) {
     return count;
 }
 
+// The journal's row the table stands on.
+TTransRow RowAt(TTable& trans) {
+    return {trans.FieldByName(fld::NTrans).AsInteger(), trans.FieldByName(fld::Act).AsString(),
+            trans.FieldByName(fld::IDObject).AsInteger(), trans.FieldByName(fld::Type).AsInteger(),
+            trans.FieldByName(fld::NameObject).AsString()};
+}
+
+// Sets the Status of row nTrans through the writer of the journal's table; how many rows it set.
+int SetStatus(TRowWriter& journal, int nTrans, std::string_view status) {
+    return journal.Update({{fld::NTrans, nTrans}}, {{fld::Status, status}});
+}
+
+// Whether the journal holds undone transactions, which a new application purges.
+bool AnyUndone() {
+    return !FieldValues(ShellServices().BudgetPath(), kJournal, fld::NTrans,
+                        Where(fld::Status) == kStatusBack, "")
+                .empty();
+}
+
+// Row nTrans when it is "READY" to be applied; otherwise nothing, and `fatal` is set:
+// kFatalTransaction when there is no such row, kFatalStatus when it is not "READY".
+std::optional<TTransRow> ReadyRow(int nTrans, int& fatal) {
+    TJournalTable trans;
+    if (!trans.Locate(fld::NTrans, {nTrans}))
+        fatal = kFatalTransaction;
+    else if (trans.FieldByName(fld::Status).AsString() != kStatusReady)
+        fatal = kFatalStatus;
+    else
+        return RowAt(trans);
+    return std::nullopt;
+}
+
 // Runs the Apply of the row's kind in a savepoint of the step's store transaction, after its
 // row was set "ACT" there: when it succeeds its writes stay with "APPLY", for the step's one
 // commit; otherwise the savepoint rolls them back, with the files the applier created and the
 // work it asked for after the commit, and the row stays "ACT".
-int RunApplier(TBudgetTransaction& transaction, TTable& trans, const TTransRow& row) {
+int RunApplier(TBudgetTransaction& transaction, TRowWriter& journal, const TTransRow& row) {
     TFileEffects& files = transaction.Files();
     const TFileEffects::TMark mark = files.Mark();
     auto rolledBack = qScopeGuard([&] {
@@ -80,7 +112,7 @@ int RunApplier(TBudgetTransaction& transaction, TTable& trans, const TTransRow& 
     TTransactionScope savepoint(ShellServices().BudgetPath());
     TStep step{row, files, true};
     int result = TransKinds().Step(step, false).value_or(0);
-    if (result > 0 && !SetTransStatus(trans, row.NTrans, kStatusApply)) result = kFatalTransaction;
+    if (result > 0 && SetStatus(journal, row.NTrans, kStatusApply) == 0) result = kFatalTransaction;
     if (result <= 0) return result;
     savepoint.Commit();
     rolledBack.dismiss();
@@ -113,13 +145,6 @@ void SettleAfterRollback(const TTransRow& row) noexcept {
     }
 }
 
-// The journal's row the table stands on.
-TTransRow RowAt(TTable& trans) {
-    return {trans.FieldByName(fld::NTrans).AsInteger(), trans.FieldByName(fld::Act).AsString(),
-            trans.FieldByName(fld::IDObject).AsInteger(), trans.FieldByName(fld::Type).AsInteger(),
-            trans.FieldByName(fld::NameObject).AsString()};
-}
-
 // After the step of a "READY" row to "ACT" failed (a full disk) and rolled back: the row is
 // settled at once as the budget's next opening would settle it, so that it does not block the
 // undo of older changes meanwhile. On a full disk that needs room to write: a kind that drops a
@@ -128,13 +153,8 @@ TTransRow RowAt(TTable& trans) {
 // too, the opening settles the row.
 void SettleNeverApplied(int nTrans) noexcept {
     try {
-        std::optional<TTransRow> row;
-        {
-            TJournalTable trans;
-            if (trans.Locate(fld::NTrans, {nTrans}) &&
-                trans.FieldByName(fld::Status).AsString() == kStatusReady)
-                row = RowAt(trans);
-        }
+        int fatal = 0;
+        const std::optional<TTransRow> row = ReadyRow(nTrans, fatal);
         if (!row) return;
         const TTransKind* kind = TransKinds().KindOf(*row);
         if (kind != nullptr && kind->Steps().DropWhenFirstFails) {
@@ -148,39 +168,29 @@ void SettleNeverApplied(int nTrans) noexcept {
 }
 
 // ApplyTransaction for a caller that holds the journal, in the store transaction that is open:
-// the preparation's own (TTransWriter::Apply, its row "READY" in it) or one of its own. The
-// purge, "ACT", the applier's writes and "APPLY" commit together, so that a kill leaves the
-// step whole or absent (with its preparation, when that committed before). A row that is not
-// "READY" commits the purge alone; an applier that fails or throws commits it with its row
-// "ACT". The transaction is closed when it returns or throws.
-int ApplyHeld(int nTrans, std::optional<TBudgetTransaction>& transaction) {
-    // The journal's view is opened inside the store transaction, which spares its first read a
-    // transaction of its own.
-    std::optional<TJournalTable> journal;
-    TTransRow row;
+// the preparation's own (TTransWriter::Apply, `ready` its row "READY" in it, which needs no
+// check) or one of its own. The purge, "ACT", the applier's writes and "APPLY" commit together,
+// so that a kill leaves the step whole or absent (with its preparation, when that committed
+// before). A row that is not "READY" commits the purge alone; an applier that fails or throws
+// commits it with its row "ACT". The transaction is closed when it returns or throws. Lets the
+// message loop run before the step and after its commit, never between its writes but in the
+// applier.
+int ApplyHeld(int nTrans, std::optional<TBudgetTransaction>& transaction,
+              std::optional<TTransRow> ready = std::nullopt) {
     int fatal = 0;              // the row is not to be applied
     int result = 0;             // the applier's
     std::exception_ptr thrown;  // by the applier, its writes rolled back
+    std::optional<TTransRow> row;
     try {
         LetMessagesRun();
-        TJournalTable& trans = journal.emplace(true);
-        if (trans.Locate(fld::Status, {kStatusBack})) PurgeUndone(transaction->Files());
-        LetMessagesRun();
-        if (!trans.Locate(fld::NTrans, {nTrans})) {
-            fatal = kFatalTransaction;
-        } else if (trans.FieldByName(fld::Status).AsString() != kStatusReady) {
-            fatal = kFatalStatus;
-        } else {
-            row = RowAt(trans);
-            trans.Edit();
-            trans.FieldByName(fld::Status).SetAsString(kStatusAct);
-            trans.Post();
-        }
+        TRowWriter journal(ShellServices().BudgetPath(), kJournal);
+        if (AnyUndone()) PurgeUndone(transaction->Files());
+        row = ready ? std::move(ready) : ReadyRow(nTrans, fatal);
+        if (row) SetStatus(journal, nTrans, kStatusAct);
         RefreshJournalView();
-        if (fatal == 0) {
-            LetMessagesRun();
+        if (row) {
             try {
-                result = RunApplier(*transaction, trans, row);
+                result = RunApplier(*transaction, journal, *row);
             } catch (...) {
                 thrown = std::current_exception();
             }
@@ -203,16 +213,15 @@ int ApplyHeld(int nTrans, std::optional<TBudgetTransaction>& transaction) {
         try {
             std::rethrow_exception(thrown);
         } catch (const EUnfitValue&) {
-            TakeOutRefusedTransaction(row.NTrans);
+            TakeOutRefusedTransaction(nTrans);
             throw;
         } catch (...) {
-            SettleAfterRollback(row);
+            SettleAfterRollback(*row);
             throw;
         }
     }
     LetMessagesRun();
     if (result <= 0 && !ShellServices().FatalClose()) ReportFatalError(result);
-    LetMessagesRun();
     return result;
 }
 
@@ -337,6 +346,7 @@ TTransWriter::TTransWriter(std::string_view act, int idObject, int type,
     if (!guard_.emplace().Acquired()) throw EJournalBusy();
     transaction_.emplace(ShellServices().BudgetPath());
     nTrans_ = NextTransNumber();
+    row_ = {nTrans_, std::string(act), idObject, type, std::string(nameObject)};
     // The date field keeps the day of the moment, the time field its time of day.
     const TDateTime now = Now();
     trans_.emplace(ShellServices().BudgetPath(), kJournal);
@@ -409,7 +419,7 @@ int TTransWriter::Apply(const std::function<bool()>& placeFiles) {
         }
         transaction_.emplace(ShellServices().BudgetPath());
     }
-    const int result = ApplyHeld(nTrans_, transaction_);
+    const int result = ApplyHeld(nTrans_, transaction_, row_);
     guard_.reset();
     return result;
 }

@@ -138,6 +138,15 @@ public:
     EJournalBusy();
 };
 
+// What a kind's steps get of the transaction's row.
+struct TTransRow {
+    int NTrans = 0;
+    std::string Act;
+    int IDObject = 0;
+    int Type = 0;
+    std::string NameObject;
+};
+
 // The preparer protocol. The writer takes the next number and appends the transaction's row in
 // "PREP" (dated today, timed now); the parts follow, each numbered on from 1 in its own table in
 // the order written (a kind's layout writes them with WriteParts, store/TransKind.h); Ready sets
@@ -204,6 +213,7 @@ private:
     // The journal's table and the part tables, written through prepared statements.
     std::optional<TRowWriter> trans_, ints_, texts_, dates_;
     int nTrans_ = 0;
+    TTransRow row_;  // as the row holds it
     int intCount_ = 0, textCount_ = 0, dateCount_ = 0;
 };
 
@@ -262,15 +272,6 @@ private:
 bool RewriteIntPart(int nTrans, int part, int value);
 // The same for date part `part`.
 bool RewriteDatePart(int nTrans, int part, TDateTime value);
-
-// What a kind's steps get of the transaction's row.
-struct TTransRow {
-    int NTrans = 0;
-    std::string Act;
-    int IDObject = 0;
-    int Type = 0;
-    std::string NameObject;
-};
 
 // Sets the Status of row NTrans in a writable view of the journal; false when there is no such
 // row. Only the journal's own operations write Status.
