@@ -306,8 +306,8 @@ void TakeOutRefusedTransaction(int nTrans) noexcept;
 //      result is reported as fatal (unless the applier reported it). A row without a kind, or
 //      whose kind has no Apply yet, gives 0.
 // All of it is one store transaction with one commit: a kill leaves the row "READY" with nothing
-// of the application, or applied. Lets the message loop run between the steps. kJournalBusy
-// while another journal operation runs. A database error (or any exception) of the applier rolls
+// of the application, or applied. Lets the message loop run before it and after the commit (and
+// the applier may). kJournalBusy while another journal operation runs. A database error (or any exception) of the applier rolls
 // its writes back and reaches the caller; the row stays "ACT" (or is settled at once,
 // SettleRolledBackApplications), and when even that cannot be committed it stays "READY". An
 // EUnfitValue of the applier (the transaction carries a value its field cannot hold) is no
