@@ -272,6 +272,10 @@ struct TFileWorkScenario {
     std::vector<bool (*)()> madeBefore;  // after the older change
     bool (*step)();                      // killed
     bool movesFiles = true;              // renames or deletes in the budget's folder
+    // Killed at each write of the budget's tables (their file and its log) instead: a change
+    // commits once with the purge of the undone changes before it, so both are in force or
+    // neither is.
+    bool atTablesWrites = false;
 };
 
 class FileWorkKilled : public ::testing::TestWithParam<TFileWorkScenario> {};
@@ -297,6 +301,10 @@ TEST_P(FileWorkKilled, LeavesRowsAndFilesAgreeingAtEachFileCall) {
         EXPECT_TRUE(budget.Shell().fatalTexts.empty());
         EXPECT_TRUE(budget.Shell().fatalErrors.empty());
     });
+    if (s.atTablesWrites) {
+        runs.AtEachCall("write", work + "/tables.sqlite");
+        return;
+    }
     if (s.movesFiles) runs.AtEachRenameAndDeletion(work);
     runs.HalfWayThroughEachWrite(work, kFileSize);
     EXPECT_GT(runs.Killed(), 0);
@@ -323,44 +331,19 @@ INSTANTIATE_TEST_SUITE_P(
         TFileWorkScenario{"TheRedoOfACollectionsCreation", {CreateCollection, UndoNewest},
                           RedoNewest, false},
         TFileWorkScenario{"ThePurgeOfAnUndoneAlbumChange", {ChangeAlbum, UndoNewest},
-                          ChangeTable}),
+                          ChangeTable},
+        TFileWorkScenario{"ARenamingAtEachWriteOfTheTables", {}, RenameFolder, false, true},
+        TFileWorkScenario{"ARenamingPurgingAnUndoneTableChangeAtEachWriteOfTheTables",
+                          {ChangeTable, UndoNewest},
+                          RenameFolder,
+                          false,
+                          true},
+        TFileWorkScenario{"ACollectionsDeletionPurgingAnUndoneAlbumChangeAtEachWriteOfTheTables",
+                          {ChangeAlbum, UndoNewest},
+                          DeleteCollection,
+                          false,
+                          true}),
     [](const ::testing::TestParamInfo<TFileWorkScenario>& info) {
         return std::string(info.param.name);
     });
 
-// A change commits once with the purge of the undone changes before it: killed at each write to
-// the budget's tables (the tables file and its log), the change and the purge are both in force
-// or neither is, nothing is left that no row names, and every change undoes and redoes.
-TEST(OneCommitKilled, LeavesTheChangeAndThePurgeBeforeItWholeOrAbsentAtEachWriteOfTheTables) {
-    RegisterJournalKinds();
-    const struct {
-        const char* what;
-        std::vector<bool (*)()> madeBefore;  // after the older change
-        bool (*step)();
-    } scenarios[] = {
-        {"a renaming", {}, RenameFolder},
-        {"a renaming purging an undone table change", {ChangeTable, UndoNewest}, RenameFolder},
-        {"a collection's deletion purging an undone album change",
-         {ChangeAlbum, UndoNewest},
-         DeleteCollection},
-    };
-    for (const auto& s : scenarios) {
-        SCOPED_TRACE(s.what);
-        TestFolders folders;
-        const std::string base = folders.MakeBudget("base"), work = folders.MakeBudget("work");
-        TReopenedBudget budget(folders);
-        const auto open = [&](const std::string& folder) { budget.Open(folder); };
-        const auto close = [&] { budget.Close(); };
-        open(base);
-        MakeBudgetWithAnOlderChange(base);
-        for (bool (*made)() : s.madeBefore) ASSERT_TRUE(made());
-        close();
-        const TKilledStepStates states =
-            StatesOfStep(base, work, folders.UsersDataPath() + "undone", open, close, s.step);
-        TKillRuns runs = KillRunsOfStep(base, work, open, close, s.step, states, [&] {
-            EXPECT_TRUE(budget.Shell().fatalTexts.empty());
-            EXPECT_TRUE(budget.Shell().fatalErrors.empty());
-        });
-        runs.AtEachCall("write", work + "/tables.sqlite");
-    }
-}
