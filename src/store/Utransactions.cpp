@@ -417,7 +417,12 @@ int TTransWriter::Apply(const std::function<bool()>& placeFiles) {
             guard_.reset();
             return 0;
         }
-        transaction_.emplace(ShellServices().BudgetPath());
+        try {
+            transaction_.emplace(ShellServices().BudgetPath());
+        } catch (...) {
+            SettleNeverApplied(nTrans_);
+            throw;
+        }
     }
     const int result = ApplyHeld(nTrans_, transaction_, row_);
     guard_.reset();
