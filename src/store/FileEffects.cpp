@@ -145,10 +145,9 @@ bool TFileEffects::CopyAfterCommit(const std::string& source, const std::string&
 }
 
 void TFileEffects::Record(const std::string& budget) {
-    if (created_.empty() && afterCommit_.empty() && !replaceDone_) return;
+    if (created_.empty() && afterCommit_.empty()) return;
     TRowWriter work(budget, tbl::jTrAfterCommit);
     work.Delete({});
-    replaceDone_ = false;
     for (const TAfterCommit& effect : afterCommit_) {
         const std::optional<std::string> path = InsideBudget(budget, effect.Path);
         const std::optional<std::string> source =
@@ -159,7 +158,7 @@ void TFileEffects::Record(const std::string& budget) {
     }
 }
 
-bool TFileEffects::Committed(bool emptyTable) {
+void TFileEffects::Committed() {
     created_.clear();
     const std::vector<TAfterCommit> effects = std::move(afterCommit_);
     afterCommit_.clear();
@@ -169,11 +168,7 @@ bool TFileEffects::Committed(bool emptyTable) {
         else
             DeleteNow(effect.Path);
     }
-    if (recordedIn_.empty()) return false;
-    if (!emptyTable) {
-        recordedIn_.clear();
-        return true;
-    }
+    if (recordedIn_.empty()) return;
     try {
         TTable work;
         OpenWork(work, std::exchange(recordedIn_, {}), true);
@@ -181,18 +176,20 @@ bool TFileEffects::Committed(bool emptyTable) {
     } catch (const EDatabaseError&) {
         // The work is done; doing it again changes nothing.
     }
-    return false;
 }
 
 void TFileEffects::RolledBack() {
-    afterCommit_.clear();
     recordedIn_.clear();
-    replaceDone_ = false;
-    for (auto path = created_.rbegin(); path != created_.rend(); ++path) {
+    RolledBackTo({});
+}
+
+void TFileEffects::RolledBackTo(TMark mark) {
+    afterCommit_.resize(std::min(mark.AfterCommit, afterCommit_.size()));
+    while (created_.size() > mark.Created) {
         std::error_code error;
-        fs::remove_all(*path, error);
+        fs::remove_all(created_.back(), error);
+        created_.pop_back();
     }
-    created_.clear();
 }
 
 namespace {
@@ -325,16 +322,8 @@ TBudgetTransaction::~TBudgetTransaction() {
 }
 
 void TBudgetTransaction::Commit() {
-    CommitWork(true);
-}
-
-bool TBudgetTransaction::CommitLeavingDoneWork() {
-    return CommitWork(false);
-}
-
-bool TBudgetTransaction::CommitWork(bool emptyTable) {
     files_.Record(folder_);
     scope_->Commit();
     scope_.reset();
-    return files_.Committed(emptyTable);
+    files_.Committed();
 }

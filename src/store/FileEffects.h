@@ -45,10 +45,6 @@ public:
     bool CopyAfterCommit(const std::string& source, const std::string& path,
                          std::error_code& error);
 
-    // The table holds the records of work that an earlier transaction carried out after its
-    // commit and left there (TBudgetTransaction::CommitLeavingDoneWork): Record replaces them
-    // even when this step asks for nothing, so that they go with this step's commit.
-    void ReplaceDoneWork() { replaceDone_ = true; }
     // The transaction is the step of the journal's row nTrans (TTransKinds::Step): Record writes
     // that number with each record, so that the next opening does the work only while the
     // journal holds that step (FinishCommittedFileWork). Without it the records name no step
@@ -57,18 +53,28 @@ public:
     // Writes what waits for the commit into the jTrAfterCommit table of the budget in the folder
     // `budget`, inside the store transaction that is about to commit, in place of what the table
     // held (work already done: a step finishes its work, or the opening does, before the next
-    // step runs). Writes nothing for a step that neither created nor asked for anything, unless
-    // ReplaceDoneWork says so. Paths outside the budget's folder are carried out after the commit
-    // but not recorded. Throws EDatabaseError, and the transaction then rolls back.
+    // step runs). Writes nothing for a step that neither created nor asked for anything. Paths
+    // outside the budget's folder are carried out after the commit but not recorded. Throws
+    // EDatabaseError, and the transaction then rolls back.
     void Record(const std::string& budget);
     // The transaction has committed: carries out the deletions and renamings in the order asked
-    // for, then, where Record wrote records and `emptyTable` says so, empties the table (a
-    // failure to do so is left to the next step's Record or the next opening, which do the same
-    // work again). True when records of the work done stay in the table.
-    bool Committed(bool emptyTable = true);
+    // for, then empties the table where Record wrote records (a failure to do so is left to the
+    // next step's Record or the next opening, which do the same work again).
+    void Committed();
     // The transaction has rolled back: removes what was created, the newest first; what
     // cannot be removed stays, unreported (the step that failed has reported already).
     void RolledBack();
+
+    // How far the effects asked for reach: taken when a savepoint of the transaction (an inner
+    // TTransactionScope) begins, for RolledBackTo when it rolls back.
+    struct TMark {
+        std::size_t Created = 0, AfterCommit = 0;
+    };
+    TMark Mark() const { return {created_.size(), afterCommit_.size()}; }
+    // The savepoint begun at the mark has rolled back while the transaction goes on: removes what
+    // was created since, the newest first, and forgets what was asked for since; what came
+    // before stays for the transaction's commit or rollback.
+    void RolledBackTo(TMark mark);
 
 private:
     // What waits for the commit: a deletion of Path (no Source), or the renaming of the
@@ -80,7 +86,6 @@ private:
     std::vector<std::string> created_;
     std::vector<TAfterCommit> afterCommit_;
     std::string recordedIn_;  // the budget whose table Record wrote records into, until Committed
-    bool replaceDone_ = false;
     int step_ = 0;
 };
 
@@ -156,16 +161,8 @@ public:
 
     TFileEffects& Files() { return files_; }
     void Commit();
-    // Commit, leaving the records of the work after the commit in the table once the work is
-    // done instead of emptying it with a commit of its own: for a transaction that a step of the
-    // journal follows at once, whose own commit replaces them (TFileEffects::ReplaceDoneWork).
-    // Until then the next opening would only do the same work again. True when records stay; the
-    // caller empties the table (FinishCommittedFileWork) when that step does not commit.
-    bool CommitLeavingDoneWork();
 
 private:
-    bool CommitWork(bool emptyTable);
-
     std::string folder_;
     std::optional<TTransactionScope> scope_;
     TFileEffects files_;

@@ -4,6 +4,7 @@
 
 #include <QScopeGuard>
 #include <algorithm>
+#include <exception>
 #include <filesystem>
 #include <vector>
 
@@ -65,41 +66,57 @@ int PurgeUndone(TFileEffects& files) {
     return count;
 }
 
-// Empties the table of the file work after a commit whose work is done, which a step was to
-// replace with its own commit and did not.
-void ForgetDoneFileWork() noexcept {
-    try {
-        FinishCommittedFileWork(ShellServices().BudgetPath());
-    } catch (...) {
-        // The next step's record or the next opening does the same work again.
-    }
+// The journal's row the table stands on.
+TTransRow RowAt(TTable& trans) {
+    return {trans.FieldByName(fld::NTrans).AsInteger(), trans.FieldByName(fld::Act).AsString(),
+            trans.FieldByName(fld::IDObject).AsInteger(), trans.FieldByName(fld::Type).AsInteger(),
+            trans.FieldByName(fld::NameObject).AsString()};
 }
 
-// Runs the Apply of the row's kind in one store transaction of the budget; its writes are kept
-// together with "APPLY" when it succeeds, and rolled back otherwise. `doneWork`: the table of the
-// file work after the commit holds the purge's, done, which this commit replaces; when the step
-// does not commit, the table is emptied on the way out.
-int RunApplier(TTable& trans, const TTransRow& row, bool doneWork) {
-    int result = 0;
-    bool committed = false;
-    const auto forget = qScopeGuard([&] {
-        if (doneWork && !committed) ForgetDoneFileWork();
+// Sets the Status of row nTrans through the writer of the journal's table; how many rows it set.
+int SetStatus(TRowWriter& journal, int nTrans, std::string_view status) {
+    return journal.Update({{fld::NTrans, nTrans}}, {{fld::Status, status}});
+}
+
+// Whether the journal holds undone transactions, which a new application purges.
+bool AnyUndone() {
+    return !FieldValues(ShellServices().BudgetPath(), kJournal, fld::NTrans,
+                        Where(fld::Status) == kStatusBack, "")
+                .empty();
+}
+
+// Row nTrans when it is "READY" to be applied; otherwise nothing, and `fatal` is set:
+// kFatalTransaction when there is no such row, kFatalStatus when it is not "READY".
+std::optional<TTransRow> ReadyRow(int nTrans, int& fatal) {
+    TJournalTable trans;
+    if (!trans.Locate(fld::NTrans, {nTrans}))
+        fatal = kFatalTransaction;
+    else if (trans.FieldByName(fld::Status).AsString() != kStatusReady)
+        fatal = kFatalStatus;
+    else
+        return RowAt(trans);
+    return std::nullopt;
+}
+
+// Runs the Apply of the row's kind in a savepoint of the step's store transaction, after its
+// row was set "ACT" there: when it succeeds its writes stay with "APPLY", for the step's one
+// commit; otherwise the savepoint rolls them back, with the files the applier created and the
+// work it asked for after the commit, and the row stays "ACT".
+int RunApplier(TBudgetTransaction& transaction, TRowWriter& journal, const TTransRow& row) {
+    TFileEffects& files = transaction.Files();
+    const TFileEffects::TMark mark = files.Mark();
+    auto rolledBack = qScopeGuard([&] {
+        files.RolledBackTo(mark);
+        RefreshJournalView();
     });
-    {
-        TBudgetTransaction transaction(ShellServices().BudgetPath());
-        if (doneWork) transaction.Files().ReplaceDoneWork();
-        TStep step{row, transaction.Files(), true};
-        result = TransKinds().Step(step, false).value_or(0);
-        if (result > 0 && !SetTransStatus(trans, row.NTrans, kStatusApply))
-            result = kFatalTransaction;
-        if (result > 0) {
-            RefreshJournalView();
-            transaction.Commit();
-            committed = true;
-            return result;
-        }
-    }
-    RefreshJournalView();  // after the rollback
+    TTransactionScope savepoint(ShellServices().BudgetPath());
+    TStep step{row, files, true};
+    int result = TransKinds().Step(step, false).value_or(0);
+    if (result > 0 && SetStatus(journal, row.NTrans, kStatusApply) == 0) result = kFatalTransaction;
+    if (result <= 0) return result;
+    savepoint.Commit();
+    rolledBack.dismiss();
+    RefreshJournalView();
     return result;
 }
 
@@ -128,13 +145,6 @@ void SettleAfterRollback(const TTransRow& row) noexcept {
     }
 }
 
-// The journal's row the table stands on.
-TTransRow RowAt(TTable& trans) {
-    return {trans.FieldByName(fld::NTrans).AsInteger(), trans.FieldByName(fld::Act).AsString(),
-            trans.FieldByName(fld::IDObject).AsInteger(), trans.FieldByName(fld::Type).AsInteger(),
-            trans.FieldByName(fld::NameObject).AsString()};
-}
-
 // After the step of a "READY" row to "ACT" failed (a full disk) and rolled back: the row is
 // settled at once as the budget's next opening would settle it, so that it does not block the
 // undo of older changes meanwhile. On a full disk that needs room to write: a kind that drops a
@@ -143,13 +153,8 @@ TTransRow RowAt(TTable& trans) {
 // too, the opening settles the row.
 void SettleNeverApplied(int nTrans) noexcept {
     try {
-        std::optional<TTransRow> row;
-        {
-            TJournalTable trans;
-            if (trans.Locate(fld::NTrans, {nTrans}) &&
-                trans.FieldByName(fld::Status).AsString() == kStatusReady)
-                row = RowAt(trans);
-        }
+        int fatal = 0;
+        const std::optional<TTransRow> row = ReadyRow(nTrans, fatal);
         if (!row) return;
         const TTransKind* kind = TransKinds().KindOf(*row);
         if (kind != nullptr && kind->Steps().DropWhenFirstFails) {
@@ -162,60 +167,61 @@ void SettleNeverApplied(int nTrans) noexcept {
     }
 }
 
-// ApplyTransaction for a caller that holds the journal.
-int ApplyHeld(int nTrans) {
-    LetMessagesRun();
-
-    // The purge and the row's step to "ACT" are committed before the applier starts; the purge
-    // is kept also when the row turns out to be wrong. The journal's view is opened inside the
-    // store transaction, which spares its first read a transaction of its own. The purge's
-    // folders go after that commit, and the records of that work stay for the step's commit to
-    // replace.
-    std::optional<TJournalTable> journal;
-    TTransRow row;
-    bool doneWork = false;
+// ApplyTransaction for a caller that holds the journal, in the store transaction that is open:
+// the preparation's own (TTransWriter::Apply, `ready` its row "READY" in it, which needs no
+// check) or one of its own. The purge, "ACT", the applier's writes and "APPLY" commit together,
+// so that a kill leaves the step whole or absent (with its preparation, when that committed
+// before). A row that is not "READY" commits the purge alone; an applier that fails or throws
+// commits it with its row "ACT". The transaction is closed when it returns or throws. Lets the
+// message loop run before the step and after its commit, never between its writes but in the
+// applier.
+int ApplyHeld(int nTrans, std::optional<TBudgetTransaction>& transaction,
+              std::optional<TTransRow> ready = std::nullopt) {
+    int fatal = 0;              // the row is not to be applied
+    int result = 0;             // the applier's
+    std::exception_ptr thrown;  // by the applier, its writes rolled back
+    std::optional<TTransRow> row;
     try {
-        TBudgetTransaction transaction(ShellServices().BudgetPath());
-        TJournalTable& trans = journal.emplace(true);
-        if (trans.Locate(fld::Status, {kStatusBack})) PurgeUndone(transaction.Files());
         LetMessagesRun();
-        int fatal = 0;
-        if (!trans.Locate(fld::NTrans, {nTrans})) {
-            fatal = kFatalTransaction;
-        } else if (trans.FieldByName(fld::Status).AsString() != kStatusReady) {
-            fatal = kFatalStatus;
-        } else {
-            row = RowAt(trans);
-            trans.Edit();
-            trans.FieldByName(fld::Status).SetAsString(kStatusAct);
-            trans.Post();
-        }
+        TRowWriter journal(ShellServices().BudgetPath(), kJournal);
+        if (AnyUndone()) PurgeUndone(transaction->Files());
+        row = ready ? std::move(ready) : ReadyRow(nTrans, fatal);
+        if (row) SetStatus(journal, nTrans, kStatusAct);
         RefreshJournalView();
-        doneWork = transaction.CommitLeavingDoneWork();
-        if (fatal != 0) {
-            if (doneWork) ForgetDoneFileWork();
-            ReportFatalError(fatal);
-            return fatal;
+        if (row) {
+            try {
+                result = RunApplier(*transaction, journal, *row);
+            } catch (...) {
+                thrown = std::current_exception();
+            }
         }
+        transaction->Commit();
+        transaction.reset();
     } catch (...) {
+        // Nothing of the step is kept: the row is as its preparation committed it, if at all.
+        transaction.reset();
+        RefreshJournalView();
         SettleNeverApplied(nTrans);
+        if (thrown) std::rethrow_exception(thrown);  // the step's own failure
         throw;
     }
-    LetMessagesRun();
-
-    int result = 0;
-    try {
-        result = RunApplier(*journal, row, doneWork);
-    } catch (const EUnfitValue&) {
-        TakeOutRefusedTransaction(row.NTrans);
-        throw;
-    } catch (...) {
-        SettleAfterRollback(row);
-        throw;
+    if (fatal != 0) {
+        ReportFatalError(fatal);
+        return fatal;
+    }
+    if (thrown) {
+        try {
+            std::rethrow_exception(thrown);
+        } catch (const EUnfitValue&) {
+            TakeOutRefusedTransaction(nTrans);
+            throw;
+        } catch (...) {
+            SettleAfterRollback(*row);
+            throw;
+        }
     }
     LetMessagesRun();
     if (result <= 0 && !ShellServices().FatalClose()) ReportFatalError(result);
-    LetMessagesRun();
     return result;
 }
 
@@ -340,6 +346,7 @@ TTransWriter::TTransWriter(std::string_view act, int idObject, int type,
     if (!guard_.emplace().Acquired()) throw EJournalBusy();
     transaction_.emplace(ShellServices().BudgetPath());
     nTrans_ = NextTransNumber();
+    row_ = {nTrans_, std::string(act), idObject, type, std::string(nameObject)};
     // The date field keeps the day of the moment, the time field its time of day.
     const TDateTime now = Now();
     trans_.emplace(ShellServices().BudgetPath(), kJournal);
@@ -393,36 +400,50 @@ std::string TTransWriter::MakeFolder() {
 }
 
 int TTransWriter::Ready() {
-    const int nTrans = MakeReady();
-    if (nTrans > 0) guard_.reset();
-    return nTrans;
+    if (!MakeReady()) return 0;
+    CommitPreparation();
+    guard_.reset();
+    return nTrans_;
 }
 
 int TTransWriter::Apply(const std::function<bool()>& placeFiles) {
-    const int nTrans = MakeReady();
-    if (nTrans <= 0) return 0;
-    if (placeFiles && !placeFiles()) {
-        SettleRolledBackApplications(ShellServices().BudgetPath());
-        RefreshJournalView();
-        guard_.reset();
-        return 0;
+    if (!MakeReady()) return 0;
+    if (placeFiles) {
+        // The files may be moved only into a folder that a committed row names.
+        CommitPreparation();
+        if (!placeFiles()) {
+            SettleRolledBackApplications(ShellServices().BudgetPath());
+            RefreshJournalView();
+            guard_.reset();
+            return 0;
+        }
+        try {
+            transaction_.emplace(ShellServices().BudgetPath());
+        } catch (...) {
+            SettleNeverApplied(nTrans_);
+            throw;
+        }
     }
-    const int result = ApplyHeld(nTrans);
+    const int result = ApplyHeld(nTrans_, transaction_, row_);
     guard_.reset();
     return result;
 }
 
-int TTransWriter::MakeReady() {
+bool TTransWriter::MakeReady() {
     // A fatal report during the preparation (a folder that could not be made) ends the program:
     // nothing more is written, and the preparation goes with the writer.
-    if (ShellServices().FatalClose()) return 0;
+    if (ShellServices().FatalClose()) return false;
     if (trans_->Update({{fld::NTrans, nTrans_}}, {{fld::Status, kStatusReady}}) == 0) {
         ShellServices().Close();
-        return 0;
+        return false;
     }
     RefreshJournalView();
+    return true;
+}
+
+void TTransWriter::CommitPreparation() {
     transaction_->Commit();
-    return nTrans_;
+    transaction_.reset();
 }
 
 // ---- The reader
@@ -516,5 +537,6 @@ int PurgeUndoneTransactions() {
 int ApplyTransaction(int nTrans) {
     const TJournalGuard guard;
     if (!guard.Acquired()) return kJournalBusy;
-    return ApplyHeld(nTrans);
+    std::optional<TBudgetTransaction> transaction(std::in_place, ShellServices().BudgetPath());
+    return ApplyHeld(nTrans, transaction);
 }

@@ -33,13 +33,13 @@
 // TFilterScope or ClearRows when it needs another filter, or through TBudgetTable) and returns
 // its result: above 0 on success (the ID for "ADD", 1 for "DEL", IDObject otherwise), or the
 // negative code of the fatal error it has reported with ReportFatalError, after which it writes
-// nothing more. It never writes Status. It runs inside one store transaction of the budget
-// folder: all its table writes are kept with the status "APPLY", or all are rolled back when it
-// fails or throws. Its files go through step.Files (store/FileEffects.h): a folder or file it
-// creates is named there and removed on rollback, one it deletes is asked for there and goes
-// only after the commit. It lets the message loop run with LetMessagesRun only; meanwhile every
-// other journal operation is refused. A row without a kind, or whose kind has no Apply yet, fails
-// with "FATAL ERROR: Unknown error".
+// nothing more. It never writes Status. It runs inside the step's store transaction of the
+// budget folder: all its table writes are kept with the status "APPLY", or all are rolled back
+// when it fails or throws. Its files go through step.Files (store/FileEffects.h): a folder or
+// file it creates is named there and removed on rollback, one it deletes is asked for there and
+// goes only after the commit. It lets the message loop run with LetMessagesRun only; meanwhile
+// every other journal operation is refused. A row without a kind, or whose kind has no Apply
+// yet, fails with "FATAL ERROR: Unknown error".
 //
 // Undo and redo (store/Utransactions_undo.h) mark a block of transactions, run the kinds' undo
 // steps or their Apply again over it, one store transaction per step, and cancel the marks a run
@@ -138,6 +138,15 @@ public:
     EJournalBusy();
 };
 
+// What a kind's steps get of the transaction's row.
+struct TTransRow {
+    int NTrans = 0;
+    std::string Act;
+    int IDObject = 0;
+    int Type = 0;
+    std::string NameObject;
+};
+
 // The preparer protocol. The writer takes the next number and appends the transaction's row in
 // "PREP" (dated today, timed now); the parts follow, each numbered on from 1 in its own table in
 // the order written (a kind's layout writes them with WriteParts, store/TransKind.h); Ready sets
@@ -173,22 +182,27 @@ public:
     // the caller applies nothing. Once.
     int Ready();
     // Ready, then ApplyTransaction of the transaction, without letting go of the journal in
-    // between: no other journal operation can come between them and have the application
-    // refused as busy, which would leave a "READY" row that blocks undo and redo of every older
-    // transaction until the budget is opened again. Returns ApplyTransaction's result, or 0
-    // when Ready gave 0 (nothing applied). In place of Ready, once. Every preparer applies its
-    // transaction this way.
+    // between (no other journal operation can come between them and have the application
+    // refused as busy) and in the preparation's own store transaction: the row goes through
+    // "READY" and "ACT" to "APPLY" and the step commits once with its preparation, so that a
+    // kill leaves the whole change or nothing of it. Returns ApplyTransaction's result, or 0
+    // when Ready gave 0 (nothing applied, nothing kept). In place of Ready, once. Every preparer
+    // applies its transaction this way. An applier that fails or throws leaves the row as
+    // ApplyTransaction does, with the preparation committed.
     //
     // `placeFiles`, when given, runs between the two: it moves the budget's own files that the
     // change carries (not copies of them) into the transaction's folder, now that a committed
-    // row names the folder. A kill then leaves a "READY" row whose preparation the next opening
+    // row names the folder, so the preparation commits first and the application in a store
+    // transaction of its own. A kill then leaves a "READY" row whose preparation the next opening
     // takes back (SettleRolledBackApplications), never such a file in a folder that no row
     // names, which the next transaction of the number would clear. When it fails (false, after
     // putting back what it moved) the row is settled at once as never applied and 0 returned.
     int Apply(const std::function<bool()>& placeFiles = {});
 
 private:
-    int MakeReady();  // Ready without letting go of the journal
+    // Sets "READY" in the preparation's store transaction; false when nothing is to be applied.
+    bool MakeReady();
+    void CommitPreparation();
 
     // Appends a part through the table's one prepared statement.
     void AddPart(std::optional<TRowWriter>& table, const char* file, int& count,
@@ -199,6 +213,7 @@ private:
     // The journal's table and the part tables, written through prepared statements.
     std::optional<TRowWriter> trans_, ints_, texts_, dates_;
     int nTrans_ = 0;
+    TTransRow row_;  // as the row holds it
     int intCount_ = 0, textCount_ = 0, dateCount_ = 0;
 };
 
@@ -258,15 +273,6 @@ bool RewriteIntPart(int nTrans, int part, int value);
 // The same for date part `part`.
 bool RewriteDatePart(int nTrans, int part, TDateTime value);
 
-// What a kind's steps get of the transaction's row.
-struct TTransRow {
-    int NTrans = 0;
-    std::string Act;
-    int IDObject = 0;
-    int Type = 0;
-    std::string NameObject;
-};
-
 // Sets the Status of row NTrans in a writable view of the journal; false when there is no such
 // row. Only the journal's own operations write Status.
 bool SetTransStatus(TTable& journal, int nTrans, std::string_view status);
@@ -294,14 +300,16 @@ void TakeOutRefusedTransaction(int nTrans) noexcept;
 // succeeded; the caller selects the object changed):
 //   1. purges the undone transactions (a new change ends the redo history);
 //   2. no such row: fatal -1; a row that is not "READY": fatal -2, the row untouched;
-//   3. sets "ACT" and commits it;
-//   4. runs the Apply of the row's kind in one store transaction, which commits together with
-//      "APPLY" when the result is above 0; otherwise it rolls back (and the files the applier
-//      created go), the row stays "ACT" and the result is reported as fatal (unless the applier
-//      reported it). A row without a kind, or whose kind has no Apply yet, gives 0.
-// Lets the message loop run between the steps. kJournalBusy while another journal operation
-// runs. A database error (or any exception) of the applier rolls its writes back and reaches
-// the caller; the row stays "ACT" (or is settled at once, SettleRolledBackApplications). An
+//   3. sets "ACT";
+//   4. runs the Apply of the row's kind and sets "APPLY" when the result is above 0; otherwise
+//      the applier's writes roll back (and the files it created go), the row stays "ACT" and the
+//      result is reported as fatal (unless the applier reported it). A row without a kind, or
+//      whose kind has no Apply yet, gives 0.
+// All of it is one store transaction with one commit: a kill leaves the row "READY" with nothing
+// of the application, or applied. Lets the message loop run before it and after the commit (and
+// the applier may). kJournalBusy while another journal operation runs. A database error (or any exception) of the applier rolls
+// its writes back and reaches the caller; the row stays "ACT" (or is settled at once,
+// SettleRolledBackApplications), and when even that cannot be committed it stays "READY". An
 // EUnfitValue of the applier (the transaction carries a value its field cannot hold) is no
 // fatal error: the writes are rolled back, the row is taken out of the journal
 // (TakeOutRefusedTransaction) and the exception reaches the caller, which shows its text.

@@ -138,11 +138,13 @@ bool RedoNewest() {
 }
 
 // Where the process is killed: at the journal view's refresh of that number, 0 after the change.
+// A change commits once, its preparation with its application; one whose preparation moves the
+// budget's files (an album's change) commits the preparation first, the application after it.
 enum TMoment {
     AfterAll = 0,
-    BeforeReadyCommit = 1,     // the preparation's parts and files in place, not committed
-    ReadyBeforeActCommit = 2,  // the row ready (and its files moved), "ACT" not committed
-    ActBeforeApplyCommit = 3,  // "ACT" committed, the application's writes done, not committed
+    BeforeReadyCommit = 1,     // the preparation's parts and files in place, the row "READY"
+    ReadyBeforeActCommit = 2,  // the row "ACT" (after the files moved), not committed
+    ActBeforeApplyCommit = 3,  // the application's writes done, not committed
 };
 
 }  // namespace
@@ -151,16 +153,19 @@ enum TMoment {
 // and undo and redo refused every older change (MarkUndo -1). Now the opening takes back what
 // the preparation did (the album change's staged pictures go back to the staging folders, the
 // links to its removed pictures go) and settles the row: a kind whose preparation is whole for
-// a redo leaves it undone when it is the newest, the album change's goes.
+// a redo leaves it undone when it is the newest, the album change's goes. A change that commits
+// once leaves no row at all when killed before that commit.
 TEST(PreparationKilled, LeavesRowsAndFilesAgreeingAndTheOlderChangeUndoable) {
     RegisterJournalKinds();
     const struct {
         const char* what;
         bool (*change)();
-        const char* settled;  // the row's status after the opening when not applied
+        // The row's status after the opening when killed after the preparation's own commit;
+        // nullptr for a change whose preparation commits with its application.
+        const char* settled;
     } changes[] = {
-        {"a renaming", RenameFolder, "BACK"},
-        {"a collection's deletion", DeleteCollection, "BACK"},
+        {"a renaming", RenameFolder, nullptr},
+        {"a collection's deletion", DeleteCollection, nullptr},
         {"an album's change", ChangeAlbum, "(gone)"},
     };
     const struct {
@@ -214,14 +219,15 @@ TEST(PreparationKilled, LeavesRowsAndFilesAgreeingAndTheOlderChangeUndoable) {
             std::vector<std::string> expected{"APPLY"};
             if (applied)
                 expected.push_back("APPLY");
-            else if (m.moment != BeforeReadyCommit && std::string(c.settled) != "(gone)")
+            else if (m.moment != BeforeReadyCommit && c.settled != nullptr &&
+                     std::string(c.settled) != "(gone)")
                 expected.push_back(c.settled);
             EXPECT_EQ(statuses, expected);
             if (!applied) {
                 EXPECT_EQ(DumpBudget(budget, TDumpScope::WithoutJournal), before);
                 // A row that went took its folder; a kill before the row was committed may
                 // leave one of copies and links only (the staged pictures moved after it).
-                if (statuses.size() == 1 && m.moment != BeforeReadyCommit) {
+                if (statuses.size() == 1 && (m.moment != BeforeReadyCommit || !c.settled)) {
                     EXPECT_FALSE(fs::exists(TransFolder(budget, nTrans)));
                 }
             }
@@ -266,6 +272,10 @@ struct TFileWorkScenario {
     std::vector<bool (*)()> madeBefore;  // after the older change
     bool (*step)();                      // killed
     bool movesFiles = true;              // renames or deletes in the budget's folder
+    // Killed at each write of the budget's tables (their file and its log) instead: a change
+    // commits once with the purge of the undone changes before it, so both are in force or
+    // neither is.
+    bool atTablesWrites = false;
 };
 
 class FileWorkKilled : public ::testing::TestWithParam<TFileWorkScenario> {};
@@ -291,6 +301,10 @@ TEST_P(FileWorkKilled, LeavesRowsAndFilesAgreeingAtEachFileCall) {
         EXPECT_TRUE(budget.Shell().fatalTexts.empty());
         EXPECT_TRUE(budget.Shell().fatalErrors.empty());
     });
+    if (s.atTablesWrites) {
+        runs.AtEachCall("write", work + "/tables.sqlite");
+        return;
+    }
     if (s.movesFiles) runs.AtEachRenameAndDeletion(work);
     runs.HalfWayThroughEachWrite(work, kFileSize);
     EXPECT_GT(runs.Killed(), 0);
@@ -317,7 +331,19 @@ INSTANTIATE_TEST_SUITE_P(
         TFileWorkScenario{"TheRedoOfACollectionsCreation", {CreateCollection, UndoNewest},
                           RedoNewest, false},
         TFileWorkScenario{"ThePurgeOfAnUndoneAlbumChange", {ChangeAlbum, UndoNewest},
-                          ChangeTable}),
+                          ChangeTable},
+        TFileWorkScenario{"ARenamingAtEachWriteOfTheTables", {}, RenameFolder, false, true},
+        TFileWorkScenario{"ARenamingPurgingAnUndoneTableChangeAtEachWriteOfTheTables",
+                          {ChangeTable, UndoNewest},
+                          RenameFolder,
+                          false,
+                          true},
+        TFileWorkScenario{"ACollectionsDeletionPurgingAnUndoneAlbumChangeAtEachWriteOfTheTables",
+                          {ChangeAlbum, UndoNewest},
+                          DeleteCollection,
+                          false,
+                          true}),
     [](const ::testing::TestParamInfo<TFileWorkScenario>& info) {
         return std::string(info.param.name);
     });
+

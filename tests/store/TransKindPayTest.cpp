@@ -759,7 +759,8 @@ TEST_F(PayChangeTest, AProcessKilledDuringAStepLeavesThePayAsBeforeTheStep) {
         // and so forgets the derived pay data's mark: that is no part of the step.
         ForgetRecalcEnd(budget);
         const std::string before = Dump();
-        const std::string status = undo ? "APPLY" : "ACT";
+        // The application commits "ACT" with its writes only: its row stays "READY".
+        const std::string status = undo ? "APPLY" : "READY";
         dm.FlushAndCloseTables();
         KillDuring([&](int ready) {
             TKilledDuringRebuild child(folders.UsersDataPath(), ready);
@@ -780,11 +781,6 @@ TEST_F(PayChangeTest, AProcessKilledDuringAStepLeavesThePayAsBeforeTheStep) {
         EXPECT_EQ(Dump(), before);
         TBudgetTable trans("jTrans", false, Where("NTrans") == nTrans, "");
         EXPECT_EQ(trans.FieldByName("Status").AsString(), status);
-        if (!undo) {
-            // The crashed application left the row "ACT": make it ready to be applied again.
-            TBudgetTable journal("jTrans", true, Where("NTrans") == nTrans, "");
-            SetTransStatus(journal, nTrans, "READY");
-        }
     }
 }
 

@@ -488,7 +488,7 @@ TEST(JournalAtomicity, AProcessKilledDuringItsApplierLeavesTheTablesAsBeforeTheA
     FakeShellServices shell(folders.UsersDataPath());
     TDM dm;
     OpenJournalAndTableRowsIn(shell, dm, budget);
-    EXPECT_EQ(StatusOf(1), "ACT");
+    EXPECT_EQ(StatusOf(1), "READY");  // "ACT" commits with the application only
     EXPECT_EQ(CountRows("Tables.db"), 0);
     EXPECT_EQ(IntegrityOf(budget), "ok");
     DM = nullptr;
@@ -496,6 +496,27 @@ TEST(JournalAtomicity, AProcessKilledDuringItsApplierLeavesTheTablesAsBeforeTheA
 
 // ---- Files in step with the store transaction
 
+namespace {
+
+// The renaming of PrepareRename carrying a file in its transaction's folder, applied through its
+// writer, which commits the preparation with the application; the transaction's number.
+int ApplyRenameWithItsFolder() {
+    TTransWriter writer("TEST", 5, 20, "Rent");
+    writer.AddInt(7);
+    writer.AddInt(3);
+    writer.AddText("new description");
+    writer.AddText("old name");
+    writer.AddText("old description");
+    std::ofstream(writer.MakeFolder() + "/carried.txt") << "carried";
+    writer.Apply();
+    return writer.NTrans();
+}
+
+}  // namespace
+
+// Applied after its preparation's commit or with it, in one: the application's rollback takes
+// what the applier made and asked for, never what the preparation made (the transaction's
+// folder), and the row stays "ACT".
 TEST_F(Journal, AnApplierThatFailsLeavesNoFileItCreatedAndDeletesOrReplacesNothingItAskedFor) {
     const std::string album = budget + "/Images/IMG5", note = budget + "/Files/note.txt";
     const std::string oldFolder = budget + "/Files/DIR7", oldFile = budget + "/Files/old.txt";
@@ -515,53 +536,68 @@ TEST_F(Journal, AnApplierThatFailsLeavesNoFileItCreatedAndDeletesOrReplacesNothi
          false},
         {"throws", []() -> int { throw EDatabaseError("tables.sqlite", "disk full"); }, false},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        fs::create_directories(oldFolder);
-        std::ofstream(oldFolder + "/kept.txt") << "kept";
-        std::ofstream(oldFile) << "old";
-        std::ofstream(replaced) << "old";
-        std::ofstream(source) << "new";
-        const ScopedKind applier({"TEST", kAnyType}, [&](TStep& step) {
-            std::error_code error;
-            EXPECT_TRUE(step.Files.CopyAfterCommit(source, replaced, error)) << error.message();
-            fs::create_directories(album + "/mini");
-            step.Files.CreatedFolder(album);
-            std::ofstream(album + "/mini/picture.bmp") << "bmp";
-            std::ofstream(note) << "note";
-            step.Files.CreatedFile(note);
-            step.Files.DeleteAfterCommit(oldFolder);
-            step.Files.DeleteAfterCommit(oldFile);
-            return c.outcome();
-        });
-        // The journal view is refreshed before each commit and after a rollback: the deletions
-        // have not happened by then.
-        std::vector<bool> keptAtRefresh;
-        const int view = dm.TablejTrans.AddDataChangeHandler([&](TTable&, const TField*) {
-            keptAtRefresh.push_back(fs::exists(oldFolder) && fs::exists(oldFile));
-        });
-        try {
-            EXPECT_EQ(ApplyTransaction(PrepareRename()) > 0, c.applied);
-        } catch (const EDatabaseError&) {
-            EXPECT_FALSE(c.applied);
-        }
-        dm.TablejTrans.RemoveDataChangeHandler(view);
+    for (const bool withPreparation : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (withPreparation ? ", with its preparation" : ""));
+            shell.fatalTexts.clear();
+            shell.state.FatalClose = false;
+            fs::create_directories(oldFolder);
+            std::ofstream(oldFolder + "/kept.txt") << "kept";
+            std::ofstream(oldFile) << "old";
+            std::ofstream(replaced) << "old";
+            std::ofstream(source) << "new";
+            const ScopedKind applier({"TEST", kAnyType}, [&](TStep& step) {
+                std::error_code error;
+                EXPECT_TRUE(step.Files.CopyAfterCommit(source, replaced, error)) << error.message();
+                fs::create_directories(album + "/mini");
+                step.Files.CreatedFolder(album);
+                std::ofstream(album + "/mini/picture.bmp") << "bmp";
+                std::ofstream(note) << "note";
+                step.Files.CreatedFile(note);
+                step.Files.DeleteAfterCommit(oldFolder);
+                step.Files.DeleteAfterCommit(oldFile);
+                return c.outcome();
+            });
+            // The journal view is refreshed before each commit and after a rollback: the deletions
+            // have not happened by then.
+            std::vector<bool> keptAtRefresh;
+            const int view = dm.TablejTrans.AddDataChangeHandler([&](TTable&, const TField*) {
+                keptAtRefresh.push_back(fs::exists(oldFolder) && fs::exists(oldFile));
+            });
+            int nTrans = 0;
+            try {
+                if (withPreparation) {
+                    nTrans = ApplyRenameWithItsFolder();
+                } else {
+                    nTrans = PrepareRename();
+                    EXPECT_EQ(ApplyTransaction(nTrans) > 0, c.applied);
+                }
+            } catch (const EDatabaseError&) {
+                EXPECT_FALSE(c.applied);
+            }
+            dm.TablejTrans.RemoveDataChangeHandler(view);
+            if (withPreparation) {
+                nTrans = nTrans != 0 ? nTrans : NextTransNumber() - 1;
+                EXPECT_TRUE(fs::exists(TransFolder(nTrans) + "/carried.txt"));
+            }
+            EXPECT_EQ(StatusOf(nTrans), c.applied ? "APPLY" : "ACT");
 
-        EXPECT_EQ(fs::exists(album), c.applied);
-        EXPECT_EQ(fs::exists(note), c.applied);
-        EXPECT_EQ(fs::exists(oldFolder), !c.applied);
-        EXPECT_EQ(fs::exists(oldFile), !c.applied);
-        std::ifstream replacedFile(replaced);
-        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(replacedFile), {}),
-                  c.applied ? "new" : "old");
-        for (const fs::directory_entry& entry : fs::directory_iterator(budget + "/Files"))
-            EXPECT_NE(entry.path().filename().string()[0], '.') << "a copy left beside it";
-        EXPECT_FALSE(keptAtRefresh.empty());
-        EXPECT_EQ(std::count(keptAtRefresh.begin(), keptAtRefresh.end(), false), 0);
-        EXPECT_TRUE(fs::exists(budget + "/Images"));  // only what the applier created goes
-        EXPECT_TRUE(shell.fatalErrors.empty());
-        fs::remove_all(album);
-        fs::remove(note);
+            EXPECT_EQ(fs::exists(album), c.applied);
+            EXPECT_EQ(fs::exists(note), c.applied);
+            EXPECT_EQ(fs::exists(oldFolder), !c.applied);
+            EXPECT_EQ(fs::exists(oldFile), !c.applied);
+            std::ifstream replacedFile(replaced);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(replacedFile), {}),
+                      c.applied ? "new" : "old");
+            for (const fs::directory_entry& entry : fs::directory_iterator(budget + "/Files"))
+                EXPECT_NE(entry.path().filename().string()[0], '.') << "a copy left beside it";
+            EXPECT_FALSE(keptAtRefresh.empty());
+            EXPECT_EQ(std::count(keptAtRefresh.begin(), keptAtRefresh.end(), false), 0);
+            EXPECT_TRUE(fs::exists(budget + "/Images"));  // only what the applier created goes
+            EXPECT_TRUE(shell.fatalErrors.empty());
+            fs::remove_all(album);
+            fs::remove(note);
+        }
     }
 }
 
