@@ -25,11 +25,11 @@
 #include <vector>
 
 #include "exchange/ArchiveReader.h"
+#include "exchange/RunBeside.h"
 #include "exchange/TarHeaders.h"
 #include "exchange/Uimportexport.h"
 #include "platform/Database.h"
 #include "platform/EventLoop.h"
-#include "platform/RunBeside.h"
 #include "shell/ObjectIndex.h"
 #include "shell/ShellServices.h"
 #include "store/FieldRules.h"

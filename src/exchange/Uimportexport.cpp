@@ -15,11 +15,11 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "exchange/RunBeside.h"
 #include "pays/Upaytables.h"
 #include "pays/Uscheduler.h"
 #include "platform/Database.h"
 #include "platform/IniFile.h"
-#include "platform/RunBeside.h"
 #include "shell/ObjectIndex.h"
 #include "shell/ShellServices.h"
 #include "store/U_dm.h"
