@@ -235,6 +235,14 @@ void BM_BackdatedReading(benchmark::State& state) {
     const TDateTime day = IncMonth(Today(), -months);
 
     double reading[2] = {}, undo[2] = {};
+    // One reading in each budget before the timed ones: the first change after a budget's
+    // filling reads in what the filling pushed out of the caches, a cost that grows with the
+    // budget and is no part of what a reading changes.
+    for (TReadingBudget* budget : {&full, &alone}) {
+        budget->Use();
+        double unused = 0;
+        budget->ReadAndUndo(pay, day, unused, unused);
+    }
     for (auto _ : state) {
         int k = 0;
         for (TReadingBudget* budget : {&full, &alone}) {

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "exchange/ArchiveReader.h"
+#include "exchange/RunBeside.h"
 #include "exchange/TarHeaders.h"
 #include "exchange/Uimportexport.h"
 #include "platform/Database.h"
@@ -761,7 +762,11 @@ bool BudgetArchiveHolds(const std::string& key, bool folder) {
     return EntryAllowed(key, folder);
 }
 
-TArchiveCheck ReadArchiveThrough(const std::string& archive) {
+namespace {
+
+// Reads the archive's entries through by the rules of UnpackArchive's listing (TakeEntry), with
+// no events run: ReadArchiveThrough runs it on a thread of its own.
+TArchiveCheck ReadEntriesThrough(const std::string& archive) {
     TArchiveReader reader;
     if (TArchiveCheck opened = reader.Open(archive); !opened) return opened;
     archive_entry* entry = nullptr;
@@ -780,7 +785,20 @@ TArchiveCheck ReadArchiveThrough(const std::string& archive) {
             files.erase(taken.Key);
     }
     if (entries == 0) return Refuse(TArchiveProblem::Unreadable, archive);
-    return CheckTarHeaders(archive, TProcessEvents::PaintOnly);
+    return {};
+}
+
+}  // namespace
+
+TArchiveCheck ReadArchiveThrough(const std::string& archive) {
+    // The entries and the headers are read at once, by a reader each: the check takes the time
+    // of one reading where a core is free. The entries' refusal comes first, as when they were
+    // read first.
+    std::future<TArchiveCheck> entries =
+        RunBeside([archive] { return ReadEntriesThrough(archive); });
+    const TArchiveCheck headers = CheckTarHeaders(archive, TProcessEvents::PaintOnly);
+    const TArchiveCheck listed = entries.get();
+    return listed ? headers : listed;
 }
 
 TArchiveCheck UnpackArchive(const std::string& archive, const std::string& folder,

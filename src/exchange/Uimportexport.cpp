@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "exchange/RunBeside.h"
 #include "pays/Upaytables.h"
 #include "pays/Uscheduler.h"
 #include "platform/Database.h"
@@ -526,6 +527,9 @@ TPackResult PackFolder(const std::string& folder, const std::string& archive, TP
     fs::remove_all(PackingFolder(folder), error);
     bool whole = code == kProcessDone, stopped = code == kProcessStopped;
     if (whole) {
+        // The archive goes to the disk while it is checked: the two take the time of the longer.
+        // It takes its name only when both went well.
+        std::future<int> synced = RunBeside([part] { return SyncToDisk(part) ? 0 : errno; });
         TArchiveCheck check = ReadArchiveThrough(part);
         if (check && !InstalledLines()) check = UnpacksThroughRecoveryLine(folder, part, stop);
         if (!check)
@@ -533,10 +537,10 @@ TPackResult PackFolder(const std::string& folder, const std::string& archive, TP
                       part + ": " + ArchiveProblemText(check.Problem).Text + " " + check.Detail);
         whole = static_cast<bool>(check);
         stopped = check.Problem == TArchiveProblem::Stopped;
-    }
-    if (whole && !SyncToDisk(part)) {
-        SayWhyNot(memo, part + ": " + std::strerror(errno));
-        whole = false;
+        if (const int failed = synced.get(); whole && failed != 0) {
+            SayWhyNot(memo, part + ": " + std::strerror(failed));
+            whole = false;
+        }
     }
     if (whole) {
         fs::rename(part, archive, error);

@@ -11,6 +11,8 @@
 #include "pays/PayScope.h"
 #include "platform/Dates.h"
 
+class TTable;
+
 // One month of a by-month schedule.
 struct ScheduleMonth {
     bool On = false;  // the month takes part
@@ -87,19 +89,32 @@ int LoadSchedule(int id, Schedule& schedule);
 int ExpandSchedule(int payId, int idSchedule, const std::string& nameCharge, TDateTime start,
                    TDateTime end);
 
-// Deletes every calendar entry of the pays dated that day or later, in one store transaction.
-void DeleteCalendarFrom(TDateTime date, const TPayScope& pays = kEveryPay);
+// One entry of the calendar: its Deleting is 1.
+struct TCalendarEntry {
+    TDateTime Date;
+    int Priority;
+    int IDObject;
+    int IDSchedule;
+    std::string NameCharge;
+    std::string StrSchedule;
+    auto operator<=>(const TCalendarEntry&) const = default;
+};
 
-// Rebuilds the calendar from the day `from` (day 0: the whole calendar): deletes the entries
-// from that day on, then adds the entries of the days from to to of every active auto charge
-// (from its DateBegin, or from `from` when that is later, to its DateEnd when limited and
-// earlier than `to`, else to `to`) and one entry per manual charge and payment (PrtyCharge and
-// IDCharge 0; Priority NManOper - 9000, IDSchedule 0, NameCharge "StrManualCharge" or "StrPayment"
-// of the language folder's "Pay.lng" [Pay], StrSchedule "-"). A charge without a DateBegin (day 0
-// or before) falls nowhere. So from `from` on the calendar holds exactly the entries of the days
-// from to to. One store transaction: it is all written or, on an error, not at all. Lets paint and
-// timer events run at its start and end. Given pays, it rebuilds their entries only; the other
-// pays' entries stay as they are.
+// The entry of the calendar table's row.
+TCalendarEntry CalendarEntryOf(TTable& calendar);
+
+// Rebuilds the calendar from the day `from` (day 0: the whole calendar) so that from that day on
+// it holds exactly the entries of the days from to to of every active auto charge (from its
+// DateBegin, or from `from` when that is later, to its DateEnd when limited and earlier than
+// `to`, else to `to`) and one entry per manual charge and payment (PrtyCharge and IDCharge 0;
+// Priority NManOper - 9000, IDSchedule 0, NameCharge "StrManualCharge" or "StrPayment" of the
+// language folder's "Pay.lng" [Pay], StrSchedule "-"). A charge without a DateBegin (day 0 or
+// before) falls nowhere. It writes only what differs: the entries held that are not due (or
+// not with Deleting 1) are deleted and the entries due that are missing added, each once for
+// each time it is due, so that a change that moves no entry (a counter reading) writes none.
+// One store transaction: it is all written or, on an error, not at all. Lets paint and timer
+// events run at its start and end. Given pays, it rebuilds their entries only; the other pays'
+// entries stay as they are.
 void RebuildCalendarEntries(TDateTime from, TDateTime to, const TPayScope& pays = kEveryPay);
 
 // ---------------------------------------------------------------------------------------------

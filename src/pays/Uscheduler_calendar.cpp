@@ -2,6 +2,8 @@
 // charges and payments, rebuilt from a day on.
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <vector>
 
 #include "pays/Upaytables.h"
 #include "pays/Uscheduler.h"
@@ -23,16 +25,15 @@ TDateTime WholeDay(TDateTime date) {
     return std::trunc(date);
 }
 
-void AppendEntry(TTable& calendar, TDateTime date, int priority, int payId, int idSchedule,
-                 const std::string& nameCharge, const std::string& strSchedule) {
+void AppendEntry(TTable& calendar, const TCalendarEntry& entry) {
     calendar.Append();
-    calendar.FieldByName(fld::Date).SetAsDateTime(date);
+    calendar.FieldByName(fld::Date).SetAsDateTime(entry.Date);
     calendar.FieldByName(fld::Deleting).SetAsInteger(1);
-    calendar.FieldByName(fld::Priority).SetAsInteger(priority);
-    calendar.FieldByName(fld::IDObject).SetAsInteger(payId);
-    calendar.FieldByName(fld::IDSchedule).SetAsInteger(idSchedule);
-    calendar.FieldByName(fld::NameCharge).SetAsString(nameCharge);
-    calendar.FieldByName(fld::StrSchedule).SetAsString(strSchedule);
+    calendar.FieldByName(fld::Priority).SetAsInteger(entry.Priority);
+    calendar.FieldByName(fld::IDObject).SetAsInteger(entry.IDObject);
+    calendar.FieldByName(fld::IDSchedule).SetAsInteger(entry.IDSchedule);
+    calendar.FieldByName(fld::NameCharge).SetAsString(entry.NameCharge);
+    calendar.FieldByName(fld::StrSchedule).SetAsString(entry.StrSchedule);
     calendar.Post();
 }
 
@@ -81,50 +82,32 @@ std::vector<TDateTime> ScheduleDays(const Schedule& schedule, TDateTime start, T
     return days;
 }
 
-int ExpandScheduleInto(TTable& calendar, int payId, int idSchedule, const std::string& nameCharge,
-                       TDateTime start, TDateTime end) {
+// The entries of the schedule from start to end, in ascending order of their days.
+void ExpandScheduleInto(std::vector<TCalendarEntry>& entries, int payId, int idSchedule,
+                        const std::string& nameCharge, TDateTime start, TDateTime end) {
     Schedule schedule;
-    if (LoadSchedule(idSchedule, schedule) != 1) return 0;
+    if (LoadSchedule(idSchedule, schedule) != 1) return;
     const std::vector<TDateTime> days = ScheduleDays(schedule, start, end);
-    if (days.empty()) return 0;
+    if (days.empty()) return;
     // The description is the same for every entry of the schedule: built once.
     const std::string description = DescribeSchedule(schedule);
     const int priority = std::clamp(schedule.Priority, kLowestPriority, kHighestPriority);
     for (const TDateTime day : days)
-        AppendEntry(calendar, day, priority, payId, schedule.ID, nameCharge, description);
-    return static_cast<int>(days.size());
+        entries.push_back({day, priority, payId, schedule.ID, nameCharge, description});
 }
 
 bool StartsWith(const std::string& text, char letter) {
     return !text.empty() && text.front() == letter;
 }
 
-}  // namespace
-
-int ExpandSchedule(int payId, int idSchedule, const std::string& nameCharge, TDateTime start,
-                   TDateTime end) {
-    TBudgetTable calendar(tbl::Calendar, true);
-    return ExpandScheduleInto(calendar, payId, idSchedule, nameCharge, start, end);
-}
-
-void DeleteCalendarFrom(TDateTime date, const TPayScope& pays) {
-    TTransactionScope scope(ShellServices().BudgetPath());
-    {
-        TBudgetTable calendar(tbl::Calendar, true,
-                              Where(fld::Date) >= WholeDay(date) && pays.Rows(fld::IDObject));
-        calendar.DeleteAll();
-    }
-    scope.Commit();
-}
-
-void RebuildCalendarEntries(TDateTime from, TDateTime to, const TPayScope& pays) {
-    LetMessagesRun();
+// The entries that the pays' active auto charges and manual charges and payments give the days
+// from `from` to `to`: the charges' in the order of their rows, each schedule's by day, then
+// the events'.
+std::vector<TCalendarEntry> CalendarEntriesDue(TDateTime from, TDateTime to,
+                                               const TPayScope& pays) {
     from = WholeDay(from);
     to = WholeDay(to);
-    TTransactionScope scope(ShellServices().BudgetPath());
-    DeleteCalendarFrom(from, pays);
-    TBudgetTable calendar(tbl::Calendar, true);
-
+    std::vector<TCalendarEntry> entries;
     for (TBudgetTable charges(tbl::PayAutoCharges, false, pays.Rows(fld::ID)); !charges.Eof();
          charges.Next()) {
         if (!StartsWith(charges.FieldByName(fld::Activity).AsString(), 'A')) continue;
@@ -132,7 +115,7 @@ void RebuildCalendarEntries(TDateTime from, TDateTime to, const TPayScope& pays)
         if (dateBegin <= 0) continue;  // no beginning: the charge was never given one
         const TDateTime dateEnd = charges.FieldByName(fld::DateEnd).AsDateTime();
         const bool unlimited = StartsWith(charges.FieldByName(fld::RestrictTime).AsString(), 'U');
-        ExpandScheduleInto(calendar, charges.FieldByName(fld::ID).AsInteger(),
+        ExpandScheduleInto(entries, charges.FieldByName(fld::ID).AsInteger(),
                            charges.FieldByName(fld::IDSchedule).AsInteger(),
                            charges.FieldByName(fld::Name).AsString(), std::max(dateBegin, from),
                            unlimited || to < dateEnd ? to : dateEnd);
@@ -148,10 +131,75 @@ void RebuildCalendarEntries(TDateTime from, TDateTime to, const TPayScope& pays)
                                  Where(fld::TypeEvent) != kEventCounter);
          !events.Eof(); events.Next()) {
         const bool charge = events.FieldByName(fld::TypeEvent).AsString() == kEventCharge;
-        AppendEntry(calendar, events.FieldByName(fld::DateEvent).AsDateTime(),
-                    events.FieldByName(fld::NManOper).AsInteger() - kManualPriorityBase,
-                    events.FieldByName(fld::ID).AsInteger(), 0, charge ? manualCharge : payment,
-                    "-");
+        entries.push_back({events.FieldByName(fld::DateEvent).AsDateTime(),
+                           events.FieldByName(fld::NManOper).AsInteger() - kManualPriorityBase,
+                           events.FieldByName(fld::ID).AsInteger(), 0,
+                           charge ? manualCharge : payment, "-"});
+    }
+    return entries;
+}
+
+}  // namespace
+
+int ExpandSchedule(int payId, int idSchedule, const std::string& nameCharge, TDateTime start,
+                   TDateTime end) {
+    std::vector<TCalendarEntry> entries;
+    ExpandScheduleInto(entries, payId, idSchedule, nameCharge, start, end);
+    TBudgetTable calendar(tbl::Calendar, true);
+    for (const TCalendarEntry& entry : entries) AppendEntry(calendar, entry);
+    return static_cast<int>(entries.size());
+}
+
+TCalendarEntry CalendarEntryOf(TTable& calendar) {
+    return {calendar.FieldByName(fld::Date).AsDateTime(),
+            calendar.FieldByName(fld::Priority).AsInteger(),
+            calendar.FieldByName(fld::IDObject).AsInteger(),
+            calendar.FieldByName(fld::IDSchedule).AsInteger(),
+            calendar.FieldByName(fld::NameCharge).AsString(),
+            calendar.FieldByName(fld::StrSchedule).AsString()};
+}
+
+void RebuildCalendarEntries(TDateTime from, TDateTime to, const TPayScope& pays) {
+    LetMessagesRun();
+    from = WholeDay(from);
+    TTransactionScope scope(ShellServices().BudgetPath());
+    const std::vector<TCalendarEntry> due = CalendarEntriesDue(from, to, pays);
+    // How many of each entry the calendar lacks: the entries due, less those it holds already.
+    std::map<TCalendarEntry, int> missing;
+    for (const TCalendarEntry& entry : due) ++missing[entry];
+    // An entry in place stays where it is; only what is no longer due goes, so that a change
+    // that moves no entry writes none, and one that does writes the entries it moves.
+    const TFilter heldRows = Where(fld::Date) >= from && pays.Rows(fld::IDObject);
+    std::vector<int> notDue;  // the record counters of the rows to delete
+    bool anyKept = false;
+    for (TBudgetTable held(tbl::Calendar, false, heldRows, idx::Index_Pay); !held.Eof();
+         held.Next()) {
+        const auto entry = missing.find(CalendarEntryOf(held));
+        const bool kept = entry != missing.end() && entry->second > 0 &&
+                          held.FieldByName(fld::Deleting).AsInteger() == 1;
+        if (kept)
+            --entry->second;
+        else
+            notDue.push_back(held.FieldByName(fld::N).AsInteger());
+        anyKept = anyKept || kept;
+    }
+    TBudgetTable calendar(tbl::Calendar, true);
+    calendar.SetFiltered(true);
+    const auto remove = [&calendar](TFilter rows) {
+        calendar.SetFilter(std::move(rows));
+        calendar.DeleteAll();
+    };
+    if (anyKept) {
+        for (const int row : notDue) remove(Where(fld::N) == row);
+    } else if (!notDue.empty()) {
+        remove(heldRows);  // none stays: one deletion of them all
+    }
+    calendar.SetFiltered(false);
+    for (const TCalendarEntry& entry : due) {
+        int& lacking = missing[entry];
+        if (lacking == 0) continue;
+        --lacking;
+        AppendEntry(calendar, entry);
     }
     scope.Commit();
     LetMessagesRun();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <map>
 #include <tuple>
 
 #include "algorithms/Ugetdata.h"
@@ -63,35 +64,42 @@ void SetAmount(TTable& row, std::string_view field, const large_fix& value) {
     row.FieldByName(field).SetAsString(value.ToString());
 }
 
-// One calendar entry of a run.
-struct TEntry {
-    TDateTime Date;
-    int Priority;
-    int IDObject;
-    int IDSchedule;
-    std::string NameCharge;
-    std::string StrSchedule;
-};
+// The place of each auto charge (by pay and IDSchedule) in its pay's list, in the order of the
+// rows: the order in which a rebuild adds the entries of one pay's charges.
+std::map<std::pair<int, int>, int> ChargePlaces(const TPayScope& pays) {
+    std::map<std::pair<int, int>, int> places;
+    for (TBudgetTable charges(tbl::PayAutoCharges, false, pays.Rows(fld::ID)); !charges.Eof();
+         charges.Next())
+        places.try_emplace({charges.FieldByName(fld::ID).AsInteger(),
+                            charges.FieldByName(fld::IDSchedule).AsInteger()},
+                           static_cast<int>(places.size()));
+    return places;
+}
 
 // The pays' calendar entries of the days from to to, in the order a run takes them: by day and
-// Priority, then by pay, then as they were added. A rebuild of every pay adds a day's entries
-// pay by pay, so that is the index's order of such a calendar; a rebuild of some pays adds
-// theirs after the others', which the order by pay puts back in place.
-std::vector<TEntry> EntriesOf(TDateTime from, TDateTime to, const TPayScope& pays) {
-    std::vector<TEntry> entries;
+// Priority, then by pay, then by the place of the entry's charge in its pay's list (as a
+// rebuild of every pay adds them to an empty calendar), then as they were added. So the order
+// is a full rebuild's whatever order the entries were added in: a rebuild of some pays adds
+// theirs after the others', and a rebuild keeps the entries in place and adds the missing
+// ones after them.
+std::vector<TCalendarEntry> EntriesOf(TDateTime from, TDateTime to, const TPayScope& pays) {
+    std::vector<std::pair<int, TCalendarEntry>> placed;
+    const std::map<std::pair<int, int>, int> places = ChargePlaces(pays);
     for (TBudgetTable calendar(
              tbl::Calendar, false,
              Where(fld::Date) >= from && Where(fld::Date) <= to && pays.Rows(fld::IDObject));
-         !calendar.Eof(); calendar.Next())
-        entries.push_back({calendar.FieldByName(fld::Date).AsDateTime(),
-                           calendar.FieldByName(fld::Priority).AsInteger(),
-                           calendar.FieldByName(fld::IDObject).AsInteger(),
-                           calendar.FieldByName(fld::IDSchedule).AsInteger(),
-                           calendar.FieldByName(fld::NameCharge).AsString(),
-                           calendar.FieldByName(fld::StrSchedule).AsString()});
-    std::stable_sort(entries.begin(), entries.end(), [](const TEntry& a, const TEntry& b) {
-        return std::tie(a.Date, a.Priority, a.IDObject) < std::tie(b.Date, b.Priority, b.IDObject);
+         !calendar.Eof(); calendar.Next()) {
+        TCalendarEntry entry = CalendarEntryOf(calendar);
+        const auto place = places.find({entry.IDObject, entry.IDSchedule});
+        placed.emplace_back(place == places.end() ? 0 : place->second, std::move(entry));
+    }
+    std::stable_sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) {
+        return std::tie(a.second.Date, a.second.Priority, a.second.IDObject, a.first) <
+               std::tie(b.second.Date, b.second.Priority, b.second.IDObject, b.first);
     });
+    std::vector<TCalendarEntry> entries;
+    entries.reserve(placed.size());
+    for (auto& [place, entry] : placed) entries.push_back(std::move(entry));
     return entries;
 }
 
@@ -286,7 +294,7 @@ bool RecalculateBudget(const bool& stop, TRecalcLog* log, TRecalcProgress* progr
     DeleteAutoChargeRows(from, pays);
     TEventThrottle events;
     TChargeTables tables;
-    for (const TEntry& entry : EntriesOf(from, to, pays)) {
+    for (const TCalendarEntry& entry : EntriesOf(from, to, pays)) {
         if (log != nullptr)
             log->AddLogLine(">>> " + DateToStr(entry.Date) + ": " + PayName(entry.IDObject) + ", " +
                             entry.NameCharge + ", " + entry.StrSchedule + ".");

@@ -132,6 +132,31 @@ TEST_F(ArchiveHeaders, HeadersTheListingReadsOtherwiseAreRefusedBeforeTheArchive
     }
 }
 
+// The packing's check (ReadArchiveThrough), which reads the entries and the headers at once,
+// refuses what either refuses, with the entries' refusal where both refuse, as when the entries
+// were read first; a sound archive passes.
+TEST_F(ArchiveHeaders, ThePackingsCheckRefusesWhatTheEntriesOrTheHeadersRefuse) {
+    const std::string file = Entry("Files/DIR14/a.txt", '0', "text");
+    const std::string loose = Entry("run.sh", '0', "x");
+    const std::string global = Entry("g", 'g', PaxRecords({"comment=x"}));
+    const struct {
+        const char* name;
+        std::string stream;
+        TArchiveProblem problem;
+    } cases[] = {
+        {"sound", file, TArchiveProblem::None},
+        {"a header refused", global + file, TArchiveProblem::OtherHeader},
+        {"an entry refused", file + loose, TArchiveProblem::Unexpected},
+        {"both, the header first", global + file + loose, TArchiveProblem::Unexpected},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string archive = Archive(std::string(c.name) + ".vlexport");
+        WriteGzip(archive, c.stream + std::string(1024, '\0'));
+        EXPECT_EQ(ReadArchiveThrough(archive).Problem, c.problem);
+    }
+}
+
 // The archiver may write no file larger than the largest one the listing holds: an archiver
 // that writes more (as a header nobody foresaw might make it) is stopped at that size with the
 // system's "File too large" and the archive refused, while the archive's own largest file,

@@ -88,7 +88,7 @@ TEST_F(CalendarBuild, ExpandScheduleTakesTheDaysOfItsScheduleWithinThePeriod) {
     };
     for (const TExpandCase& c : cases) {
         SCOPED_TRACE(c.what);
-        DeleteCalendarFrom(0);
+        ClearRows(dm.TableCalendar, {});
         Schedule schedule;
         SetDefaultSchedule(schedule);
         c.schedule(schedule);
@@ -137,7 +137,7 @@ TEST_F(CalendarBuild, StoredSchedulesThatMakeNoSenseAddNothingOrKeepTheirPriorit
                                       Day(1, 16), Day(1, 22), Day(1, 23), Day(1, 29), Day(1, 30)}));
     EXPECT_EQ(ExpandSchedule(1, 99, "Gone", Day(1, 1), Day(12, 31)), 0);  // not stored
 
-    DeleteCalendarFrom(0);
+    ClearRows(dm.TableCalendar, {});
     addStored(7, "M", "Y15", "", 0);
     addStored(8, "M", "Y15", "", 11);
     ExpandSchedule(1, 7, "Low", Day(1, 1), Day(1, 31));

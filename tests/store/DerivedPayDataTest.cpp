@@ -1,9 +1,12 @@
 // The derived pay data that a journal step brings up to date in a running budget: only the pays
 // that the changed pay or number can reach are recalculated, and every row comes out as a
 // recalculation of every pay makes it.
+#include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <optional>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -310,13 +313,35 @@ void FillTwoPays() {
     RunFromTheBeginning();
 }
 
-// A payment to the pay, applied through the journal; its transaction's number, 0 when it failed.
-int Pay(int pay, TDateTime day, const char* value) {
+// A run of every pay from the beginning on a calendar built anew, whatever it held: what every
+// row of a budget must equal.
+void FullRun() {
+    ClearRows(DM->TableCalendar, {});
+    RunFromTheBeginning();
+}
+
+// An event of the pay (kPayAddPayment, kPayAddCounter ...), applied through the journal; its
+// transaction's number, 0 when it failed.
+int Book(int code, int pay, TDateTime day, const char* value) {
     TTransWriter writer(kActChange, pay, otPay, "Pay");
-    TPayEventParts parts{kPayAddPayment, -1, value, "paid", day};
+    TPayEventParts parts{code, -1, value, "booked", day};
     WriteParts(writer, parts);
     const int nTrans = writer.Ready();
     return ApplyTransaction(nTrans) > 0 ? nTrans : 0;
+}
+
+int Pay(int pay, TDateTime day, const char* value) {
+    return Book(kPayAddPayment, pay, day, value);
+}
+
+int Read(int pay, TDateTime day, const char* value) {
+    return Book(kPayAddCounter, pay, day, value);
+}
+
+// The kinds of the events these tests book.
+void RegisterEventKinds(TRegisteredKinds<>& kinds) {
+    kinds.Register(std::make_unique<TPayEventAddKind>(kPayAddPayment));
+    kinds.Register(std::make_unique<TPayEventAddKind>(kPayAddCounter));
 }
 
 struct TMovedEndCase {
@@ -328,19 +353,24 @@ struct TMovedEndCase {
 
 }  // namespace
 
-// A step that moves the run's end (a payment 40 days ahead) and its undo, killed at each of
-// their writes to the budget's folder: the budget opened again holds nothing beside it, and the
-// next change (the far payment made again, a back-dated payment to the other pay), which
-// recalculates only the pay it changes where the mark says every pay reaches the end, leaves
-// every row as a recalculation of every pay from the beginning.
+// A step that moves the run's end (a payment 40 days ahead), its undo, and a back-dated
+// reading, killed at each of their writes to the budget's folder: the budget opened again holds
+// nothing beside it, and the next change (the far payment made again, a back-dated payment to
+// the other pay), which recalculates only the pay it changes where the mark says every pay
+// reaches the end, leaves every row as a recalculation of every pay from the beginning. Each
+// step is killed in a copied folder, whose opening the gate judges (the mark forgotten, every
+// pay recalculated), and in a folder that this program sealed in place, whose opening keeps
+// the mark: there the killed step takes the narrow path that the mark lets it take.
 TEST(MovedEndKilled, TheNextChangeAfterAKillOfTheStepOrItsUndoLeavesEveryRowAsAFullRun) {
     TRegisteredKinds<> kinds;
-    kinds.Register(std::make_unique<TPayEventAddKind>(kPayAddPayment));
+    RegisterEventKinds(kinds);
     const TDateTime far = Today() + 40;
     const TMovedEndCase cases[] = {
         {"the far payment", false, [&] { return Pay(kRent, far, "70") > 0; },
          [&] { return Pay(kRent, far, "70") > 0; }},
         {"its undo", true, [] { return UndoTrans(NewestTrans()); },
+         [] { return Pay(kPhone, Today() - 60, "5") > 0; }},
+        {"a back-dated reading", false, [] { return Read(kRent, Today() - 45, "1234") > 0; },
          [] { return Pay(kPhone, Today() - 60, "5") > 0; }},
     };
     TestFolders folders;
@@ -359,30 +389,119 @@ TEST(MovedEndKilled, TheNextChangeAfterAKillOfTheStepOrItsUndoLeavesEveryRowAsAF
     open(applied);
     ASSERT_GT(Pay(kRent, far, "70"), 0);
     close();
-    for (const TMovedEndCase& c : cases) {
+    for (const TMovedEndCase& c : cases)
+        for (const bool sealedInPlace : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (sealedInPlace ? ", sealed in place" : ", copied"));
+            TKillRuns runs(
+                [&] {
+                    CopyBudgetFolder(c.farPaymentBefore ? applied : base, work);
+                    if (!sealedInPlace) return;
+                    // The copy's mark is forgotten at its opening: a run writes it again, and
+                    // the close seals the folder with it.
+                    open(work);
+                    RunFromTheBeginning();
+                    close();
+                },
+                [&](const std::string& point) {
+                    open(work);
+                    // Sealed in place, the mark is trusted: a step killed on the slow path
+                    // would not be the one this run is for.
+                    if (sealedInPlace && !ReadLastRecalcDate()) return false;
+                    ArmKillPoint(point);
+                    return c.step();
+                },
+                [&](const std::string& point) {
+                    SCOPED_TRACE(point);
+                    EXPECT_EQ(IntegrityOf(work), "ok");
+                    open(work);
+                    EXPECT_EQ(LeftOver(work), std::vector<std::string>{});
+                    EXPECT_TRUE(c.next());
+                    close();
+                    CopyBudgetFolder(work, full);
+                    open(full);
+                    FullRun();
+                    close();
+                    EXPECT_EQ(DumpWithoutJournal(work), DumpWithoutJournal(full));
+                });
+            runs.AtEachCall("write", work);
+            EXPECT_GT(runs.Killed(), 0);
+        }
+}
+
+// The calendar's rows with their record counters, which a row written anew does not keep.
+std::set<std::pair<int, TCalendarEntry>> CalendarRows() {
+    std::set<std::pair<int, TCalendarEntry>> rows;
+    for (TBudgetTable calendar(tbl::Calendar); !calendar.Eof(); calendar.Next())
+        rows.emplace(calendar.FieldByName(fld::N).AsInteger(), CalendarEntryOf(calendar));
+    return rows;
+}
+
+// Changes one after the other, each followed by a full run of a copy: a counter reading, which
+// gives the calendar no entry, writes none; a payment adds its entry and its undo takes it
+// away, every other entry staying in place; a charge renamed has its own entries written anew
+// after the kept ones of the pay's other charge of the same day and priority, which the run
+// still takes second, as a full run does. Every row comes out as the full run makes it.
+TEST(CalendarRebuild, AChangeWritesOnlyTheCalendarEntriesItMovesAndEveryRowComesOutAsAFullRun) {
+    TRegisteredKinds<> kinds;
+    RegisterEventKinds(kinds);
+    TestFolders folders;
+    const std::string work = folders.MakeBudget("work"), full = folders.MakeBudget("full");
+    TReopenedBudget budget(folders);
+    const auto open = [&](const std::string& folder) {
+        budget.Open(folder);
+        budget.Shell().state.BudgetState = 0;
+    };
+    open(work);
+    AddObject(kRent, 0, otPay, "Rent");
+    AddObject(kPhone, 0, otPay, "Phone");
+    StoreMonthlyCharge(kRent, Today() - 100, "C", "100");
+    StoreMonthlyCharge(kRent, Today() - 100, "C", "40");  // the same days and priority
+    StoreMonthlyCharge(kPhone, Today() - 100, "C", "20");
+    RunFromTheBeginning();
+    const auto renameFirstRentCharge = [] {
+        TBudgetTable charges(tbl::PayAutoCharges, true, Where(fld::ID) == int{kRent});
+        charges.Edit();
+        charges.FieldByName(fld::Name).SetAsString("rent");
+        charges.Post();
+        UpdateDerivedPayData(TDerivedUpdate::CalendarAndRecalcFromDate, Today() - 100, kRent);
+        return true;
+    };
+    const int firstRentEntries = static_cast<int>(
+        TBudgetTable(tbl::Calendar, false, Where(fld::NameCharge) == "charge" &&
+                                               Where(fld::IDObject) == int{kRent})
+            .RecordCount() /
+        2);
+    const struct {
+        const char* what;
+        std::function<bool()> change;
+        std::size_t removed, added;
+    } cases[] = {
+        {"a back-dated reading", [] { return Read(kRent, Today() - 60, "1234") > 0; }, 0, 0},
+        {"a back-dated payment", [] { return Pay(kPhone, Today() - 30, "5") > 0; }, 0, 1},
+        {"its undo", [] { return UndoTrans(NewestTrans()); }, 1, 0},
+        {"a charge renamed", renameFirstRentCharge, std::size_t(firstRentEntries),
+         std::size_t(firstRentEntries)},
+    };
+    ASSERT_GT(firstRentEntries, 2);
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        TKillRuns runs([&] { CopyBudgetFolder(c.farPaymentBefore ? applied : base, work); },
-                       [&](const std::string& point) {
-                           open(work);
-                           ArmKillPoint(point);
-                           return c.step();
-                       },
-                       [&](const std::string& point) {
-                           SCOPED_TRACE(point);
-                           EXPECT_EQ(IntegrityOf(work), "ok");
-                           open(work);
-                           EXPECT_EQ(LeftOver(work), std::vector<std::string>{});
-                           EXPECT_TRUE(c.next());
-                           close();
-                           CopyBudgetFolder(work, full);
-                           open(full);
-                           RunFromTheBeginning();
-                           close();
-                           EXPECT_EQ(DumpWithoutJournal(work), DumpWithoutJournal(full));
-                       });
-        runs.AtEachCall("write", work);
-        EXPECT_GT(runs.Killed(), 0);
+        const std::set<std::pair<int, TCalendarEntry>> before = CalendarRows();
+        ASSERT_TRUE(c.change());
+        const std::set<std::pair<int, TCalendarEntry>> after = CalendarRows();
+        std::vector<std::pair<int, TCalendarEntry>> removed, added;
+        std::ranges::set_difference(before, after, std::back_inserter(removed));
+        std::ranges::set_difference(after, before, std::back_inserter(added));
+        EXPECT_EQ(removed.size(), c.removed);
+        EXPECT_EQ(added.size(), c.added);
+        budget.Close();
+        CopyBudgetFolder(work, full);
+        open(full);
+        FullRun();
+        budget.Close();
+        EXPECT_EQ(DumpWithoutJournal(work), DumpWithoutJournal(full));
+        open(work);
     }
+    budget.Close();
 }
 
 // A mark in doubt, then a payment 40 days ahead: the opening leaves no mark, so that the payment
@@ -395,7 +514,7 @@ TEST(MovedEndKilled, TheNextChangeAfterAKillOfTheStepOrItsUndoLeavesEveryRowAsAF
 // change.
 TEST(MovedEnd, AMarkInDoubtIsNotTrustedAndTheNextChangeRecalculatesEveryPay) {
     TRegisteredKinds<> kinds;
-    kinds.Register(std::make_unique<TPayEventAddKind>(kPayAddPayment));
+    RegisterEventKinds(kinds);
     const TDateTime far = Today() + 40;
     const struct {
         const char* what;
@@ -438,7 +557,7 @@ TEST(MovedEnd, AMarkInDoubtIsNotTrustedAndTheNextChangeRecalculatesEveryPay) {
         EXPECT_TRUE(BudgetSealHolds(doubted));
         CopyBudgetFolder(doubted, full);
         open(full);
-        RunFromTheBeginning();
+        FullRun();
         budget.Close();
         EXPECT_EQ(DumpWithoutJournal(doubted), DumpWithoutJournal(full));
     }
