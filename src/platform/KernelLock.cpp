@@ -56,9 +56,8 @@ public:
     explicit TFolderGuard(const std::string& folder)
         : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
         int locked = -1;
-        if (fd_ >= 0)
-            do locked = flock(fd_, LOCK_EX);
-            while (locked != 0 && errno == EINTR);
+        while (fd_ >= 0 && (locked = flock(fd_, LOCK_EX)) != 0 && errno == EINTR) {
+        }
         if (locked != 0) error_ = std::strerror(errno);
     }
     ~TFolderGuard() {
@@ -112,7 +111,7 @@ TKernelLock::TOpened TKernelLock::OpenAndLock(const struct stat& judged, struct 
     // Another user's file may be open to this user's reading only: enough to try its lock.
     if (fd_ < 0 && errno == EACCES)
         fd_ = ::open(path_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd_ < 0) return TOpened::Gone;
+    if (fd_ < 0) return errno == EACCES || errno == EPERM ? TOpened::Unopenable : TOpened::Gone;
     if (fstat(fd_, &opened) != 0 || !SameFile(opened, judged) || !S_ISREG(opened.st_mode)) {
         Close();
         return TOpened::Gone;
@@ -136,14 +135,16 @@ TKernelLock::TReplaced TKernelLock::Replace(const std::optional<struct stat>& ju
     struct stat now {};
     const bool present = lstat(path_.c_str(), &now) == 0;
     if (present != judged.has_value() ||
-        (present && (!SameFile(now, *judged) || (now.st_mode & S_IFMT) != (judged->st_mode & S_IFMT))))
+        (present &&
+         (!SameFile(now, *judged) || (now.st_mode & S_IFMT) != (judged->st_mode & S_IFMT))))
         return TReplaced::Changed;
     // The new file is made and locked under a name of its own, then put at the name in one
-    // step: at no moment does the name lead to a file that no one holds.
+    // step: whatever another start finds at the name meanwhile, it cannot hold it beside this
+    // one (a file this start holds, or an entry it must wait for the guard to judge).
     const std::string fresh = path_ + ".new";
     if (rmdir(fresh.c_str()) != 0) unlink(fresh.c_str());  // a replacement killed half-way
-    const int made =
-        ::open(fresh.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    const int made = ::open(fresh.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                            S_IRUSR | S_IWUSR);
     if (made < 0) {
         refusal_ = Why(fresh, std::strerror(errno));
         return TReplaced::Failed;
@@ -152,10 +153,12 @@ TKernelLock::TReplaced TKernelLock::Replace(const std::optional<struct stat>& ju
     if (flock(made, LOCK_EX | LOCK_NB) != 0)
         failure = Why(fresh, std::strerror(errno));
     else if (present && S_ISDIR(now.st_mode) && rmdir(path_.c_str()) != 0)
-        failure = Why(path_, KindOf(now) + " that cannot be removed (" + std::strerror(errno) + ")");
+        failure =
+            Why(path_, KindOf(now) + " that cannot be removed (" + std::strerror(errno) + ")");
     else if (rename(fresh.c_str(), path_.c_str()) != 0)
-        failure = Why(path_, (present ? KindOf(now) + " that cannot be replaced (" : std::string("(")) +
-                                 std::strerror(errno) + ")");
+        failure = Why(
+            path_, present ? KindOf(now) + " that cannot be replaced (" + std::strerror(errno) + ")"
+                           : std::string(std::strerror(errno)));
     if (!failure.empty()) {
         ::close(made);
         unlink(fresh.c_str());
@@ -174,7 +177,7 @@ TLockTry TKernelLock::TryLock() {
     for (int attempt = 0; attempt < kTries; ++attempt) {
         Close();
         std::optional<struct stat> judged;
-        if (struct stat entry {}; lstat(path_.c_str(), &entry) == 0) {
+        if (struct stat entry{}; lstat(path_.c_str(), &entry) == 0) {
             judged = entry;
         } else if (errno != ENOENT) {
             refusal_ = Why(path_, std::strerror(errno));
@@ -192,12 +195,14 @@ TLockTry TKernelLock::TryLock() {
                     return TLockTry::Refused;
                 case TOpened::Gone:
                     continue;
+                case TOpened::Unopenable:  // no start of this user can hold it either
+                    break;
                 case TOpened::Locked:
+                    if (!NameLeadsTo(opened)) continue;
+                    if (IsOwnLockFile(opened) && (fcntl(fd_, F_GETFL) & O_ACCMODE) == O_RDWR)
+                        return Taken();
                     break;
             }
-            if (!NameLeadsTo(opened)) continue;
-            if (IsOwnLockFile(opened) && (fcntl(fd_, F_GETFL) & O_ACCMODE) == O_RDWR)
-                return Taken();
         }
         switch (Replace(judged)) {
             case TReplaced::Failed:

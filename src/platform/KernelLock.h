@@ -50,10 +50,11 @@ public:
     pid_t Holder() const;
 
 private:
-    enum class TOpened { Locked, Held, Gone, Failed };
+    enum class TOpened { Locked, Held, Gone, Unopenable, Failed };
     enum class TReplaced { Done, Changed, Failed };
     // Opens the regular file `judged` that stands at the name and takes its lock: Gone when
-    // the name leads to another entry now, Failed with the refusal set when it cannot be locked.
+    // the name leads to another entry now, Unopenable when this user may not open it, Failed
+    // with the refusal set when it cannot be locked.
     TOpened OpenAndLock(const struct stat& judged, struct stat& opened);
     // Puts a new locked file (the open one afterwards) at the name in place of `judged` (none:
     // the name was free), under the folder's guard and only while the name still leads to

@@ -157,8 +157,8 @@ std::string MakeTempFolder(std::string& path) {
         return {};
     }
     return "Fatal error ! The temp folder '" + folder + "' " + refusal +
-           ", and no folder of the program's own could be made beside it (" +
-           std::strerror(errno) + "): the program uses only a folder of its user alone.";
+           ", and no folder of the program's own could be made beside it (" + std::strerror(errno) +
+           "): the program uses only a folder of its user alone.";
 }
 
 int ClearTempFolder(const TMainState& state) {
@@ -169,8 +169,7 @@ int ClearTempFolder(const TMainState& state) {
 
 void RemoveOwnTempFolder(const TMainState& state) {
     const std::string folder = WithoutSlash(state.TempPath);
-    if (!IsTempFolderName(folder) ||
-        std::filesystem::path(folder).filename() == TempFolderName() ||
+    if (!IsTempFolderName(folder) || std::filesystem::path(folder).filename() == TempFolderName() ||
         !TempFolderRefusal(folder).empty())
         return;
     std::error_code ignored;

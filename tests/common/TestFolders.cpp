@@ -55,8 +55,9 @@ TestFolders::TestFolders()
     CopyFolder(GeneratedUsersData(), UsersDataPath());
     fs::create_directories(root_ + "/tmp");
     mkdir(TempPath().c_str(), S_IRWXU);
-    for (const std::string& level : {folders[3], folders[3] + "/.local", folders[3] + "/.local/state",
-                                     folders[3] + "/.local/state/vemly", LockPath()})
+    for (const std::string& level :
+         {folders[3], folders[3] + "/.local", folders[3] + "/.local/state",
+          folders[3] + "/.local/state/vemly", LockPath()})
         mkdir(level.c_str(), S_IRWXU);
 }
 

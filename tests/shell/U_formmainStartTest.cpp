@@ -1,8 +1,8 @@
 // The program's start and stop: folders, first start, start-up checks, the start-up helper,
 // the single copy, the setup run, the restart helper and the main window's texts.
 #include <fcntl.h>
-#include <pwd.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -112,7 +112,8 @@ TEST_F(StartTest, TheLocksHaveOnePlacePerUserWhateverTheSession) {
     };
     for (const TVariables& variables : sessions) {
         std::vector<std::unique_ptr<ScopedEnv>> set;
-        for (const auto& [name, value] : variables) set.push_back(std::make_unique<ScopedEnv>(name, value));
+        for (const auto& [name, value] : variables)
+            set.push_back(std::make_unique<ScopedEnv>(name, value));
         TMainState state;
         SetProgramFolders(state);
         EXPECT_EQ(state.LockPath, expected) << variables.front().second.value_or("unset");
@@ -160,8 +161,7 @@ TEST_F(StartTest, AStartThatCannotHoldTheLockDoesNotStart) {
         std::string named;  // what the message names
     };
     const std::vector<Case> cases = {
-        {"a level another user owns",
-         [&] { ASSERT_EQ(chown(state.c_str(), 65534, 65534), 0); },
+        {"a level another user owns", [&] { ASSERT_EQ(chown(state.c_str(), 65534, 65534), 0); },
          [&] { ASSERT_EQ(chown(state.c_str(), geteuid(), getegid()), 0); }, state},
         {"a level other users may change",
          [&] { fs::permissions(state, fs::perms::others_write, fs::perm_options::add); },
