@@ -85,8 +85,7 @@ constexpr TDefault kLockDefaults[] = {
     {"NotHeld",
      "Vemly cannot hold its lock file, which tells whether another copy of Vemly or its "
      "start-up helper works, so the start-up helper did nothing; what was asked is done at the "
-     "first start that can hold it. Remove what stands at the lock file's name (Vemly makes the "
-     "file anew):"},
+     "first start that can hold it. What keeps it from the lock:"},
     {"HolderNotHelper",
      "The process that holds the start-up helper's lock is not Vemly's start-up helper of this "
      "user, so Stop did not end it, and Vemly does not start while that lock is held. Start "
