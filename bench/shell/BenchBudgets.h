@@ -39,10 +39,12 @@ public:
         fs::copy(VEMLY_GENERATED_DIR "/UsersData", UsersData(), fs::copy_options::recursive);
         fs::create_directories(root_ + "/tmp");
         fs::create_directories(root_ + "/bin");
+        fs::create_directories(root_ + "/home");  // the home folder of the lock folder
         setenv("VEMLY_DATA_DIR", data.c_str(), 1);
         setenv("VEMLY_USERS_DIR", (root_ + "/documents").c_str(), 1);
         setenv("VEMLY_TMP_DIR", (root_ + "/tmp").c_str(), 1);
         setenv("VEMLY_PROGRAM_DIR", (root_ + "/bin").c_str(), 1);
+        setenv("VEMLY_HOME_DIR", (root_ + "/home").c_str(), 1);
 
         const FakeShellServices services(UsersData());
         SetSettingDate("LastStart", Today());

@@ -85,17 +85,19 @@ constexpr TDefault kLockDefaults[] = {
     {"NotHeld",
      "Vemly cannot hold its lock file, which tells whether another copy of Vemly or its "
      "start-up helper works, so the start-up helper did nothing; what was asked is done at the "
-     "first start that can hold it. Remove what stands at the lock file's name (Vemly makes the "
-     "file anew):"},
+     "first start that can hold it. What keeps it from the lock:"},
     {"HolderNotHelper",
      "The process that holds the start-up helper's lock is not Vemly's start-up helper of this "
      "user, so Stop did not end it, and Vemly does not start while that lock is held. Start "
      "Vemly again once that process has ended. The lock file:"},
+    {"HelperNotStarted",
+     "Vemly could not start its start-up helper, so it made no backups and carried out no "
+     "pending backup, recovery or deletion; they are done at the next start that can start it. "
+     "The helper and why:"},
     {"ProgramNotHeld",
-     "Vemly cannot hold its lock file, which keeps a second copy of Vemly from starting and its "
-     "start-up helper from working beside it. Vemly starts all the same, but it makes no backups "
-     "and carries out no pending backup, recovery or deletion until it can hold the lock. Remove "
-     "what stands at the lock file's name (Vemly makes the file anew):"},
+     "Vemly cannot hold its lock file, which keeps a second copy of Vemly from running beside "
+     "this one, so it does not start: it could not tell whether another copy runs, nor keep one "
+     "from starting. It starts once the lock can be held. What keeps it from the lock:"},
 };
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The user's special folders and the recycle bin (the freedesktop trash).
 #include "platform/Folders.h"
 
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -12,6 +14,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <optional>
+#include <vector>
 
 #include "platform/Text.h"
 
@@ -66,6 +69,17 @@ std::string TempFolder() {
 std::string ProgramFolder() {
     return WithoutTrailingSlash(Variable("VEMLY_PROGRAM_DIR")
                                     .value_or(ToStdString(QCoreApplication::applicationDirPath())));
+}
+
+std::string UserHomeFolder() {
+    if (auto home = Variable("VEMLY_HOME_DIR")) return WithoutTrailingSlash(*home);
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) != 0 ||
+        found == nullptr || found->pw_dir == nullptr)
+        return {};
+    return WithoutTrailingSlash(found->pw_dir);
 }
 
 namespace {

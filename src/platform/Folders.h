@@ -12,11 +12,15 @@
 //   ProgramFolder         VEMLY_PROGRAM_DIR, else the folder of the running executable (it
 //                         holds the helper programs; the installed data lies in
 //                         ../share/vemly beside it)
+//   UserHomeFolder        VEMLY_HOME_DIR, else the home folder that the user database names for
+//                         the user the program runs as (never $HOME, which a session may set to
+//                         anything); empty when it names none
 // The variables are read at every call.
 std::string DocumentsFolder();
 std::string CommonAppDataFolder();
 std::string TempFolder();
 std::string ProgramFolder();
+std::string UserHomeFolder();
 
 // Where a file chooser opens for the user's own files, which the program's working folder (its
 // own program folder) never holds: the desktop's pictures folder (PicturesFolder) or documents

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 namespace {
@@ -46,6 +47,33 @@ bool SameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// An exclusive flock on a folder itself, which every replacement of an entry in it holds: the
+// check of what stands at a name, its removal and the new file's arrival are one step that no
+// other start can interleave with. A folder has no name inside it that could be damaged, and
+// its lock is held only for that step (a blocking wait of a moment).
+class TFolderGuard {
+public:
+    explicit TFolderGuard(const std::string& folder)
+        : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        int locked = -1;
+        while (fd_ >= 0 && (locked = flock(fd_, LOCK_EX)) != 0 && errno == EINTR) {
+        }
+        if (locked != 0) error_ = std::strerror(errno);
+    }
+    ~TFolderGuard() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    TFolderGuard(const TFolderGuard&) = delete;
+    TFolderGuard& operator=(const TFolderGuard&) = delete;
+
+    bool Held() const { return error_.empty(); }
+    const std::string& Error() const { return error_; }
+
+private:
+    int fd_;
+    std::string error_;
+};
+
 // The canonical path of the program file that the process runs; empty when it cannot be read.
 std::string ExecutableOf(pid_t pid) {
     std::error_code error;
@@ -73,13 +101,73 @@ void TKernelLock::Close() {
     locked_ = false;
 }
 
-bool TKernelLock::RemoveEntry() {
-    struct stat info {};
-    if (lstat(path_.c_str(), &info) != 0) return errno == ENOENT;
-    const int removed = S_ISDIR(info.st_mode) ? rmdir(path_.c_str()) : unlink(path_.c_str());
-    if (removed == 0 || errno == ENOENT) return true;
-    refusal_ = Why(path_, KindOf(info) + " that cannot be removed (" + std::strerror(errno) + ")");
-    return false;
+bool TKernelLock::NameLeadsTo(const struct stat& file) const {
+    struct stat named {};
+    return lstat(path_.c_str(), &named) == 0 && SameFile(named, file);
+}
+
+TKernelLock::TOpened TKernelLock::OpenAndLock(const struct stat& judged, struct stat& opened) {
+    fd_ = ::open(path_.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    // Another user's file may be open to this user's reading only: enough to try its lock.
+    if (fd_ < 0 && errno == EACCES)
+        fd_ = ::open(path_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd_ < 0) return errno == EACCES || errno == EPERM ? TOpened::Unopenable : TOpened::Gone;
+    if (fstat(fd_, &opened) != 0 || !SameFile(opened, judged) || !S_ISREG(opened.st_mode)) {
+        Close();
+        return TOpened::Gone;
+    }
+    if (flock(fd_, LOCK_EX | LOCK_NB) == 0) return TOpened::Locked;
+    // Held: the file stays open, for Holder to find it in the kernel's table.
+    if (errno == EWOULDBLOCK) return TOpened::Held;
+    refusal_ = Why(path_, std::strerror(errno));
+    Close();
+    return TOpened::Failed;
+}
+
+TKernelLock::TReplaced TKernelLock::Replace(const std::optional<struct stat>& judged) {
+    const TFolderGuard guard(std::filesystem::path(path_).parent_path().string());
+    if (!guard.Held()) {
+        refusal_ = Why(path_, "its folder cannot be locked (" + guard.Error() + ")");
+        return TReplaced::Failed;
+    }
+    // Only the entry that was judged is replaced: another start may have replaced it before
+    // this one held the guard.
+    struct stat now {};
+    const bool present = lstat(path_.c_str(), &now) == 0;
+    if (present != judged.has_value() ||
+        (present &&
+         (!SameFile(now, *judged) || (now.st_mode & S_IFMT) != (judged->st_mode & S_IFMT))))
+        return TReplaced::Changed;
+    // The new file is made and locked under a name of its own, then put at the name in one
+    // step: whatever another start finds at the name meanwhile, it cannot hold it beside this
+    // one (a file this start holds, or an entry it must wait for the guard to judge).
+    const std::string fresh = path_ + ".new";
+    if (rmdir(fresh.c_str()) != 0) unlink(fresh.c_str());  // a replacement killed half-way
+    const int made = ::open(fresh.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                            S_IRUSR | S_IWUSR);
+    if (made < 0) {
+        refusal_ = Why(fresh, std::strerror(errno));
+        return TReplaced::Failed;
+    }
+    std::string failure;
+    if (flock(made, LOCK_EX | LOCK_NB) != 0)
+        failure = Why(fresh, std::strerror(errno));
+    else if (present && S_ISDIR(now.st_mode) && rmdir(path_.c_str()) != 0)
+        failure =
+            Why(path_, KindOf(now) + " that cannot be removed (" + std::strerror(errno) + ")");
+    else if (rename(fresh.c_str(), path_.c_str()) != 0)
+        failure = Why(
+            path_, present ? KindOf(now) + " that cannot be replaced (" + std::strerror(errno) + ")"
+                           : std::string(std::strerror(errno)));
+    if (!failure.empty()) {
+        ::close(made);
+        unlink(fresh.c_str());
+        refusal_ = failure;
+        return TReplaced::Failed;
+    }
+    Close();
+    fd_ = made;
+    return TReplaced::Done;
 }
 
 TLockTry TKernelLock::TryLock() {
@@ -87,53 +175,59 @@ TLockTry TKernelLock::TryLock() {
     if (locked_) return TLockTry::Taken;
     refusal_.clear();
     for (int attempt = 0; attempt < kTries; ++attempt) {
-        struct stat opened {};
-        // A pipe, socket or device at the name is never opened, whatever opening it would do.
-        if (struct stat entry{};
-            fd_ < 0 && lstat(path_.c_str(), &entry) == 0 && !S_ISREG(entry.st_mode)) {
-            if (!RemoveEntry()) return TLockTry::Refused;
-        }
-        if (fd_ < 0) {
-            fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
-                         S_IRUSR | S_IWUSR);
-            if (fd_ < 0) {
-                const int openError = errno;
-                struct stat entry {};
-                if (lstat(path_.c_str(), &entry) != 0) {
-                    refusal_ = Why(path_, std::strerror(openError));
-                    return TLockTry::Refused;
-                }
-                if (!RemoveEntry()) return TLockTry::Refused;
-                continue;
-            }
-        }
-        if (fstat(fd_, &opened) != 0 || !IsOwnLockFile(opened)) {
-            Close();
-            if (!RemoveEntry()) return TLockTry::Refused;
-            continue;
-        }
-        if (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-            if (errno == EWOULDBLOCK) return TLockTry::Held;
+        Close();
+        std::optional<struct stat> judged;
+        if (struct stat entry{}; lstat(path_.c_str(), &entry) == 0) {
+            judged = entry;
+        } else if (errno != ENOENT) {
             refusal_ = Why(path_, std::strerror(errno));
-            Close();
             return TLockTry::Refused;
         }
-        // Another start may have replaced the name meanwhile: only the file that the name
-        // leads to now is the lock.
-        struct stat named {};
-        if (lstat(path_.c_str(), &named) != 0 || !SameFile(named, opened)) {
-            Close();
-            continue;
+        // A regular file is tried with its lock before anything replaces it, whoever it
+        // belongs to and however many names lead to it: a live holder keeps it. A pipe,
+        // socket or device is never opened, whatever opening it would do.
+        if (judged && S_ISREG(judged->st_mode)) {
+            struct stat opened {};
+            switch (OpenAndLock(*judged, opened)) {
+                case TOpened::Held:
+                    return TLockTry::Held;
+                case TOpened::Failed:
+                    return TLockTry::Refused;
+                case TOpened::Gone:
+                    continue;
+                case TOpened::Unopenable:  // no start of this user can hold it either
+                    break;
+                case TOpened::Locked:
+                    if (!NameLeadsTo(opened)) continue;
+                    if (IsOwnLockFile(opened) && (fcntl(fd_, F_GETFL) & O_ACCMODE) == O_RDWR)
+                        return Taken();
+                    break;
+            }
         }
-        locked_ = true;
-        const std::string info = std::to_string(getpid()) + "\n";
-        if (ftruncate(fd_, 0) != 0 || pwrite(fd_, info.data(), info.size(), 0) < 0) {
-            // The lock holds all the same: the contents are information only.
+        switch (Replace(judged)) {
+            case TReplaced::Failed:
+                Close();
+                return TLockTry::Refused;
+            case TReplaced::Changed:
+                continue;
+            case TReplaced::Done:
+                break;
         }
-        return TLockTry::Taken;
+        struct stat made {};
+        if (fstat(fd_, &made) == 0 && NameLeadsTo(made)) return Taken();
     }
+    Close();
     refusal_ = Why(path_, "replaced again and again while the lock was taken");
     return TLockTry::Refused;
+}
+
+TLockTry TKernelLock::Taken() {
+    locked_ = true;
+    const std::string info = std::to_string(getpid()) + "\n";
+    if (ftruncate(fd_, 0) != 0 || pwrite(fd_, info.data(), info.size(), 0) < 0) {
+        // The lock holds all the same: the contents are information only.
+    }
+    return TLockTry::Taken;
 }
 
 pid_t TKernelLock::Holder() const {

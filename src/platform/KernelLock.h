@@ -2,8 +2,10 @@
 // cut), whatever its file holds, and the kernel names the process that holds it.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
 
 // What a try to take a lock found.
@@ -28,11 +30,15 @@ public:
     TKernelLock(const TKernelLock&) = delete;
     TKernelLock& operator=(const TKernelLock&) = delete;
 
-    // Takes the lock; Taken also when this object holds it already. An entry at the name that
-    // is no regular file of this user with one name (a link, a dangling link, a pipe, a socket,
-    // a device, an empty folder, a hard link to another file) is removed, and a new file made in
-    // its place. Refused when the name cannot hold a lock: an entry there that cannot be removed
-    // (a folder that is not empty, say) or a folder that cannot be written.
+    // Takes the lock; Taken also when this object holds it already. A regular file at the name
+    // is tried with its lock first, whoever owns it and however many names lead to it: Held
+    // while a live process holds it. An entry that is no regular file of this user with one
+    // name (a link, a dangling link, a pipe, a socket, a device, an empty folder, a hard link, a
+    // file this user cannot write) is replaced by a new file, made and locked under a name of
+    // its own and renamed over the entry that was judged, all under a flock of the folder
+    // itself: simultaneous starts never both hold the lock. Refused when the name cannot hold a
+    // lock: an entry there that cannot be removed (a folder that is not empty, say) or a folder
+    // that cannot be written or locked.
     TLockTry TryLock();
     bool IsLocked() const { return locked_; }
     const std::string& Path() const { return path_; }
@@ -44,9 +50,19 @@ public:
     pid_t Holder() const;
 
 private:
-    // Removes the entry at the name, which is no lock file of this user; false with the refusal
-    // set when it cannot be.
-    bool RemoveEntry();
+    enum class TOpened { Locked, Held, Gone, Unopenable, Failed };
+    enum class TReplaced { Done, Changed, Failed };
+    // Opens the regular file `judged` that stands at the name and takes its lock: Gone when
+    // the name leads to another entry now, Unopenable when this user may not open it, Failed
+    // with the refusal set when it cannot be locked.
+    TOpened OpenAndLock(const struct stat& judged, struct stat& opened);
+    // Puts a new locked file (the open one afterwards) at the name in place of `judged` (none:
+    // the name was free), under the folder's guard and only while the name still leads to
+    // `judged`: Changed when another start replaced it first, Failed with the refusal set.
+    TReplaced Replace(const std::optional<struct stat>& judged);
+    bool NameLeadsTo(const struct stat& file) const;
+    // The open file is the lock now: it gets the holder's number.
+    TLockTry Taken();
     void Close();
 
     std::string path_;

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "platform/Folders.h"
@@ -83,14 +84,39 @@ std::string WithoutSlash(const std::string& path) {
     return path.size() > 1 && path.back() == '/' ? path.substr(0, path.size() - 1) : path;
 }
 
-// The lock file in the lock folder, which is made when it is missing; a lock folder that is
-// not this user's alone refuses every try, naming the folder and why.
+// The lock folder below the user's home folder (UserHomeFolder): one place per user, found by
+// every start whatever its session's variables, on the machine's own disk as a rule and beside
+// nothing that a sync tool carries.
+constexpr char kLockFolderInHome[] = "/.local/state/vemly/locks";
+
+// Makes the lock folder's missing levels below the home folder, each for the user alone, and
+// says why the folder may not hold the locks, or empty when it may. Every folder from the home
+// folder down must be the user's and closed to other users' writes, so that no other user can
+// make it first, move it away or put another in its place, and the lock folder itself must be
+// the user's alone (TempFolderRefusal).
+std::string LockFolderRefusal(const std::string& folder) {
+    if (folder.size() <= sizeof kLockFolderInHome - 1 || folder.front() != '/' ||
+        !folder.ends_with(kLockFolderInHome))
+        return "the user database names no home folder for this user";
+    std::string level = folder.substr(0, folder.size() - (sizeof kLockFolderInHome - 1));
+    for (const auto& part : std::filesystem::path(kLockFolderInHome).relative_path()) {
+        struct stat info {};
+        if (stat(level.c_str(), &info) != 0) return level + ": " + std::strerror(errno);
+        if (info.st_uid != geteuid() || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+            return level + ": a folder that other users may change";
+        level += "/" + part.string();
+        if (mkdir(level.c_str(), S_IRWXU) != 0 && errno != EEXIST)
+            return level + ": " + std::strerror(errno);
+    }
+    const std::string refusal = TempFolderRefusal(level);
+    return refusal.empty() ? refusal : level + ": the lock folder " + refusal;
+}
+
+// The lock file in the lock folder; a lock folder that cannot be used refuses every try,
+// naming the folder and why.
 std::unique_ptr<TKernelLock> MakeLock(const TMainState& state, const char* name) {
-    const std::string folder = WithoutSlash(state.LockPath);
-    mkdir(folder.c_str(), S_IRWXU);
-    std::string refusal = TempFolderRefusal(folder);
-    if (!refusal.empty()) refusal = folder + ": the lock folder " + refusal;
-    return std::make_unique<TKernelLock>(state.LockPath + name, std::move(refusal));
+    return std::make_unique<TKernelLock>(state.LockPath + name,
+                                         LockFolderRefusal(WithoutSlash(state.LockPath)));
 }
 
 }  // namespace
@@ -107,21 +133,47 @@ std::string TempFolderName() {
     return "VemlyTEMP-" + std::to_string(geteuid());
 }
 
-std::string MakeTempFolder(const std::string& path) {
+namespace {
+
+// Whether the folder's name is the temp folder's: TempFolderName(), or the name of a folder of
+// the program's own made beside it ("-" and six characters of mkdtemp).
+bool IsTempFolderName(const std::string& folder) {
+    const std::string name = std::filesystem::path(folder).filename().string();
+    const std::string own = TempFolderName();
+    return name == own || (name.size() == own.size() + 7 && name.starts_with(own + "-"));
+}
+
+}  // namespace
+
+std::string MakeTempFolder(std::string& path) {
     const std::string folder = WithoutSlash(path);
-    if (mkdir(folder.c_str(), S_IRWXU) != 0 && errno != EEXIST) return {};
+    mkdir(folder.c_str(), S_IRWXU);
     const std::string refusal = TempFolderRefusal(folder);
     if (refusal.empty()) return {};
+    // Another user may have made the name first: a folder of the program's own serves instead.
+    std::string own = folder + "-XXXXXX";
+    if (mkdtemp(own.data()) != nullptr) {
+        path = own + "/";
+        return {};
+    }
     return "Fatal error ! The temp folder '" + folder + "' " + refusal +
-           ": the program uses only a folder of its user alone.";
+           ", and no folder of the program's own could be made beside it (" + std::strerror(errno) +
+           "): the program uses only a folder of its user alone.";
 }
 
 int ClearTempFolder(const TMainState& state) {
     const std::string folder = WithoutSlash(state.TempPath);
-    if (std::filesystem::path(folder).filename() != TempFolderName() ||
-        !TempFolderRefusal(folder).empty())
-        return EINVAL;
+    if (!IsTempFolderName(folder) || !TempFolderRefusal(folder).empty()) return EINVAL;
     return ShellDeleteFolder(state.TempPath, false, false);
+}
+
+void RemoveOwnTempFolder(const TMainState& state) {
+    const std::string folder = WithoutSlash(state.TempPath);
+    if (!IsTempFolderName(folder) || std::filesystem::path(folder).filename() == TempFolderName() ||
+        !TempFolderRefusal(folder).empty())
+        return;
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
 }
 
 void SetProgramFolders(TMainState& state) {
@@ -129,10 +181,7 @@ void SetProgramFolders(TMainState& state) {
     state.DataPath = GetCommonAppDataFolder() + "/";
     state.UsersDataPath = GetMyDocumentsFolder() + "/VemlyUsersData/";
     state.TempPath = GetTempFolder() + TempFolderName() + "/";
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    state.LockPath = runtime != nullptr && *runtime == '/' && TempFolderRefusal(runtime).empty()
-                         ? WithoutSlash(runtime) + "/"
-                         : GetTempFolder() + "VemlyLocks-" + std::to_string(geteuid()) + "/";
+    state.LockPath = UserHomeFolder() + kLockFolderInHome + "/";
     state.TemplatesPath = state.DataPath + "Templates/";
     state.ExportPath = GetMyDocumentsFolder() + "/VemlyExport";
 }

@@ -99,19 +99,24 @@ struct TMainState {
 };
 
 // Makes the temp folder (path ending with "/") when it is missing, one level, for its user
-// alone; a failure to make it is not reported (later uses of the folder fail). Then checks the
-// folder there, which holds copies of the user's books and files the program opens: returns
-// empty when it is a folder of this user alone, else the fatal text naming the folder and why
-// it is refused (a link, not a folder, another user's, or open to other users).
-std::string MakeTempFolder(const std::string& path);
+// alone. Then checks the folder there, which holds copies of the user's books and files the
+// program opens: when it is no folder of this user alone (a link, not a folder, another user's,
+// which another user made first in the shared temp folder, or open to other users), the
+// program makes a folder of its own beside it ("VemlyTEMP-<uid>-XXXXXX", for its user alone)
+// and `path` names that one for this run; the refused entry is left as it is. Returns empty,
+// or the fatal text naming the folder and why when not even a folder of its own can be made.
+std::string MakeTempFolder(std::string& path);
 
 // The folders that every program of the package finds the same way: the program, data,
 // users-data, temp, lock, templates and export folders (none of them made). The lock files
-// say which process of this computer runs now, so they live where the desktop keeps the files
-// of the user's session: $XDG_RUNTIME_DIR when it is set and a folder of this user alone, never
-// in the users-data folder, which a sync tool or a restore may bring from another computer.
-// Else they live in "VemlyLocks-<uid>" in the system's temp folder (beside the temp folder,
-// which the program empties), made for this user alone when a lock is made.
+// say which process of this computer runs now, so every start of the user must find them in
+// one place whatever its session's variables (a desktop, a terminal after "su -", ssh, cron):
+// "~/.local/state/vemly/locks" below the home folder that the user database names
+// (UserHomeFolder), never $XDG_RUNTIME_DIR, $TMPDIR or $HOME, which differ between sessions,
+// never a shared temp folder, where another user could make the name first, and never the
+// users-data folder, which a sync tool or a restore may bring from another computer. Its
+// missing levels are made for the user alone when a lock is made; a folder on the way that
+// other users may change refuses the locks.
 void SetProgramFolders(TMainState& state);
 // The folders that the data folder's vemly.ini configures: [Common] BACKUP (default the
 // users-data folder's "BACKUP") and the language folder [Common] VLLang with its help file.
@@ -119,7 +124,12 @@ void ReadConfiguredFolders(TMainState& state);
 
 // Deletes everything inside the state's temp folder (the folder stays), without asking and not
 // into the trash; returns 0 or the error of the deletion. Only the program's own temp folder is
-// ever emptied: a TempPath that does not end in a folder named TempFolderName() that is this
+// ever emptied: a TempPath that does not end in a folder named TempFolderName() (or the name of
+// a folder of its own that MakeTempFolder made beside it) that is this
 // user's alone (not a link, another user's or open to others) is left alone and the answer is
 // EINVAL.
 int ClearTempFolder(const TMainState& state);
+// Removes the temp folder with what it holds when it is a folder of the program's own that
+// MakeTempFolder made for this run (never the folder TempFolderName() itself), at the end of
+// the run.
+void RemoveOwnTempFolder(const TMainState& state);

@@ -247,6 +247,7 @@ TfMain::TfMain() : previousServices_(shell_services_detail::installed) {
 
 TfMain::~TfMain() {
     SetTablesReplacedHandler({});
+    RemoveOwnTempFolder(state_);
     SetGlobalErrorsWindow({});
     SetShellServices(previousServices_);
 }
@@ -445,7 +446,8 @@ void TfMain::FormCreate() {
     SetProgramFolders(state_);
     CopyInstalledData();
     // A second copy ends silently before it touches anything: above all, the start-up helper
-    // must not carry out a request on a budget that the running copy has open.
+    // must not carry out a request on a budget that the running copy has open. So does a start
+    // that cannot hold the program's lock, after saying why.
     if (AnotherCopyRuns()) {
         state_.FatalClose = true;
         return;
@@ -453,7 +455,7 @@ void TfMain::FormCreate() {
     WaitForEarlierHelper();
     if (state_.FatalClose) return;
     // The temp folder lies in a folder that every user of the machine shares: one that is not
-    // this user's alone is refused, and the start becomes fatal.
+    // this user's alone is refused, and a folder of the program's own serves in its place.
     if (const std::string refusal = MakeTempFolder(state_.TempPath); !refusal.empty()) {
         MessageDlg(refusal, TMsgDlgType::mtError, mbOK, this);
         state_.FatalClose = true;
@@ -469,12 +471,7 @@ void TfMain::FormCreate() {
         TIniFile(state_.DataPath + "vemly.ini").ReadString("Common", "VLSMode", "0") == "1";
     QDir::setCurrent(ToQString(state_.ProgramPath));
     if (setupMode || (!firstStartOfDay && pendingRequest < 1)) return;
-    // Without the program's lock the helper would refuse, and the start said why already: the
-    // work is left to a start that holds it.
-    if (copyLock_)
-        RunStartupHelper();
-    else
-        startupWorkEnded_ = false;
+    RunStartupHelper();
 }
 
 // The installed data (<prefix>/share/vemly beside the program's bin folder) makes the data
@@ -528,7 +525,15 @@ void TfMain::RunStartupHelper() {
         startupWorkEnded_ = status == QProcess::NormalExit && (code == 0 || code == 1);
     });
     helper.start();
-    if (!helper.waitForStarted()) return;
+    // A helper that cannot start (not executable, a noexec mount, a damaged install) did none of
+    // the day's work: the day stays due, and the user is told why.
+    if (!helper.waitForStarted()) {
+        startupWorkEnded_ = false;
+        MessageDlg(LockText(ConfiguredLangPath(), "HelperNotStarted") + "\n" +
+                       ToStdString(helper.program()) + ": " + ToStdString(helper.errorString()),
+                   TMsgDlgType::mtError, mbOK, this);
+        return;
+    }
     const std::unique_ptr<QProgressDialog> wait = NewStartupWait();
     wait->setWindowModality(Qt::ApplicationModal);
     struct TTold {
@@ -667,24 +672,19 @@ void TfMain::FormShow() {
 
 // Only one copy of the program runs for a user: the first holds the program's lock until its
 // process ends; the kernel gives it up with the process, so a crash or a power cut leaves no
-// lock behind, whatever its file holds. A lock that cannot be held (a folder that is not empty
-// at its name) does not keep the program from starting: the start says so, names what stands
-// there, and runs no start-up helper (which could not hold it either).
+// lock behind, whatever its file holds. A start that cannot hold the lock at all (its folder
+// cannot be used, a folder that is not empty stands at its name) cannot know whether another
+// copy runs, nor keep a later start from running beside it: it says so, names what keeps it
+// from the lock, and does not start.
 bool TfMain::AnotherCopyRuns() {
     copyLock_ = MakeCopyLock(state_);
-    switch (copyLock_->TryLock()) {
-        case TLockTry::Taken:
-            return false;
-        case TLockTry::Held:
-            copyLock_.reset();
-            return true;
-        case TLockTry::Refused:
-            break;
-    }
-    MessageDlg(LockRefusalText(ConfiguredLangPath(), "ProgramNotHeld", copyLock_->Refusal()),
-               TMsgDlgType::mtError, mbOK, this);
+    const TLockTry tried = copyLock_->TryLock();
+    if (tried == TLockTry::Taken) return false;
+    if (tried == TLockTry::Refused)
+        MessageDlg(LockRefusalText(ConfiguredLangPath(), "ProgramNotHeld", copyLock_->Refusal()),
+                   TMsgDlgType::mtError, mbOK, this);
     copyLock_.reset();
-    return false;
+    return true;
 }
 
 // The one start after an installation with [Common] VLSMode "1": the backup folder, the

@@ -32,7 +32,7 @@ TestFolders::TestFolders()
     : saved_{{"VEMLY_DATA_DIR", false, {}},
              {"VEMLY_USERS_DIR", false, {}},
              {"VEMLY_TMP_DIR", false, {}},
-             {"XDG_RUNTIME_DIR", false, {}}} {
+             {"VEMLY_HOME_DIR", false, {}}} {
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern =
         (tmp != nullptr && *tmp != '\0' ? std::string(tmp) : std::string("/tmp")) +
@@ -42,7 +42,7 @@ TestFolders::TestFolders()
     root_ = pattern;
 
     const std::string folders[4] = {root_ + "/appdata", root_ + "/documents", root_ + "/tmp",
-                                    root_ + "/runtime"};
+                                    root_ + "/home"};
     for (int i = 0; i < 4; ++i) {
         if (const char* value = std::getenv(saved_[i].name)) {
             saved_[i].set = true;
@@ -55,7 +55,10 @@ TestFolders::TestFolders()
     CopyFolder(GeneratedUsersData(), UsersDataPath());
     fs::create_directories(root_ + "/tmp");
     mkdir(TempPath().c_str(), S_IRWXU);
-    mkdir(folders[3].c_str(), S_IRWXU);
+    for (const std::string& level :
+         {folders[3], folders[3] + "/.local", folders[3] + "/.local/state",
+          folders[3] + "/.local/state/vemly", LockPath()})
+        mkdir(level.c_str(), S_IRWXU);
 }
 
 TestFolders::~TestFolders() {
@@ -82,7 +85,7 @@ std::string TestFolders::TempPath() const {
 }
 
 std::string TestFolders::LockPath() const {
-    return root_ + "/runtime/";
+    return root_ + "/home/.local/state/vemly/locks/";
 }
 
 std::string TestFolders::MakeBudget(const std::string& name) const {

@@ -6,8 +6,8 @@
 
 // Makes a new folder of its own (its name holds blanks, quotes and a non-ASCII letter, so that
 // every test also tries such paths) with the folders the program finds through the variables
-// VEMLY_DATA_DIR, VEMLY_USERS_DIR, VEMLY_TMP_DIR and XDG_RUNTIME_DIR (the lock files' folder),
-// and points the variables at them. The
+// VEMLY_DATA_DIR, VEMLY_USERS_DIR, VEMLY_TMP_DIR and VEMLY_HOME_DIR (the home folder in which
+// the lock files' folder lies), and points the variables at them. The
 // destructor removes it all and puts the variables back. Throws std::runtime_error when the
 // folders cannot be made.
 class TestFolders {
@@ -26,7 +26,7 @@ public:
     std::string UsersDataPath() const;
     // the temp folder "VemlyTEMP-<uid>" (made empty, for its user alone);
     std::string TempPath() const;
-    // the desktop's runtime folder, which holds the lock files (made empty, for its user alone).
+    // the lock files' folder in the home folder (made empty, each level for its user alone).
     std::string LockPath() const;
 
     // A new budget folder copied from EmptyBases, in the users-data folder (no trailing "/").

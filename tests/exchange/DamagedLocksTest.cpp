@@ -1,7 +1,8 @@
 // The start with whatever a power cut, a restore or another computer left at the names of the
 // program's and the start-up helper's locks: the program starts, its helper carries out the
 // pending backup and the day's backups, or the start says which name keeps it from doing so and
-// leaves the work and the day to a later start; no process named in a lock file is touched.
+// leaves the work and the day to a later start (not starting at all when it is the program's
+// lock); no process named in a lock file is touched.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -123,8 +124,11 @@ TEST_P(DamagedLocks, TheStartDoesItsWorkOrNamesTheLockThatKeepsItFromIt) {
     const std::string target = folders.Root() + "/target.txt";
     damage.make(lock, folders.Root(), unrelated.processId());
     Start();
-    EXPECT_FALSE(window->State().FatalClose);
-    EXPECT_TRUE(window->isVisible());
+    // A start that cannot hold the program's lock does not start; one that cannot hold the
+    // helper's runs without the helper's work.
+    const bool startRefused = damage.refused && GetParam().lockName == std::string(kLockFileName);
+    EXPECT_EQ(window->State().FatalClose, startRefused);
+    EXPECT_EQ(window->isVisible(), !startRefused);
     EXPECT_EQ(unrelated.state(), QProcess::Running) << "an unrelated process ended";
     const int pending = GetSettingInt("Startup", -1);
     const bool dayRecorded = GetSettingDate("LastStart", 0) >= Today();

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "common/LockHolder.h"
 #include "common/TestFolders.h"
@@ -102,6 +103,81 @@ TEST_F(KernelLockTest, ANameThatIsNoLockFileIsReplacedOrRefused) {
         // The new file is the lock that others find.
         TKernelLock second(path);
         EXPECT_EQ(second.TryLock(), TLockTry::Held);
+    }
+}
+
+// A hard link made to a held lock file leads to the held file: it gives no second holder.
+TEST_F(KernelLockTest, AHardLinkToAHeldLockGivesNoSecondHolder) {
+    TLockHolder holder(path);
+    ASSERT_TRUE(holder.Holds());
+    fs::create_hard_link(path, folders.Root() + "/second name");
+    TKernelLock lock(path);
+    EXPECT_EQ(lock.TryLock(), TLockTry::Held);
+    const pid_t pid = holder.Pid();
+    EXPECT_EQ(lock.Holder(), pid);
+    holder.End(SIGKILL);
+    // Free, the file with two names is replaced; the other name keeps its file.
+    EXPECT_EQ(lock.TryLock(), TLockTry::Taken);
+    EXPECT_EQ(fs::hard_link_count(path), 1u);
+    EXPECT_EQ(ReadFile(folders.Root() + "/second name"), std::to_string(pid) + "\n");
+}
+
+// Starts that replace one damaged entry at the same moment: one of them holds the lock, the
+// others find it held, in every round.
+TEST_F(KernelLockTest, SimultaneousStartsOnADamagedEntryNeverBothHoldIt) {
+    constexpr int kStarts = 6;
+    constexpr int kRounds = 25;
+    const std::string other = folders.Root() + "/other.txt";
+    const std::pair<const char*, std::function<void()>> damages[] = {
+        {"a pipe", [&] { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }},
+        {"a dangling link", [&] { fs::create_symlink(other + ".missing", path); }},
+        {"an empty folder", [&] { fs::create_directory(path); }},
+        {"a hard link", [&] { fs::create_hard_link(other, path); }},
+        {"nothing", [] {}},
+    };
+    std::ofstream(other) << "another file";
+    for (const auto& [name, make] : damages) {
+        SCOPED_TRACE(name);
+        for (int round = 0; round < kRounds; ++round) {
+            fs::remove_all(path);
+            make();
+            int go[2], told[2];
+            ASSERT_EQ(pipe(go), 0);
+            ASSERT_EQ(pipe(told), 0);
+            pid_t starts[kStarts];
+            for (pid_t& start : starts) {
+                start = fork();
+                if (start == 0) {
+                    close(go[1]);
+                    char byte = 0;
+                    (void)!read(go[0], &byte, 1);  // all go when the pipe closes
+                    TKernelLock lock(path);
+                    const char answer = static_cast<char>('0' + static_cast<int>(lock.TryLock()));
+                    (void)!write(told[1], &answer, 1);
+                    pause();  // holds what it took until it is ended
+                    _exit(0);
+                }
+            }
+            close(go[0]);
+            close(go[1]);
+            close(told[1]);
+            int taken = 0, held = 0;
+            for (int i = 0; i < kStarts; ++i) {
+                char answer = 0;
+                ASSERT_EQ(read(told[0], &answer, 1), 1);
+                taken += answer == '0' + static_cast<int>(TLockTry::Taken);
+                held += answer == '0' + static_cast<int>(TLockTry::Held);
+            }
+            close(told[0]);
+            for (const pid_t start : starts) {
+                kill(start, SIGKILL);
+                waitpid(start, nullptr, 0);
+            }
+            ASSERT_EQ(taken, 1) << "round " << round;
+            ASSERT_EQ(held, kStarts - 1) << "round " << round;
+        }
+        EXPECT_EQ(ReadFile(other), "another file");
+        EXPECT_FALSE(fs::exists(path + ".new"));
     }
 }
 

@@ -111,6 +111,9 @@ protected:
 
 class StartupForm : public StartupDialogs {
 protected:
+    // A first start of the day runs the start-up helper, whose work is no part of these tests:
+    // one that does nothing stands in the program folder.
+    StartupForm() { WriteHelper("VLStartup", "exit 0"); }
     std::string LastStartText() const { return DateToStr(settings.Date("LastStart", -1)); }
 };
 

@@ -2,6 +2,7 @@
 // the single copy, the setup run, the restart helper and the main window's texts.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -26,6 +27,8 @@
 #include <memory>
 #include <optional>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include "MainWindowFixture.h"
 #include "common/CraftedTables.h"
@@ -90,77 +93,146 @@ TEST_F(StartTest, FoldersFollowTheUsersSpecialFolders) {
     EXPECT_TRUE(messages.Calls().empty());
 }
 
-// The locks live in the desktop's runtime folder of the session when it is this user's alone,
-// else in a folder of their own beside the temp folder (which the program empties).
-TEST_F(StartTest, TheLocksLiveInTheSessionsRuntimeFolder) {
-    const std::string runtime = folders.Root() + "/session";
-    const std::string fallback =
-        folders.Root() + "/tmp/VemlyLocks-" + std::to_string(geteuid()) + "/";
+// The locks have one place per user, whatever the session's variables say: below the home
+// folder that the user database names, never $XDG_RUNTIME_DIR, $TMPDIR or $HOME.
+TEST_F(StartTest, TheLocksHaveOnePlacePerUserWhateverTheSession) {
+    const ScopedEnv home("VEMLY_HOME_DIR", std::nullopt);
+    const passwd* user = getpwuid(geteuid());
+    ASSERT_NE(user, nullptr);
+    const std::string expected = std::string(user->pw_dir) + "/.local/state/vemly/locks/";
+    const std::string session = folders.Root() + "/session";
+    fs::create_directory(session);
+    fs::permissions(session, fs::perms::owner_all);
+    using TVariables = std::vector<std::pair<const char*, std::optional<std::string>>>;
+    const TVariables sessions[] = {
+        {{"XDG_RUNTIME_DIR", session}},
+        {{"XDG_RUNTIME_DIR", std::nullopt}},
+        {{"XDG_RUNTIME_DIR", folders.Root()}, {"TMPDIR", session}},
+        {{"XDG_RUNTIME_DIR", std::nullopt}, {"TMPDIR", std::nullopt}, {"HOME", session}},
+    };
+    for (const TVariables& variables : sessions) {
+        std::vector<std::unique_ptr<ScopedEnv>> set;
+        for (const auto& [name, value] : variables)
+            set.push_back(std::make_unique<ScopedEnv>(name, value));
+        TMainState state;
+        SetProgramFolders(state);
+        EXPECT_EQ(state.LockPath, expected) << variables.front().second.value_or("unset");
+    }
+}
+
+// Copies started from sessions whose variables differ (a desktop, a terminal after "su -", a
+// session that points elsewhere): the first runs, every later one ends silently.
+TEST_F(StartTest, StartsFromDifferentSessionsRunOneCopy) {
+    const std::string session = folders.Root() + "/session";
+    fs::create_directory(session);
+    fs::permissions(session, fs::perms::owner_all);
+    std::optional<ScopedEnv> runtime;
+    runtime.emplace("XDG_RUNTIME_DIR", session);
+    const TfMain& first = Start();
+    ASSERT_FALSE(first.State().FatalClose);
+    for (const std::optional<std::string>& variable :
+         {std::optional<std::string>(), std::optional<std::string>(folders.Root())}) {
+        runtime.emplace("XDG_RUNTIME_DIR", variable);
+        const ScopedEnv temp("TMPDIR", session);
+        TDM data;
+        DM = &data;
+        TfMain second;
+        second.show();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(second.State().FatalClose) << variable.value_or("unset");
+        EXPECT_FALSE(second.isVisible());
+        DM = &dm;
+    }
+    EXPECT_TRUE(messages.Calls().empty());
+    EXPECT_TRUE(first.isVisible());
+}
+
+// A start that cannot hold the program's lock at all says why and does not start, so that no
+// second copy can run beside one that holds nothing: a folder on the way to the lock that
+// another user owns or may change, a lock folder that is a link, or a name that cannot be made
+// a lock file. Each start is refused in the same way.
+TEST_F(StartTest, AStartThatCannotHoldTheLockDoesNotStart) {
+    const std::string locks = folders.LockPath().substr(0, folders.LockPath().size() - 1);
+    const std::string state = folders.Root() + "/home/.local/state";
     struct Case {
         const char* name;
-        std::function<void()> prepare;
-        std::optional<std::string> variable;
-        std::string expected;
+        std::function<void()> make;
+        std::function<void()> undo;
+        std::string named;  // what the message names
     };
     const std::vector<Case> cases = {
-        {"private",
+        {"a level another user owns", [&] { ASSERT_EQ(chown(state.c_str(), 65534, 65534), 0); },
+         [&] { ASSERT_EQ(chown(state.c_str(), geteuid(), getegid()), 0); }, state},
+        {"a level other users may change",
+         [&] { fs::permissions(state, fs::perms::others_write, fs::perm_options::add); },
+         [&] { fs::permissions(state, fs::perms::owner_all); }, state},
+        {"the lock folder a link",
          [&] {
-             fs::create_directory(runtime);
-             fs::permissions(runtime, fs::perms::owner_all);
+             fs::rename(locks, locks + "-real");
+             fs::create_directory_symlink(locks + "-real", locks);
          },
-         runtime, runtime + "/"},
-        {"unset", [] {}, std::nullopt, fallback},
-        {"relative", [] {}, "session", fallback},
-        {"missing", [] {}, runtime + "/missing", fallback},
-        {"open to others",
          [&] {
-             fs::create_directory(runtime);
-             fs::permissions(runtime, fs::perms::all);
+             fs::remove(locks);
+             fs::rename(locks + "-real", locks);
          },
-         runtime, fallback},
-        {"a link",
+         locks},
+        {"a folder with a file at the lock's name",
          [&] {
-             fs::create_directory(runtime + "-real");
-             fs::permissions(runtime + "-real", fs::perms::owner_all);
-             fs::create_directory_symlink(runtime + "-real", runtime);
+             fs::remove(locks + "/vemly.lock");
+             fs::create_directory(locks + "/vemly.lock");
+             std::ofstream(locks + "/vemly.lock/kept") << "kept";
          },
-         runtime, fallback},
+         [&] { fs::remove_all(locks + "/vemly.lock"); }, locks + "/vemly.lock"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fs::remove_all(runtime);
-        fs::remove_all(runtime + "-real");
-        c.prepare();
-        const ScopedEnv variable("XDG_RUNTIME_DIR", c.variable);
-        TMainState state;
-        SetProgramFolders(state);
-        EXPECT_EQ(state.LockPath, c.expected);
+        if (geteuid() != 0 && std::string(c.name) == "a level another user owns") continue;
+        c.make();
+        for (int start = 0; start < 2; ++start) {
+            const ScopedMessageDlg answers;
+            TDM data;
+            DM = &data;
+            TfMain main;
+            main.show();
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(main.State().FatalClose);
+            EXPECT_FALSE(main.isVisible());
+            ASSERT_EQ(answers.Calls().size(), 1u);
+            EXPECT_EQ(answers.Calls()[0].Type, TMsgDlgType::mtError);
+            EXPECT_NE(answers.Texts()[0].find("does not start"), std::string::npos);
+            EXPECT_NE(answers.Texts()[0].find(c.named), std::string::npos) << answers.Texts()[0];
+            DM = &dm;
+        }
+        c.undo();
+        EXPECT_FALSE(Start().State().FatalClose);
+        window.reset();
     }
 }
 
 // The temp folder lies in a folder that every user shares: the program makes one for its user
-// alone, and refuses with a fatal error one there that another user made or may enter, or a
-// link, which another user could have planted to see or change the user's files.
+// alone. One there that another user made first or may enter, or a link, which another user
+// could have planted to see or change the user's files, is left alone, and a folder of the
+// program's own beside it serves for the run, removed at its end.
 TEST_F(StartTest, TheTempFolderIsThisUsersAlone) {
     struct Case {
         const char* name;
         std::function<void(const std::string& temp, const std::string& root)> prepare;
-        const char* refusal;  // null: the start goes on
+        bool refused;  // a folder of the program's own serves in its place
     };
+    WriteHelper("VLStartup", "exit 0");  // each new folder's first start runs it
     const std::vector<Case> cases = {
-        {"missing", [](auto& temp, auto&) { fs::remove_all(temp); }, nullptr},
-        {"own, private", [](auto&, auto&) {}, nullptr},
+        {"missing", [](auto& temp, auto&) { fs::remove_all(temp); }, false},
+        {"own, private", [](auto&, auto&) {}, false},
         {"open to everybody", [](auto& temp, auto&) { fs::permissions(temp, fs::perms::all); },
-         "is open to other users"},
+         true},
         {"readable by the group",
          [](auto& temp, auto&) {
              fs::permissions(temp, fs::perms::group_read | fs::perms::group_exec,
                              fs::perm_options::add);
          },
-         "is open to other users"},
+         true},
         {"another user's",
-         [](auto& temp, auto&) { ASSERT_EQ(chown(temp.c_str(), 65534, 65534), 0); },
-         "belongs to another user"},
+         [](auto& temp, auto&) { ASSERT_EQ(chown(temp.c_str(), 65534, 65534), 0); }, true},
         {"a link to a private folder",
          [](auto& temp, auto& root) {
              fs::remove_all(temp);
@@ -168,13 +240,13 @@ TEST_F(StartTest, TheTempFolderIsThisUsersAlone) {
              fs::permissions(root + "/elsewhere", fs::perms::owner_all);
              fs::create_directory_symlink(root + "/elsewhere", temp);
          },
-         "is a link"},
+         true},
         {"a file",
          [](auto& temp, auto&) {
              fs::remove_all(temp);
              std::ofstream(temp) << "x";
          },
-         "is not a folder"},
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -185,29 +257,39 @@ TEST_F(StartTest, TheTempFolderIsThisUsersAlone) {
         TestFolders own;
         const std::string temp = own.TempPath().substr(0, own.TempPath().size() - 1);
         c.prepare(temp, own.Root());
+        const auto before = fs::symlink_status(temp);
         const ScopedMessageDlg answers;
         TDM data;
         DM = &data;
-        TfMain main;
-        EXPECT_EQ(main.State().TempPath, temp + "/");
-        if (c.refusal == nullptr) {
-            EXPECT_TRUE(answers.Calls().empty());
+        std::string used;
+        {
+            TfMain main;
+            used = main.State().TempPath;
+            EXPECT_TRUE(answers.Calls().empty()) << answers.Texts().front();
             EXPECT_FALSE(main.State().FatalClose);
-            EXPECT_EQ(fs::symlink_status(temp).permissions() & fs::perms::all,
+            EXPECT_EQ(fs::symlink_status(used).permissions() & fs::perms::all,
                       fs::perms::owner_all);
-        } else {
-            ASSERT_EQ(answers.Calls().size(), 1u);
-            EXPECT_EQ(answers.Calls()[0].Type, TMsgDlgType::mtError);
-            EXPECT_EQ(answers.Texts()[0], "Fatal error ! The temp folder '" + temp + "' " +
-                                              c.refusal +
-                                              ": the program uses only a folder of its user "
-                                              "alone.");
-            EXPECT_TRUE(main.State().FatalClose);
+            EXPECT_EQ(fs::symlink_status(used).type(), fs::file_type::directory);
+            if (c.refused) {
+                EXPECT_EQ(used.rfind(temp + "-", 0), 0u) << used;
+                EXPECT_EQ(used.size(), temp.size() + 8);
+                // The folder of its own is the one the program empties.
+                std::ofstream(used + "scratch") << "x";
+                EXPECT_EQ(ClearTempFolder(main.State()), 0);
+                EXPECT_TRUE(fs::is_empty(used));
+            } else {
+                EXPECT_EQ(used, temp + "/");
+            }
             main.show();
             QCoreApplication::processEvents();
-            EXPECT_FALSE(main.isVisible());
+            EXPECT_TRUE(main.isVisible());
         }
         DM = &dm;
+        EXPECT_EQ(fs::exists(used), !c.refused) << "only a folder of its own ends with the run";
+        if (c.refused) {
+            EXPECT_EQ(fs::symlink_status(temp).type(), before.type()) << "the entry changed";
+            EXPECT_EQ(fs::symlink_status(temp).permissions(), before.permissions());
+        }
     }
 }
 
@@ -535,6 +617,25 @@ TEST_F(StartTest, AMissingStartupHelperDoesNotStopTheStart) {
     EXPECT_TRUE(main.isVisible());
 }
 
+// A start-up helper that cannot be started (not executable: a damaged install, a noexec mount)
+// did none of the day's work: the day stays due, and a box names the helper and why.
+TEST_F(StartTest, AHelperThatCannotStartLeavesTheDayDueAndSaysWhy) {
+    WriteHelper("VLStartup", "exit 0");
+    fs::permissions(ProgramDir() + "VLStartup", fs::perms::owner_read | fs::perms::owner_write);
+    {
+        FakeShellServices settings(folders.UsersDataPath());
+        SetSettingDate("LastStart", Today() - 1);
+    }
+    const TfMain& main = Start();
+    EXPECT_FALSE(main.State().FatalClose);
+    EXPECT_TRUE(main.isVisible());
+    ASSERT_EQ(messages.Calls().size(), 1u);
+    EXPECT_EQ(messages.Calls()[0].Type, TMsgDlgType::mtError);
+    EXPECT_NE(messages.Texts()[0].find(ProgramDir() + "VLStartup: "), std::string::npos)
+        << messages.Texts()[0];
+    EXPECT_LT(GetSettingDate("LastStart", 0), Today());
+}
+
 TEST_F(StartTest, ASecondCopyEndsSilently) {
     const TfMain& first = Start();
     {
@@ -761,6 +862,7 @@ TEST_F(StartTest, TextsComeFromTheLanguageModule) {
 // Without language files (an empty module, or a damaged vemly.ini naming none) the program
 // starts with its English defaults and says nothing.
 TEST_F(StartTest, WithoutLanguageFilesTheDefaultsShow) {
+    WriteHelper("VLStartup", "exit 0");  // each new folder's first start runs it
     for (const bool damagedIni : {false, true}) {
         SCOPED_TRACE(damagedIni ? "damaged vemly.ini" : "empty module");
         TestFolders own;
@@ -778,7 +880,7 @@ TEST_F(StartTest, WithoutLanguageFilesTheDefaultsShow) {
         TfMain main;
         main.show();
         QCoreApplication::processEvents();
-        EXPECT_TRUE(answers.Calls().empty());
+        EXPECT_TRUE(answers.Calls().empty()) << answers.Texts().front();
         EXPECT_TRUE(main.isVisible());
         std::vector<std::string> captions;
         for (const char* name : {"Budget", "CreateBudget", "Exit", "Admin", "Backup", "Recovery",
