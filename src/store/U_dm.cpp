@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <memory>
 
 #include "algorithms/Uq519algtextformat.h"
 #include "pays/Upaytables.h"
@@ -78,11 +79,13 @@ void TDM::PrepareTables(const std::string& usersDataPath) {
 }
 
 std::string TDM::OpenBudget(const std::string& folder) {
-    // The wait of the check, with its Stop, lives as long as the check.
+    // The wait of the check, with its Stop, lives as long as the check and the pending file work
+    // after it: the check reads that work, and a Stop then leaves the budget as it was.
     const bool shell = ShellServicesInstalled();
     const std::string langPath = shell ? ShellServices().LangPath() : "";
-    const bool judged = JudgeBudgetFolder(
-        folder, langPath, shell ? ShellServices().BudgetCheckWait(folder).get() : nullptr);
+    std::unique_ptr<TGateWatch> wait = shell ? ShellServices().BudgetCheckWait(folder) : nullptr;
+    TFileWorkFound fileWork;
+    const bool judged = JudgeBudgetFolder(folder, langPath, wait.get(), &fileWork);
     TrustBudget(folder);
     AddEntriesAddedLater(folder);
     // Tables the seal did not vouch for (copied, synced, restored, or left by a crash) may hold
@@ -90,8 +93,9 @@ std::string TDM::OpenBudget(const std::string& folder) {
     // every pay instead of trusting it.
     if (judged) ForgetRecalcEnd(folder);
     ResetStaleMarks(folder);
-    const std::string dropped =
-        DroppedFileWorkText(folder, FinishCommittedFileWork(folder), langPath);
+    FinishCommittedFileWork(folder, fileWork, wait.get());
+    wait.reset();
+    const std::string dropped = DroppedFileWorkText(folder, fileWork, langPath);
     SettleRolledBackApplications(folder);
     RemoveUnnamedObjectFolders(folder);
     RemoveUnownedJournalFolders(folder);
