@@ -301,6 +301,7 @@ TFileWorkFound DoCommittedFileWork(const std::string& budget, TGateWatch* watch,
     return found;
 }
 
+// Empties the budget's table of the work after a commit.
 void EmptyWork(const std::string& budget) {
     TTable rows;
     OpenWork(rows, budget, true);
