@@ -370,10 +370,12 @@ double PeakMegabytes() {
 }
 
 // The opening of a budget whose last step left a million records of file work (deletions of
-// pictures that are gone), sealed: the gate judges each record, and the opening carries each
-// out and empties the table. The peak memory of the process, before the first opening and at
-// the end, tells what the opening holds at once; run it alone (--benchmark_filter) to read it.
-void BM_OpenWithPendingFileWork(benchmark::State& state) {
+// pictures that are gone), its seal broken by their writing: the gate judges each record, and
+// the opening finishes the work and empties the table; against the check alone of the same
+// budget (JudgeBudgetFolder), which the work after it is to cost no more than. The peak memory of
+// the process, before the first opening and at the end, tells what the opening holds at once;
+// run it alone (--benchmark_filter) to read it.
+void OpenWithPendingFileWork(benchmark::State& state, bool checkAlone) {
     const int records = static_cast<int>(state.range(0));
     Budget budget;
     fs::create_directories(budget.Folder() + "/Images");
@@ -396,6 +398,14 @@ void BM_OpenWithPendingFileWork(benchmark::State& state) {
         Exec(db, "COMMIT");
         sqlite3_close(db);
         state.ResumeTiming();
+        if (checkAlone) {
+            JudgeBudgetFolder(budget.Folder(), "");
+            state.PauseTiming();
+            Exec(db = OpenDirect(budget.Folder()), "DELETE FROM jTrAfterCommit");
+            sqlite3_close(db);
+            state.ResumeTiming();
+            continue;
+        }
         dm.OpenBudget(budget.Folder());
         dm.FlushAndCloseTables();
     }
@@ -404,6 +414,13 @@ void BM_OpenWithPendingFileWork(benchmark::State& state) {
     DM = nullptr;
     fs::remove_all(usersData);
 }
+void BM_OpenWithPendingFileWork(benchmark::State& state) {
+    OpenWithPendingFileWork(state, false);
+}
+void BM_CheckWithPendingFileWork(benchmark::State& state) {
+    OpenWithPendingFileWork(state, true);
+}
 BENCHMARK(BM_OpenWithPendingFileWork)->Arg(1000000)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CheckWithPendingFileWork)->Arg(1000000)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include <limits>
 #include <optional>
 
-#include "algorithms/NumberRings.h"
 #include "algorithms/Uq519algtextformat.h"
 #include "algorithms/Uq519arithmeticslf.h"
 #include "platform/Database.h"
@@ -62,62 +61,18 @@ int SeekItemInForce(TTable& items, TDateTime date, TDateTime& itemDate) {
     return 0;
 }
 
-// The algorithm items being calculated, the innermost last: a number's item (its ID and
-// beginning) with its algorithm's name. A calculation is the same whenever it is made, so an
-// item that is to be calculated again inside its own calculation reads itself through a ring
-// of numbers, and would do so without end.
-struct TItemOnTheWay {
-    int Number = 0;
-    TDateTime Begin = 0;
-    std::string Algorithm;
-};
-
-class TItemsOnTheWay {
-public:
-    // The ring by which the item comes back to itself: the numbers from its place on the way to
-    // the innermost; empty when it is not on the way.
-    static std::vector<std::int64_t> RingOf(int number, TDateTime begin) {
-        const auto at = std::find_if(items_.begin(), items_.end(), [&](const TItemOnTheWay& item) {
-            return item.Number == number && item.Begin == begin;
-        });
-        std::vector<std::int64_t> ring;
-        for (auto item = at; item != items_.end(); ++item) ring.push_back(item->Number);
-        return ring;
-    }
-    // The algorithm calculated innermost.
-    static const std::string& Innermost() { return items_.back().Algorithm; }
-
-    // The item is on the way while this lives.
-    TItemsOnTheWay(int number, TDateTime begin, std::string algorithm) {
-        items_.push_back({number, begin, std::move(algorithm)});
-    }
-    ~TItemsOnTheWay() { items_.pop_back(); }
-    TItemsOnTheWay(const TItemsOnTheWay&) = delete;
-    TItemsOnTheWay& operator=(const TItemsOnTheWay&) = delete;
-
-private:
-    static inline std::vector<TItemOnTheWay> items_;
-};
-
 // The value of the item the view stands on, which begins at itemDate: 1 a constant item, 2 an
-// algorithm item calculated for itemDate within the current user action ("0" when that failed,
-// or when the item is being calculated already: the ring that leads back to it is the error of
-// the algorithm that reads it).
+// algorithm item calculated for itemDate within the current user action ("0" when that failed).
+// Numbers whose algorithms read each other in a ring calculate each other until the action's
+// limit of calculations ends them (CalculateAlgorithm's 1030, then 1020 for every calculation
+// around it, each under its algorithm's name).
 int ItemValue(TTable& items, TDateTime itemDate, std::string& value) {
     if (items.FieldByName(fld::ItemType).AsString().starts_with('C')) {
         value = items.FieldByName(fld::ConstValue).AsString();
         return 1;
     }
     value = "0";
-    const int number = items.FieldByName(fld::ID).AsInteger();
-    if (const std::vector<std::int64_t> ring = TItemsOnTheWay::RingOf(number, itemDate);
-        !ring.empty()) {
-        AddGlobalError(TItemsOnTheWay::Innermost(),
-                       Error01{"", -1, kErrNumbersInRing, RingOfNames(ring)});
-        return 2;
-    }
     Algorithm01 algorithm = DM->LoadAlgorithm(items.FieldByName(fld::IDAlg).AsInteger());
-    const TItemsOnTheWay onTheWay(number, itemDate, algorithm.Name);
     const Error01 outcome = CalculateAlgorithm(itemDate, std::move(algorithm));
     if (outcome.ErrCode == 0) value = outcome.Text;
     return 2;

@@ -61,11 +61,10 @@ private:
 // number, parameters that lead outside the calendar, or a number source whose ID no object has
 // (which the algorithm editor never saves: an archive's) give DataStr "0" and add the error 1020
 // (Text: the datum's Name and what could not be read) to the action's error context under
-// algName. A number whose algorithm item in force is being calculated already, within whose
-// calculation the datum is read, reads itself through a ring of numbers: DataStr "0" and the
-// error 1050 (Text: the ring by the numbers' names, "\"A\" → \"B\" → \"A\"") under the name of
-// the algorithm calculated innermost, whose datum closes the ring. Nothing else of a source adds
-// an error of its own.
+// algName. Nothing else of a source adds an error of its own: a number's algorithm item is
+// calculated by CalculateAlgorithm, whose errors are its own. Numbers whose algorithms read each
+// other in a ring calculate each other until the action's limit ends them: the 101st nested
+// calculation fails with 1030 and each one around it with 1020, each under its algorithm's name.
 void GetExtDataValue(ExtData& datum, const std::string& algName);
 
 // Which item of the number holds at the date (items by DateBegin): 2 the last one (the date on
@@ -77,8 +76,7 @@ int FindItemInForce(int id, TDateTime& itemDate, TDateTime date);
 
 // The value of the number's item that begins at itemDate: 1 a constant item (value := its
 // ConstValue as stored), 2 an algorithm item (value := its result for itemDate, calculated
-// within the current user action, or "0" when that failed or closes a ring as in
-// GetExtDataValue); -1 no number, -2 no item begins then (value untouched). A missing object or
+// within the current user action, or "0" when that failed); -1 no number, -2 no item begins then (value untouched). A missing object or
 // algorithm is a fatal error as above.
 int GetNumberValue(int id, std::string& value, TDateTime itemDate);
 

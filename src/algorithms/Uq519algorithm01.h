@@ -97,7 +97,6 @@ enum AlgErrCode : int {
     kErrDatumNotObtained = 1020,      // the value of an initial datum was not obtained
     kErrTooManyCalculations = 1030,   // more than kMaxCalculations in one user action
     kErrTooManyDigits = 1040,         // a run's values grew beyond kMaxRunWork
-    kErrNumbersInRing = 1050,         // numbers whose algorithms read each other in a ring
 };
 
 // Every error code, ascending.
@@ -132,7 +131,6 @@ inline constexpr std::array kAlgErrCodes = {
     kErrDatumNotObtained,
     kErrTooManyCalculations,
     kErrTooManyDigits,
-    kErrNumbersInRing,
 };
 
 constexpr int kVariableCount = 100;    // variables V001 to V100

@@ -19,6 +19,8 @@
 #include "shell/Ulanguage.h"
 #include "store/U_dm.h"
 #include "store/U_fileoperation.h"
+#include "store/SetGate.h"
+#include "store/TransKind.h"
 #include "store/Utransactions.h"
 
 namespace fs = std::filesystem;
@@ -192,40 +194,55 @@ void TFileEffects::RolledBackTo(TMark mark) {
     }
 }
 
+void TFileWorkFound::Drop(std::int64_t row, std::string_view path) {
+    if (Dropped++ < kNamedDroppedWork)
+        Named.push_back("jTrAfterCommit, row " + std::to_string(row) + ": " + std::string(path));
+}
+
+bool TFileWorkJudge::Made(std::string_view path, bool renaming, int nTrans) {
+    const std::size_t slash = path.find('/'), next = path.find('/', slash + 1);
+    const std::string_view folder = path.substr(0, slash);
+    const std::string_view name = path.substr(slash + 1, next - slash - 1);
+    const std::string_view digits = name.substr(name.find_first_of("0123456789"));
+    const int number = std::stoi(std::string(digits));
+    if (next == std::string_view::npos && !renaming) {
+        if (folder == "jTrFiles") return !Step(number);
+        return ObjectType(number) != (folder == "Images" ? otImages : otFiles);
+    }
+    const std::optional<TFileWorkStep> step = Step(nTrans);
+    if (!step || (step->Status != kStatusApply && step->Status != kStatusBack)) return false;
+    const TTransRow row{.NTrans = nTrans,
+                        .Act = step->Act,
+                        .IDObject = step->IDObject,
+                        .Type = step->Type,
+                        .NameObject = {}};
+    return TransKinds().RecordsFileWork(row, path, renaming);
+}
+
+std::optional<TFileWorkStep> TFileWorkJudge::Step(int nTrans) {
+    if (lastNTrans_ == nTrans) return lastStep_;
+    lastNTrans_ = nTrans;
+    lastStep_ = nTrans > 0 ? ReadStep(nTrans) : std::nullopt;
+    return lastStep_;
+}
+
+bool FileWorkPending(const std::string& budget, std::string_view path, std::string_view source) {
+    struct stat status {};
+    if (source.empty()) return lstat((fs::path(budget) / path).c_str(), &status) == 0;
+    return lstat((fs::path(budget) / source).c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
 namespace {
 
-// What the journal and the objects of a budget say of the records of its file work after a
-// commit: which steps and owners it holds, each looked up once.
-class TFileWorkOwners {
+// The judge over the budget's tables, through the program's own connection.
+class TTablesFileWorkJudge final : public TFileWorkJudge {
 public:
-    explicit TFileWorkOwners(const std::string& budget) {
+    explicit TTablesFileWorkJudge(const std::string& budget) {
         Open(journal_, budget, tbl::jTrans, idx::Index_NTrans);
         Open(objects_, budget, tbl::Objects, idx::Index01);
     }
 
-    // Whether a step of the journal made the record of the work on `path` (a path of
-    // IsFileWorkPath's forms): see FinishCommittedFileWork.
-    bool Made(std::string_view path, bool renaming, int nTrans) {
-        const std::size_t slash = path.find('/'), next = path.find('/', slash + 1);
-        const std::string_view folder = path.substr(0, slash);
-        const std::string_view name = path.substr(slash + 1, next - slash - 1);
-        const std::string_view digits = name.substr(name.find_first_of("0123456789"));
-        const int number = std::stoi(std::string(digits));
-        const bool journal = folder == "jTrFiles";
-        if (next == std::string_view::npos && !renaming)
-            return journal ? !Step(number)
-                           : !ObjectOf(number, folder == "Images" ? otImages : otFiles);
-        const std::optional<TStepRow> step = Step(nTrans);
-        if (!step || (step->Status != kStatusApply && step->Status != kStatusBack)) return false;
-        return number == (journal ? nTrans : step->IDObject);
-    }
-
 private:
-    struct TStepRow {
-        std::string Status;
-        int IDObject = 0;
-    };
-
     static void Open(TTable& table, const std::string& budget, const char* name,
                      std::string_view index) {
         table.SetDatabaseName(budget);
@@ -234,65 +251,78 @@ private:
         table.SetReadOnly(true);
         table.Open();
     }
-    // The journal's row nTrans; nothing when it holds none. The last step looked up is kept (a
-    // step's records follow each other), never a list that grows with the table.
-    std::optional<TStepRow> Step(int nTrans) {
-        if (lastNTrans_ == nTrans) return lastStep_;
-        lastNTrans_ = nTrans;
-        lastStep_.reset();
-        if (nTrans > 0 && journal_.Locate(fld::NTrans, {nTrans}))
-            lastStep_ = TStepRow{journal_.FieldByName(fld::Status).AsString(),
-                                 journal_.FieldByName(fld::IDObject).AsInteger()};
-        return lastStep_;
+    std::optional<TFileWorkStep> ReadStep(int nTrans) override {
+        if (!journal_.Locate(fld::NTrans, {nTrans})) return std::nullopt;
+        return TFileWorkStep{journal_.FieldByName(fld::Status).AsString(),
+                             journal_.FieldByName(fld::Act).AsString(),
+                             journal_.FieldByName(fld::IDObject).AsInteger(),
+                             journal_.FieldByName(fld::Type).AsInteger()};
     }
-    // Whether the budget has an object of the ID and type.
-    bool ObjectOf(int id, int type) {
-        return objects_.Locate(fld::ID, {id}) &&
-               objects_.FieldByName(fld::Type).AsInteger() == type;
+    std::optional<int> ObjectType(int id) override {
+        if (!objects_.Locate(fld::ID, {id})) return std::nullopt;
+        return objects_.FieldByName(fld::Type).AsInteger();
     }
 
     TTable journal_, objects_;
-    std::optional<int> lastNTrans_;
-    std::optional<TStepRow> lastStep_;
 };
+
+// How many records lie between two reports of the work's progress.
+constexpr int kRecordsBetweenReports = 4096;
+
+// Carries out each record a step of the journal made, as it is read (no list of the work is
+// held, however long the table), and tells the watch (if any) how far it got of `records`.
+TFileWorkFound DoCommittedFileWork(const std::string& budget, TGateWatch* watch, int records) {
+    TFileWorkFound found;
+    TTable rows;
+    OpenWork(rows, budget, false);
+    std::optional<TTablesFileWorkJudge> judge;
+    for (; !rows.Eof(); rows.Next(), ++found.Records) {
+        if (watch && found.Records % kRecordsBetweenReports == 0)
+            watch->Progress(found.Records, records);
+        const std::string pathText = rows.FieldByName(fld::Path).AsString();
+        if (!IsFileWorkPath(pathText) || LinkOnTheWay(budget, pathText)) continue;
+        const std::string sourceText = rows.FieldByName(fld::Source).AsString();
+        if (!judge) judge.emplace(budget);
+        if (!judge->Made(pathText, !sourceText.empty(),
+                         rows.FieldByName(fld::NTrans).AsInteger())) {
+            found.Drop(rows.FieldByName(fld::N).AsInteger(), pathText);
+            continue;
+        }
+        const fs::path path = fs::path(budget) / pathText;
+        std::error_code error;
+        if (sourceText.empty())
+            fs::remove_all(path, error);  // a link inside a folder goes as a link
+        else if (sourceText == TemporaryCopyName(pathText))
+            PlaceNow(fs::path(budget) / sourceText, path);
+    }
+    return found;
+}
+
+// Empties the budget's table of the work after a commit.
+void EmptyWork(const std::string& budget) {
+    TTable rows;
+    OpenWork(rows, budget, true);
+    rows.DeleteAll();
+}
 
 }  // namespace
 
 TFileWorkFound FinishCommittedFileWork(const std::string& budget) {
     TFileWorkFound found;
     try {
-        TTable rows;
-        OpenWork(rows, budget, false);
-        std::optional<TFileWorkOwners> owners;
-        // Each record as it is read: no list of the work is held, however long the table.
-        for (; !rows.Eof(); rows.Next(), ++found.Records) {
-            const std::string pathText = rows.FieldByName(fld::Path).AsString();
-            if (!IsFileWorkPath(pathText) || LinkOnTheWay(budget, pathText)) continue;
-            const std::string sourceText = rows.FieldByName(fld::Source).AsString();
-            if (!owners) owners.emplace(budget);
-            if (!owners->Made(pathText, !sourceText.empty(),
-                              rows.FieldByName(fld::NTrans).AsInteger())) {
-                if (found.Dropped++ < kNamedDroppedWork)
-                    found.Named.push_back("jTrAfterCommit, row " +
-                                          std::to_string(rows.FieldByName(fld::N).AsInteger()) +
-                                          ": " + pathText);
-                continue;
-            }
-            const fs::path path = fs::path(budget) / pathText;
-            std::error_code error;
-            if (sourceText.empty())
-                fs::remove_all(path, error);  // a link inside a folder goes as a link
-            else if (sourceText == TemporaryCopyName(pathText))
-                PlaceNow(fs::path(budget) / sourceText, path);
-        }
+        found = DoCommittedFileWork(budget, nullptr, 0);
     } catch (const ETableMissing&) {
         return {};  // a budget made before the table, which recorded nothing
     }
-    if (found.Records == 0) return found;
-    TTable rows;
-    OpenWork(rows, budget, true);
-    rows.DeleteAll();
+    if (found.Records > 0) EmptyWork(budget);
     return found;
+}
+
+void FinishCommittedFileWork(const std::string& budget, const TFileWorkFound& read,
+                             TGateWatch* watch) {
+    if (read.Records == 0) return;
+    if (read.ToDo > 0) DoCommittedFileWork(budget, watch, read.Records);
+    EmptyWork(budget);
 }
 
 std::string DroppedFileWorkText(const std::string& folder, const TFileWorkFound& found,

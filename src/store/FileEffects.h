@@ -3,6 +3,7 @@
 // the commit, which records them so that the budget's next opening finishes what a kill cut off.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,6 +11,8 @@
 #include <vector>
 
 #include "platform/Database.h"
+
+class TGateWatch;
 
 // The file effects of one store transaction. A step that creates a file or folder of the budget
 // names it here, so that a rollback removes it again; a step that deletes one, or puts a copy in
@@ -110,14 +113,56 @@ bool IsFileWorkPath(std::string_view relative);
 std::optional<std::string> LinkOnTheWay(const std::string& budget, std::string_view relative);
 
 // What FinishCommittedFileWork found in the table of the work after the commit: how many
-// records, and how many of them no step of the journal made (left undone), the first
-// kNamedDroppedWork of these named as "jTrAfterCommit, row <N>: <Path>".
+// records, how many of them no step of the journal made (left undone), the first
+// kNamedDroppedWork of these named as "jTrAfterCommit, row <N>: <Path>", and how many of the
+// others find work still to do in the budget's folder (FileWorkPending).
 struct TFileWorkFound {
     int Records = 0;
     int Dropped = 0;
     std::vector<std::string> Named;
+    int ToDo = 0;
+    // The record of the row N, its path `path`, is left undone.
+    void Drop(std::int64_t row, std::string_view path);
 };
 inline constexpr int kNamedDroppedWork = 10;
+
+// A row of the journal as the records of the work after its commit see it: its status and what
+// chooses its kind.
+struct TFileWorkStep {
+    std::string Status, Act;
+    int IDObject = 0;
+    int Type = 0;
+};
+
+// Which records of a budget's work after a commit a step of its journal made, and which are
+// thus carried out (see FinishCommittedFileWork). A subclass reads the journal's rows and the
+// budget's objects; each row is read once for the records of one step, which follow each other,
+// and no list that grows with the table is held.
+class TFileWorkJudge {
+public:
+    virtual ~TFileWorkJudge() = default;
+    // Whether a step of the journal made the record of the work on `path` (a path of
+    // IsFileWorkPath's forms; `renaming` a copy put in place, else a deletion) that names the
+    // step nTrans.
+    bool Made(std::string_view path, bool renaming, int nTrans);
+
+protected:
+    // The journal's row nTrans (above 0); nothing when the journal holds none.
+    virtual std::optional<TFileWorkStep> ReadStep(int nTrans) = 0;
+    // The Type of the budget's object of the ID; nothing when it has none.
+    virtual std::optional<int> ObjectType(int id) = 0;
+
+private:
+    std::optional<TFileWorkStep> Step(int nTrans);
+
+    std::optional<int> lastNTrans_;
+    std::optional<TFileWorkStep> lastStep_;
+};
+
+// Whether carrying out the record (relative paths: the deletion of `path`, or the renaming of
+// the temporary copy `source` over it) would change anything in the budget's folder now: what
+// is to go is there, or the copy to put in place is.
+bool FileWorkPending(const std::string& budget, std::string_view path, std::string_view source);
 
 // Carries out the work that the journal's last committed step recorded for after its commit in
 // the budget in the folder (jTrAfterCommit) and a kill left undone, then empties the table.
@@ -132,14 +177,22 @@ inline constexpr int kNamedDroppedWork = 10;
 //   budget has, or of a transaction's folder that no row of the journal has (the step that
 //   deleted the object or the row recorded it; the opening removes such folders anyway);
 // - any other work only where its row's NTrans names a row of the journal whose step committed
-//   (applied or undone: APPLY, BACK), in that step's own folders: a file in the folder of the
-//   row's object (Images/IMG<IDObject>, Files/DIR<IDObject>) or of the row itself
-//   (jTrFiles/<NTrans>).
+//   (applied or undone: APPLY, BACK), and only the work that the kind of that step records, on
+//   that path (TTransKinds::RecordsFileWork: a picture of the row's album put in place or
+//   deleted by an album's change, the list of the imported objects in the row's own folder put
+//   in place by an import). A step of a kind that records no file work (a renaming) made none.
 // Any other record (one of a budget made before the records named their step among them) is
 // dropped, left undone, and counted in what it returns. What fails is passed over unreported.
 // Every opening of a budget's tables runs it (TDM::OpenBudget), before the rows left unfinished
-// are settled.
+// are settled, in the form below.
 TFileWorkFound FinishCommittedFileWork(const std::string& budget);
+// The same at a budget's opening, whose check has read the records already without acting on
+// them (`read`, JudgeBudgetFolder of store/SetGate.h), so that a Stop then left the budget as it
+// was: where none of them finds work to do, the table is only emptied; else each is judged again
+// and carried out, the watch (if any) told how far the work got. It is not stopped: the work
+// finishes steps that have committed.
+void FinishCommittedFileWork(const std::string& budget, const TFileWorkFound& read,
+                             TGateWatch* watch);
 // The text that names the records FinishCommittedFileWork dropped in the budget in the folder,
 // in the texts of the language folder (Main.lng "StrFileWorkDropped"); "" when it dropped none.
 std::string DroppedFileWorkText(const std::string& folder, const TFileWorkFound& found,

@@ -207,6 +207,58 @@ TSetVerdict Outside(const std::string& detail) {
 // The folders of a budget in which the journal's steps work on files.
 constexpr const char* kWorkFolders[] = {"Images", "Files", "jTrFiles"};
 
+// How many records of the pending file work are read between two looks of the watch.
+constexpr std::int64_t kRecordsBetweenLooks = 4096;
+
+bool HasColumn(const TSetToJudge& set, std::string_view table, std::string_view column) {
+    gate::TQuery query(set, "SELECT 1 FROM pragma_table_info('" + std::string(table) +
+                                "') WHERE name = '" + std::string(column) + "' COLLATE NOCASE");
+    return query.Next();
+}
+
+std::int64_t RecordsOf(const TSetToJudge& set, std::string_view table) {
+    gate::TQuery query(set, "SELECT count(*) FROM " + gate::Q(table));
+    return query.Next() ? query.Int(0) : 0;
+}
+
+// The judge of the pending file work through the set's own connection.
+class TSetFileWorkJudge final : public TFileWorkJudge {
+public:
+    explicit TSetFileWorkJudge(const TSetToJudge& set)
+        : step_(set, "SELECT " + gate::Q(fld::Status) + ", " + gate::Q(fld::Act) + ", " +
+                         gate::Q(fld::IDObject) + ", " + gate::Q(fld::Type) + " FROM " +
+                         gate::Q(tbl::jTrans) + " WHERE " + gate::Q(fld::NTrans) + " = ?1"),
+          object_(set, "SELECT " + gate::Q(fld::Type) + " FROM " + gate::Q(tbl::Objects) +
+                           " WHERE " + gate::Q(fld::ID) + " = ?1") {}
+
+private:
+    std::optional<TFileWorkStep> ReadStep(int nTrans) override {
+        step_.Bind(nTrans);
+        if (!step_.Next()) return std::nullopt;
+        return TFileWorkStep{step_.Text(0), step_.Text(1), static_cast<int>(step_.Int(2)),
+                             static_cast<int>(step_.Int(3))};
+    }
+    std::optional<int> ObjectType(int id) override {
+        object_.Bind(id);
+        if (!object_.Next()) return std::nullopt;
+        return static_cast<int>(object_.Int(0));
+    }
+
+    gate::TQuery step_, object_;
+};
+
+// Tells the found file work of the record the rows stand on (N, Path, Source, NTrans), one of
+// the forms a step records: whether a step made it, and whether it finds work to do.
+void Tell(TFileWorkFound& found, TFileWorkJudge& judge, const std::string& budget,
+          const gate::TQuery& rows) {
+    ++found.Records;
+    const std::string path = rows.Text(1), source = rows.Text(2);
+    if (!judge.Made(path, !source.empty(), static_cast<int>(rows.Int(3))))
+        found.Drop(rows.Int(0), path);
+    else if (FileWorkPending(budget, path, source))
+        ++found.ToDo;
+}
+
 }  // namespace
 
 TSetVerdict JudgeBudgetFiles(const TSetToJudge& set) {
@@ -223,10 +275,17 @@ TSetVerdict JudgeBudgetFiles(const TSetToJudge& set) {
                            ": a symbolic link, no folder of the budget's own");
     }
     if (!gate::HasTable(set, tbl::jTrAfterCommit)) return {};
+    // A budget made before the records named their step: they name none.
+    const std::string step = HasColumn(set, tbl::jTrAfterCommit, fld::NTrans) ? gate::Q(fld::NTrans)
+                                                                              : "0";
     gate::TQuery rows(set, "SELECT " + gate::Q(fld::N) + ", " + gate::Q(fld::Path) + ", " +
-                               gate::Q(fld::Source) + " FROM " + gate::Q(tbl::jTrAfterCommit) +
-                               " ORDER BY " + gate::Q(fld::N));
-    while (rows.Next()) {
+                               gate::Q(fld::Source) + ", " + step + " FROM " +
+                               gate::Q(tbl::jTrAfterCommit) + " ORDER BY " + gate::Q(fld::N));
+    std::optional<TSetFileWorkJudge> judge;
+    if (set.FileWork) judge.emplace(set);
+    const std::int64_t records = set.Watch ? RecordsOf(set, tbl::jTrAfterCommit) : 0;
+    for (std::int64_t read = 0; rows.Next(); ++read) {
+        if (read % kRecordsBetweenLooks == 0) gate::Advance(set, read, records);
         const std::string row = "jTrAfterCommit, row " + std::to_string(rows.Int(0)) + ", field ";
         const bool texts = rows.Type(1) == SQLITE_TEXT &&
                            (rows.Type(2) == SQLITE_TEXT || rows.Type(2) == SQLITE_NULL);
@@ -241,6 +300,7 @@ TSetVerdict JudgeBudgetFiles(const TSetToJudge& set) {
         if (const std::optional<std::string> link = LinkOnTheWay(set.Folder.string(), path))
             return Outside(row + "Path: " + path + " is reached through the symbolic link " +
                            *link);
+        if (judge) Tell(*set.FileWork, *judge, set.Folder.string(), rows);
     }
     return {};
 }
@@ -327,12 +387,14 @@ std::string RefusalText(const std::string& folder, const TSetVerdict& verdict,
 
 }  // namespace
 
-bool JudgeBudgetFolder(const std::string& folder, const std::string& langPath, TGateWatch* watch) {
+bool JudgeBudgetFolder(const std::string& folder, const std::string& langPath, TGateWatch* watch,
+                       TFileWorkFound* fileWork) {
     // The structure first, as every opening of a tables file judges it.
     { const TReadScope structure(folder); }
     const std::string file = (fs::path(folder) / kTablesFileName).string();
     const TReadConnection db(file);
-    const TSetToJudge set{db.Handle(), file, TSetKind::Budget, fs::path(folder), 0, watch};
+    const TSetToJudge set{db.Handle(), file, TSetKind::Budget, fs::path(folder), 0, watch,
+                          fileWork};
     static constexpr gate::TLevel kFolders[] = {JudgeBudgetFiles};
     const bool sealed = BudgetSealHolds(folder);
     const TSetVerdict verdict = sealed ? gate::RunLevels(set, kFolders) : JudgeSet(set);

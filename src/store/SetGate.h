@@ -19,6 +19,7 @@
 #include <string>
 
 struct sqlite3;
+struct TFileWorkFound;
 
 // What a set holds; the two differ only in that.
 enum class TSetKind {
@@ -79,6 +80,9 @@ struct TSetToJudge {
     // Who waits for the judgement, if anyone; it takes the connection's progress handler for the
     // judgement's time and leaves the connection without one.
     TGateWatch* Watch = nullptr;
+    // A budget whose opening is judged: where its pending file work is told, record by record,
+    // whether a step of its journal made it and whether it finds work to do (JudgeBudgetFiles).
+    TFileWorkFound* FileWork = nullptr;
 };
 
 // Judges the set whole, level by level, and gives the first breach, or Stopped when the set's
@@ -91,7 +95,10 @@ TSetVerdict JudgeSet(const TSetToJudge& set);
 // what a recovery puts in place is a budget the program lists; Images, Files and jTrFiles are no
 // symbolic links, and every row of its pending file work (jTrAfterCommit) names, as a step of
 // the journal records it, a file or folder of an album, a collection or a transaction, reached
-// from the budget's folder without following a link. Part of JudgeSet for a budget; the opening
+// from the budget's folder without following a link. Where the set asks for it (FileWork), it
+// also reads, as FinishCommittedFileWork of store/FileEffects.h judges them without acting,
+// which records a step of the journal made and which of these find work still to do, and tells
+// the watch how far it got through the records. Part of JudgeSet for a budget; the opening
 // runs it even when the rows need no judging (see JudgeBudgetFolder). The set's watch is told
 // and obeyed by those two, which run it as one of their levels, not by it alone.
 TSetVerdict JudgeBudgetFiles(const TSetToJudge& set);
@@ -124,6 +131,8 @@ private:
 // (BudgetSeal.h); its folders and pending file work always. Throws EBudgetRefused with the
 // texts of the language folder `langPath`, a stopped check included (nothing was changed).
 // Gives whether the rows were judged: the seal did not vouch for them, so that what they hold
-// of marks (the derived pay data's) may come from a file this program never wrote.
+// of marks (the derived pay data's) may come from a file this program never wrote. Its pending
+// file work is read into `fileWork` (if given) as part of the check, so that a Stop while its
+// records are read leaves the budget as it was (FinishCommittedFileWork then acts on them).
 bool JudgeBudgetFolder(const std::string& folder, const std::string& langPath,
-                       TGateWatch* watch = nullptr);
+                       TGateWatch* watch = nullptr, TFileWorkFound* fileWork = nullptr);

@@ -27,8 +27,11 @@ public:
         statement_.reset(prepared);
         if (status != SQLITE_OK) Fail();
     }
-    // Binds ?1.
-    void Bind(std::int64_t value) { sqlite3_bind_int64(statement_.get(), 1, value); }
+    // Binds ?1, the statement read from its start again.
+    void Bind(std::int64_t value) {
+        sqlite3_reset(statement_.get());
+        sqlite3_bind_int64(statement_.get(), 1, value);
+    }
     // Steps to the next row; false after the last.
     bool Next() {
         const int step = sqlite3_step(statement_.get());

@@ -3,6 +3,7 @@
 #include "store/TransKind.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "pays/Uscheduler.h"
 #include "shell/ShellServices.h"
@@ -24,6 +25,10 @@ TPreparationLeft TTransKind::TakeBackPreparation(const std::string&, const TTran
 
 std::optional<TDateTime> TTransKind::DerivedFrom(const TTransRow&, bool) const {
     return TDateTime(0);
+}
+
+bool TTransKind::RecordsFileWork(const TTransRow&, std::string_view, bool) const {
+    return false;
 }
 
 // ---- Derived pay data after a step
@@ -110,6 +115,22 @@ const TTransKind* TTransKinds::ForActAndType(std::string_view act, int type, int
             if (const TTransKind* kind = Find({key.Act, type, *code})) return kind;
     }
     return Find(key);
+}
+
+bool TTransKinds::RecordsFileWork(const TTransRow& row, std::string_view path,
+                                  bool renaming) const {
+    // The kinds of the Act and Type, else those of the Act for every Type, as KindOf looks.
+    for (const int type : {row.Type, kAnyType}) {
+        bool registered = false, records = false;
+        for (auto kind = kinds_.lower_bound({row.Act, type, std::numeric_limits<int>::min()});
+             kind != kinds_.end() && kind->first.Act == row.Act && kind->first.Type == type;
+             ++kind) {
+            registered = true;
+            records = records || kind->second->RecordsFileWork(row, path, renaming);
+        }
+        if (registered) return records;
+    }
+    return false;
 }
 
 const TTransKind* TTransKinds::KindOf(const TTransRow& row) const {

@@ -165,6 +165,14 @@ public:
     // TDerivedUpdate; nothing when this step needs no update after all (its parts say so). Day
     // 0 by default. It runs after the step succeeded, inside its store transaction.
     virtual std::optional<TDateTime> DerivedFrom(const TTransRow& row, bool undo) const;
+    // Whether a step of the kind on the row (its Apply, its redo or its undo) records the work
+    // after its commit that a record of the budget's jTrAfterCommit names: `path` relative to the
+    // budget's folder, of IsFileWorkPath's forms, and `renaming` the putting in place of its
+    // temporary copy, else its deletion. The deletion of the folder of an object or a
+    // transaction that no longer exists is not asked about: FinishCommittedFileWork does it
+    // whatever step recorded it. False by default: a kind that records no file work.
+    virtual bool RecordsFileWork(const TTransRow& row, std::string_view path,
+                                 bool renaming) const;
 
 private:
     TKindKey key_;
@@ -214,6 +222,10 @@ public:
     // kind names for it (UpdateDerivedPayData); nothing when the row has no kind or the step no
     // hook. The undo and redo runs and the application run their steps through it.
     std::optional<int> Step(TStep& step, bool undo) const;
+    // Whether the row's kind records that work after its commit (TTransKind::RecordsFileWork),
+    // from the row alone: where a code part chooses among the kinds of its Act and Type, the part
+    // is not read (the budget's tables need not be open) and any of those kinds may have.
+    bool RecordsFileWork(const TTransRow& row, std::string_view path, bool renaming) const;
 
 private:
     const TTransKind* ForActAndType(std::string_view act, int type, int nTrans) const;

@@ -340,6 +340,16 @@ std::optional<int> TImagesChangeKind::Undo(TStep& step) const {
     return ChangeImages(step, true);
 }
 
+bool TImagesChangeKind::RecordsFileWork(const TTransRow& row, std::string_view path,
+                                        bool) const {
+    const std::string album = "Images/IMG" + std::to_string(row.IDObject) + "/";
+    if (!path.starts_with(album)) return false;
+    std::string_view name = path.substr(album.size());
+    if (name == "mini") return false;
+    if (name.starts_with("mini/")) name.remove_prefix(std::string_view("mini/").size());
+    return name.find('/') == std::string_view::npos;
+}
+
 TPreparationLeft TImagesChangeKind::TakeBackPreparation(const std::string& budget,
                                                         const TTransRow& row) const {
     const fs::path album = AlbumFolder(budget, row.IDObject);

@@ -141,6 +141,10 @@ public:
     // says where it starts); a list ends at its first missing file name.
     void Detail(const TTransRow& row, const TWords& word,
                 std::vector<std::string>& lines) const override;
+    // A picture of the row's album or its thumbnail (Images/IMG<IDObject>/<name>,
+    // Images/IMG<IDObject>/mini/<name>), put in place or deleted; never the "mini" folder.
+    bool RecordsFileWork(const TTransRow& row, std::string_view path,
+                         bool renaming) const override;
 };
 
 // ---- A number: I1 the number of items after the change, I2 before; the new chronology's item

@@ -131,3 +131,12 @@ std::unique_ptr<TTransWriter> WriteImportTransaction(const std::string& archive,
         throw fs::filesystem_error("copy", archive, copy, error);
     return writer;
 }
+
+bool TImportKind::RecordsFileWork(const TTransRow& row, std::string_view path,
+                                  bool renaming) const {
+    const std::string folder = "jTrFiles/" + std::to_string(row.NTrans) + "/";
+    if (!path.starts_with(folder)) return false;
+    const fs::path name(path.substr(folder.size()));
+    return renaming ? name == kImportListFile
+                    : name == kSavedCollections || name == LegacyListCopy(fs::path());
+}

@@ -47,6 +47,11 @@ public:
     // DetailImport, one blank and the archive's file name (T1).
     void Detail(const TTransRow& row, const TWords& word,
                 std::vector<std::string>& lines) const override;
+    // In the row's own folder (jTrFiles/<NTrans>): the list of the imported objects
+    // (kImportListFile) put in place, and the deletion of the collections the undo saved
+    // (kSavedCollections) and of the list an older version left under its copy's name.
+    bool RecordsFileWork(const TTransRow& row, std::string_view path,
+                         bool renaming) const override;
 };
 
 // The file in the transaction's folder that lists the imported objects: the unpacked set's

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <memory>
 
 #include "algorithms/Uq519algtextformat.h"
 #include "pays/Upaytables.h"
@@ -94,11 +95,13 @@ std::string LogKeptAsideText(const std::string& aside, const std::string& langPa
 }  // namespace
 
 std::string TDM::OpenBudget(const std::string& folder) {
-    // The wait of the check, with its Stop, lives as long as the check.
+    // The wait of the check, with its Stop, lives as long as the check and the pending file work
+    // after it: the check reads that work, and a Stop then leaves the budget as it was.
     const bool shell = ShellServicesInstalled();
     const std::string langPath = shell ? ShellServices().LangPath() : "";
-    const bool judged = JudgeBudgetFolder(
-        folder, langPath, shell ? ShellServices().BudgetCheckWait(folder).get() : nullptr);
+    std::unique_ptr<TGateWatch> wait = shell ? ShellServices().BudgetCheckWait(folder) : nullptr;
+    TFileWorkFound fileWork;
+    const bool judged = JudgeBudgetFolder(folder, langPath, wait.get(), &fileWork);
     TrustBudget(folder);
     AddEntriesAddedLater(folder);
     // Tables the seal did not vouch for (copied, synced, restored, or left by a crash) may hold
@@ -106,7 +109,9 @@ std::string TDM::OpenBudget(const std::string& folder) {
     // every pay instead of trusting it.
     if (judged) ForgetRecalcEnd(folder);
     ResetStaleMarks(folder);
-    std::string dropped = DroppedFileWorkText(folder, FinishCommittedFileWork(folder), langPath);
+    FinishCommittedFileWork(folder, fileWork, wait.get());
+    wait.reset();
+    std::string dropped = DroppedFileWorkText(folder, fileWork, langPath);
     for (const std::string& aside : TakeLogsKeptAside())
         dropped += (dropped.empty() ? "" : "\n\n") + LogKeptAsideText(aside, langPath);
     SettleRolledBackApplications(folder);

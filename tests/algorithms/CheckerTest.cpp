@@ -192,5 +192,5 @@ TEST(CheckAlgorithm, RefusesDataWithoutASource) {
 TEST(AlgErrCodes, ListEveryCodeOnceInOrder) {
     EXPECT_TRUE(std::is_sorted(kAlgErrCodes.begin(), kAlgErrCodes.end()));
     EXPECT_EQ(std::adjacent_find(kAlgErrCodes.begin(), kAlgErrCodes.end()), kAlgErrCodes.end());
-    EXPECT_EQ(kAlgErrCodes.size(), 31u);
+    EXPECT_EQ(kAlgErrCodes.size(), 30u);
 }

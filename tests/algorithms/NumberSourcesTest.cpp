@@ -181,42 +181,53 @@ TEST_F(NumberSources, AFailingItemGivesZeroAndItsErrorJoinsTheAction) {
     EXPECT_EQ(watch.CalcCount, 3);
 }
 
-// Numbers whose algorithms read each other in a ring: the first item met again within its own
-// calculation ends the chain at once with the ring's error, naming the numbers in the order they
-// read each other under the algorithm whose datum closes it, and every calculation above fails
-// with 1020.
-TEST_F(NumberSources, ARingOfNumbersEndsAtOnceNamingItsNumbers) {
-    ListBudget();
+// Mend: a ring met at run time ended at once with an error code of its own. Numbers whose
+// algorithms read each other in a ring (a budget made before the chooser refused one) now
+// calculate each other until the action's limit of calculations ends them: the 101st nested
+// calculation fails with 1030, and each of the 100 around it with 1020, each under its own
+// algorithm's name, from the innermost out, whatever the ring's length (one shorter or longer
+// than the limit). A chain of numbers that is no ring, as deep as the limit allows, computes.
+TEST_F(NumberSources, ARingOfNumbersEndsAtTheLimitOfCalculations) {
     const struct {
         const char* what;
-        std::vector<std::pair<int, std::vector<int>>> numbers;  // each with the numbers it reads
-        std::string ring;
+        int first, count;  // numbers first, first + 1, ..., each reading the next
+        bool ring;         // the last reads the first; else it reads the constant "Tariff"
     } cases[] = {
-        {"one number", {{11, {11}}}, "\"N11\" → \"N11\""},
-        {"two numbers", {{21, {22}}, {22, {21}}}, "\"N21\" → \"N22\" → \"N21\""},
-        {"three numbers, besides a constant",
-         {{31, {2, 32}}, {32, {33}}, {33, {2, 31}}},
-         "\"N31\" → \"N32\" → \"N33\" → \"N31\""},
+        {"one number reading itself", 100, 1, true},
+        {"two numbers", 110, 2, true},
+        {"three numbers", 120, 3, true},
+        {"120 numbers, a ring longer than the limit", 200, 120, true},
+        {"a chain of 100 numbers, no ring", 400, kMaxCalculations, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        for (const auto& [number, reads] : c.numbers)
-            AddNumberReading(number, "N" + std::to_string(number), reads);
-        IndexObjects();
-        ResetGlobalErrors();
-        EXPECT_EQ(ValueAt(c.numbers.front().first, Day(2024, 6, 1)), "0");
-        const size_t size = c.numbers.size();
-        EXPECT_EQ(watch.CalcCount, static_cast<int>(size));
-        ASSERT_EQ(watch.Errors.size(), size + 1);
-        EXPECT_EQ(watch.Errors[0].Text, c.ring);
-        // The error and the failures above it, each under its own algorithm from the innermost.
-        for (size_t i = 0; i <= size; ++i) {
-            EXPECT_EQ(watch.Errors[i].ErrCode, i == 0 ? kErrNumbersInRing : kErrDatumNotObtained);
-            EXPECT_EQ(watch.Errors[i].NameAlg,
-                      "N" + std::to_string(c.numbers[size - std::max<size_t>(i, 1)].first))
-                << i;
+        for (int k = 0; k < c.count; ++k) {
+            const int next = k + 1 < c.count ? c.first + k + 1 : c.ring ? c.first : 2;
+            AddNumberReading(c.first + k, "N" + std::to_string(c.first + k), {next});
         }
+        ResetGlobalErrors();
+        const std::string value = ValueAt(c.first, Day(2024, 6, 1));
         EXPECT_TRUE(shell.fatalTexts.empty());
+        if (!c.ring) {
+            EXPECT_EQ(value, "1");
+            EXPECT_EQ(watch.CalcCount, kMaxCalculations);
+            EXPECT_TRUE(watch.Errors.empty());
+            continue;
+        }
+        EXPECT_EQ(value, "0");
+        EXPECT_EQ(watch.CalcCount, kMaxCalculations + 1);
+        ASSERT_EQ(watch.Errors.size(), static_cast<size_t>(kMaxCalculations + 1));
+        // The calculation k (from 1, the outermost) is of the number first + (k - 1) % count.
+        for (int k = kMaxCalculations + 1; k >= 1; --k) {
+            const Error01& error = watch.Errors[static_cast<size_t>(kMaxCalculations + 1 - k)];
+            EXPECT_EQ(error.ErrCode, k > kMaxCalculations ? kErrTooManyCalculations
+                                                          : kErrDatumNotObtained)
+                << k;
+            EXPECT_EQ(error.NameAlg, "N" + std::to_string(c.first + (k - 1) % c.count)) << k;
+            EXPECT_EQ(error.Text, "") << k;
+            EXPECT_EQ(error.NLine, -1) << k;
+        }
+        EXPECT_EQ(watch.NameAlg, "N" + std::to_string(c.first));
     }
 }
 

@@ -215,13 +215,14 @@ TEST_F(Recalc, TheStopFlagEndsTheRunAfterTheEntryAndRollsItBackWhole) {
 // A run that meets an algorithm error shows the errors, stops the budget and is rolled back
 // whole: the charges it had deleted (another pay's, written by an earlier run) are all there
 // again, and "lr" keeps its day. Numbers whose algorithms read each other in a ring (a budget
-// made before the dialogs refused one may hold them) are named by the first error shown.
+// made before the dialogs refused one may hold them) end at the limit of calculations: the
+// first error shown is the innermost one's 1030, under a number's algorithm of the ring.
 TEST_F(Recalc, AnAlgorithmErrorShowsTheErrorsStopsTheBudgetAndLeavesEveryRowAsItWas) {
     const struct {
         const char* what;
         std::string text;
         std::function<TExtDataList()> data;  // the algorithm's initial data
-        std::string ring = {};               // the first error's text, for a ring
+        std::string ring = {};  // for a ring, the algorithm of the innermost calculation
     } cases[] = {
         {"a division by zero", "[V001()] = 1 / 0", [] { return TExtDataList{}; }},
         {"a number that reads itself", "[V001()] = [I001()]",
@@ -230,7 +231,7 @@ TEST_F(Recalc, AnAlgorithmErrorShowsTheErrorsStopsTheBudgetAndLeavesEveryRowAsIt
              IndexObjects();
              return TExtDataList{SourceDatum(1, 30, kSourceNumber, 0)};
          },
-         "\"Loop\" → \"Loop\""},
+         "Loop"},
         {"two numbers that read each other", "[V001()] = [I001()]",
          [this] {
              AddNumberReading(31, "Ping", {32});
@@ -238,7 +239,7 @@ TEST_F(Recalc, AnAlgorithmErrorShowsTheErrorsStopsTheBudgetAndLeavesEveryRowAsIt
              IndexObjects();
              return TExtDataList{SourceDatum(1, 31, kSourceNumber, 0)};
          },
-         "\"Ping\" → \"Pong\" → \"Ping\""},
+         "Pong"},  // calculation 1 the charge's, then Ping, Pong, ...: the 101st is Pong's
         {"a datum that names no object", "[V001()] = [I001()]",
          [] { return TExtDataList{SourceDatum(1, -1, kSourceNumber, 0)}; }},
     };
@@ -263,8 +264,8 @@ TEST_F(Recalc, AnAlgorithmErrorShowsTheErrorsStopsTheBudgetAndLeavesEveryRowAsIt
         EXPECT_EQ(ErrWatch().NameObject, "Flat");
         if (!c.ring.empty()) {
             ASSERT_FALSE(ErrWatch().Errors.empty());
-            EXPECT_EQ(ErrWatch().Errors.front().ErrCode, kErrNumbersInRing);
-            EXPECT_EQ(ErrWatch().Errors.front().Text, c.ring);
+            EXPECT_EQ(ErrWatch().Errors.front().ErrCode, kErrTooManyCalculations);
+            EXPECT_EQ(ErrWatch().Errors.front().NameAlg, c.ring);
         }
         EXPECT_TRUE(shell.fatalTexts.empty());
         ClearRows(dm.TableAutoCharges, Where(fld::IDSchedule) == failing);

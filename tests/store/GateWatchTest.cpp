@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <utility>
@@ -15,6 +16,7 @@
 #include "common/CraftedTables.h"
 #include "common/OpenBudget.h"
 #include "platform/TableDef.h"
+#include "shell/JournalKinds.h"
 #include "store/BudgetSeal.h"
 #include "store/SetGate.h"
 
@@ -202,6 +204,72 @@ TEST_F(GateWatch, TheOpeningsCheckStoppedLeavesTheBudgetUnopenedAndUnchanged) {
         shell.checkWait = nullptr;
         dm.OpenBudget(budget);
     }
+}
+
+// Mend: a budget with a great many records of pending file work was checked, and then carried
+// the work out with no window and no Stop. The check now reads the records too, telling how far
+// it got through them: a Stop there leaves the budget unopened and its folder, files and records
+// as they were. Unstopped, the opening then carries out the work a step of the journal made
+// (here the album change 3's deletions of pictures, ten of them still there), telling the wait
+// how far it got, and empties the table.
+TEST_F(GateWatch, TheOpeningsPendingFileWorkIsReadWithinTheCheckAndStoppedUnchanged) {
+    RegisterJournalKinds();
+    constexpr int kRecords = 20000, kThere = 10;
+    crafted::Run(large,
+                 "INSERT INTO Objects (ID, IDParent, Type, Image, Expanded, Name, Descript) "
+                 "VALUES (12, 0, 30, 0, 'N', 'Album', ''); "
+                 "INSERT INTO jTrans (NTrans, Act, Type, Status, IDObject, NameObject) "
+                 "VALUES (3, 'CHANG', 30, 'APPLY', 12, 'Album'); "
+                 "WITH RECURSIVE r(n) AS (SELECT 0 UNION ALL SELECT n + 1 FROM r WHERE n < " +
+                     std::to_string(kRecords - 1) +
+                     ") INSERT INTO jTrAfterCommit (Path, Source, NTrans) "
+                     "SELECT 'Images/IMG12/p' || n || '.jpg', '', 3 FROM r");
+    fs::create_directories(large + "/Images/IMG12");
+    for (int n = 0; n < kThere; ++n)
+        std::ofstream(large + "/Images/IMG12/p" + std::to_string(n) + ".jpg") << n;
+    fs::remove_all(folders.UsersDataPath() + "Seals");
+
+    // The check alone: the records are read in its last level, told every 4096 of them.
+    TRecordingWatch whole;
+    ASSERT_EQ(Judge(whole), TSetVerdict{});
+    const int total = whole.progress.back().second, lastLevel = total - total / 6;
+    const auto inLastLevel = std::count_if(whole.progress.begin(), whole.progress.end(),
+                                           [&](const auto& p) { return p.first >= lastLevel; });
+    EXPECT_GE(inLastLevel, kRecords / 4096);
+
+    const std::string before = DumpBudget(large);
+    TRecordingWatch stopping;
+    stopping.stopAtProgress = static_cast<int>(whole.progress.size()) - 2;
+    shell.checkWait = [&](const std::string&) -> std::unique_ptr<TGateWatch> {
+        return std::make_unique<TWatchOf>(stopping);
+    };
+    try {
+        dm.OpenBudget(large);
+        ADD_FAILURE() << "opened";
+    } catch (const EBudgetRefused& refused) {
+        EXPECT_EQ(refused.Verdict().Fault, TSetFault::Stopped);
+    }
+    EXPECT_GE(stopping.progress.back().first, lastLevel);
+    EXPECT_EQ(DumpBudget(large), before);
+    EXPECT_EQ(crafted::Rows(large, "jTrAfterCommit"), kRecords);
+    for (int n = 0; n < kThere; ++n)
+        EXPECT_TRUE(fs::exists(large + "/Images/IMG12/p" + std::to_string(n) + ".jpg")) << n;
+    EXPECT_EQ(dm.TableObjects.DatabaseName(), budget);
+
+    TRecordingWatch unstopped;
+    shell.checkWait = [&](const std::string&) -> std::unique_ptr<TGateWatch> {
+        return std::make_unique<TWatchOf>(unstopped);
+    };
+    EXPECT_EQ(dm.OpenBudget(large), "");
+    shell.checkWait = nullptr;
+    // The work after the check, told over the records.
+    EXPECT_GE(std::count_if(unstopped.progress.begin(), unstopped.progress.end(),
+                            [](const auto& p) { return p.second == kRecords; }),
+              kRecords / 4096);
+    for (int n = 0; n < kThere; ++n)
+        EXPECT_FALSE(fs::exists(large + "/Images/IMG12/p" + std::to_string(n) + ".jpg")) << n;
+    EXPECT_EQ(crafted::Rows(large, "jTrAfterCommit"), 0);
+    dm.OpenBudget(budget);
 }
 
 }  // namespace

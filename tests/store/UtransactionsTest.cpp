@@ -15,6 +15,7 @@
 #include "common/OpenBudget.h"
 #include "common/UndeletableFile.h"
 #include "platform/IniFile.h"
+#include "shell/JournalKinds.h"
 #include "store/FileEffects.h"
 #include "store/SetGate.h"
 #include "store/TransKind.h"
@@ -640,18 +641,23 @@ TEST_F(Journal, TheOpeningRemovesTheDescriptionAKillLeftBeforeItsRenaming) {
 
 // The work a committed step recorded for after its commit and a kill left undone is done by the
 // next opening, once: a deletion of what is there or gone, a temporary copy renamed over its
-// file or already renamed. The step's own work (the album change 4 of album 6, in the album's
-// folder and its transaction's) is done while the journal holds the step; a purge's or a
-// deletion's work on the folders of what it deleted is done whatever step recorded it.
+// file or already renamed. A step's own work (the album change 4 of album 6 in the album's
+// folder, the import 5's list in its transaction's folder) is done while the journal holds the
+// step; a purge's or a deletion's work on the folders of what it deleted is done whatever step
+// recorded it.
 TEST_F(Journal, TheOpeningFinishesTheRecordedWorkAfterACommit) {
+    RegisterJournalKinds();
     const fs::path root(budget);
     AddObject(6, 0, 30, "album");
     AddObject(7, 0, 40, "collection");
-    AddRow("jTrans", {{"NTrans", 4}, {"Act", "CHANG"}, {"Status", "APPLY"}, {"IDObject", 6}});
+    AddRow("jTrans",
+           {{"NTrans", 4}, {"Act", "CHANG"}, {"Type", 30}, {"Status", "APPLY"}, {"IDObject", 6}});
+    AddRow("jTrans", {{"NTrans", 5}, {"Act", "IMP"}, {"Status", "BACK"}});
     for (const fs::path& file :
          {root / "Images/IMG5/a.jpg", root / "Images/IMG6/.~b.jpg.part", root / "Images/IMG6/b.jpg",
-          root / "Images/IMG6/d.jpg", root / "Files/DIR7/c.txt", root / "jTrFiles/3/x",
-          root / "jTrFiles/4/.~list.part"}) {
+          root / "Images/IMG6/d.jpg", root / "Images/IMG6/mini/d.bmp", root / "Files/DIR7/c.txt",
+          root / "jTrFiles/3/x", root / "jTrFiles/5/.~Objects.sqlite.part",
+          root / "jTrFiles/5/undo/DIR7/c.txt"}) {
         fs::create_directories(file.parent_path());
         std::ofstream(file) << file.filename().string();
     }
@@ -664,9 +670,11 @@ TEST_F(Journal, TheOpeningFinishesTheRecordedWorkAfterACommit) {
         {"Images/IMG6/b.jpg", "Images/IMG6/.~b.jpg.part", 4},  // a copy put in place
         {"Images/IMG6/e.jpg", "Images/IMG6/.~e.jpg.part", 4},  // renamed already
         {"Images/IMG6/d.jpg", "", 4},                          // a picture the change took out
+        {"Images/IMG6/mini/d.bmp", "", 4},                     // and its thumbnail
         {"Images/IMG8", "", 0},                                // gone already
         {"jTrFiles/3", "", 4},                                 // a purged transaction's
-        {"jTrFiles/4/list", "jTrFiles/4/.~list.part", 4},      // the step's own folder
+        {"jTrFiles/5/Objects.sqlite", "jTrFiles/5/.~Objects.sqlite.part", 5},  // an import's list
+        {"jTrFiles/5/undo", "", 5},  // the collections its undo saved, brought back by a redo
     };
     for (const auto& r : records)
         AddRow("jTrAfterCommit",
@@ -678,9 +686,12 @@ TEST_F(Journal, TheOpeningFinishesTheRecordedWorkAfterACommit) {
     EXPECT_EQ(crafted::Bytes((root / "Images/IMG6/b.jpg").string()), ".~b.jpg.part");
     EXPECT_FALSE(fs::exists(root / "Images/IMG6/.~b.jpg.part"));
     EXPECT_FALSE(fs::exists(root / "Images/IMG6/d.jpg"));
+    EXPECT_FALSE(fs::exists(root / "Images/IMG6/mini/d.bmp"));
     EXPECT_TRUE(fs::exists(root / "Files/DIR7/c.txt"));
     EXPECT_FALSE(fs::exists(root / "jTrFiles/3"));
-    EXPECT_EQ(crafted::Bytes((root / "jTrFiles/4/list").string()), ".~list.part");
+    EXPECT_EQ(crafted::Bytes((root / "jTrFiles/5/Objects.sqlite").string()),
+              ".~Objects.sqlite.part");
+    EXPECT_FALSE(fs::exists(root / "jTrFiles/5/undo"));
     EXPECT_TRUE(TBudgetTable("jTrAfterCommit", false, {}, "").IsEmpty());
     EXPECT_EQ(FinishCommittedFileWork(budget).Records, 0);
     EXPECT_TRUE(shell.fatalErrors.empty());
@@ -691,21 +702,30 @@ TEST_F(Journal, TheOpeningFinishesTheRecordedWorkAfterACommit) {
 // record naming a collection deleted that collection. A record is now carried out only where a
 // step the journal holds made it; any other is left undone, and the opening names it. A budget
 // made before the records named their step opens, its records dropped and named.
+// Mend: a record naming a step of the journal on the album, of a kind that records no file work
+// (a renaming), deleted the picture it named. A record is now done only where it is work that
+// its step's kind records, on that path.
 TEST_F(Journal, FileWorkNoStepOfTheJournalMadeIsNotDoneAndNamed) {
+    RegisterJournalKinds();
     const fs::path root(budget);
     AddObject(6, 0, 30, "album");
     AddObject(7, 0, 40, "collection");
     AddTransaction(2, "APPLY", true);
-    for (const fs::path& file : {root / "Images/IMG6/a.jpg", root / "Files/DIR7/c.txt"}) {
+    for (const fs::path& file :
+         {root / "Images/IMG6/a.jpg", root / "Images/IMG6/mini/a.bmp", root / "Files/DIR7/c.txt"}) {
         fs::create_directories(file.parent_path());
         std::ofstream(file) << file.filename().string();
     }
+    // The staging folders, which the album change's row left unapplied makes when it is settled.
+    for (const char* staging : {"Images/IMG6/tmpload", "Images/IMG6/mini/tmpload"})
+        fs::create_directories(root / staging);
     dm.FlushAndCloseTables();
     const struct {
         const char* what;
         const char* status;  // of the journal's row 4, a step on object 6; none: no row 4
         std::string path, source;
         int step;
+        const char* act = "CHANG";  // of row 4, of Type 30: an album's change
     } cases[] = {
         {"a collection deleted by no step", nullptr, "Files/DIR7", "", 0},
         {"a picture deleted by no step", nullptr, "Images/IMG6/a.jpg", "", 0},
@@ -718,12 +738,22 @@ TEST_F(Journal, FileWorkNoStepOfTheJournalMadeIsNotDoneAndNamed) {
         {"the folder of another transaction the journal holds", "APPLY", "jTrFiles/2/mini", "", 4},
         {"the whole folder of a transaction the journal holds", "APPLY", "jTrFiles/2", "", 4},
         {"the whole folder of an album the budget holds", "APPLY", "Images/IMG6", "", 4},
+        {"a renaming of the album, which records no file work", "APPLY", "Images/IMG6/a.jpg", "",
+         4, "REN"},
+        {"a step of a kind the program does not know", "APPLY", "Images/IMG6/a.jpg", "", 4,
+         "TEST"},
+        {"the album's thumbnails folder", "APPLY", "Images/IMG6/mini", "", 4},
+        {"below the album's pictures", "APPLY", "Images/IMG6/tmpload/a.jpg", "", 4},
+        {"a picture of its own folder", "APPLY", "jTrFiles/4/a.jpg", "", 4},
+        {"an import's deletion of its list", "APPLY", "jTrFiles/4/Objects.sqlite", "", 4, "IMP"},
+        {"an import's work in the album", "APPLY", "Images/IMG6/a.jpg", "", 4, "IMP"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         crafted::Run(budget, std::string("DELETE FROM jTrans WHERE NTrans = 4;") +
-                                 (c.status ? "INSERT INTO jTrans (NTrans, Act, Status, IDObject) "
-                                             "VALUES (4, 'TEST', '" +
+                                 (c.status ? "INSERT INTO jTrans (NTrans, Act, Type, Status, "
+                                             "IDObject) VALUES (4, '" +
+                                                 std::string(c.act) + "', 30, '" +
                                                  std::string(c.status) + "', 6);"
                                            : "") +
                                  "DELETE FROM jTrAfterCommit; INSERT INTO jTrAfterCommit (N, "
