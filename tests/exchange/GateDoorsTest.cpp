@@ -4,6 +4,7 @@
 // every door.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -315,11 +316,17 @@ TEST_F(GateDoors, ARingOfNumbersIsRefusedByTheImportAndNamedByARecalculation) {
         EXPECT_FALSE(RecalculateBudget(stop, nullptr, nullptr, 45000, 45040));
         EXPECT_EQ(*windows, 1);
         EXPECT_EQ(shell.stopRequests, 1);
-        // The ring ends at the action's limit of calculations, every one around it failing.
+        // The ring ends at the action's limit of calculations (each datum read after it fails
+        // at once too), and every calculation around it fails, the outermost last.
         const TErrorList01& errors = ErrWatch().Errors;
-        ASSERT_EQ(errors.size(), static_cast<size_t>(kMaxCalculations + 1));
-        for (size_t k = 0; k < errors.size(); ++k)
-            EXPECT_EQ(errors[k].ErrCode, k == 0 ? kErrTooManyCalculations : kErrDatumNotObtained);
+        ASSERT_GT(errors.size(), static_cast<size_t>(kMaxCalculations));
+        EXPECT_EQ(errors.front().ErrCode, kErrTooManyCalculations);
+        EXPECT_EQ(errors.back().ErrCode, kErrDatumNotObtained);
+        EXPECT_EQ(std::count_if(errors.begin(), errors.end(),
+                                [](const Error01& error) {
+                                    return error.ErrCode == kErrDatumNotObtained;
+                                }),
+                  kMaxCalculations);
         ResetGlobalErrors();
         Switch(budget);
     }
