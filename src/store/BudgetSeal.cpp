@@ -70,10 +70,8 @@ std::string Identity(const TFileStamp& file) {
     return std::to_string(file.Device) + "," + std::to_string(file.Inode);
 }
 
-// Refuses the folder's tables file when this program ended while it held another file at that
-// path and a log lies beside it: the log may hold pages written for that other file, which
-// SQLite would copy into this one.
-void RefuseLogOfAnotherFile(const std::string& key) {
+// RefuseLogOfAnotherFile of the folder that the key (TablesFolderKey) names.
+void RefuseLogOfKey(const std::string& key) {
     std::ifstream record(HoldFile(key), std::ios::binary);
     std::string held;
     const std::optional<TFileStamp> file = StampOfFile(TablesFile(key));
@@ -152,7 +150,7 @@ void SetSealFolder(const std::string& usersData) {
     SetTablesHooks({
         [](const std::string& key) {
             if (Seals().Folder.empty()) return;
-            RefuseLogOfAnotherFile(key);
+            RefuseLogOfKey(key);
             Hold(key);
             // A trusted budget's file changed while this program had no connection to it.
             if (Seals().Trusted.contains(key) && !SealMatches(key)) Distrust(key);
@@ -168,6 +166,10 @@ void SetSealFolder(const std::string& usersData) {
                 Distrust(key);
         },
     });
+}
+
+void RefuseLogOfAnotherFile(const std::string& folder) {
+    if (!Seals().Folder.empty()) RefuseLogOfKey(TablesFolderKey(folder));
 }
 
 bool BudgetSealHolds(const std::string& folder) {

@@ -29,6 +29,12 @@
 // The folder that keeps the seals (the users-data folder), and from now on the seals are kept
 // as said above. Set at the start (TDM::PrepareTables).
 void SetSealFolder(const std::string& usersData);
+// Refuses the folder's tables file (EDatabaseError naming the log) when this program ended while
+// it held another file at that path and a log lies beside it: the log may hold pages written
+// for that other file, which SQLite would read, and copy into this one. Every opening of the
+// file by this program's connection asks it first (TTablesHooks), and so does a reading of it
+// by a connection of its own before it reads the log.
+void RefuseLogOfAnotherFile(const std::string& folder);
 // Whether the budget folder's tables file is exactly as this program left it when it last
 // closed it trusted (its seal matches).
 bool BudgetSealHolds(const std::string& folder);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "algorithms/Uq519algtextformat.h"
+#include "platform/Database.h"
 #include "platform/Table.h"
 #include "schema/SchemaNames.h"
 #include "shell/BudgetList.h"
@@ -290,29 +291,6 @@ EBudgetRefused::EBudgetRefused(std::string folder, TSetVerdict verdict, const st
 
 namespace {
 
-// A connection of the gate's own to a budget's tables file, for reading only, under SQLite's
-// defensive settings.
-class TReadConnection {
-public:
-    explicit TReadConnection(const std::string& file) {
-        if (sqlite3_open_v2(file.c_str(), &db_,
-                            SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW,
-                            nullptr) != SQLITE_OK) {
-            const std::string reason = db_ ? sqlite3_errmsg(db_) : "out of memory";
-            sqlite3_close_v2(db_);
-            throw EDatabaseError(file, reason);
-        }
-        ApplyDefensiveSettings(db_);
-    }
-    ~TReadConnection() { sqlite3_close_v2(db_); }
-    TReadConnection(const TReadConnection&) = delete;
-    TReadConnection& operator=(const TReadConnection&) = delete;
-    sqlite3* Handle() const { return db_; }
-
-private:
-    sqlite3* db_ = nullptr;
-};
-
 std::string RefusalText(const std::string& folder, const TSetVerdict& verdict,
                         const std::string& langPath) {
     const TLangFile texts(langPath + "Main.lng");
@@ -328,11 +306,12 @@ std::string RefusalText(const std::string& folder, const TSetVerdict& verdict,
 }  // namespace
 
 bool JudgeBudgetFolder(const std::string& folder, const std::string& langPath, TGateWatch* watch) {
-    // The structure first, as every opening of a tables file judges it.
-    { const TReadScope structure(folder); }
-    const std::string file = (fs::path(folder) / kTablesFileName).string();
-    const TReadConnection db(file);
-    const TSetToJudge set{db.Handle(), file, TSetKind::Budget, fs::path(folder), 0, watch};
+    // The folder is read as it stands and left as it was found, however the check ends: its
+    // structure is judged as every opening of a tables file judges it, and a log that another
+    // file's connection left is refused before anything of it is read.
+    RefuseLogOfAnotherFile(folder);
+    const TReadOnlyTables db(folder);
+    const TSetToJudge set{db.Handle(), db.File(), TSetKind::Budget, fs::path(folder), 0, watch};
     static constexpr gate::TLevel kFolders[] = {JudgeBudgetFiles};
     const bool sealed = BudgetSealHolds(folder);
     const TSetVerdict verdict = sealed ? gate::RunLevels(set, kFolders) : JudgeSet(set);

@@ -119,8 +119,10 @@ private:
 // Judges the budget in the folder before its opening acts on anything (TDM::OpenBudget): its
 // tables file must have the empty budget's structure (as every opening of a tables file
 // demands; EDatabaseError otherwise), then the gate judges it as a whole budget, reading it
-// through a connection of its own, with `watch` (if any) told how far it got and able to stop
-// it. The rows are judged only when the folder's tables file is not as this program left it
+// through a connection of its own that leaves the folder byte for byte as it found it
+// (TReadOnlyTables of platform/Database.h: no log or index made or left beside the tables file,
+// a log that was there kept as it was), with `watch` (if any) told how far it got and able to
+// stop it. The rows are judged only when the folder's tables file is not as this program left it
 // (BudgetSeal.h); its folders and pending file work always. Throws EBudgetRefused with the
 // texts of the language folder `langPath`, a stopped check included (nothing was changed).
 // Gives whether the rows were judged: the seal did not vouch for them, so that what they hold
