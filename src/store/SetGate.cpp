@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -213,16 +214,24 @@ constexpr const char* kWorkFolders[] = {"Images", "Files", "jTrFiles"};
 TSetVerdict JudgeBudgetFiles(const TSetToJudge& set) {
     // Without the program's data folder there is no empty budget to compare with.
     const std::string dataPath = ShellServicesInstalled() ? ShellServices().State().DataPath : "";
+    // What a link in the place of an entry of the budget's own reaches lies outside its folder:
+    // the budget would read it from there, and its backup, which carries no byte from outside,
+    // would lack the entry that every recovery demands.
+    std::vector<TBudgetEntry> own =
+        dataPath.empty() ? std::vector<TBudgetEntry>{} : EmptyBudgetEntries(dataPath);
+    for (const char* folder : kWorkFolders)
+        if (std::ranges::find(own, folder, &TBudgetEntry::Name) == own.end())
+            own.push_back({folder, true});
+    for (const TBudgetEntry& entry : own) {
+        struct stat status {};
+        const fs::path path = set.Folder / entry.Name;
+        if (lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode))
+            return Outside(entry.Name + ": a symbolic link, no " +
+                           (entry.Folder ? "folder" : "file") + " of the budget's own");
+    }
     if (!dataPath.empty())
         if (const std::optional<std::string> missing = MissingBudgetEntry(dataPath, set.Folder))
             return {TSetFault::NotWhole, *missing};
-    for (const char* folder : kWorkFolders) {
-        struct stat status {};
-        const fs::path path = set.Folder / folder;
-        if (lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode))
-            return Outside(std::string(folder) +
-                           ": a symbolic link, no folder of the budget's own");
-    }
     if (!gate::HasTable(set, tbl::jTrAfterCommit)) return {};
     gate::TQuery rows(set, "SELECT " + gate::Q(fld::N) + ", " + gate::Q(fld::Path) + ", " +
                                gate::Q(fld::Source) + " FROM " + gate::Q(tbl::jTrAfterCommit) +

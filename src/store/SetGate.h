@@ -86,12 +86,13 @@ struct TSetToJudge {
 // (the tree's objects aside); throws EDatabaseError when the file cannot be read (a statement
 // interrupted by a progress handler of the caller's included).
 TSetVerdict JudgeSet(const TSetToJudge& set);
-// Of a whole budget's rules, those of its folders: it holds every entry of the empty budget
-// (EmptyBases of the program's data folder, MissingBudgetEntry of shell/BudgetList.h), so that
-// what a recovery puts in place is a budget the program lists; Images, Files and jTrFiles are no
-// symbolic links, and every row of its pending file work (jTrAfterCommit) names, as a step of
-// the journal records it, a file or folder of an album, a collection or a transaction, reached
-// from the budget's folder without following a link. Part of JudgeSet for a budget; the opening
+// Of a whole budget's rules, those of its folders: no entry of the empty budget (EmptyBases of
+// the program's data folder: its VLBudget.ini among them), nor Images, Files or jTrFiles, is a
+// symbolic link; it holds every entry of the empty budget (MissingBudgetEntry of
+// shell/BudgetList.h), so that what a recovery puts in place is a budget the program lists; and
+// every row of its pending file work (jTrAfterCommit) names, as a step of the journal records
+// it, a file or folder of an album, a collection or a transaction, reached from the budget's
+// folder without following a link. Part of JudgeSet for a budget; the opening
 // runs it even when the rows need no judging (see JudgeBudgetFolder). The set's watch is told
 // and obeyed by those two, which run it as one of their levels, not by it alone.
 TSetVerdict JudgeBudgetFiles(const TSetToJudge& set);
