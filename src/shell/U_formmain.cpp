@@ -34,12 +34,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <tuple>
 
 #include "algorithms/U_fglobalerror.h"
 #include "algorithms/Uq519algorithm01.h"
+#include "algorithms/Uq519algtextformat.h"
 #include "exchange/StartupHelper.h"
 #include "exchange/U_delbudget.h"
 #include "exchange/U_fbackup.h"
@@ -473,7 +475,7 @@ void TfMain::FormCreate() {
 // folder and the users-data folder on a new machine and brings what the package added or
 // changed into an existing data folder, before the start-up checks look at them.
 void TfMain::CopyInstalledData() const {
-    BringInstalledData(state_.ProgramPath + "../share/vemly/", state_.DataPath,
+    BringInstalledData(InstalledDataFolder(state_.ProgramPath), state_.DataPath,
                        state_.UsersDataPath);
 }
 
@@ -481,7 +483,21 @@ void TfMain::CopyInstalledData() const {
 // missing or cannot be opened is reported, and the start becomes fatal. Where the tables file is
 // there but cannot be opened (damaged, not a tables file, unreadable), a second line names the
 // file and the reason: such a file may be repaired, and must not be taken for a missing one.
+// A users-data folder that is missing after CopyInstalledData, where there is no installed data
+// to make it of (a program started from a prefix without share/vemly), is said so once, naming
+// the folder of the installed data looked for: the tables are only what that lacks.
 void TfMain::CheckUsersDataTables() {
+    const std::string installed = InstalledDataFolder(state_.ProgramPath);
+    std::error_code error;
+    if (!std::filesystem::exists(state_.UsersDataPath, error) &&
+        !std::filesystem::is_directory(installed, error)) {
+        MessageDlg("Fatal error ! The program's installed data were not found in the folder '" +
+                       installed + "', of which the users-data folder '" + state_.UsersDataPath +
+                       "' is made at the first start. Install the program again.",
+                   TMsgDlgType::mtError, mbOK, this);
+        state_.FatalClose = true;
+        return;
+    }
     for (const TUsersDataTable& table : kUsersDataTables) {
         std::string text;
         try {

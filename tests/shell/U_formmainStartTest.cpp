@@ -215,7 +215,9 @@ TEST_F(StartTest, TheTempFolderIsThisUsersAlone) {
 // without the close dialog and no helper program runs. A tables file that is there but cannot
 // be opened is reported with the same texts and a second line naming the file and the reason,
 // so that the user repairs it rather than making a new one ("<file>" stands for it below); the
-// file keeps its bytes.
+// file keeps its bytes. A users-data folder missing where there is no installed data to make it
+// of once gave both tables' texts; now one text names the installed data's folder looked for
+// (the installed data there make it: FirstStartCopiesTheInstalledDataIntoPlace).
 TEST_F(StartTest, MissingOrDamagedUsersDataTablesAreFatal) {
     struct Case {
         const char* name;
@@ -236,9 +238,12 @@ TEST_F(StartTest, MissingOrDamagedUsersDataTablesAreFatal) {
         {"tables file",
          [&](const TestFolders& f) { fs::remove(file(f)); },
          {kBudgetsMissing, kSettingsMissing}},
-        {"no folder",
+        {"no folder, no installed data to make it of",
          [](const TestFolders& f) { fs::remove_all(f.UsersDataPath()); },
-         {kBudgetsMissing, kSettingsMissing}},
+         {"Fatal error ! The program's installed data were not found in the folder '" +
+          folders.Root() +
+          "/prefix/share/vemly/', of which the users-data folder '<users>' is "
+          "made at the first start. Install the program again."}},
         {"overwritten file",
          [&](const TestFolders& f) {
              std::ofstream(file(f), std::ios::trunc) << std::string(4096, 'x');
@@ -264,8 +269,11 @@ TEST_F(StartTest, MissingOrDamagedUsersDataTablesAreFatal) {
         const std::string bytes = crafted::Bytes(file(own));
         std::vector<std::string> texts = c.texts;
         for (std::string& text : texts)
-            if (const auto at = text.find("<file>"); at != std::string::npos)
-                text.replace(at, 6, file(own));
+            for (const auto& [mark, path] :
+                 {std::pair<std::string, std::string>{"<file>", file(own)},
+                  {"<users>", own.UsersDataPath()}})
+                if (const auto at = text.find(mark); at != std::string::npos)
+                    text.replace(at, mark.size(), path);
         TDM data;
         DM = &data;
         TfMain main;
