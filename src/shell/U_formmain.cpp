@@ -667,10 +667,26 @@ void TfMain::FormShow() {
         SetupRun();
         return;
     }
-    ReadConfiguredFolders(state_);
+    const std::optional<std::string> unused = ReadConfiguredFolders(state_);
     MakeFolder(state_.BackupPath);
+    if (unused) TellUnusedBackupFolder(*unused);
     RemoveRecordedPartialArchive();
     RunStartUp();
+}
+
+// A backup folder that vemly.ini names as no whole path is not used (ReadConfiguredFolders): the
+// start names it and the default folder that takes its place, at each start until the user
+// chooses a backup folder in the settings.
+void TfMain::TellUnusedBackupFolder(const std::string& stored) {
+    const TLangFile texts(state_.LangPath + "Main.lng");
+    const std::string text = texts.Read(
+        "Main", "StrBackupFolderNotWhole",
+        "vemly.ini names the backup folder \"[Folder]\", which is no whole path (an earlier "
+        "version stored it as typed and took it inside the program's folder). The backups go "
+        "into the folder [Default] until you choose a backup folder in the settings.");
+    MessageDlg(
+        ReplaceAllText(ReplaceAllText(text, "[Folder]", stored), "[Default]", state_.BackupPath),
+        TMsgDlgType::mtWarning, mbOK, this);
 }
 
 // Only one copy of the program runs for a user: the first holds the program's lock until its

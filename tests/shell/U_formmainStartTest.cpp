@@ -90,6 +90,48 @@ TEST_F(StartTest, FoldersFollowTheUsersSpecialFolders) {
     EXPECT_TRUE(messages.Calls().empty());
 }
 
+// A backup folder that an earlier version stored as typed, no whole path ("backups",
+// "~/backups"), was used inside the program's folder, where the user never looks. Now it is not
+// used: the default folder is, and the start names both, vemly.ini keeping what it stored until
+// the user chooses a folder in the settings. A whole path is used as stored, without a word, and
+// an empty one is the default.
+TEST_F(StartTest, ABackupFolderStoredAsNoWholePathIsNamedAndNotUsed) {
+    const std::string mine = folders.Root() + "/mine";
+    const std::string byDefault = folders.UsersDataPath() + "BACKUP";
+    const struct {
+        std::string stored;
+        std::string used;
+        bool named;
+    } cases[] = {
+        {"backups", byDefault, true},
+        {"~/backups", byDefault, true},
+        {"", byDefault, false},
+        {mine, mine, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        WriteIni("Common", "BACKUP", c.stored);
+        TMainState state;
+        SetProgramFolders(state);
+        EXPECT_EQ(ReadConfiguredFolders(state),
+                  c.named ? std::optional<std::string>(c.stored) : std::nullopt);
+        EXPECT_EQ(state.BackupPath, c.used);
+    }
+
+    WriteIni("Common", "BACKUP", "backups");
+    const TfMain& main = Start();
+    EXPECT_EQ(main.State().BackupPath, byDefault);
+    EXPECT_TRUE(fs::is_directory(byDefault));
+    EXPECT_FALSE(fs::exists(ProgramDir() + "backups"));
+    EXPECT_EQ(messages.Texts(),
+              std::vector<std::string>{
+                  "vemly.ini names the backup folder \"backups\", which is no whole path (an "
+                  "earlier version stored it as typed and took it inside the program's folder). "
+                  "The backups go into the folder " +
+                  byDefault + " until you choose a backup folder in the settings."});
+    EXPECT_EQ(ReadIni("Common", "BACKUP"), "backups");
+}
+
 // The locks live in the desktop's runtime folder of the session when it is this user's alone,
 // else in a folder of their own beside the temp folder (which the program empties).
 TEST_F(StartTest, TheLocksLiveInTheSessionsRuntimeFolder) {
