@@ -411,8 +411,9 @@ void SayWhyNot(TProcessMemo* memo, const std::string& line) {
 
 // Makes the folder's PackingFolder `filesOnly` of what it holds as folders and files that a
 // budget's archive holds, with what is left out in `left` (in the order of their paths); a
-// folder of the empty budget (EmptyBases) so left out (a link to a folder) is made empty in its
-// place. False, with the reason in the memo and nothing left of it, when it cannot be made.
+// folder of the empty budget (EmptyBases) so left out (a link to a folder) or missing is made
+// empty in its place. False, with the reason in the memo and nothing left of it, when it cannot
+// be made.
 bool MakeFilesOnly(const std::string& folder, const fs::path& filesOnly, TProcessMemo* memo,
                    TLeftOut& left) {
     std::error_code error;
@@ -426,12 +427,11 @@ bool MakeFilesOnly(const std::string& folder, const fs::path& filesOnly, TProces
         return false;
     }
     std::sort(left.begin(), left.end());
-    for (const std::string& out : left) {
-        const fs::path key = fs::path(out).lexically_relative(folder);
-        if (key.has_parent_path() || !fs::is_directory(DataPath() + "EmptyBases/" + key.string()))
-            continue;
-        if (fs::create_directory(filesOnly / key, error); error) {
-            SayWhyNot(memo, (filesOnly / key).string() + ": " + error.message());
+    for (const TBudgetEntry& entry : EmptyBudgetEntries(DataPath())) {
+        const fs::path made = filesOnly / entry.Name;
+        if (!entry.Folder || fs::exists(made, error)) continue;
+        if (fs::create_directory(made, error); error) {
+            SayWhyNot(memo, made.string() + ": " + error.message());
             fs::remove_all(filesOnly, error);
             return false;
         }
@@ -440,7 +440,8 @@ bool MakeFilesOnly(const std::string& folder, const fs::path& filesOnly, TProces
 }
 
 // The folder the archiver packs for the folder: the folder itself when everything in it is a
-// folder or a file that a budget's archive holds; else its PackingFolder (MakeFilesOnly), with
+// folder or a file that a budget's archive holds, and it lacks no entry of the empty budget;
+// else its PackingFolder (MakeFilesOnly), with
 // what is left out added to `leftOut` (a PackingFolder that a killed packing left goes first).
 // What is packed holds every entry of the empty budget: a budget's archive is a whole budget,
 // which its recovery takes. Nothing, with the reason in the memo, when that folder cannot be
@@ -452,7 +453,8 @@ std::optional<std::string> PackedSource(const std::string& folder, TProcessMemo*
     std::error_code error;
     fs::remove_all(filesOnly, error);
     TLeftOut left;
-    const bool asItIs = PacksAsItIs(folder, BudgetArchiveHolds);
+    const bool asItIs =
+        PacksAsItIs(folder, BudgetArchiveHolds) && !MissingBudgetEntry(DataPath(), folder);
     if (!asItIs && !MakeFilesOnly(folder, filesOnly, memo, left)) return std::nullopt;
     const std::string source = asItIs ? folder : filesOnly.string() + "/";
     if (const std::optional<std::string> missing = MissingBudgetEntry(DataPath(), source)) {

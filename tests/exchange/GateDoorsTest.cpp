@@ -331,20 +331,22 @@ TEST_F(GateDoors, ARingOfNumbersIsRefusedByTheImportAndNamedByARecalculation) {
 
 // A whole budget lacking an entry of the empty budget (an archive packed of such a folder by
 // another archiver) is refused by the recovery before anything is moved, and by the opening, the
-// budget as it was; the program's backup of such a folder is not made, naming the entry, where it
-// was once reported made and its recovery refused. The backup no longer leaves a folder out: a
-// link in its place is named and the folder packed empty, so that the backup recovers to a
-// complete budget with no byte from where the link led. The program's own backup of a used
+// budget as it was; the program's backup of a folder lacking a file of the empty budget is not
+// made, naming the entry, where it was once reported made and its recovery refused, and a folder
+// it lacks is packed empty. The backup no longer leaves a folder out: a link in its place is
+// named and the folder packed empty, so that the backup recovers to a complete budget with no
+// byte from where the link led. The program's own backup of a used
 // budget passes (OwnBudgetRoundTrip).
 TEST_F(GateDoors, AWholeBudgetLackingAnEntryOfTheEmptyBudgetIsRefusedAtEveryDoor) {
     const struct {
         const char* entry;
         const char* recoveryKey;  // a budget without its tables holds no budget data
+        bool packedEmpty;         // a folder: the backup packs it empty
     } entries[] = {
-        {"Files", "ArcNotWhole"},
-        {"Images", "ArcNotWhole"},
-        {"VLBudget.ini", "ArcNotWhole"},
-        {"tables.sqlite", "ArcNoTables"},
+        {"Files", "ArcNotWhole", true},
+        {"Images", "ArcNotWhole", true},
+        {"VLBudget.ini", "ArcNotWhole", false},
+        {"tables.sqlite", "ArcNoTables", false},
     };
     const std::string archive = Archive("lacking.vlbackup");
     for (const auto& lacking : entries) {
@@ -353,13 +355,18 @@ TEST_F(GateDoors, AWholeBudgetLackingAnEntryOfTheEmptyBudgetIsRefusedAtEveryDoor
         fs::remove_all(fs::path(copy) / lacking.entry);
         fs::remove(archive);
         const TRequestResult backup = BackupBudget(copy, archive);
-        ASSERT_TRUE(backup);
-        EXPECT_EQ(backup->Key, "BackupFailed");
-        EXPECT_NE(
-            backup->Detail.find(copy + "/" + lacking.entry + ": no file or folder of its own"),
-            std::string::npos)
-            << backup->Detail;
-        EXPECT_FALSE(fs::exists(archive));
+        if (lacking.packedEmpty) {
+            EXPECT_EQ(backup, std::nullopt);
+        } else {
+            ASSERT_TRUE(backup);
+            EXPECT_EQ(backup->Key, "BackupFailed");
+            EXPECT_NE(
+                backup->Detail.find(copy + "/" + lacking.entry + ": no file or folder of its own"),
+                std::string::npos)
+                << backup->Detail;
+            EXPECT_FALSE(fs::exists(archive));
+        }
+        fs::remove(archive);
         WriteTar(archive, EntriesOf(copy));
         const std::string before = DumpBudget(target);
         const TRequestResult failure = RecoverBudget(target, archive, "lacking");
