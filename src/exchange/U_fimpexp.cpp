@@ -122,6 +122,11 @@ void TfImpExp::FormShow() {
     Phase2_UNFIT = read("Phase2_UNFIT",
                         "ERROR: the branch holds what its import would refuse; no archive was "
                         "written. Change it and export again:");
+    Phase2_LEFTOUT = read("Phase2_LEFTOUT",
+                          "These entries of the branch's albums and collections are not files of "
+                          "the budget (a pipe, a socket, a device, or a link that leads to no "
+                          "file, to a folder or out of the budget's folder), and the branch was "
+                          "copied without them; a picture among them is missing from its album:");
     Phase3 = read("Phase3");
     Phase3_InProcess = read("Phase3_InProcess");
     Phase3_OK = read("Phase3_OK");
@@ -272,7 +277,12 @@ bool TfImpExp::RunExport() {
         const TProblemText refusal = ArchiveProblemText(unfit.Problem);
         const std::string reason = TLangFile(ShellServices().LangPath() + kFile)
                                        .Read(Section('I'), refusal.Key, refusal.Text);
-        Fail(1, Phase2 + " " + Phase2_UNFIT, {ToQString(reason), ToQString(unfit.Detail)});
+        // A picture that is a link out of the budget is left out of the set, whose check then
+        // misses it: what was left out is named, so that the user learns the cause.
+        QStringList details{ToQString(reason), ToQString(unfit.Detail)};
+        if (!leftOut.empty()) details << ToQString(Phase2_LEFTOUT);
+        for (const std::string& entry : leftOut) details << ToQString("> " + entry);
+        Fail(1, Phase2 + " " + Phase2_UNFIT, details);
         return false;
     }
     SetLine(1, Phase2 + " " + Phase2_OK);

@@ -53,7 +53,7 @@ public:
 
     // The texts of the phases, the question and the errors, by their keys.
     std::string Phase1, Phase1_InProcess, Phase1_OK, Phase1_ERROR, Phase1_DETAILED_ERROR;
-    std::string Phase2, Phase2_InProcess, Phase2_OK, Phase2_ERROR, Phase2_UNFIT;
+    std::string Phase2, Phase2_InProcess, Phase2_OK, Phase2_ERROR, Phase2_UNFIT, Phase2_LEFTOUT;
     std::string Phase3, Phase3_InProcess, Phase3_OK, Phase3_ERROR, NoBackupCommand, LeftOut;
     std::string ReplaceQ, Stopped;
 

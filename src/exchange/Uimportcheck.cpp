@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -399,22 +398,6 @@ void OpenUnpackedFolders(const std::string& folder) {
          !error && it != fs::recursive_directory_iterator(); it.increment(error))
         if (fs::is_directory(it->symlink_status(error)))
             fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, error);
-}
-
-// The percent-encoded "file:" URI of a path.
-std::string FileUri(const std::string& path) {
-    std::string uri = "file:";
-    for (const unsigned char c : path) {
-        if (std::isalnum(c) ||
-            std::string_view("/-._~").find(static_cast<char>(c)) != std::string_view::npos) {
-            uri += static_cast<char>(c);
-        } else {
-            char code[4];
-            std::snprintf(code, sizeof code, "%%%02X", c);
-            uri += code;
-        }
-    }
-    return uri;
 }
 
 // A connection of our own to a tables file under SQLite's defensive settings (no trigger or view

@@ -20,6 +20,7 @@
 #include "pays/Uscheduler.h"
 #include "platform/Database.h"
 #include "platform/IniFile.h"
+#include "shell/BudgetList.h"
 #include "shell/ObjectIndex.h"
 #include "shell/ShellServices.h"
 #include "store/U_dm.h"
@@ -409,17 +410,14 @@ void SayWhyNot(TProcessMemo* memo, const std::string& line) {
     if (memo) memo->AddLine(line);
 }
 
-// The folder the archiver packs for the folder: the folder itself when everything in it is a
-// folder or a file that a budget's archive holds; else its PackingFolder, made of what it holds
-// as such, with what is left out added to `leftOut` (a PackingFolder that a killed packing left
-// goes first). Nothing, with the reason in the memo, when that folder cannot be made.
-std::optional<std::string> PackedSource(const std::string& folder, TProcessMemo* memo,
-                                        TLeftOut* leftOut) {
-    const fs::path filesOnly = PackingFolder(folder);
+// Makes the folder's PackingFolder `filesOnly` of what it holds as folders and files that a
+// budget's archive holds, with what is left out in `left` (in the order of their paths); a
+// folder of the empty budget (EmptyBases) so left out (a link to a folder) or missing is made
+// empty in its place. False, with the reason in the memo and nothing left of it, when it cannot
+// be made.
+bool MakeFilesOnly(const std::string& folder, const fs::path& filesOnly, TProcessMemo* memo,
+                   TLeftOut& left) {
     std::error_code error;
-    fs::remove_all(filesOnly, error);
-    if (PacksAsItIs(folder, BudgetArchiveHolds)) return folder;
-    TLeftOut left;
     fs::create_directory(filesOnly, error);
     const TTreeCopy copy = error
                                ? TTreeCopy{0, filesOnly, error}
@@ -427,23 +425,49 @@ std::optional<std::string> PackedSource(const std::string& folder, TProcessMemo*
     if (copy.Error) {
         SayWhyNot(memo, copy.Failed.string() + ": " + copy.Error.message());
         fs::remove_all(filesOnly, error);
-        return std::nullopt;
+        return false;
     }
     std::sort(left.begin(), left.end());
-    // A folder of the empty budget left out (a link to a folder) is packed empty in its place:
-    // the archive of a budget is a whole budget, which its recovery takes.
-    for (const std::string& out : left) {
-        const fs::path key = fs::path(out).lexically_relative(folder);
-        if (key.has_parent_path() || !fs::is_directory(DataPath() + "EmptyBases/" + key.string()))
-            continue;
-        if (fs::create_directory(filesOnly / key, error); error) {
-            SayWhyNot(memo, (filesOnly / key).string() + ": " + error.message());
+    for (const TBudgetEntry& entry : EmptyBudgetEntries(DataPath())) {
+        const fs::path made = filesOnly / entry.Name;
+        if (!entry.Folder || fs::exists(made, error)) continue;
+        if (fs::create_directory(made, error); error) {
+            SayWhyNot(memo, made.string() + ": " + error.message());
             fs::remove_all(filesOnly, error);
-            return std::nullopt;
+            return false;
         }
     }
+    return true;
+}
+
+// The folder the archiver packs for the folder: the folder itself when everything in it is a
+// folder or a file that a budget's archive holds, and it lacks no entry of the empty budget;
+// else its PackingFolder (MakeFilesOnly), with
+// what is left out added to `leftOut` (a PackingFolder that a killed packing left goes first).
+// What is packed holds every entry of the empty budget: a budget's archive is a whole budget,
+// which its recovery takes. Nothing, with the reason in the memo, when that folder cannot be
+// made or lacks such an entry (missing, or a link that leads to no file or out of the folder),
+// so that no archive is made that the recovery would refuse.
+std::optional<std::string> PackedSource(const std::string& folder, TProcessMemo* memo,
+                                        TLeftOut* leftOut) {
+    const fs::path filesOnly = PackingFolder(folder);
+    std::error_code error;
+    fs::remove_all(filesOnly, error);
+    TLeftOut left;
+    const bool asItIs =
+        PacksAsItIs(folder, BudgetArchiveHolds) && !MissingBudgetEntry(DataPath(), folder);
+    if (!asItIs && !MakeFilesOnly(folder, filesOnly, memo, left)) return std::nullopt;
+    const std::string source = asItIs ? folder : filesOnly.string() + "/";
+    if (const std::optional<std::string> missing = MissingBudgetEntry(DataPath(), source)) {
+        SayWhyNot(memo, (fs::path(folder) / *missing).string() +
+                            ": no file or folder of its own (missing, or a link that leads to "
+                            "no file or out of the folder), which every budget holds: no "
+                            "recovery would take the archive");
+        fs::remove_all(filesOnly, error);
+        return std::nullopt;
+    }
     if (leftOut) leftOut->insert(leftOut->end(), left.begin(), left.end());
-    return filesOnly.string() + "/";
+    return source;
 }
 
 // Whether [Backup] holds the installed lines (or those of an earlier version, read as them),

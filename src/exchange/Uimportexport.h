@@ -97,16 +97,17 @@ std::string PackingFolder(const std::string& folder);
 // folder), lies outside the folder (a link that leads out of it) or is no entry of a budget's
 // archive (a file of the user's beside the tables) is left out and added to `leftOut` (in the
 // order of their paths); a folder of the empty budget (EmptyBases) so left out is packed empty,
-// so that a budget's archive lacks none. The
-// archiver writes PartialArchiveName(archive) (a leftover of that name goes first), recorded
-// in the users-data folder (kPackingRecordName) while it is written, so that the next start
-// removes what a killed packing left wherever the archive was to be (a record that cannot be
-// written fails the packing, the reason in the memo); only when it
-// ended with 0 and what it wrote reads whole as an archive the program's own import and
-// recovery take (ReadArchiveThrough), and, where [Backup] holds other lines than the installed
-// ones, unpacks through the configured RecoveryCommand and passes the checks of the unpacked
-// tree as the recovery and the import unpack it (UnpackArchive, into the PackingFolder, removed
-// after), is that written to the disk and renamed over the archive.
+// so that a budget's archive lacks none. A folder whose packing would lack a file of the empty
+// budget (its VLBudget.ini missing, or a link that leads out of the folder) is not packed: no
+// recovery would take the archive (Failed, the entry named in the memo). The archiver writes
+// PartialArchiveName(archive) (a leftover of that name goes first), recorded in the users-data
+// folder (kPackingRecordName) while it is written, so that the next start removes what a killed
+// packing left wherever the archive was to be (a record that cannot be written fails the packing,
+// the reason in the memo); only when it ended with 0 and what it wrote reads whole as an archive
+// the program's own import and recovery take (ReadArchiveThrough), and, where [Backup] holds other
+// lines than the installed ones, unpacks through the configured RecoveryCommand and passes the
+// checks of the unpacked tree as the recovery and the import unpack it (UnpackArchive, into the
+// PackingFolder, removed after), is that written to the disk and renamed over the archive.
 // Otherwise it is removed and an archive of that name stays as it was (the caller has asked
 // whether to replace it): a failure, a stop, a full disk or a crash never leaves a half-written
 // archive under the archive's name. Why the archive did not take its name goes to the memo.

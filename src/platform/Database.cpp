@@ -10,6 +10,8 @@
 #include <QDateTime>
 #include <algorithm>
 #include <array>
+#include <cctype>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -250,6 +252,44 @@ std::optional<std::vector<TSchemaEntry>> ReferenceSchema() {
 
 }  // namespace
 
+namespace {
+
+// Refuses, naming the file, a schema that could run code (a trigger, a view, a virtual table)
+// and a budget's tables (a file that shares a table with the reference, SetSchemaReference)
+// whose schema is not the reference's.
+void CheckSchemaOfTables(const std::vector<TSchemaEntry>& schema, const std::string& file) {
+    // SQLite runs a trigger at the writes of its table and a view's query where its name is
+    // read; a virtual table runs the code of its module. Our files hold tables and their
+    // indexes only.
+    for (const TSchemaEntry& entry : schema) {
+        if (entry.Type == "trigger")
+            throw EDatabaseError(file, "The tables file holds a trigger ('" + entry.Name +
+                                           "' on '" + entry.TableName + "')");
+        if (entry.Type == "view")
+            throw EDatabaseError(file, "The tables file holds a view ('" + entry.Name + "')");
+        if (entry.Type == "table" && entry.RootPage == 0)
+            throw EDatabaseError(file,
+                                 "The tables file holds a virtual table ('" + entry.Name + "')");
+    }
+    const std::optional<std::vector<TSchemaEntry>> reference = ReferenceSchema();
+    if (!reference) return;
+    // Only a file of a budget's tables: one that shares a table with the reference.
+    const auto isTable = [](const TSchemaEntry& entry) {
+        return entry.Type == "table" && !MadeBySqlite(entry);
+    };
+    const bool budget = std::ranges::any_of(schema, [&](const TSchemaEntry& entry) {
+        return isTable(entry) && std::ranges::any_of(*reference, [&](const TSchemaEntry& own) {
+                   return isTable(own) && NameKey(own.Name) == NameKey(entry.Name);
+               });
+    });
+    if (!budget) return;
+    if (const std::optional<std::string> differs = SchemaDifference(*reference, schema))
+        throw EDatabaseError(
+            file, "The tables file's structure is not the empty budget's (" + *differs + ")");
+}
+
+}  // namespace
+
 std::optional<std::string> SchemaDifference(std::vector<TSchemaEntry> reference,
                                             std::vector<TSchemaEntry> schema) {
     reference = Compared(std::move(reference));
@@ -357,6 +397,79 @@ void AddEntriesAddedLater(const std::string& folder) {
         for (const std::string& sql : *statements) db->Execute(sql.c_str());
     transaction.Commit();
     for (const std::string& table : widened) db->ReadTableAgain(table);
+}
+
+std::string FileUri(const std::string& path) {
+    std::string uri = "file:";
+    for (const unsigned char c : path) {
+        if (std::isalnum(c) ||
+            std::string_view("/-._~").find(static_cast<char>(c)) != std::string_view::npos) {
+            uri += static_cast<char>(c);
+        } else {
+            char code[4];
+            std::snprintf(code, sizeof code, "%%%02X", c);
+            uri += code;
+        }
+    }
+    return uri;
+}
+
+namespace {
+
+// Whether a file holds anything: a log or journal that a reader made is empty.
+bool HoldsBytes(const std::string& file) {
+    std::error_code error;
+    return fs::is_regular_file(fs::symlink_status(file, error)) && fs::file_size(file, error) > 0 &&
+           !error;
+}
+
+}  // namespace
+
+void TReadOnlyTables::TClose::operator()(sqlite3* db) const {
+    sqlite3_close_v2(db);
+}
+
+void TReadOnlyTables::Open(const std::string& name, int flags) {
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(
+        name.c_str(), &raw, flags | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_URI,
+        nullptr);
+    db_.reset(raw);
+    if (rc != SQLITE_OK)
+        throw EDatabaseError(file_, std::string("Cannot open the tables file (") +
+                                        (raw ? sqlite3_errmsg(raw) : "out of memory") + ")");
+    ApplyDefensiveSettings(raw);
+}
+
+TReadOnlyTables::TReadOnlyTables(const std::string& folder)
+    : file_((fs::path(FolderKey(folder)) / kTablesFileName).string()) {
+    CheckTablesFile(file_);
+    const std::string uri = FileUri(file_);
+    // Beside this program's own connection to the file the log and its index are that
+    // connection's.
+    const bool held = TDatabase::Find(folder) != nullptr;
+    if (!held && (HoldsBytes(file_ + "-wal") || HoldsBytes(file_ + "-journal"))) {
+        // A log that holds changes is read through an index in the connection's own memory:
+        // the exclusive locking mode, which only a connection that may write takes, set before
+        // the first read. No statement writes, and the close copies nothing of the log into the
+        // file nor removes it.
+        Open(uri, SQLITE_OPEN_READWRITE);
+        sqlite3_db_config(db_.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        const bool alone = sqlite3_exec(db_.get(), "PRAGMA locking_mode=EXCLUSIVE", nullptr,
+                                        nullptr, nullptr) == SQLITE_OK &&
+                           sqlite3_exec(db_.get(), "PRAGMA query_only=1", nullptr, nullptr,
+                                        nullptr) == SQLITE_OK &&
+                           sqlite3_exec(db_.get(), "PRAGMA schema_version", nullptr, nullptr,
+                                        nullptr) == SQLITE_OK;
+        // Another process holds the file (or it may not be written): read beside it.
+        if (!alone) Open(uri, SQLITE_OPEN_READONLY);
+    } else {
+        // Without a log the file alone holds everything, and SQLite, told that it does not
+        // change, makes no log and no index beside it (a read-only connection would otherwise
+        // make both, and leave them).
+        Open(held ? uri : uri + "?immutable=1", SQLITE_OPEN_READONLY);
+    }
+    CheckSchemaOfTables(ReadSchema(db_.get(), file_), file_);
 }
 
 // ---- TStatement
@@ -468,8 +581,7 @@ std::shared_ptr<TDatabase> TDatabase::Get(const std::string& folder) {
     // the tables it uses.
     try {
         const std::vector<TSchemaEntry> schema = ReadSchema(raw, file);
-        db->CheckSchema(schema);
-        db->CheckAgainstReference(schema);
+        CheckSchemaOfTables(schema, file);
         if (!db->InWalMode()) {
             db->ReadTables(schema);
             db->Execute("PRAGMA journal_mode=WAL");
@@ -579,37 +691,6 @@ int TDatabase::AfterCommit(void* self, sqlite3*, const char*, int frames) {
 bool TDatabase::InWalMode() {
     TStatement query = Prepare("PRAGMA journal_mode");
     return query.Step() && NameKey(query.Column(0, TFieldKind::Text).Text()) == "wal";
-}
-
-void TDatabase::CheckSchema(const std::vector<TSchemaEntry>& schema) const {
-    // SQLite runs a trigger at the writes of its table and a view's query where its name is
-    // read; a virtual table runs the code of its module. Our files hold tables and their
-    // indexes only.
-    for (const TSchemaEntry& entry : schema) {
-        if (entry.Type == "trigger")
-            Fail("The tables file holds a trigger ('" + entry.Name + "' on '" + entry.TableName +
-                 "')");
-        if (entry.Type == "view") Fail("The tables file holds a view ('" + entry.Name + "')");
-        if (entry.Type == "table" && entry.RootPage == 0)
-            Fail("The tables file holds a virtual table ('" + entry.Name + "')");
-    }
-}
-
-void TDatabase::CheckAgainstReference(const std::vector<TSchemaEntry>& schema) const {
-    const std::optional<std::vector<TSchemaEntry>> reference = ReferenceSchema();
-    if (!reference) return;
-    // Only a file of a budget's tables: one that shares a table with the reference.
-    const auto isTable = [](const TSchemaEntry& entry) {
-        return entry.Type == "table" && !MadeBySqlite(entry);
-    };
-    const bool budget = std::ranges::any_of(schema, [&](const TSchemaEntry& entry) {
-        return isTable(entry) && std::ranges::any_of(*reference, [&](const TSchemaEntry& own) {
-                   return isTable(own) && NameKey(own.Name) == NameKey(entry.Name);
-               });
-    });
-    if (!budget) return;
-    if (const std::optional<std::string> differs = SchemaDifference(*reference, schema))
-        Fail("The tables file's structure is not the empty budget's (" + *differs + ")");
 }
 
 void TDatabase::ReadTables(const std::vector<TSchemaEntry>& schema) {

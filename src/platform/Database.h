@@ -224,6 +224,38 @@ private:
 // EDatabaseError while a transaction of the folder is open.
 void CheckpointTables(const std::string& folder);
 
+// The percent-encoded "file:" URI of a path, for a connection that names its parameters in it.
+std::string FileUri(const std::string& path);
+
+// A connection of its own that reads a folder's tables file as it stands, the committed changes
+// that its write-ahead log holds included, and leaves the folder exactly as it found it: nothing
+// made beside the file (no log, no index of a log), nothing written into the file or its log,
+// whether every statement reads to its end or one is stopped (a progress handler's interrupt).
+// Only a journal of the rollback mode that a crash left beside the file is rolled back, as
+// SQLite must before the file is read at all. The file is judged before any statement as
+// TDatabase::Get judges it (no link, a whole SQLite file, no trigger, view or virtual table, a
+// budget's exactly the reference's structure: EDatabaseError, ETableMissing when missing), under
+// the defensive settings, and never switched to WAL. Where a connection holds the file (this
+// program's own, or another process's beside a log that holds changes), the log and its index
+// are that connection's, and this one reads beside it as a plain reader.
+class TReadOnlyTables {
+public:
+    explicit TReadOnlyTables(const std::string& folder);
+    sqlite3* Handle() const { return db_.get(); }
+    const std::string& File() const { return file_; }
+
+private:
+    struct TClose {
+        void operator()(sqlite3* db) const;
+    };
+    // Opens the file by the name (a URI) and flags, under the defensive settings, in place of
+    // the connection held so far.
+    void Open(const std::string& name, int flags);
+
+    std::string file_;
+    std::unique_ptr<sqlite3, TClose> db_;
+};
+
 // Rewrites the folder's tables file without the room its deleted rows took (SQLite's VACUUM),
 // atomically, and leaves its log empty. The tables open on the folder stay open; a cursor reads
 // its rows again when it next moves. Throws EDatabaseError while a transaction of the folder is
@@ -349,10 +381,6 @@ private:
     TDatabase(std::string folderKey, std::string file, sqlite3* db);
     // True when the file is in WAL mode (asked without writing).
     bool InWalMode();
-    // Refuses a schema with a trigger, a view or a virtual table.
-    void CheckSchema(const std::vector<TSchemaEntry>& schema) const;
-    // Refuses a schema of a budget's tables that is not the reference's (SetSchemaReference).
-    void CheckAgainstReference(const std::vector<TSchemaEntry>& schema) const;
     // Checks the structure of every table of the schema.
     void ReadTables(const std::vector<TSchemaEntry>& schema);
     // Throws ETablesReplaced when the file at the path is not the one this connection opened.

@@ -51,17 +51,26 @@ const char* ExpandedText(bool expanded) {
 
 }  // namespace
 
+std::vector<TBudgetEntry> EmptyBudgetEntries(const std::string& dataPath) {
+    std::vector<TBudgetEntry> entries;
+    std::error_code error;
+    for (const fs::directory_entry& entry :
+         fs::directory_iterator(dataPath + "EmptyBases", error)) {
+        std::string name = entry.path().filename().string();
+        if (!IsTablesCompanion(name))
+            entries.push_back({std::move(name), entry.is_directory(error)});
+    }
+    return entries;
+}
+
 std::optional<std::string> MissingBudgetEntry(const std::string& dataPath,
                                               const std::string& folder) {
     const fs::path budget = WithSlash(folder);
     std::error_code error;
-    for (const fs::directory_entry& entry :
-         fs::directory_iterator(dataPath + "EmptyBases", error)) {
-        const std::string name = entry.path().filename().string();
-        if (IsTablesCompanion(name)) continue;
-        const bool present = entry.is_directory(error) ? fs::is_directory(budget / name, error)
-                                                       : fs::is_regular_file(budget / name, error);
-        if (!present) return name;
+    for (const TBudgetEntry& entry : EmptyBudgetEntries(dataPath)) {
+        const bool present = entry.Folder ? fs::is_directory(budget / entry.Name, error)
+                                          : fs::is_regular_file(budget / entry.Name, error);
+        if (!present) return entry.Name;
     }
     return std::nullopt;
 }

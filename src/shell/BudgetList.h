@@ -5,15 +5,23 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 class TObjectIndex;
 struct TMainState;
 
-// The first file or sub-folder of the top level of dataPath + "EmptyBases" that the folder does
-// not hold as the same kind (the tables file's write-ahead companions "-wal", "-shm" and
-// "-journal" are not compared), by its name; nothing when it holds them all, or when
-// EmptyBases is empty or missing. A symbolic link counts as what it leads to. A trailing "/"
-// does not matter.
+// An entry that every budget folder holds: a file or sub-folder of the top level of dataPath +
+// "EmptyBases".
+struct TBudgetEntry {
+    std::string Name;
+    bool Folder = false;
+};
+// The entries of dataPath + "EmptyBases" (the tables file's write-ahead companions "-wal",
+// "-shm" and "-journal" left out); none when EmptyBases is empty or missing.
+std::vector<TBudgetEntry> EmptyBudgetEntries(const std::string& dataPath);
+// The first entry of EmptyBudgetEntries that the folder does not hold as the same kind, by its
+// name; nothing when it holds them all, or when EmptyBases is empty or missing. A symbolic link
+// counts as what it leads to. A trailing "/" does not matter.
 std::optional<std::string> MissingBudgetEntry(const std::string& dataPath,
                                               const std::string& folder);
 // 1 when the folder exists and lacks no entry of EmptyBases (MissingBudgetEntry), else 0: a

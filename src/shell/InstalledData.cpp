@@ -163,6 +163,10 @@ bool RefreshPackageFolders(const fs::path& installed, const fs::path& data) {
 
 }  // namespace
 
+std::string InstalledDataFolder(const std::string& programPath) {
+    return (fs::path(programPath) / "../share/vemly").lexically_normal().string() + "/";
+}
+
 std::string InstalledDataDigest(const std::string& installed) {
     const fs::path from = WithoutSlash(installed);
     std::error_code error;

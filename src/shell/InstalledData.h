@@ -8,6 +8,10 @@
 // name, the version it was made for: it is never copied in.
 constexpr const char* kDataVersionFile = "vemly.version";
 
+// The folder of the installed data of the program in the folder `programPath` (ending with
+// "/"): <prefix>/share/vemly/ beside its bin folder, in its normal form.
+std::string InstalledDataFolder(const std::string& programPath);
+
 // Brings the installed data (<prefix>/share/vemly, whose "UsersData" is the template of the
 // users-data folder) into the data folder and the users-data folder (paths ending with "/"):
 // - A data folder or users-data folder that does not exist is copied whole. An existing

@@ -186,9 +186,17 @@ void SetProgramFolders(TMainState& state) {
     state.ExportPath = GetMyDocumentsFolder() + "/VemlyExport";
 }
 
-void ReadConfiguredFolders(TMainState& state) {
+bool IsWholePath(const std::string& folder) {
+    return folder.starts_with('/');
+}
+
+std::optional<std::string> ReadConfiguredFolders(TMainState& state) {
     const TIniFile ini(state.DataPath + "vemly.ini");
-    state.BackupPath = ini.ReadString("Common", "BACKUP", state.UsersDataPath + "BACKUP");
+    const std::string backup = ini.ReadString("Common", "BACKUP", "");
+    const bool used = IsWholePath(backup);
+    state.BackupPath = used ? backup : state.UsersDataPath + "BACKUP";
     state.LangPath = state.DataPath + ini.ReadString("Common", "VLLang", "") + "/";
     state.HelpFile = state.LangPath + kHelpFileName;
+    if (used || backup.empty()) return std::nullopt;
+    return backup;
 }

@@ -118,9 +118,16 @@ std::string MakeTempFolder(std::string& path);
 // missing levels are made for the user alone when a lock is made; a folder on the way that
 // other users may change refuses the locks.
 void SetProgramFolders(TMainState& state);
-// The folders that the data folder's vemly.ini configures: [Common] BACKUP (default the
-// users-data folder's "BACKUP") and the language folder [Common] VLLang with its help file.
-void ReadConfiguredFolders(TMainState& state);
+// A folder written as a whole path, from "/" on. Any other ("backups", "~/backups") would name a
+// folder inside whatever folder the program runs in, which the user never sees.
+bool IsWholePath(const std::string& folder);
+// The folders that the data folder's vemly.ini configures: [Common] BACKUP (default, and when
+// empty, the users-data folder's "BACKUP") and the language folder [Common] VLLang with its help
+// file. A backup folder stored as no whole path (an earlier version stored one as typed, and
+// took it inside the program's folder) is not used: BackupPath is the default folder, and the
+// stored text is given back so that the start names it. vemly.ini keeps it until the user
+// chooses a backup folder in the settings.
+std::optional<std::string> ReadConfiguredFolders(TMainState& state);
 
 // Deletes everything inside the state's temp folder (the folder stays), without asking and not
 // into the trash; returns 0 or the error of the deletion. Only the program's own temp folder is

@@ -34,6 +34,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <tuple>
@@ -478,7 +479,7 @@ void TfMain::FormCreate() {
 // folder and the users-data folder on a new machine and brings what the package added or
 // changed into an existing data folder, before the start-up checks look at them.
 void TfMain::CopyInstalledData() const {
-    BringInstalledData(state_.ProgramPath + "../share/vemly/", state_.DataPath,
+    BringInstalledData(InstalledDataFolder(state_.ProgramPath), state_.DataPath,
                        state_.UsersDataPath);
 }
 
@@ -486,7 +487,21 @@ void TfMain::CopyInstalledData() const {
 // missing or cannot be opened is reported, and the start becomes fatal. Where the tables file is
 // there but cannot be opened (damaged, not a tables file, unreadable), a second line names the
 // file and the reason: such a file may be repaired, and must not be taken for a missing one.
+// A users-data folder that is missing after CopyInstalledData, where there is no installed data
+// to make it of (a program started from a prefix without share/vemly), is said so once, naming
+// the folder of the installed data looked for: the tables are only what that lacks.
 void TfMain::CheckUsersDataTables() {
+    const std::string installed = InstalledDataFolder(state_.ProgramPath);
+    std::error_code error;
+    if (!std::filesystem::exists(state_.UsersDataPath, error) &&
+        !std::filesystem::is_directory(installed, error)) {
+        MessageDlg("Fatal error ! The program's installed data were not found in the folder '" +
+                       installed + "', of which the users-data folder '" + state_.UsersDataPath +
+                       "' is made at the first start. Install the program again.",
+                   TMsgDlgType::mtError, mbOK, this);
+        state_.FatalClose = true;
+        return;
+    }
     for (const TUsersDataTable& table : kUsersDataTables) {
         std::string text;
         try {
@@ -664,10 +679,26 @@ void TfMain::FormShow() {
         SetupRun();
         return;
     }
-    ReadConfiguredFolders(state_);
+    const std::optional<std::string> unused = ReadConfiguredFolders(state_);
     MakeFolder(state_.BackupPath);
+    if (unused) TellUnusedBackupFolder(*unused);
     RemoveRecordedPartialArchive();
     RunStartUp();
+}
+
+// A backup folder that vemly.ini names as no whole path is not used (ReadConfiguredFolders): the
+// start names it and the default folder that takes its place, at each start until the user
+// chooses a backup folder in the settings.
+void TfMain::TellUnusedBackupFolder(const std::string& stored) {
+    const TLangFile texts(state_.LangPath + "Main.lng");
+    const std::string text = texts.Read(
+        "Main", "StrBackupFolderNotWhole",
+        "vemly.ini names the backup folder \"[Folder]\", which is no whole path (an earlier "
+        "version stored it as typed and took it inside the program's folder). The backups go "
+        "into the folder [Default] until you choose a backup folder in the settings.");
+    MessageDlg(
+        ReplaceAllText(ReplaceAllText(text, "[Folder]", stored), "[Default]", state_.BackupPath),
+        TMsgDlgType::mtWarning, mbOK, this);
 }
 
 // Only one copy of the program runs for a user: the first holds the program's lock until its

@@ -218,6 +218,7 @@ private:
     void FormCreate();
     void FormShow();
     void CopyInstalledData() const;
+    void TellUnusedBackupFolder(const std::string& stored);
     void CheckUsersDataTables();
     bool AnotherCopyRuns();
     void RunStartupHelper();

@@ -19,6 +19,7 @@
 #include "platform/IniFile.h"
 #include "decimal/NumberReading.h"
 #include "platform/Text.h"
+#include "shell/MainState.h"
 #include "shell/MessageDlg.h"
 #include "shell/NumberRefusal.h"
 #include "shell/U_formmain.h"
@@ -85,12 +86,6 @@ bool IsFolderText(const std::string& folder) {
     return !folder.empty() && std::none_of(folder.begin(), folder.end(), [](char c) {
         return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
     });
-}
-
-// A folder typed as a whole path, from "/" on. Any other ("backups", "~/backups") would name a
-// folder inside whatever folder the program runs in, which the user never sees.
-bool IsWholePath(const std::string& folder) {
-    return folder.starts_with('/');
 }
 
 }  // namespace

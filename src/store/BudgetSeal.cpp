@@ -143,7 +143,7 @@ bool AnotherFile(const THeldFiles& held, const TFileStamp& now) {
 // file now there (another file number than the log the record names) is its own and stays.
 // The file then opens without the log. Throws EDatabaseError naming the file when the log
 // cannot be moved.
-void KeepAsideLogOfAnotherFile(const std::string& key) {
+void KeepAsideLogOfKey(const std::string& key) {
     const std::optional<THeldFiles> held = ReadHoldRecord(key);
     const std::optional<TFileStamp> file = StampOfFile(TablesFile(key));
     if (!held || !file || !AnotherFile(*held, *file)) return;
@@ -221,7 +221,7 @@ void SetSealFolder(const std::string& usersData) {
     SetTablesHooks({
         [](const std::string& key) {
             if (Seals().Folder.empty()) return;
-            KeepAsideLogOfAnotherFile(key);
+            KeepAsideLogOfKey(key);
             // Until the connection tells what it holds, SQLite may write the file's header.
             if (const std::optional<TFileStamp> file = StampOfFile(TablesFile(key)))
                 WriteHoldRecord(key, {*file, StampOfFile(TablesFile(key) + "-wal"), true});
@@ -243,6 +243,10 @@ void SetSealFolder(const std::string& usersData) {
                 Distrust(key);
         },
     });
+}
+
+void KeepAsideLogOfAnotherFile(const std::string& folder) {
+    if (!Seals().Folder.empty()) KeepAsideLogOfKey(TablesFolderKey(folder));
 }
 
 bool BudgetSealHolds(const std::string& folder) {

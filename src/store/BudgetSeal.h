@@ -36,6 +36,12 @@
 // The folder that keeps the seals (the users-data folder), and from now on the seals are kept
 // as said above. Set at the start (TDM::PrepareTables).
 void SetSealFolder(const std::string& usersData);
+// Keeps aside, as said above, a log that this program left beside the folder's tables file when
+// it ended holding another file at that path (TakeLogsKeptAside names it), so that SQLite never
+// reads it, nor copies it into this file. Every opening of the file by this program's connection
+// does it first (TTablesHooks), and so does a reading of it by a connection of its own before it
+// reads the log. Throws EDatabaseError naming the file when the log cannot be moved.
+void KeepAsideLogOfAnotherFile(const std::string& folder);
 // Whether the budget folder's tables file is exactly as this program left it when it last
 // closed it trusted (its seal matches).
 bool BudgetSealHolds(const std::string& folder);

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "algorithms/Uq519algtextformat.h"
+#include "platform/Database.h"
 #include "platform/Table.h"
 #include "schema/SchemaNames.h"
 #include "shell/BudgetList.h"
@@ -264,16 +266,24 @@ void Tell(TFileWorkFound& found, TFileWorkJudge& judge, const std::string& budge
 TSetVerdict JudgeBudgetFiles(const TSetToJudge& set) {
     // Without the program's data folder there is no empty budget to compare with.
     const std::string dataPath = ShellServicesInstalled() ? ShellServices().State().DataPath : "";
+    // What a link in the place of an entry of the budget's own reaches lies outside its folder:
+    // the budget would read it from there, and its backup, which carries no byte from outside,
+    // would lack the entry that every recovery demands.
+    std::vector<TBudgetEntry> own =
+        dataPath.empty() ? std::vector<TBudgetEntry>{} : EmptyBudgetEntries(dataPath);
+    for (const char* folder : kWorkFolders)
+        if (std::ranges::find(own, folder, &TBudgetEntry::Name) == own.end())
+            own.push_back({folder, true});
+    for (const TBudgetEntry& entry : own) {
+        struct stat status {};
+        const fs::path path = set.Folder / entry.Name;
+        if (lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode))
+            return Outside(entry.Name + ": a symbolic link, no " +
+                           (entry.Folder ? "folder" : "file") + " of the budget's own");
+    }
     if (!dataPath.empty())
         if (const std::optional<std::string> missing = MissingBudgetEntry(dataPath, set.Folder))
             return {TSetFault::NotWhole, *missing};
-    for (const char* folder : kWorkFolders) {
-        struct stat status {};
-        const fs::path path = set.Folder / folder;
-        if (lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode))
-            return Outside(std::string(folder) +
-                           ": a symbolic link, no folder of the budget's own");
-    }
     if (!gate::HasTable(set, tbl::jTrAfterCommit)) return {};
     // A budget made before the records named their step: they name none.
     const std::string step = HasColumn(set, tbl::jTrAfterCommit, fld::NTrans) ? gate::Q(fld::NTrans)
@@ -350,29 +360,6 @@ EBudgetRefused::EBudgetRefused(std::string folder, TSetVerdict verdict, const st
 
 namespace {
 
-// A connection of the gate's own to a budget's tables file, for reading only, under SQLite's
-// defensive settings.
-class TReadConnection {
-public:
-    explicit TReadConnection(const std::string& file) {
-        if (sqlite3_open_v2(file.c_str(), &db_,
-                            SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW,
-                            nullptr) != SQLITE_OK) {
-            const std::string reason = db_ ? sqlite3_errmsg(db_) : "out of memory";
-            sqlite3_close_v2(db_);
-            throw EDatabaseError(file, reason);
-        }
-        ApplyDefensiveSettings(db_);
-    }
-    ~TReadConnection() { sqlite3_close_v2(db_); }
-    TReadConnection(const TReadConnection&) = delete;
-    TReadConnection& operator=(const TReadConnection&) = delete;
-    sqlite3* Handle() const { return db_; }
-
-private:
-    sqlite3* db_ = nullptr;
-};
-
 std::string RefusalText(const std::string& folder, const TSetVerdict& verdict,
                         const std::string& langPath) {
     const TLangFile texts(langPath + "Main.lng");
@@ -389,11 +376,12 @@ std::string RefusalText(const std::string& folder, const TSetVerdict& verdict,
 
 bool JudgeBudgetFolder(const std::string& folder, const std::string& langPath, TGateWatch* watch,
                        TFileWorkFound* fileWork) {
-    // The structure first, as every opening of a tables file judges it.
-    { const TReadScope structure(folder); }
-    const std::string file = (fs::path(folder) / kTablesFileName).string();
-    const TReadConnection db(file);
-    const TSetToJudge set{db.Handle(), file, TSetKind::Budget, fs::path(folder), 0, watch,
+    // The folder is read as it stands and left as it was found, however the check ends: its
+    // structure is judged as every opening of a tables file judges it, and a log that another
+    // file's connection left is kept aside before anything of it is read.
+    KeepAsideLogOfAnotherFile(folder);
+    const TReadOnlyTables db(folder);
+    const TSetToJudge set{db.Handle(), db.File(), TSetKind::Budget, fs::path(folder), 0, watch,
                           fileWork};
     static constexpr gate::TLevel kFolders[] = {JudgeBudgetFiles};
     const bool sealed = BudgetSealHolds(folder);

@@ -90,15 +90,16 @@ struct TSetToJudge {
 // (the tree's objects aside); throws EDatabaseError when the file cannot be read (a statement
 // interrupted by a progress handler of the caller's included).
 TSetVerdict JudgeSet(const TSetToJudge& set);
-// Of a whole budget's rules, those of its folders: it holds every entry of the empty budget
-// (EmptyBases of the program's data folder, MissingBudgetEntry of shell/BudgetList.h), so that
-// what a recovery puts in place is a budget the program lists; Images, Files and jTrFiles are no
-// symbolic links, and every row of its pending file work (jTrAfterCommit) names, as a step of
-// the journal records it, a file or folder of an album, a collection or a transaction, reached
-// from the budget's folder without following a link. Where the set asks for it (FileWork), it
-// also reads, as FinishCommittedFileWork of store/FileEffects.h judges them without acting,
-// which records a step of the journal made and which of these find work still to do, and tells
-// the watch how far it got through the records. Part of JudgeSet for a budget; the opening
+// Of a whole budget's rules, those of its folders: no entry of the empty budget (EmptyBases of
+// the program's data folder: its VLBudget.ini among them), nor Images, Files or jTrFiles, is a
+// symbolic link; it holds every entry of the empty budget (MissingBudgetEntry of
+// shell/BudgetList.h), so that what a recovery puts in place is a budget the program lists; and
+// every row of its pending file work (jTrAfterCommit) names, as a step of the journal records
+// it, a file or folder of an album, a collection or a transaction, reached from the budget's
+// folder without following a link. Where the set asks for it (FileWork), it also reads, as
+// FinishCommittedFileWork of store/FileEffects.h judges them without acting, which records a
+// step of the journal made and which of these find work still to do, and tells the watch how
+// far it got through the records. Part of JudgeSet for a budget; the opening
 // runs it even when the rows need no judging (see JudgeBudgetFolder). The set's watch is told
 // and obeyed by those two, which run it as one of their levels, not by it alone.
 TSetVerdict JudgeBudgetFiles(const TSetToJudge& set);
@@ -126,8 +127,10 @@ private:
 // Judges the budget in the folder before its opening acts on anything (TDM::OpenBudget): its
 // tables file must have the empty budget's structure (as every opening of a tables file
 // demands; EDatabaseError otherwise), then the gate judges it as a whole budget, reading it
-// through a connection of its own, with `watch` (if any) told how far it got and able to stop
-// it. The rows are judged only when the folder's tables file is not as this program left it
+// through a connection of its own that leaves the folder byte for byte as it found it
+// (TReadOnlyTables of platform/Database.h: no log or index made or left beside the tables file,
+// a log that was there kept as it was), with `watch` (if any) told how far it got and able to
+// stop it. The rows are judged only when the folder's tables file is not as this program left it
 // (BudgetSeal.h); its folders and pending file work always. Throws EBudgetRefused with the
 // texts of the language folder `langPath`, a stopped check included (nothing was changed).
 // Gives whether the rows were judged: the seal did not vouch for them, so that what they hold

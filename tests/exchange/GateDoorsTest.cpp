@@ -121,13 +121,17 @@ protected:
     // The opening door: the crafted copy opened as a budget folder. The refusal, or none when it
     // opened (the open budget's tables are then back on the budget).
     std::optional<TSetVerdict> AtTheOpening(const std::string& sql) {
-        const std::string copy = CraftedBudget("crafted-folder", sql);
-        const std::string before = DumpBudget(copy);
+        return Opening(CraftedBudget("crafted-folder", sql));
+    }
+    // The folder opened as a budget folder: the refusal, naming the folder and leaving it as it
+    // was, or none when it opened (the open budget's tables are then back on the budget).
+    std::optional<TSetVerdict> Opening(const std::string& folder) {
+        const std::string before = DumpBudget(folder);
         try {
-            dm.OpenBudget(copy);
+            dm.OpenBudget(folder);
         } catch (const EBudgetRefused& refused) {
-            EXPECT_NE(std::string(refused.what()).find(copy), std::string::npos);
-            ExpectSameDump(DumpBudget(copy), before);
+            EXPECT_NE(std::string(refused.what()).find(folder), std::string::npos);
+            ExpectSameDump(DumpBudget(folder), before);
             return refused.Verdict();
         }
         Switch(budget);
@@ -332,21 +336,24 @@ TEST_F(GateDoors, ARingOfNumbersIsRefusedByTheImportAndNamedByARecalculation) {
     }
 }
 
-// A whole budget lacking an entry of the empty budget (as a backup of a budget whose Files was a
-// link, which the backup left out) is refused by the recovery before anything is moved, and by
-// the opening, the budget as it was. The backup no longer leaves such a folder out: a link in its
-// place is named and the folder packed empty, so that the backup recovers to a complete budget
-// with no byte from where the link led. The program's own backup of a used budget passes
-// (OwnBudgetRoundTrip).
+// A whole budget lacking an entry of the empty budget (an archive packed of such a folder by
+// another archiver) is refused by the recovery before anything is moved, and by the opening, the
+// budget as it was; the program's backup of a folder lacking a file of the empty budget is not
+// made, naming the entry, where it was once reported made and its recovery refused, and a folder
+// it lacks is packed empty. The backup no longer leaves a folder out: a link in its place is
+// named and the folder packed empty, so that the backup recovers to a complete budget with no
+// byte from where the link led. The program's own backup of a used
+// budget passes (OwnBudgetRoundTrip).
 TEST_F(GateDoors, AWholeBudgetLackingAnEntryOfTheEmptyBudgetIsRefusedAtEveryDoor) {
     const struct {
         const char* entry;
         const char* recoveryKey;  // a budget without its tables holds no budget data
+        bool packedEmpty;         // a folder: the backup packs it empty
     } entries[] = {
-        {"Files", "ArcNotWhole"},
-        {"Images", "ArcNotWhole"},
-        {"VLBudget.ini", "ArcNotWhole"},
-        {"tables.sqlite", "ArcNoTables"},
+        {"Files", "ArcNotWhole", true},
+        {"Images", "ArcNotWhole", true},
+        {"VLBudget.ini", "ArcNotWhole", false},
+        {"tables.sqlite", "ArcNoTables", false},
     };
     const std::string archive = Archive("lacking.vlbackup");
     for (const auto& lacking : entries) {
@@ -354,7 +361,20 @@ TEST_F(GateDoors, AWholeBudgetLackingAnEntryOfTheEmptyBudgetIsRefusedAtEveryDoor
         const std::string copy = CraftedBudget("lacking", "");
         fs::remove_all(fs::path(copy) / lacking.entry);
         fs::remove(archive);
-        ASSERT_EQ(BackupBudget(copy, archive), std::nullopt);
+        const TRequestResult backup = BackupBudget(copy, archive);
+        if (lacking.packedEmpty) {
+            EXPECT_EQ(backup, std::nullopt);
+        } else {
+            ASSERT_TRUE(backup);
+            EXPECT_EQ(backup->Key, "BackupFailed");
+            EXPECT_NE(
+                backup->Detail.find(copy + "/" + lacking.entry + ": no file or folder of its own"),
+                std::string::npos)
+                << backup->Detail;
+            EXPECT_FALSE(fs::exists(archive));
+        }
+        fs::remove(archive);
+        WriteTar(archive, EntriesOf(copy));
         const std::string before = DumpBudget(target);
         const TRequestResult failure = RecoverBudget(target, archive, "lacking");
         ASSERT_TRUE(failure);
@@ -399,6 +419,48 @@ TEST_F(GateDoors, AWholeBudgetLackingAnEntryOfTheEmptyBudgetIsRefusedAtEveryDoor
         EXPECT_TRUE(fs::is_empty(fs::path(target) / linked));
         EXPECT_FALSE(fs::is_symlink(fs::path(target) / linked));
     }
+}
+
+// A budget whose VLBudget.ini is a link to a file outside its folder (as a dotfile manager or a
+// sync tool leaves it) read its name from there and was backed up without it, reported made,
+// and every such backup was refused by its recovery. Now the opening refuses it as it refuses a
+// linked tables file, the folder as it was, and its backup is not made, naming the link; a link
+// to the budget's own file inside its folder is backed up as that file and recovers.
+TEST_F(GateDoors, ALinkedBudgetDescriptionIsRefusedAtTheOpeningAndNeverBackedUp) {
+    const std::string outside = folders.Root() + "/dotfiles/VLBudget.ini";
+    const std::string archive = Archive("linked.vlbackup");
+    const std::string copy = CraftedBudget("linked-ini", "");
+    const fs::path ini = fs::path(copy) / "VLBudget.ini";
+    WriteFile(outside, ReadBytes(ini));
+    fs::remove(ini);
+    fs::create_symlink(outside, ini);
+    ForgetSeals();
+    EXPECT_EQ(Opening(copy), (TSetVerdict{TSetFault::Outside,
+                                          "VLBudget.ini: a symbolic link, no file of the budget's "
+                                          "own"}));
+    EXPECT_TRUE(fs::is_symlink(ini));
+
+    TLeftOut leftOut;
+    const TRequestResult backup = BackupBudget(copy, archive, &leftOut);
+    ASSERT_TRUE(backup);
+    EXPECT_EQ(backup->Key, "BackupFailed");
+    EXPECT_NE(backup->Detail.find(ini.string() + ": no file or folder of its own"),
+              std::string::npos)
+        << backup->Detail;
+    EXPECT_EQ(leftOut, TLeftOut{});
+    EXPECT_FALSE(fs::exists(archive));
+    EXPECT_FALSE(fs::exists(PartialArchiveName(archive)));
+    EXPECT_FALSE(fs::exists(copy + kPackingFolderExtension));
+
+    // A link to the budget's own file is packed as that file, and the backup recovers.
+    fs::rename(outside, fs::path(copy) / "Files" / "description.ini");
+    fs::remove(ini);
+    fs::create_symlink("Files/description.ini", ini);
+    ASSERT_EQ(BackupBudget(copy, archive), std::nullopt);
+    ASSERT_EQ(RecoverBudget(target, archive, "linked-ini"), std::nullopt);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(fs::path(target) / "VLBudget.ini")));
+    ForgetSeals();
+    EXPECT_EQ(Opening(target), std::nullopt);
 }
 
 // A budget whose tree reaches exactly the depth bound is exported: the export's own check takes

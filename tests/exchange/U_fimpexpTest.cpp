@@ -66,6 +66,16 @@ protected:
         QCoreApplication::processEvents();
         return *dialog;
     }
+    // Opens the export of the object and runs it, no archive standing at the name it proposes;
+    // the archive's path.
+    std::string RunExport(int id, const std::string& folder) {
+        TfImpExp& exp = Open(id, folder, 'E');
+        const std::string archive = ToStdString(exp.EditArcFile->text());
+        fs::remove(archive);
+        exp.BitBtnOK->click();
+        QCoreApplication::processEvents();
+        return archive;
+    }
     QStringList MemoLines() const { return dialog->MemoProcess->toPlainText().split(u'\n'); }
     QColor MemoColour() const { return dialog->MemoProcess->palette().color(QPalette::Text); }
     int JournalRows(const std::string& folder) const {
@@ -261,12 +271,9 @@ TEST_F(ImpExpTest, ABranchItsImportWouldRefuseIsNamedAndNotPacked) {
         objects.Post();
     };
     describeCar("paid\tin cash");
-    TfImpExp& exp = Open(13, home, 'E');
-    const std::string archive = ToStdString(exp.EditArcFile->text());
-    fs::remove(archive);
-    exp.BitBtnOK->click();
-    QCoreApplication::processEvents();
+    const std::string archive = RunExport(13, home);
     ASSERT_FALSE(dialog.isNull()) << "the dialog stays open";
+    TfImpExp& exp = *dialog;
     const QStringList lines = MemoLines();
     ASSERT_EQ(lines.size(), 4);
     EXPECT_EQ(lines[1].toStdString(), "2) Copying the branch... " + exp.Phase2_UNFIT);
@@ -280,6 +287,47 @@ TEST_F(ImpExpTest, ABranchItsImportWouldRefuseIsNamedAndNotPacked) {
     exp.BtnExit->click();
 
     describeCar("paid in cash");
+    TfImpExp& again = Open(13, home, 'E');
+    again.BitBtnOK->click();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(dialog.isNull()) << MemoLines().join(u'\n').toStdString();
+    EXPECT_TRUE(fs::exists(archive));
+}
+
+// An album whose picture is a link to a file outside the budget: the export leaves the link out
+// of the set, whose check then misses the picture, and once named only the picture's row; now
+// it names the link as well, writes no archive and stays open. With the file in the link's
+// place, the branch exports.
+TEST_F(ImpExpTest, AnExportRefusedForALinkedPictureNamesTheLink) {
+    AppendRow(home, "Objects",
+              {{"ID", 18},
+               {"IDParent", 13},
+               {"Type", static_cast<int>(otImages)},
+               {"Image", 18},
+               {"Expanded", "N"},
+               {"Name", "Photos"},
+               {"Descript", ""}});
+    AppendRow(home, "Images", {{"ID", 18}, {"Number", 1}, {"FileName", "p.jpg"}});
+    const std::string outside = folders.Root() + "/outside.jpg";
+    const std::string picture = home + "/Images/IMG18/p.jpg";
+    WriteFile(outside, "a picture outside the budget");
+    fs::create_directories(home + "/Images/IMG18");
+    fs::create_symlink(outside, picture);
+    const std::string archive = RunExport(13, home);
+    ASSERT_FALSE(dialog.isNull()) << "the dialog stays open";
+    TfImpExp& exp = *dialog;
+    EXPECT_EQ(MemoLines().mid(1),
+              (QStringList{ToQString("2) Copying the branch... " + exp.Phase2_UNFIT),
+                           "The archive's tables hold a value this program never writes:",
+                           "Images, object 18, field FileName", ToQString(exp.Phase2_LEFTOUT),
+                           ToQString("> " + picture)}));
+    EXPECT_FALSE(fs::exists(archive));
+    EXPECT_TRUE(fs::is_empty(folders.TempPath()));
+    Screenshot(exp, "export-linked-picture");
+    exp.BtnExit->click();
+
+    fs::remove(picture);
+    fs::copy_file(outside, picture);
     TfImpExp& again = Open(13, home, 'E');
     again.BitBtnOK->click();
     QCoreApplication::processEvents();

@@ -93,6 +93,48 @@ TEST_F(StartTest, FoldersFollowTheUsersSpecialFolders) {
     EXPECT_TRUE(messages.Calls().empty());
 }
 
+// A backup folder that an earlier version stored as typed, no whole path ("backups",
+// "~/backups"), was used inside the program's folder, where the user never looks. Now it is not
+// used: the default folder is, and the start names both, vemly.ini keeping what it stored until
+// the user chooses a folder in the settings. A whole path is used as stored, without a word, and
+// an empty one is the default.
+TEST_F(StartTest, ABackupFolderStoredAsNoWholePathIsNamedAndNotUsed) {
+    const std::string mine = folders.Root() + "/mine";
+    const std::string byDefault = folders.UsersDataPath() + "BACKUP";
+    const struct {
+        std::string stored;
+        std::string used;
+        bool named;
+    } cases[] = {
+        {"backups", byDefault, true},
+        {"~/backups", byDefault, true},
+        {"", byDefault, false},
+        {mine, mine, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        WriteIni("Common", "BACKUP", c.stored);
+        TMainState state;
+        SetProgramFolders(state);
+        EXPECT_EQ(ReadConfiguredFolders(state),
+                  c.named ? std::optional<std::string>(c.stored) : std::nullopt);
+        EXPECT_EQ(state.BackupPath, c.used);
+    }
+
+    WriteIni("Common", "BACKUP", "backups");
+    const TfMain& main = Start();
+    EXPECT_EQ(main.State().BackupPath, byDefault);
+    EXPECT_TRUE(fs::is_directory(byDefault));
+    EXPECT_FALSE(fs::exists(ProgramDir() + "backups"));
+    EXPECT_EQ(messages.Texts(),
+              std::vector<std::string>{
+                  "vemly.ini names the backup folder \"backups\", which is no whole path (an "
+                  "earlier version stored it as typed and took it inside the program's folder). "
+                  "The backups go into the folder " +
+                  byDefault + " until you choose a backup folder in the settings."});
+    EXPECT_EQ(ReadIni("Common", "BACKUP"), "backups");
+}
+
 // The locks have one place per user, whatever the session's variables say: below the home
 // folder that the user database names, never $XDG_RUNTIME_DIR, $TMPDIR or $HOME.
 TEST_F(StartTest, TheLocksHaveOnePlacePerUserWhateverTheSession) {
@@ -297,7 +339,9 @@ TEST_F(StartTest, TheTempFolderIsThisUsersAlone) {
 // without the close dialog and no helper program runs. A tables file that is there but cannot
 // be opened is reported with the same texts and a second line naming the file and the reason,
 // so that the user repairs it rather than making a new one ("<file>" stands for it below); the
-// file keeps its bytes.
+// file keeps its bytes. A users-data folder missing where there is no installed data to make it
+// of once gave both tables' texts; now one text names the installed data's folder looked for
+// (the installed data there make it: FirstStartCopiesTheInstalledDataIntoPlace).
 TEST_F(StartTest, MissingOrDamagedUsersDataTablesAreFatal) {
     struct Case {
         const char* name;
@@ -318,9 +362,12 @@ TEST_F(StartTest, MissingOrDamagedUsersDataTablesAreFatal) {
         {"tables file",
          [&](const TestFolders& f) { fs::remove(file(f)); },
          {kBudgetsMissing, kSettingsMissing}},
-        {"no folder",
+        {"no folder, no installed data to make it of",
          [](const TestFolders& f) { fs::remove_all(f.UsersDataPath()); },
-         {kBudgetsMissing, kSettingsMissing}},
+         {"Fatal error ! The program's installed data were not found in the folder '" +
+          folders.Root() +
+          "/prefix/share/vemly/', of which the users-data folder '<users>' is "
+          "made at the first start. Install the program again."}},
         {"overwritten file",
          [&](const TestFolders& f) {
              std::ofstream(file(f), std::ios::trunc) << std::string(4096, 'x');
@@ -346,8 +393,11 @@ TEST_F(StartTest, MissingOrDamagedUsersDataTablesAreFatal) {
         const std::string bytes = crafted::Bytes(file(own));
         std::vector<std::string> texts = c.texts;
         for (std::string& text : texts)
-            if (const auto at = text.find("<file>"); at != std::string::npos)
-                text.replace(at, 6, file(own));
+            for (const auto& [mark, path] :
+                 {std::pair<std::string, std::string>{"<file>", file(own)},
+                  {"<users>", own.UsersDataPath()}})
+                if (const auto at = text.find(mark); at != std::string::npos)
+                    text.replace(at, mark.size(), path);
         TDM data;
         DM = &data;
         TfMain main;

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -71,8 +73,12 @@ class GateWatch : public OpenBudget {
 protected:
     // A second budget whose table holds kRows rows: a statement reading them runs long enough
     // for SQLite to ask the watch inside it.
-    GateWatch() {
-        crafted::Run(large,
+    GateWatch() { AddReadings(large); }
+
+    // Adds to the budget's tables, through a connection of the test's own, the table 11 of
+    // kRows rows.
+    static void AddReadings(const std::string& folder) {
+        crafted::Run(folder,
                      "INSERT INTO Objects (ID, IDParent, Type, Image, Expanded, Name, Descript) "
                      "VALUES (11, 0, 20, 0, 'N', 'Readings', ''); "
                      "WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r WHERE n < " +
@@ -270,6 +276,86 @@ TEST_F(GateWatch, TheOpeningsPendingFileWorkIsReadWithinTheCheckAndStoppedUnchan
         EXPECT_FALSE(fs::exists(large + "/Images/IMG12/p" + std::to_string(n) + ".jpg")) << n;
     EXPECT_EQ(crafted::Rows(large, "jTrAfterCommit"), 0);
     dm.OpenBudget(budget);
+}
+
+// Every entry below the folder, links not followed: a file's size and the hash of its bytes, or
+// what else it is.
+std::map<std::string, std::string> EveryByte(const fs::path& folder) {
+    std::map<std::string, std::string> entries;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        const std::string name = entry.path().lexically_relative(folder).generic_string();
+        const fs::file_type type = entry.symlink_status().type();
+        const std::string bytes =
+            type == fs::file_type::regular ? crafted::Bytes(entry.path()) : std::string();
+        entries[name] = type == fs::file_type::regular
+                            ? "file of " + std::to_string(bytes.size()) + " bytes, hash " +
+                                  std::to_string(std::hash<std::string>{}(bytes))
+                        : type == fs::file_type::directory ? "folder"
+                                                           : "other";
+    }
+    return entries;
+}
+
+// Commits the statement to the folder's tables file as a program killed after it leaves it:
+// in the log, with the log's index, nothing of it copied into the file.
+void CommitIntoTheLog(const std::string& folder, const std::string& sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(crafted::TablesFile(folder).c_str(), &db), SQLITE_OK);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(db);
+    sqlite3_close(db);
+    ASSERT_GT(fs::file_size(crafted::TablesFile(folder) + "-wal"), 0u);
+}
+
+// A budget folder of many rows as this program leaves it (its tables file alone) and as a killed
+// program leaves it (a log holding a commit, with the log's index and without it): the Stop of
+// its opening's check, at a progress or inside a statement, once left a log and an index beside a
+// tables file that had none while saying that nothing was changed; now the folder stays byte for
+// byte as it was, a log that was there included. Unstopped, the folder opens, with the commit
+// that its log holds.
+TEST_F(GateWatch, AStoppedCheckLeavesTheFolderByteForByte) {
+    const struct {
+        const char* what;
+        bool log;
+        bool index;
+    } cases[] = {
+        {"the tables file alone", false, false},
+        {"a killed program's log and its index", true, true},
+        {"a log without its index", true, false},
+    };
+    fs::remove_all(folders.UsersDataPath() + "Seals");
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string folder = folders.MakeBudget("Quiet" + std::to_string(++n));
+        AddReadings(folder);
+        if (c.log) CommitIntoTheLog(folder, "UPDATE Objects SET Name = 'In the log' WHERE ID = 11");
+        if (c.log && !c.index) fs::remove(crafted::TablesFile(folder) + "-shm");
+        const std::map<std::string, std::string> before = EveryByte(folder);
+        for (const auto& [stopAtProgress, stopAtQuestion] : {std::pair{20, 0}, std::pair{0, 40}}) {
+            TRecordingWatch record;
+            record.stopAtProgress = stopAtProgress;
+            record.stopAtQuestion = stopAtQuestion;
+            shell.checkWait = [&](const std::string&) -> std::unique_ptr<TGateWatch> {
+                return std::make_unique<TWatchOf>(record);
+            };
+            try {
+                dm.OpenBudget(folder);
+                ADD_FAILURE() << "opened";
+            } catch (const EBudgetRefused& refused) {
+                EXPECT_EQ(refused.Verdict().Fault, TSetFault::Stopped);
+            }
+            EXPECT_EQ(EveryByte(folder), before);
+        }
+        shell.checkWait = nullptr;
+        dm.OpenBudget(folder);
+        ASSERT_EQ(dm.TableObjects.DatabaseName(), folder);
+        ASSERT_TRUE(dm.TableObjects.Locate(fld::ID, {11}));
+        EXPECT_EQ(dm.TableObjects.FieldByName(fld::Name).AsString(),
+                  c.log ? "In the log" : "Readings");
+        dm.OpenBudget(budget);
+    }
 }
 
 }  // namespace
