@@ -11,12 +11,13 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstddef>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -74,6 +75,30 @@ std::uint32_t BigEndian(const unsigned char* bytes) {
            (std::uint32_t{bytes[2]} << 8) | std::uint32_t{bytes[3]};
 }
 
+// Reads the first bytes of the file through SQLite's own file layer, never through a descriptor
+// of ours: the system keeps one set of record locks per process and file, and closing any
+// descriptor of the file ends them all. A read of our own beside a connection that holds the
+// file would drop that connection's locks, and another process's close could then copy its log
+// into the file and remove it. SQLite keeps its descriptor open while a lock of the file lasts.
+bool ReadFileStart(const std::string& file, unsigned char* bytes, int count) {
+    sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
+    if (vfs == nullptr) return false;
+    sqlite3_filename name = sqlite3_create_filename(file.c_str(), "", "", 0, nullptr);
+    if (name == nullptr) return false;
+    std::vector<std::byte> handle(static_cast<std::size_t>(vfs->szOsFile));
+    auto* opened = reinterpret_cast<sqlite3_file*>(handle.data());
+    int flags = 0;
+    bool read = vfs->xOpen(vfs, name, opened,
+                           SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW,
+                           &flags) == SQLITE_OK;
+    if (opened->pMethods != nullptr) {
+        read = read && opened->pMethods->xRead(opened, bytes, count, 0) == SQLITE_OK;
+        opened->pMethods->xClose(opened);
+    }
+    sqlite3_free_filename(name);
+    return read;
+}
+
 // Refuses, before SQLite touches it, a file that is missing, not an SQLite file or shorter
 // than its header says: opening such a file must neither crash nor write to it.
 void CheckTablesFile(const std::string& file) {
@@ -97,12 +122,13 @@ void CheckTablesFile(const std::string& file) {
                                        "give the folder a copy of its own");
     const std::uintmax_t size = fs::file_size(file, error);
     std::array<unsigned char, 100> header{};
-    std::ifstream in(file, std::ios::binary);
-    if (error || !in) throw EDatabaseError(file, "The tables file cannot be read");
+    if (error || access(file.c_str(), R_OK) != 0)
+        throw EDatabaseError(file, "The tables file cannot be read");
     if (size < header.size()) throw EDatabaseError(file, "The tables file is empty or truncated");
-    in.read(reinterpret_cast<char*>(header.data()), header.size());
+    if (!ReadFileStart(file, header.data(), static_cast<int>(header.size())))
+        throw EDatabaseError(file, "The tables file cannot be read");
     static constexpr char kMagic[] = "SQLite format 3";
-    if (!in || !std::equal(kMagic, kMagic + sizeof kMagic, header.begin()))
+    if (!std::equal(kMagic, kMagic + sizeof kMagic, header.begin()))
         throw EDatabaseError(file, "The tables file is not an SQLite database");
     const std::uint32_t pageField = (std::uint32_t{header[16]} << 8) | header[17];
     const std::uint32_t pageSize = pageField == 1 ? 65536 : pageField;

@@ -252,6 +252,7 @@ TEST_P(HelperAtWork, StopEndsTheHelperWithItsArchiver) {
     Start();
     watch.stop();
     ASSERT_TRUE(acted) << "no wait window showed";
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{});
     fs::remove(gate);
     // The archiver held the pipe with every process it started: the pipe's end is their end.
     EXPECT_TRUE(said.ReadToEnd()) << "a process of the archiver still runs";
@@ -262,7 +263,7 @@ TEST_P(HelperAtWork, StopEndsTheHelperWithItsArchiver) {
     EXPECT_TRUE(Backups().empty()) << "nothing partial is left";
     window.reset();
     Start();
-    EXPECT_TRUE(messages.Texts().empty());
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{});
     ExpectDone();
 }
 

@@ -2,9 +2,12 @@
 // refuses a file holding a trigger or a view. A connection writes only into the file it opened:
 // a link in the place of the file, or a file with a second name, is refused, and a file replaced
 // while open is written no more, what the connection held is saved, and nothing at the path is
-// touched.
+// touched. What the program reads of a file beside its connection keeps that connection's locks.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -331,4 +334,53 @@ TEST(TablesFileIdentity, AFileReplacedWhileOpenIsWrittenNoMoreSavedAndLeftAloneA
     const TConnection saved = OpenRaw(copy);
     EXPECT_EQ(Count(saved.get(), "Items WHERE Name IN ('old', 'in the log', 'mine')"), 3);
     EXPECT_EQ(Count(saved.get(), "Items"), 3);
+}
+
+// The system keeps one set of record locks per process and file, and closing any descriptor of
+// the file ends them all. What the program reads of a file it holds open (the check before a
+// second connection, a read-only connection of its own) keeps the held connection's locks: to
+// another program the file stays in use, so that program's close neither copies the log into
+// the file nor removes it, and the connection goes on writing its own file.
+TEST(TablesFileIdentity, AReadBesideAHeldConnectionKeepsItsLocks) {
+    ItemsTable items;
+    items.Add(1, 45000, "a");
+    const std::string file = items.Folder() + "/tables.sqlite";
+    TTable table;
+    items.Configure(table);
+    table.Open();
+    items.Add(2, 45000, "in the log");
+    // Whether another process finds a lock on the bytes at 1 GiB, where SQLite keeps its locks
+    // of a database file (a process of its own: a fork would share SQLite's record of them).
+    const auto lockedForOthers = [&file] {
+        const pid_t other = fork();
+        if (other == 0) {
+            const int fd = open(file.c_str(), O_RDWR | O_CLOEXEC);
+            struct flock probe {};
+            probe.l_type = F_WRLCK;
+            probe.l_whence = SEEK_SET;
+            probe.l_start = 0x40000000;
+            probe.l_len = 512;
+            _exit(fd < 0 || fcntl(fd, F_GETLK, &probe) != 0 ? 2 : probe.l_type == F_UNLCK);
+        }
+        int status = 0;
+        EXPECT_EQ(waitpid(other, &status, 0), other);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) < 2);
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    };
+    ASSERT_TRUE(lockedForOthers());
+    {
+        const TReadOnlyTables beside(items.Folder());
+        EXPECT_EQ(Count(beside.Handle(), "Items"), 2);
+        EXPECT_TRUE(lockedForOthers());
+    }
+    EXPECT_TRUE(lockedForOthers());
+    items.Add(3, 45000, "after");
+    table.Close();
+    for (const auto& entry : fs::directory_iterator(items.Folder()))
+        EXPECT_EQ(entry.path().filename().string().find("tables saved when replaced"),
+                  std::string::npos);
+    TTable reread;
+    items.Configure(reread);
+    reread.Open();
+    EXPECT_EQ(Names(reread), (std::vector<std::string>{"a", "in the log", "after"}));
 }
