@@ -1,6 +1,8 @@
 // A folder with one small table of every column kind, for the tests of the table layer.
 #include "platform/ItemsTable.h"
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 
 ItemsTable::ItemsTable() : folder_(folders.Root() + "/items") {
@@ -18,6 +20,17 @@ void ItemsTable::Configure(TTable& table) const {
     table.SetDatabaseName(folder_);
     table.SetTableName("Items.db");
     table.SetIndexName("Index01");
+}
+
+std::optional<EDatabaseError> ItemsTable::OpenRefused(TTable& table) const {
+    Configure(table);
+    try {
+        table.Open();
+    } catch (const EDatabaseError& error) {
+        return error;
+    }
+    ADD_FAILURE() << "opened";
+    return std::nullopt;
 }
 
 void ItemsTable::Add(int grp, TDateTime day, const std::string& name, TDateTime at) const {

@@ -1,10 +1,12 @@
 // A folder with one small table of every column kind, for the tests of the table layer.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "common/TestFolders.h"
+#include "platform/Database.h"
 #include "platform/Table.h"
 
 // Items: the counter N, Grp (integer), Day (date), Name (text), At (time);
@@ -18,6 +20,9 @@ public:
     void Add(int grp, TDateTime day, const std::string& name, TDateTime at = 0.0) const;
     // A writable table on Items with the index "Index01" (not opened).
     void Configure(TTable& table) const;
+    // Opens the configured table where it must be refused: the refusal, or nothing (a failure
+    // of the test) when the table opened.
+    std::optional<EDatabaseError> OpenRefused(TTable& table) const;
 
     TestFolders folders;
 

@@ -81,13 +81,10 @@ TEST(TablesFile, AMissingDamagedOrForeignFileIsAClearErrorAndStaysAsItWas) {
         fs::remove(file);
         if (c.bytes) WriteBytes(file, *c.bytes);
         TTable table;
-        items.Configure(table);
-        try {
-            table.Open();
-            ADD_FAILURE() << "opened";
-        } catch (const EDatabaseError& error) {
-            EXPECT_TRUE(error.File().ends_with("/items/tables.sqlite")) << error.File();
-            EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
+        if (const auto error = items.OpenRefused(table)) {
+            EXPECT_TRUE(error->File().ends_with("/items/tables.sqlite")) << error->File();
+            EXPECT_NE(std::string(error->what()).find(c.message), std::string::npos)
+                << error->what();
         }
         EXPECT_FALSE(table.Active());
         EXPECT_EQ(TDatabase::Find(items.Folder()), nullptr);
@@ -117,12 +114,8 @@ TEST(TablesFile, AFolderInThePlaceOfTheTablesFileIsNamedAsSuch) {
     fs::remove(file);
     fs::create_directory(file);
     TTable table;
-    items.Configure(table);
-    try {
-        table.Open();
-        ADD_FAILURE() << "opened";
-    } catch (const EDatabaseError& error) {
-        EXPECT_EQ(std::string(error.what()), "The path is a folder, not a tables file: " + file);
+    if (const auto error = items.OpenRefused(table)) {
+        EXPECT_EQ(std::string(error->what()), "The path is a folder, not a tables file: " + file);
     }
     EXPECT_TRUE(fs::is_directory(file));
 }

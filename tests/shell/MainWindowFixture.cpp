@@ -36,6 +36,20 @@ TfMain& MainWindowTest::Start() {
     return *window;
 }
 
+void MainWindowTest::ExpectStartEndsUnseen() {
+    TDM data;
+    DM = &data;
+    {
+        TfMain other;
+        other.show();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(other.State().FatalClose);
+        EXPECT_FALSE(other.isVisible());
+        EXPECT_EQ(other.TreeViewMain->topLevelItemCount(), 0);
+    }
+    DM = &dm;
+}
+
 void MainWindowTest::WriteHelper(const std::string& name, const std::string& script) const {
     const std::string path = ProgramDir() + name;
     std::ofstream(path) << "#!/bin/sh\n" << script << "\n";

@@ -20,7 +20,6 @@
 #include "shell/U_formmain.h"
 #include "store/U_dm.h"
 
-
 // Acts on the dialog of that class once it is the open modal window, from the event loop that
 // shows it (the close dialog that a close request of the main window opens, a menu's dialog).
 template <class TDialog>
@@ -43,6 +42,9 @@ protected:
     TfMain& Create();
     // Creates it and shows it the first time, then lets the queued events run.
     TfMain& Start();
+    // A start beside the window (a second copy, or one that cannot hold its lock) that must end
+    // before its window shows, showing no budget.
+    void ExpectStartEndsUnseen();
     // The program folder: "<root>/prefix/bin/", empty; the installed data would lie in
     // "<root>/prefix/share/vemly".
     std::string ProgramDir() const { return folders.Root() + "/prefix/bin/"; }

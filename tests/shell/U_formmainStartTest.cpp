@@ -176,14 +176,8 @@ TEST_F(StartTest, StartsFromDifferentSessionsRunOneCopy) {
          {std::optional<std::string>(), std::optional<std::string>(folders.Root())}) {
         runtime.emplace("XDG_RUNTIME_DIR", variable);
         const ScopedEnv temp("TMPDIR", session);
-        TDM data;
-        DM = &data;
-        TfMain second;
-        second.show();
-        QCoreApplication::processEvents();
-        EXPECT_TRUE(second.State().FatalClose) << variable.value_or("unset");
-        EXPECT_FALSE(second.isVisible());
-        DM = &dm;
+        SCOPED_TRACE(variable.value_or("unset"));
+        ExpectStartEndsUnseen();
     }
     EXPECT_TRUE(messages.Calls().empty());
     EXPECT_TRUE(first.isVisible());
@@ -232,18 +226,11 @@ TEST_F(StartTest, AStartThatCannotHoldTheLockDoesNotStart) {
         c.make();
         for (int start = 0; start < 2; ++start) {
             const ScopedMessageDlg answers;
-            TDM data;
-            DM = &data;
-            TfMain main;
-            main.show();
-            QCoreApplication::processEvents();
-            EXPECT_TRUE(main.State().FatalClose);
-            EXPECT_FALSE(main.isVisible());
+            ExpectStartEndsUnseen();
             ASSERT_EQ(answers.Calls().size(), 1u);
             EXPECT_EQ(answers.Calls()[0].Type, TMsgDlgType::mtError);
             EXPECT_NE(answers.Texts()[0].find("does not start"), std::string::npos);
             EXPECT_NE(answers.Texts()[0].find(c.named), std::string::npos) << answers.Texts()[0];
-            DM = &dm;
         }
         c.undo();
         EXPECT_FALSE(Start().State().FatalClose);
@@ -688,17 +675,7 @@ TEST_F(StartTest, AHelperThatCannotStartLeavesTheDayDueAndSaysWhy) {
 
 TEST_F(StartTest, ASecondCopyEndsSilently) {
     const TfMain& first = Start();
-    {
-        TDM data;
-        DM = &data;
-        TfMain second;
-        second.show();
-        QCoreApplication::processEvents();
-        EXPECT_TRUE(second.State().FatalClose);
-        EXPECT_FALSE(second.isVisible());
-        EXPECT_EQ(second.TreeViewMain->topLevelItemCount(), 0);
-        DM = &dm;
-    }
+    ExpectStartEndsUnseen();
     EXPECT_TRUE(messages.Calls().empty());
     EXPECT_TRUE(first.isVisible());
     // The second copy left the first one's lock in place.
@@ -722,16 +699,7 @@ TEST_F(StartTest, ASecondStartWithAPendingRequestRunsNoHelper) {
     ASSERT_FALSE(Exists(marker));
     SetSettingInt("Startup", 20);
     SetSettingDate("LastStart", Today() - 1);
-    {
-        TDM data;
-        DM = &data;
-        TfMain second;
-        EXPECT_TRUE(second.State().FatalClose);
-        second.show();
-        QCoreApplication::processEvents();
-        EXPECT_FALSE(second.isVisible());
-        DM = &dm;
-    }
+    ExpectStartEndsUnseen();
     EXPECT_FALSE(Exists(marker));
     EXPECT_EQ(GetSettingInt("Startup", -1), 20);
     EXPECT_TRUE(messages.Calls().empty());
