@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QTimer>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -25,6 +26,10 @@ MainWindowTest::~MainWindowTest() {
 
 TfMain& MainWindowTest::Create() {
     window = std::make_unique<TfMain>();
+    // A budget's check shows its wait window only after a moment, which a slow run (a sanitizer
+    // build on a busy machine) may pass; the window would then take the focus and the clicks of
+    // a test that is not about it. The tests of that window ask for it.
+    window->BudgetCheckQuiet = std::chrono::hours(24);
     fMain = window.get();
     return *window;
 }
