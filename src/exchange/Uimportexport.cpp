@@ -552,10 +552,13 @@ TPackResult PackFolder(const std::string& folder, const std::string& archive, TP
     bool whole = code == kProcessDone, stopped = code == kProcessStopped;
     if (whole) {
         // The archive goes to the disk while it is checked: the two take the time of the longer.
-        // It takes its name only when both went well.
+        // It takes its name only when both went well. One reading of the archive serves the
+        // check: the unpacking through a line of the user's own lists it as ReadArchiveThrough
+        // does before the archiver starts.
         std::future<int> synced = RunBeside([part] { return SyncToDisk(part) ? 0 : errno; });
-        TArchiveCheck check = ReadArchiveThrough(part);
-        if (check && !InstalledLines()) check = UnpacksThroughRecoveryLine(folder, part, stop);
+        const TArchiveCheck check = InstalledLines()
+                                        ? ReadArchiveThrough(part)
+                                        : UnpacksThroughRecoveryLine(folder, part, stop);
         if (!check)
             SayWhyNot(memo,
                       part + ": " + ArchiveProblemText(check.Problem).Text + " " + check.Detail);
