@@ -108,8 +108,9 @@ std::string PackingFolder(const std::string& folder);
 // lines than the installed ones, unpacks through the configured RecoveryCommand and passes the
 // checks of the unpacked tree as the recovery and the import unpack it (UnpackArchive, into the
 // PackingFolder, removed after; its listing is the reading of ReadArchiveThrough, so the archive
-// is read once before the archiver unpacks it), is that written to the disk and renamed over the
-// archive.
+// is read once before the archiver unpacks it), is that written to the disk (its writing started
+// while the archiver still writes it, so that little is left to write after it) and renamed over
+// the archive.
 // Otherwise it is removed and an archive of that name stays as it was (the caller has asked
 // whether to replace it): a failure, a stop, a full disk or a crash never leaves a half-written
 // archive under the archive's name. Why the archive did not take its name goes to the memo.
