@@ -2,9 +2,11 @@
 // (uncompressed, the archive synced) and unpacking the same folder alone, and of a branch with a
 // pay of many history rows; the daily backup of the budget that holds them (the installed
 // archiver line, and for comparison the gzip line earlier versions installed) against
-// `tar -cf` of the same folder with its fsync. The program's peak resident memory (getrusage)
-// is reported with each. The pictures' size in MB is VEMLY_BENCH_MB (200 by default), the
-// number of history rows VEMLY_BENCH_ROWS (30000). Interleave the rounds:
+// `tar -cf` of the same folder with its fsync, and against the installed archiver line alone with
+// its fsync (the same compression, without the program's check of what it packed). The
+// program's peak resident memory (getrusage) is reported with each. The pictures' size in MB is
+// VEMLY_BENCH_MB (200 by default), the number of history rows VEMLY_BENCH_ROWS (30000).
+// Interleave the rounds:
 //     exchange_bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -209,6 +211,22 @@ void BM_TarBudget(benchmark::State& state) {
     ReportPeak(state);
 }
 
+// The installed archiver line on the same folder with its fsync: the packing's own work, zstd's
+// compression included, without the check and the renaming that make it a backup.
+void BM_BackupLineBudget(benchmark::State& state) {
+    Setup& setup = TheSetup();
+    const auto command =
+        ExpandCommand(ReadBackupCommand("BackupCommand"),
+                      {{"[ArcName]", setup.plain}, {"[SouscePath]", setup.source}});
+    const bool stop = false;
+    for (auto _ : state) {
+        if (!command || RunProcessToMemo(*command, nullptr, stop, "EN") != kProcessDone)
+            throw std::runtime_error("the backup line failed");
+        SyncFile(setup.plain);
+    }
+    ReportPeak(state);
+}
+
 }  // namespace
 
 BENCHMARK(BM_ExportBranch)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
@@ -220,3 +238,4 @@ BENCHMARK(BM_ImportHistoryRows)->Iterations(1)->Unit(benchmark::kMillisecond)->U
 BENCHMARK(BM_BackupBudget)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_BackupBudgetGzip)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_TarBudget)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_BackupLineBudget)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

@@ -1,7 +1,15 @@
-// A libarchive reader over an archive file of our own opening: only a regular file is read,
-// never a pipe, device or socket.
+// One reading of an archive file of our own opening: only a regular file is read, never a pipe,
+// device or socket. libarchive uncompresses the file's stream once (by every filter it knows)
+// and lists the archive's entries (of every format it reads) from that stream, each block of
+// which passes a watcher on its way (the check of its tar headers, TarHeaders.h): the listing
+// and the headers cost one reading of the archive.
 #pragma once
 
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include "exchange/Uimportcheck.h"
@@ -10,10 +18,11 @@ struct archive;
 
 class TArchiveReader {
 public:
-    // What the reader gives: the archive's entries (of every format libarchive reads), or the
-    // archive's stream whole as one entry, uncompressed by every filter libarchive knows.
-    enum class TReading { Entries, Stream };
-    explicit TArchiveReader(TReading reading = TReading::Entries);
+    // Sees the blocks of the uncompressed stream in their order, each once.
+    using TWatch = std::function<void(const char* bytes, std::size_t size)>;
+    // `events` run every few megabytes of the stream; `stop`, read after them, ends the reading
+    // (Unreadable then says Stopped).
+    TArchiveReader(TWatch watch, TProcessEvents events, const bool& stop = kNoStop);
     ~TArchiveReader();
     TArchiveReader(const TArchiveReader&) = delete;
     TArchiveReader& operator=(const TArchiveReader&) = delete;
@@ -22,11 +31,27 @@ public:
     // pipe would block the reading for good, as would a device that never answers) and
     // refused (NotAFile) unless what was opened is a regular file.
     TArchiveCheck Open(const std::string& path);
-    archive* get() const { return reader_; }
-    // The reader's reason for its last failure, as a refusal.
+    // The listing's reader: the entries and their data.
+    archive* get() const { return entries_; }
+    // The listing's reason for its last failure, as a refusal (Stopped when stopped).
     TArchiveCheck Unreadable() const;
+    // Once the listing has ended: reads on past the watcher until `enough` says so or the
+    // stream ends; a failure of the stream or a stop as a refusal.
+    TArchiveCheck ReadRest(const std::function<bool()>& enough);
 
 private:
-    archive* reader_;
+    // The listing's read callback: the stream's next block, seen by the watcher.
+    static ssize_t PassBlock(archive* entries, void* self, const void** block);
+    // The stream's next block, seen by the watcher: its size, 0 at the stream's end, -1 on a
+    // failure or a stop (the listing's error set).
+    ssize_t NextBlock(const void** block);
+
+    TWatch watch_;
+    TProcessEvents events_;
+    const bool& stop_;
+    archive* stream_;
+    archive* entries_;
     int file_ = -1;
+    std::uint64_t sinceEvents_ = 0;
+    bool stopped_ = false;
 };

@@ -1,65 +1,18 @@
 // The headers of an archive's tar stream read as the archiver reads them.
 #include "exchange/TarHeaders.h"
 
-#include <archive.h>
-#include <archive_entry.h>
-
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <string_view>
 #include <vector>
 
-#include "exchange/ArchiveReader.h"
-
 namespace {
 
 constexpr std::uint64_t kBlock = 512;
 // The largest pax extended header and long name taken.
 constexpr std::uint64_t kLargestHeaderData = 1 << 20;
-constexpr std::uint64_t kEventsEvery = 4 << 20;
-
-TArchiveCheck Refuse(const std::string& what, std::uint64_t at) {
-    return {TArchiveProblem::OtherHeader, what + " at byte " + std::to_string(at)};
-}
-
-// The archive's uncompressed stream, read from its start.
-class TStream {
-public:
-    enum class TRead { Whole, Ended, Failed, Stopped };
-    TStream(archive* reader, TProcessEvents events, const bool& stop)
-        : reader_(reader), events_(events), stop_(stop) {}
-
-    // Reads the next `size` bytes into `into`, or past them when `into` is null. Ended when the
-    // stream ends first: `Offset` then says how far it reached.
-    TRead Read(char* into, std::uint64_t size) {
-        std::array<char, 64 * 1024> scratch;
-        while (size > 0) {
-            const std::size_t want = static_cast<std::size_t>(
-                std::min<std::uint64_t>(size, into ? size : scratch.size()));
-            const la_ssize_t got = archive_read_data(reader_, into ? into : scratch.data(), want);
-            if (got < 0) return TRead::Failed;
-            if (got == 0) return TRead::Ended;
-            const auto count = static_cast<std::uint64_t>(got);
-            offset_ += count;
-            size -= count;
-            if (into) into += count;
-            if ((sinceEvents_ += count) >= kEventsEvery) {
-                sinceEvents_ = 0;
-                LetEventsRun(events_);
-                if (stop_) return TRead::Stopped;
-            }
-        }
-        return TRead::Whole;
-    }
-    std::uint64_t Offset() const { return offset_; }
-
-private:
-    archive* reader_;
-    TProcessEvents events_;
-    const bool& stop_;
-    std::uint64_t offset_ = 0, sinceEvents_ = 0;
-};
 
 // A number field of a header: octal digits after blanks, ended by blanks or NULs, or GNU's
 // base-256 form (a first byte 0x80, then the value's bytes, the highest first). Nothing for any
@@ -141,12 +94,6 @@ bool PaxKeyTaken(std::string_view key) {
     return false;
 }
 
-// What a pax extended header sets for the entry after it.
-struct TPaxValues {
-    std::optional<std::uint64_t> Size;
-    std::optional<std::string> Path;
-};
-
 // Reads the records of a pax extended header into `values`; what is wrong with the first that
 // is not a whole record "<length> <key>=<value>\n" (the length counting the whole record), has a
 // key not taken, or a size that is no plain decimal number; empty when none is.
@@ -189,108 +136,125 @@ std::uint64_t Padded(std::uint64_t size) {
     return (size + kBlock - 1) / kBlock * kBlock;
 }
 
-// Reads the headers of a tar stream whose first block is a tar header.
-TArchiveCheck ReadTarHeaders(TStream& stream, std::array<char, kBlock>& header,
-                             const TArchiveReader& reader) {
-    const auto failed = [&](TStream::TRead read, std::uint64_t at) -> TArchiveCheck {
-        if (read == TStream::TRead::Stopped) return {TArchiveProblem::Stopped, ""};
-        if (read == TStream::TRead::Failed) return reader.Unreadable();
-        return Refuse("an entry cut short", at);
-    };
-    TPaxValues pax;
-    std::optional<std::string> longName;
-    for (;;) {
-        const std::uint64_t at = stream.Offset() - kBlock;
-        if (IsZeroBlock(header)) return {};  // the end block: neither reads further
-        if (!IsTarHeader(header)) return Refuse("a damaged header", at);
-        const char type = header[156];
-        const std::optional<std::uint64_t> size = NumberField({header.data() + 124, 12});
-        if (!size || *size > (std::uint64_t{1} << 62)) return Refuse("a header of no size", at);
-        switch (type) {
-            case 'g':
-                return Refuse("a pax global header", at);
-            case 'x':
-            case 'L':
-            case 'K': {
-                if (*size > kLargestHeaderData) return Refuse("a header larger than 1 MiB", at);
-                std::vector<char> data(*size);
-                if (const auto read = stream.Read(data.data(), *size);
-                    read != TStream::TRead::Whole)
-                    return failed(read, at);
-                if (const auto read = stream.Read(nullptr, Padded(*size) - *size);
-                    read != TStream::TRead::Whole)
-                    return failed(read, at);
-                const std::string_view text(data.data(), data.size());
-                if (type == 'x') {
-                    if (const std::string problem = ReadPaxRecords(text, pax); !problem.empty())
-                        return Refuse(problem + " in the pax header", at);
-                } else if (type == 'L') {
-                    longName = FieldText(text);
-                }
+}  // namespace
+
+void TTarHeaders::Take(const char* bytes, std::size_t size) {
+    while (size > 0 && state_ != TState::Done) {
+        std::size_t used = 0;
+        switch (state_) {
+            case TState::Header:
+                used = std::min(size, header_.size() - filled_);
+                std::copy(bytes, bytes + used, header_.begin() + static_cast<long>(filled_));
+                filled_ += used;
                 break;
-            }
-            case '0':
-            case '\0':
-            case '1':
-            case '2':
-            case '3':
-            case '4':
-            case '5':
-            case '6': {
-                const std::uint64_t dataSize = pax.Size.value_or(*size);
-                const std::string name = pax.Path   ? *pax.Path
-                                         : longName ? *longName
-                                                    : FieldText({header.data(), 100});
-                const bool file = (type == '0' || type == '\0') && !name.ends_with('/');
-                if (!file && dataSize > 0)
-                    return Refuse("data after the header of a folder, link or special file", at);
-                if (const auto read = stream.Read(nullptr, Padded(dataSize));
-                    read != TStream::TRead::Whole)
-                    return failed(read, at);
-                pax = {};
-                longName.reset();
+            case TState::HeaderData:
+                used = static_cast<std::size_t>(std::min<std::uint64_t>(size, wanted_));
+                data_.insert(data_.end(), bytes, bytes + used);
+                wanted_ -= used;
                 break;
-            }
-            default:
-                return Refuse(std::string("a header of type '") + type + "'", at);
+            case TState::Skip:
+                used = static_cast<std::size_t>(std::min<std::uint64_t>(size, skipped_));
+                skipped_ -= used;
+                break;
+            case TState::Done:
+                return;
         }
-        const std::uint64_t next = stream.Offset();
-        if (const auto read = stream.Read(header.data(), kBlock); read != TStream::TRead::Whole)
-            return read == TStream::TRead::Ended && stream.Offset() == next
-                       ? TArchiveCheck{}  // the stream ends after a whole entry
-                       : failed(read, next);
+        bytes += used;
+        size -= used;
+        offset_ += used;
+        if (state_ == TState::Header && filled_ == header_.size()) {
+            filled_ = 0;
+            TakeHeader();
+        } else if (state_ == TState::HeaderData && wanted_ == 0) {
+            TakeHeaderData();
+        } else if (state_ == TState::Skip && skipped_ == 0) {
+            state_ = TState::Header;
+        }
     }
 }
 
-// Whether libarchive lists the archive as a tar; a refusal when it lists no entry.
-TArchiveCheck ListedAsTar(const std::string& archive, bool& tar) {
-    TArchiveReader listing;
-    if (TArchiveCheck opened = listing.Open(archive); !opened) return opened;
-    archive_entry* entry = nullptr;
-    const int status = archive_read_next_header(listing.get(), &entry);
-    if (status != ARCHIVE_OK && status != ARCHIVE_WARN) return listing.Unreadable();
-    tar = (archive_format(listing.get()) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_TAR;
-    return {};
+void TTarHeaders::Refuse(const std::string& what, std::uint64_t at) {
+    refusal_ = {TArchiveProblem::OtherHeader, what + " at byte " + std::to_string(at)};
+    state_ = TState::Done;
 }
 
-}  // namespace
+void TTarHeaders::SkipThenHeader(std::uint64_t bytes) {
+    skipped_ = bytes;
+    state_ = bytes > 0 ? TState::Skip : TState::Header;
+}
 
-TArchiveCheck CheckTarHeaders(const std::string& archive, TProcessEvents events, const bool& stop) {
-    bool listedAsTar = false;
-    if (TArchiveCheck listed = ListedAsTar(archive, listedAsTar); !listed) return listed;
-    TArchiveReader reader(TArchiveReader::TReading::Stream);
-    if (TArchiveCheck opened = reader.Open(archive); !opened) return opened;
-    archive_entry* entry = nullptr;
-    if (archive_read_next_header(reader.get(), &entry) < ARCHIVE_WARN) return reader.Unreadable();
-    TStream stream(reader.get(), events, stop);
-    std::array<char, kBlock> header;
-    const TStream::TRead first = stream.Read(header.data(), kBlock);
-    if (first == TStream::TRead::Stopped) return {TArchiveProblem::Stopped, ""};
-    if (first == TStream::TRead::Failed) return reader.Unreadable();
-    const bool tar = first == TStream::TRead::Whole && IsTarHeader(header);
+void TTarHeaders::TakeHeader() {
+    const std::uint64_t at = offset_ - kBlock;
+    entryAt_ = at;
+    if (!tar_) tar_ = IsTarHeader(header_);
+    // Another format, or the end block: neither reads further.
+    if (!*tar_ || IsZeroBlock(header_)) {
+        state_ = TState::Done;
+        return;
+    }
+    if (!IsTarHeader(header_)) return Refuse("a damaged header", at);
+    const char type = header_[156];
+    const std::optional<std::uint64_t> size = NumberField({header_.data() + 124, 12});
+    if (!size || *size > (std::uint64_t{1} << 62)) return Refuse("a header of no size", at);
+    switch (type) {
+        case 'g':
+            return Refuse("a pax global header", at);
+        case 'x':
+        case 'L':
+        case 'K':
+            if (*size > kLargestHeaderData) return Refuse("a header larger than 1 MiB", at);
+            dataType_ = type;
+            data_.clear();
+            data_.reserve(static_cast<std::size_t>(*size));
+            wanted_ = *size;
+            state_ = TState::HeaderData;
+            if (wanted_ == 0) TakeHeaderData();
+            return;
+        case '0':
+        case '\0':
+        case '1':
+        case '2':
+        case '3':
+        case '4':
+        case '5':
+        case '6': {
+            const std::uint64_t dataSize = pax_.Size.value_or(*size);
+            const std::string name = pax_.Path    ? *pax_.Path
+                                     : longName_ ? *longName_
+                                                 : FieldText({header_.data(), 100});
+            const bool file = (type == '0' || type == '\0') && !name.ends_with('/');
+            if (!file && dataSize > 0)
+                return Refuse("data after the header of a folder, link or special file", at);
+            pax_ = {};
+            longName_.reset();
+            return SkipThenHeader(Padded(dataSize));
+        }
+        default:
+            return Refuse(std::string("a header of type '") + type + "'", at);
+    }
+}
+
+void TTarHeaders::TakeHeaderData() {
+    const std::string_view text(data_.data(), data_.size());
+    if (dataType_ == 'x') {
+        if (const std::string problem = ReadPaxRecords(text, pax_); !problem.empty())
+            return Refuse(problem + " in the pax header", entryAt_);
+    } else if (dataType_ == 'L') {
+        longName_ = FieldText(text);
+    }
+    SkipThenHeader(Padded(data_.size()) - data_.size());
+}
+
+TArchiveCheck TTarHeaders::Verdict(bool listedAsTar) const {
+    const bool tar = tar_.value_or(false);
     if (tar != listedAsTar)
         return {TArchiveProblem::OtherHeader,
                 tar ? "the listing reads another format than the tar an archiver reads"
                     : "the listing reads a tar where an archiver finds none"};
-    return tar ? ReadTarHeaders(stream, header, reader) : TArchiveCheck{};
+    if (!tar || state_ == TState::Done) return refusal_;
+    // The stream ends after a whole entry, or within one.
+    if (state_ == TState::Header && filled_ == 0) return {};
+    return {TArchiveProblem::OtherHeader,
+            "an entry cut short at byte " +
+                std::to_string(state_ == TState::Header ? offset_ - filled_ : entryAt_)};
 }

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -24,7 +25,6 @@
 #include <vector>
 
 #include "exchange/ArchiveReader.h"
-#include "exchange/RunBeside.h"
 #include "exchange/TarHeaders.h"
 #include "exchange/Uimportexport.h"
 #include "platform/Database.h"
@@ -261,37 +261,44 @@ TArchiveCheck TakeEntry(archive_entry* entry, const std::map<std::string, std::u
     return {};
 }
 
-// Reads the archive through (with libarchive, nothing written) into its listing. Refuses it at
-// the first entry that would land outside the folder, is no plain file or folder or hard link
-// to an earlier file, or is none that a budget's archive holds, and as soon as what it declares
-// or holds (a hard link counting its file's bytes, which the unpacked tree holds twice) exceeds
-// the free space of the folder. Lets `events` run between blocks; `stop` ends the reading.
-TArchiveCheck ListArchive(const std::string& path, const std::string& folder, TListing& listing,
-                          TProcessEvents events, const bool& stop) {
-    const std::optional<TRoom> space = RoomOf(folder);
-    if (!space) return Refuse(TArchiveProblem::UnpackFailed, folder + ": " + std::strerror(errno));
-    const std::uintmax_t room = space->Free;
-    TArchiveReader reader;
+// Reads the archive through once (with libarchive, nothing written) into its listing, its tar
+// headers read from the same stream (TTarHeaders). Refuses it at the first entry that would land
+// outside the folder it unpacks into, is no plain file or folder or hard link to an earlier file,
+// or is none that a budget's archive holds, and, when `room` is given (the free space of
+// `folder`), as soon as what it declares or holds (a hard link counting its file's bytes, which
+// the unpacked tree holds twice) exceeds it; then, once every entry is read, by the headers'
+// verdict. Lets `events` run every few megabytes; `stop` ends the reading.
+TArchiveCheck ListArchive(const std::string& path, const std::optional<TRoom>& room,
+                          const std::string& folder, TListing& listing, TProcessEvents events,
+                          const bool& stop) {
+    TTarHeaders headers;
+    TArchiveReader reader(
+        [&headers](const char* bytes, std::size_t size) { headers.Take(bytes, size); }, events,
+        stop);
     if (TArchiveCheck opened = reader.Open(path); !opened) return opened;
-    constexpr std::uintmax_t kEventsEvery = 4 << 20;
-    std::uintmax_t declared = 0, held = 0, sinceEvents = 0;
+    const std::uintmax_t free = room ? room->Free : std::numeric_limits<std::uintmax_t>::max();
+    const TRoom counted = room.value_or(TRoom{free, 1});
+    std::uintmax_t declared = 0, held = 0;
     // The regular files listed so far by key, with their sizes: what a hard link may name.
     std::map<std::string, std::uintmax_t> files;
     archive_entry* entry = nullptr;
     int entries = 0;
+    bool listedAsTar = false;
     for (;;) {
         const int status = archive_read_next_header(reader.get(), &entry);
         if (status == ARCHIVE_EOF) break;
         if (status < ARCHIVE_WARN) return reader.Unreadable();
-        ++entries;
+        if (entries++ == 0)
+            listedAsTar =
+                (archive_format(reader.get()) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_TAR;
         TTakenEntry taken;
         if (TArchiveCheck check = TakeEntry(entry, files, taken); !check) return check;
         const std::string &name = taken.Name, &key = taken.Key;
         const std::optional<std::uintmax_t>& linkedSize = taken.LinkedSize;
         const unsigned type = taken.Type;
-        declared += EntryNeed(entry, type == AE_IFDIR, linkedSize, *space);
+        declared += EntryNeed(entry, type == AE_IFDIR, linkedSize, counted);
         held += linkedSize.value_or(0);
-        if (declared > room || held > room) return Refuse(TArchiveProblem::TooLarge, folder);
+        if (declared > free || held > free) return Refuse(TArchiveProblem::TooLarge, folder);
         // The bytes the entry really holds, which a damaged or crafted header may understate.
         std::uintmax_t size = 0;
         const void* block = nullptr;
@@ -302,13 +309,7 @@ TArchiveCheck ListArchive(const std::string& path, const std::string& folder, TL
                ARCHIVE_OK) {
             size = std::max(size, static_cast<std::uintmax_t>(offset) + length);
             held += length;
-            sinceEvents += length;
-            if (held > room) return Refuse(TArchiveProblem::TooLarge, folder);
-            if (sinceEvents >= kEventsEvery) {
-                sinceEvents = 0;
-                LetEventsRun(events);
-                if (stop) return Refuse(TArchiveProblem::Stopped, "");
-            }
+            if (held > free) return Refuse(TArchiveProblem::TooLarge, folder);
         }
         if (read < ARCHIVE_WARN) return reader.Unreadable();
         // The unpacked name of a hard link holds its file's bytes.
@@ -326,7 +327,9 @@ TArchiveCheck ListArchive(const std::string& path, const std::string& folder, TL
         if (stop) return Refuse(TArchiveProblem::Stopped, "");
     }
     if (entries == 0) return Refuse(TArchiveProblem::Unreadable, "");
-    return {};
+    if (TArchiveCheck rest = reader.ReadRest([&headers] { return headers.Done(); }); !rest)
+        return rest;
+    return headers.Verdict(listedAsTar);
 }
 
 // The size of the listing's largest file; 0 when it lists none.
@@ -745,50 +748,17 @@ bool BudgetArchiveHolds(const std::string& key, bool folder) {
     return EntryAllowed(key, folder);
 }
 
-namespace {
-
-// Reads the archive's entries through by the rules of UnpackArchive's listing (TakeEntry), with
-// no events run: ReadArchiveThrough runs it on a thread of its own.
-TArchiveCheck ReadEntriesThrough(const std::string& archive) {
-    TArchiveReader reader;
-    if (TArchiveCheck opened = reader.Open(archive); !opened) return opened;
-    archive_entry* entry = nullptr;
-    int entries = 0;
-    std::map<std::string, std::uintmax_t> files;  // what a hard link may name
-    for (int status; (status = archive_read_next_header(reader.get(), &entry)) != ARCHIVE_EOF;
-         ++entries) {
-        if (status < ARCHIVE_WARN) return reader.Unreadable();
-        TTakenEntry taken;
-        if (TArchiveCheck check = TakeEntry(entry, files, taken); !check) return check;
-        const la_int64_t size = archive_entry_size(entry);
-        if (archive_read_data_skip(reader.get()) < ARCHIVE_WARN) return reader.Unreadable();
-        if (taken.Type == AE_IFREG)
-            files[taken.Key] = taken.LinkedSize.value_or(static_cast<std::uintmax_t>(size));
-        else
-            files.erase(taken.Key);
-    }
-    if (entries == 0) return Refuse(TArchiveProblem::Unreadable, archive);
-    return {};
-}
-
-}  // namespace
-
 TArchiveCheck ReadArchiveThrough(const std::string& archive) {
-    // The entries and the headers are read at once, by a reader each: the check takes the time
-    // of one reading where a core is free. The entries' refusal comes first, as when they were
-    // read first.
-    std::future<TArchiveCheck> entries =
-        RunBeside([archive] { return ReadEntriesThrough(archive); });
-    const TArchiveCheck headers = CheckTarHeaders(archive, TProcessEvents::PaintOnly);
-    const TArchiveCheck listed = entries.get();
-    return listed ? headers : listed;
+    TListing listing;
+    return ListArchive(archive, std::nullopt, "", listing, TProcessEvents::PaintOnly, kNoStop);
 }
 
 TArchiveCheck UnpackArchive(const std::string& archive, const std::string& folder,
                             TProcessEvents events, const bool& stop) {
+    const std::optional<TRoom> room = RoomOf(folder);
+    if (!room) return Refuse(TArchiveProblem::UnpackFailed, folder + ": " + std::strerror(errno));
     TListing listing;
-    TArchiveCheck check = ListArchive(archive, folder, listing, events, stop);
-    if (check) check = CheckTarHeaders(archive, events, stop);
+    TArchiveCheck check = ListArchive(archive, room, folder, listing, events, stop);
     if (!check) return check;
     const auto command = ExpandCommand(ReadBackupCommand("RecoveryCommand"),
                                        {{"[ArcName]", archive}, {"[DestPath]", folder}});

@@ -56,17 +56,18 @@ bool BudgetArchiveHolds(const std::string& key, bool folder);
 // Whether the archive is whole and one that UnpackArchive takes before it unpacks anything: a
 // regular file that libarchive lists and reads to its end (at least one entry), each entry by
 // the rules of UnpackArchive's listing, and headers that the listing and an archiver read alike
-// (CheckTarHeaders); the room is not counted. The packing asks it before an archive takes its
-// final name, so that no archive the program writes is refused by its own import or recovery.
+// (TTarHeaders), all from one reading of the archive; the room is not counted. The packing asks
+// it before an archive takes its final name, so that no archive the program writes is refused by
+// its own import or recovery.
 TArchiveCheck ReadArchiveThrough(const std::string& archive);
 
-// Reads the archive through first (libarchive, nothing written; only a regular file is opened,
-// never a pipe, device or socket): every entry is a plain file or folder inside the folder, or
+// Reads the archive through once first (libarchive, nothing written; only a regular file is
+// opened, never a pipe, device or socket, by TArchiveReader): every entry is a plain file or folder inside the folder, or
 // a hard link to an earlier file entry of the archive, one that a budget's archive holds
 // (tables.sqlite, VLBudget.ini, Images/IMG<id>/..., Images/mini, Images/tmpload,
 // Files/DIR<id>/..., jTrFiles/<n>/...), and all of them (a hard link counting its file's bytes)
-// fit into the folder's free space; and its tar headers are read as an archiver reads them
-// (CheckTarHeaders, exchange/TarHeaders.h), so that a header the listing passes over (a pax
+// fit into the folder's free space; and its tar headers are read from the same stream as an
+// archiver reads them (TTarHeaders, exchange/TarHeaders.h), so that a header the listing passes over (a pax
 // global header) or reads otherwise refuses the archive. Then unpacks it into the folder (which
 // should be empty) with [Backup] RecoveryCommand, whose process may write no file larger than
 // the largest the listing holds, walks the unpacked tree without following links (only what

@@ -8,10 +8,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -405,6 +408,55 @@ bool SyncToDisk(const fs::path& path) {
     return synced;
 }
 
+// Starts writing a file that another process writes to the disk while it is being written, every
+// tenth of a second for as long as the object lives, so that the sync after the writer finds
+// little left to write: the archive goes to the disk while it is packed instead of after. Nothing
+// is waited for, and only a regular file is touched (opened without waiting, so that whatever
+// else the writer left at the path cannot block it).
+class TWriteBehind {
+public:
+    explicit TWriteBehind(std::string file)
+        : file_(std::move(file)), work_(RunBeside([this] { Run(); })) {}
+    ~TWriteBehind() {
+        {
+            const std::lock_guard lock(mutex_);
+            ended_ = true;
+        }
+        changed_.notify_all();
+        work_.get();
+    }
+    TWriteBehind(const TWriteBehind&) = delete;
+    TWriteBehind& operator=(const TWriteBehind&) = delete;
+
+private:
+    void Run() {
+        int handle = -1;
+        std::unique_lock lock(mutex_);
+        while (!changed_.wait_for(lock, std::chrono::milliseconds(100), [this] { return ended_; })) {
+            lock.unlock();
+            if (handle < 0) handle = OpenRegular();
+            if (handle >= 0) ::sync_file_range(handle, 0, 0, SYNC_FILE_RANGE_WRITE);
+            lock.lock();
+        }
+        if (handle >= 0) ::close(handle);
+    }
+    // The file opened for reading when it is a regular file; -1 otherwise.
+    int OpenRegular() const {
+        const int handle = ::open(file_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        struct stat status {};
+        if (handle < 0 || (::fstat(handle, &status) == 0 && S_ISREG(status.st_mode)))
+            return handle;
+        ::close(handle);
+        return -1;
+    }
+
+    const std::string file_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool ended_ = false;
+    std::future<void> work_;  // started last, once the rest is there
+};
+
 // Tells the memo, where there is one, why the archive did not take its name.
 void SayWhyNot(TProcessMemo* memo, const std::string& line) {
     if (memo) memo->AddLine(line);
@@ -547,15 +599,21 @@ TPackResult PackFolder(const std::string& folder, const std::string& archive, TP
     const std::optional<std::string> source = PackedSource(folder, memo, leftOut);
     if (!source) return TPackResult::Failed;
     const auto command = ExpandCommand(line, {{"[ArcName]", part}, {"[SouscePath]", *source}});
-    const int code = RunProcessToMemo(*command, memo, stop, "EN");
+    const int code = [&] {
+        const TWriteBehind writeBehind(part);
+        return RunProcessToMemo(*command, memo, stop, "EN");
+    }();
     fs::remove_all(PackingFolder(folder), error);
     bool whole = code == kProcessDone, stopped = code == kProcessStopped;
     if (whole) {
         // The archive goes to the disk while it is checked: the two take the time of the longer.
-        // It takes its name only when both went well.
+        // It takes its name only when both went well. One reading of the archive serves the
+        // check: the unpacking through a line of the user's own lists it as ReadArchiveThrough
+        // does before the archiver starts.
         std::future<int> synced = RunBeside([part] { return SyncToDisk(part) ? 0 : errno; });
-        TArchiveCheck check = ReadArchiveThrough(part);
-        if (check && !InstalledLines()) check = UnpacksThroughRecoveryLine(folder, part, stop);
+        const TArchiveCheck check = InstalledLines()
+                                        ? ReadArchiveThrough(part)
+                                        : UnpacksThroughRecoveryLine(folder, part, stop);
         if (!check)
             SayWhyNot(memo,
                       part + ": " + ArchiveProblemText(check.Problem).Text + " " + check.Detail);

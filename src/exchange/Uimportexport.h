@@ -104,10 +104,13 @@ std::string PackingFolder(const std::string& folder);
 // folder (kPackingRecordName) while it is written, so that the next start removes what a killed
 // packing left wherever the archive was to be (a record that cannot be written fails the packing,
 // the reason in the memo); only when it ended with 0 and what it wrote reads whole as an archive
-// the program's own import and recovery take (ReadArchiveThrough), and, where [Backup] holds other
+// the program's own import and recovery take (ReadArchiveThrough), or, where [Backup] holds other
 // lines than the installed ones, unpacks through the configured RecoveryCommand and passes the
 // checks of the unpacked tree as the recovery and the import unpack it (UnpackArchive, into the
-// PackingFolder, removed after), is that written to the disk and renamed over the archive.
+// PackingFolder, removed after; its listing is the reading of ReadArchiveThrough, so the archive
+// is read once before the archiver unpacks it), is that written to the disk (its writing started
+// while the archiver still writes it, so that little is left to write after it) and renamed over
+// the archive.
 // Otherwise it is removed and an archive of that name stays as it was (the caller has asked
 // whether to replace it): a failure, a stop, a full disk or a crash never leaves a half-written
 // archive under the archive's name. Why the archive did not take its name goes to the memo.

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "exchange/ExchangeFixture.h"
+#include "exchange/TarHeaders.h"
 
 namespace fs = std::filesystem;
 
@@ -132,9 +133,11 @@ TEST_F(ArchiveHeaders, HeadersTheListingReadsOtherwiseAreRefusedBeforeTheArchive
     }
 }
 
-// The packing's check (ReadArchiveThrough), which reads the entries and the headers at once,
-// refuses what either refuses, with the entries' refusal where both refuse, as when the entries
-// were read first; a sound archive passes.
+// The packing's check (ReadArchiveThrough), which reads the entries and the headers from one
+// reading of the archive, refuses what either refuses, with the entries' refusal where both
+// refuse, as when the entries were read first, and what the recovery's listing refuses (a tables
+// log that holds changes, which an archive of the budget opened elsewhere while it was packed
+// carries); a sound archive passes.
 TEST_F(ArchiveHeaders, ThePackingsCheckRefusesWhatTheEntriesOrTheHeadersRefuse) {
     const std::string file = Entry("Files/DIR14/a.txt", '0', "text");
     const std::string loose = Entry("run.sh", '0', "x");
@@ -148,12 +151,60 @@ TEST_F(ArchiveHeaders, ThePackingsCheckRefusesWhatTheEntriesOrTheHeadersRefuse) 
         {"a header refused", global + file, TArchiveProblem::OtherHeader},
         {"an entry refused", file + loose, TArchiveProblem::Unexpected},
         {"both, the header first", global + file + loose, TArchiveProblem::Unexpected},
+        {"a tables log with changes", file + Entry("tables.sqlite-wal", '0', "changes"),
+         TArchiveProblem::OtherStructure},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string archive = Archive(std::string(c.name) + ".vlexport");
         WriteGzip(archive, c.stream + std::string(1024, '\0'));
         EXPECT_EQ(ReadArchiveThrough(archive).Problem, c.problem);
+    }
+}
+
+// The header check takes the stream as the reading of the archive passes it on, in blocks of
+// any size: a header, a pax record or a long name split between two blocks reads as it does
+// whole, with the same verdict and the same place named.
+TEST(TarHeaders, TheStreamReadsAlikeInBlocksOfAnySize) {
+    const std::string file = Entry("Files/DIR14/a.txt", '0', std::string(700, 'a'));  // 1536 bytes
+    const std::string longName = "Files/DIR14/" + std::string(150, 'n');
+    const std::string end(1024, '\0');
+    const struct {
+        const char* name;
+        std::string stream;
+        bool listedAsTar;
+        const char* detail;  // empty: taken
+    } cases[] = {
+        {"a long name and a pax path and size",
+         Entry("././@LongLink", 'L', longName + '\0') + Entry("n", '0', "x") +
+             Entry("pax", 'x', PaxRecords({"path=Files/DIR14/b.txt", "size=3"})) +
+             Header("Files/DIR14/b", '0', 0) + "abc" + std::string(509, '\0') + end,
+         true, ""},
+        {"bytes after the end block", file + end + "no header", true, ""},
+        {"the stream ending after a whole entry", file, true, ""},
+        {"a pax global header", file + Entry("g", 'g', PaxRecords({"comment=x"})) + file, true,
+         "a pax global header at byte 1536"},
+        {"a broken pax record", file + Entry("x", 'x', "99 path=x\n") + file, true,
+         "a broken pax record in the pax header at byte 1536"},
+        {"data cut short", file.substr(0, 1000), true, "an entry cut short at byte 0"},
+        {"a header cut short", file + file.substr(0, 100), true, "an entry cut short at byte 1536"},
+        {"a tar listed as another format", file + end, false,
+         "the listing reads another format than the tar an archiver reads"},
+        {"no tar listed as one", std::string(2048, 'z'), true,
+         "the listing reads a tar where an archiver finds none"},
+    };
+    for (const auto& c : cases) {
+        for (const std::size_t block : {std::size_t{1}, std::size_t{7}, std::size_t{511},
+                                        std::size_t{512}, std::size_t{513}, c.stream.size()}) {
+            SCOPED_TRACE(std::string(c.name) + ", blocks of " + std::to_string(block));
+            TTarHeaders headers;
+            for (std::size_t at = 0; at < c.stream.size(); at += block)
+                headers.Take(c.stream.data() + at, std::min(block, c.stream.size() - at));
+            const TArchiveCheck verdict = headers.Verdict(c.listedAsTar);
+            EXPECT_EQ(verdict.Problem, *c.detail ? TArchiveProblem::OtherHeader
+                                                 : TArchiveProblem::None);
+            EXPECT_EQ(verdict.Detail, c.detail);
+        }
     }
 }
 
