@@ -4,7 +4,8 @@
 // budget that holds its pay alone.
 //
 // Each pay has a monthly constant charge and a monthly payment; 20 of them also a daily charge,
-// 10 a monthly charge computed by an algorithm that reads two numbers and the pay's balance.
+// 10 a monthly charge computed by an algorithm that reads two numbers and the pay's balance (in
+// the reading's budgets its last counter reading too).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -59,7 +60,8 @@ Schedule Monthly(int day, int priority) {
 }
 
 // The pays of the budget by their place among the 200 (0 to 199; the first 20 have the daily
-// charge, the first 10 the computed one), with the numbers.
+// charge, the first 10 the computed one), with the numbers. `readingsRead`: the computed charge
+// reads the pay's last counter reading too, so that a reading changes the charges after it.
 void AddObject(int id, int type, const std::string& name) {
     TBudgetTable objects(tbl::Objects, true);
     objects.Append();
@@ -69,7 +71,7 @@ void AddObject(int id, int type, const std::string& name) {
     objects.Post();
 }
 
-void FillBudget(TDM& dm, const std::vector<int>& places) {
+void FillBudget(TDM& dm, const std::vector<int>& places, bool readingsRead = false) {
     TTransactionScope scope(ShellServices().BudgetPath());
     for (int number : kNumbers) {
         AddObject(number, kSourceNumber, "Rate " + std::to_string(number));
@@ -97,6 +99,10 @@ void FillBudget(TDM& dm, const std::vector<int>& places) {
             algorithm.INDataList = {SourceDatum(1, kNumbers[0], kSourceNumber, 0),
                                     SourceDatum(2, kNumbers[1], kSourceNumber, 0),
                                     SourceDatum(3, pay, kSourcePay, 11)};
+            if (readingsRead) {
+                algorithm.Text += " + [I004()] / 1000";
+                algorithm.INDataList.push_back(SourceDatum(4, pay, kSourcePay, 1));
+            }
             AddCharge(pay, "Power", "A", "", dm.SaveAlgorithm(algorithm), Monthly(10, 6));
         }
         for (int year = kFirstYear; year < kFirstYear + kYears; ++year)
@@ -170,7 +176,7 @@ public:
         dm_.PrepareTables(folders.UsersDataPath());
         Use();
         dm_.OpenBudget(folder_);
-        FillBudget(dm_, places);
+        FillBudget(dm_, places, true);
         RebuildCalendarEntries(0, dm_.LatestPayEventDate() + 5);
         RunAutomaticRecalc(true, Today(), nullptr);
     }
@@ -218,7 +224,9 @@ private:
 
 // A counter reading booked `months` back in a pay of the 200 and undone, against the same in a
 // budget of that pay alone, interleaved. Arguments: the months back, and the pay's place: 0 the
-// busiest pay (daily and computed charges), 199 one with its rent and payments only.
+// busiest pay (daily and computed charges, the computed one reading the reading: its charges
+// from the reading's day on are recalculated), 199 one with its rent and payments only (no
+// algorithm reads its readings: nothing derived changes).
 void BM_BackdatedReading(benchmark::State& state) {
     const int months = static_cast<int>(state.range(0));
     const int place = static_cast<int>(state.range(1));

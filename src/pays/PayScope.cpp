@@ -14,6 +14,8 @@ namespace {
 // A set of more pays than this is taken as every pay: a filter names each pay of a set, and
 // SQLite bounds how many terms one condition may join.
 constexpr std::size_t kMostPaysNamed = 256;
+// The pay sub-sources that read the last counter reading: at the day, and at a shifted day.
+constexpr int kLastReading = 1, kShiftedLastReading = 2;
 
 // The rows of algorithm items: an ItemType that begins with "A".
 TFilter AlgorithmItems() {
@@ -81,4 +83,12 @@ TPayScope PaysDependingOn(int object, TDateTime lastDay) {
     Reach(reads.read, std::vector<int>(scope.begin(), scope.end()), scope);
     if (scope.size() > kMostPaysNamed) return TPayScope();
     return TPayScope(std::move(scope), lastDay);
+}
+
+bool ReadingsRead(int pay) {
+    const TBudgetTable data(tbl::AlgExtData, false,
+                            Where(fld::TypeObject) == kSourcePay && Where(fld::IDObject) == pay &&
+                                (Where(fld::SubSource) == kLastReading ||
+                                 Where(fld::SubSource) == kShiftedLastReading));
+    return !data.Eof();
 }

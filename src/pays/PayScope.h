@@ -43,3 +43,8 @@ inline const TPayScope kEveryPay;
 // the set too; no pay row names them. The set's runs end on `lastDay`. Every pay when the set
 // would name more than a few hundred.
 TPayScope PaysDependingOn(int object, TDateTime lastDay);
+
+// Whether an algorithm's initial data read the pay's counter readings (its last reading at the
+// day or at a shifted day): the only way a reading reaches a derived row, since a reading gives
+// the calendar no entry and the balances no amount.
+bool ReadingsRead(int pay);

@@ -55,6 +55,12 @@ void UpdateDerivedPayData(TDerivedUpdate update, TDateTime from, std::optional<i
     const TDateTime end = endsToday ? Today() : DM->LatestPayEventDate();
     const bool endMoved = *lastEnd != end;
     const TDateTime afterEarlierEnd = std::min(*lastEnd, end) + 1;
+    if (update == TDerivedUpdate::ReadingsFromDate) {
+        // A reading has no calendar entry and no balance: it reaches the charges only through
+        // the algorithms that read it.
+        if (!endMoved && object && !ReadingsRead(*object)) return;
+        update = TDerivedUpdate::CalendarAndRecalcFromDate;
+    }
     if (update == TDerivedUpdate::CalendarFromDayZero) from = 0;
     if (endMoved) from = std::min(from, afterEarlierEnd);
     // Every other pay's charges reach the end already, as a run of every pay leaves them.
@@ -73,6 +79,7 @@ void UpdateDerivedPayData(TDerivedUpdate update, TDateTime from, std::optional<i
             if (endMoved) services.RunAutoRecalc(false, afterEarlierEnd, kEveryPay);
             break;
         case TDerivedUpdate::None:
+        case TDerivedUpdate::ReadingsFromDate:
             break;
     }
 }

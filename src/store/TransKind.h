@@ -78,6 +78,10 @@ enum class TDerivedUpdate {
     // RebuildCalendar from the date the step touched to LatestPayEventDate + 5 days, then
     // RunAutoRecalc from the beginning.
     CalendarFromDateRecalcFromBeginning,
+    // A counter reading of the step's pay taken, added or changed: CalendarAndRecalcFromDate
+    // when an algorithm reads the pay's readings (ReadingsRead) or the step moved the last day
+    // of the runs, else nothing, for then no derived row can change.
+    ReadingsFromDate,
 };
 
 // The rows of the undo and redo step tables for one kind. The redo step of every kind is its
@@ -192,7 +196,8 @@ private:
 // already what a run of every pay would write. When the budget's tables hold no such day (a
 // budget made before they kept it, or whose derived data were cleared), whatever the update:
 // the whole calendar is rebuilt and every pay recalculated from the beginning. Nothing for a
-// stopped budget or TDerivedUpdate::None.
+// stopped budget or TDerivedUpdate::None, nor for ReadingsFromDate of readings that no algorithm
+// reads when the last day stayed.
 void UpdateDerivedPayData(TDerivedUpdate update, TDateTime from,
                           std::optional<int> object = std::nullopt);
 

@@ -216,6 +216,14 @@ void ReplaceAutoCharges(int pay, std::vector<TAutoChargeBlock> charges) {
     }
 }
 
+// The derived data that a change of a manual event needs: a counter reading's reach only the
+// charges of algorithms that read it.
+TDerivedUpdate EventUpdate(PayChangeCode code) {
+    const bool reading =
+        code == kPayAddCounter || code == kPayChangeCounter || code == kPayDeleteCounter;
+    return reading ? TDerivedUpdate::ReadingsFromDate : TDerivedUpdate::CalendarAndRecalcFromDate;
+}
+
 }  // namespace
 
 TPayChangeKind::TPayChangeKind(PayChangeCode code, TDerivedUpdate update)
@@ -238,13 +246,13 @@ TAutoChargesChangeKind::TAutoChargesChangeKind()
     : TPayChangeKind(kPayReplaceAutoCharges, TDerivedUpdate::CalendarAndRecalcFromDate) {}
 
 TPayEventAddKind::TPayEventAddKind(PayChangeCode code)
-    : TPayEventKind(code, TDerivedUpdate::CalendarAndRecalcFromDate) {}
+    : TPayEventKind(code, EventUpdate(code)) {}
 
 TPayEventDeleteKind::TPayEventDeleteKind(PayChangeCode code)
-    : TPayEventKind(code, TDerivedUpdate::CalendarAndRecalcFromDate) {}
+    : TPayEventKind(code, EventUpdate(code)) {}
 
 TPayEventChangeKind::TPayEventChangeKind(PayChangeCode code)
-    : TPayChangeKind(code, TDerivedUpdate::CalendarAndRecalcFromDate) {}
+    : TPayChangeKind(code, EventUpdate(code)) {}
 
 TPayDirectionKind::TPayDirectionKind()
     : TPayChangeKind(kPayChangeDirection, TDerivedUpdate::None) {}

@@ -165,13 +165,15 @@ protected:
     // The change, prepared by `prepare` (its transaction's number), applied to this budget and
     // to the other one, whose "lr" names a day no run ended on, so that its step recalculates
     // every pay from the beginning. Gives the scope this budget's step recalculated, as the
-    // services were told it ("" for every pay), and the two transactions.
+    // services were told it ("" for every pay, "no run" when it ran none), and the two
+    // transactions.
     struct TApplied {
         std::string scope;
         int nTrans, otherTrans;
     };
     TApplied ApplyToBoth(const std::function<int()>& prepare) {
         TApplied applied{};
+        applied.scope = "no run";
         shell.calls.clear();
         applied.nTrans = prepare();
         EXPECT_GT(ApplyTransaction(applied.nTrans), 0);
@@ -198,6 +200,32 @@ protected:
         return DumpBudget(folder, TDumpScope::WithoutJournal);
     }
     void ExpectBothAlike() const { EXPECT_EQ(Dump(budget), Dump(other_)); }
+    // This budget's derived rows with their record counters, which a row written anew does not
+    // keep: the calendar's, and every event's but the readings'.
+    static std::set<std::string> DerivedRows() {
+        std::set<std::string> rows;
+        const auto add = [&rows](TTable& table, std::initializer_list<const char*> fields) {
+            std::string row = table.TableName();
+            for (const char* field : fields) row += " " + table.FieldByName(field).Value().Describe();
+            rows.insert(row);
+        };
+        for (TBudgetTable history(tbl::PayHistory, false, Where(fld::TypeEvent) != kEventCounter);
+             !history.Eof(); history.Next())
+            add(history, {fld::N, fld::ID, fld::DateEvent, fld::TypeEvent, fld::IDCharge,
+                          fld::Charge, fld::Payment, fld::CurBalance, fld::ForPayment});
+        for (TBudgetTable calendar(tbl::Calendar); !calendar.Eof(); calendar.Next())
+            add(calendar, {fld::N, fld::Date, fld::Priority, fld::IDObject, fld::IDSchedule});
+        return rows;
+    }
+    // The amounts of the pay's automatic charges, by day.
+    static std::vector<std::string> Charges(int pay) {
+        std::vector<std::string> charges;
+        for (TBudgetTable history(tbl::PayHistory, false, Where(fld::ID) == pay && AutomaticCharges());
+             !history.Eof(); history.Next())
+            charges.push_back(DateToStr(history.FieldByName(fld::DateEvent).AsDateTime()) + " " +
+                              history.FieldByName(fld::Charge).AsString());
+        return charges;
+    }
 
     static int AddEvent(int pay, int code, TDateTime day, const char* value) {
         TTransWriter writer(kActChange, pay, otPay, "Pay");
@@ -251,6 +279,45 @@ TEST_F(DependentPays, AChangeRecalculatesWhatItReachesAndLeavesEveryRowAsAFullRu
     UndoInBoth(rate);
     UndoInBoth(power);
     ExpectBothAlike();
+    EXPECT_TRUE(shell.fatalTexts.empty());
+}
+
+// A reading gives the calendar no entry and the balances no amount. One that no algorithm reads
+// (Rent's, though Power and Share read Rent's balance) runs nothing and rewrites no derived row,
+// nor does its undo; one that an algorithm reads (Water's, read by Water's own charge and through
+// Meter by Heat's) recalculates what reads it, Water's later charges taking new amounts; one far
+// ahead moves the runs' end and recalculates every pay. Each leaves every row as a run of every
+// pay leaves the other budget, and so does its undo.
+TEST_F(DependentPays, AReadingRecalculatesOnlyWhatAnAlgorithmReadsOfIt) {
+    const TDateTime back = today - 200;
+    const struct {
+        const char* what;
+        int pay;
+        TDateTime day;
+        const char* scope;
+        bool rewrites;  // derived rows, and the pay's charges
+    } cases[] = {
+        {"Rent's reading", kRent, back, "no run", false},
+        {"Water's reading", kWater, back, "3,4,5,11", true},
+        {"Rent's reading far ahead", kRent, today + 40, "", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::set<std::string> before = DerivedRows();
+        const std::vector<std::string> charges = Charges(c.pay);
+        const TApplied reading =
+            ApplyToBoth([&] { return AddEvent(c.pay, kPayAddCounter, c.day, "900"); });
+        EXPECT_EQ(reading.scope, c.scope);
+        EXPECT_EQ(DerivedRows() != before, c.rewrites);
+        EXPECT_EQ(Charges(c.pay) != charges, c.rewrites);
+        ExpectBothAlike();
+        UndoInBoth(reading);
+        if (!c.rewrites) {
+            EXPECT_EQ(DerivedRows(), before);
+        }
+        EXPECT_EQ(Charges(c.pay), charges);
+        ExpectBothAlike();
+    }
     EXPECT_TRUE(shell.fatalTexts.empty());
 }
 

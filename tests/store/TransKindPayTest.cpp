@@ -204,6 +204,7 @@ protected:
 // Every code, in a running and in a stopped budget: applied, undone, redone and undone again,
 // the budget is exactly as before after each undo and as applied after the redo; a running
 // budget's calendar and charges follow from the day the change touches, a stopped one's stay.
+// A reading, which no algorithm reads here, moves no derived row: nothing is rebuilt for it.
 TEST_F(PayChangeTest, EveryChangeComesAndGoesWithItsUndoAndRedo) {
     const struct {
         const char* what;
@@ -216,7 +217,7 @@ TEST_F(PayChangeTest, EveryChangeComesAndGoesWithItsUndoAndRedo) {
          },
          March(3), March(3)},
         {"6010 to none", [] { return ReplaceCharges(March(1), {}); }, March(1), March(1)},
-        {"6021", [] { return AddEvent(6021, March(7), "1300"); }, March(7), March(7)},
+        {"6021", [] { return AddEvent(6021, March(7), "1300"); }, -1, -1},
         {"6031", [] { return AddEvent(6031, March(5), "3.5"); }, March(5), March(5)},
         {"6041", [] { return AddEvent(6041, March(12), "20"); }, March(12), March(12)},
         {"6022 in place",
@@ -224,7 +225,7 @@ TEST_F(PayChangeTest, EveryChangeComesAndGoesWithItsUndoAndRedo) {
              return Prepare(TPayEventChangeParts{6022, 1, 1, "1250", "corrected", "1200.5",
                                                  "reading", March(2), March(2)});
          },
-         March(2), March(2)},
+         -1, -1},
         {"6032 moved back",
          [] {
              return Prepare(TPayEventChangeParts{6032, -1, 1, "13", "fee", "12.25", "fee", March(3),
@@ -241,7 +242,7 @@ TEST_F(PayChangeTest, EveryChangeComesAndGoesWithItsUndoAndRedo) {
          [] {
              return Prepare(TPayEventParts{6023, 1, "1200.5", "reading", March(2)});
          },
-         March(2), March(2)},
+         -1, -1},
         {"6033",
          [] {
              return Prepare(TPayEventParts{6033, 1, "12.25", "fee", March(5)});
@@ -367,7 +368,7 @@ TEST_F(PayChangeTest, AMovedEventIsNumberedInItsNewDayAndAValueChangeKeepsTheRow
 TEST_F(PayChangeTest, AnEventThatIsNotThereChangesNothingAndAnInPlaceChangeRebuildsAll) {
     const std::string before = Dump();
     const int change =
-        Prepare(TPayEventChangeParts{6022, 9, 9, "1", "x", "2", "y", March(2), March(2)});
+        Prepare(TPayEventChangeParts{6032, 9, 9, "1", "x", "2", "y", March(2), March(2)});
     ASSERT_EQ(ApplyTransaction(change), kPay);
     EXPECT_EQ(DerivedCalls(), RebuiltFrom(0));
     const int removal = Prepare(TPayEventParts{6043, 9, "1", "x", March(5)});
