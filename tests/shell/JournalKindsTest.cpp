@@ -18,6 +18,9 @@ TEST(JournalKinds, EveryKindIsRegisteredWithItsUndoAndDerivedDataSteps) {
     // A pay's change reaches the pays that can depend on it.
     const TStepData payEvent{
         OwnUndo, ObjectId, CalendarAndRecalcFromDate, CalendarAndRecalcFromDate, true, false, true};
+    // A counter reading reaches only the charges of the algorithms that read it.
+    const TStepData reading{OwnUndo, ObjectId, ReadingsFromDate, ReadingsFromDate, true,
+                            false,   true};
     const struct {
         TKindKey key;
         TStepData steps;
@@ -43,9 +46,9 @@ TEST(JournalKinds, EveryKindIsRegisteredWithItsUndoAndDerivedDataSteps) {
         {{"CHANG", 50},
          {OwnUndo, ObjectId, RecalcFromBeginning, RecalcFromBeginning, true, false, true}},
         {{"CHANG", 60, 6010}, payEvent},
-        {{"CHANG", 60, 6021}, payEvent},
-        {{"CHANG", 60, 6022}, payEvent},
-        {{"CHANG", 60, 6023}, payEvent},
+        {{"CHANG", 60, 6021}, reading},
+        {{"CHANG", 60, 6022}, reading},
+        {{"CHANG", 60, 6023}, reading},
         {{"CHANG", 60, 6031}, payEvent},
         {{"CHANG", 60, 6032}, payEvent},
         {{"CHANG", 60, 6033}, payEvent},
