@@ -1038,6 +1038,24 @@ std::vector<TFieldValue> FieldValues(const std::string& folder, std::string_view
     return values;
 }
 
+std::optional<int> LargestInteger(const std::string& folder, std::string_view table,
+                                  std::string_view field) {
+    const std::shared_ptr<TDatabase> db = TDatabase::Get(folder);
+    const TTableDef& def = db->Table(TableStem(table)).Def;
+    const TColumnDef& column = ColumnNamed(*db, def, field);
+    if (column.Kind != TFieldKind::Integer)
+        db->Fail("The field '" + column.Name + "' is a " + KindName(column.Kind) +
+                 " field, not an integer one");
+    const std::string name = QuotedName(column.Name);
+    TStatement statement = db->Prepare("SELECT " + name + " FROM " + QuotedName(def.Name) +
+                                       " ORDER BY " + name + " DESC LIMIT 1");
+    if (!statement.Step()) return std::nullopt;
+    const std::int64_t value = statement.ColumnInteger(0);
+    if (value < INT_MIN || value > INT_MAX)
+        db->Fail("The value of the field '" + column.Name + "' is too large for an int");
+    return static_cast<int>(value);
+}
+
 // ---- TFilterScope
 
 TFilterScope::TFilterScope(TTable& table, TFilter filter)

@@ -447,6 +447,13 @@ std::vector<TFieldValue> FieldValues(const std::string& folder, std::string_view
                                      std::string_view field, const TFilter& filter,
                                      std::string_view order);
 
+// The largest value of an integer field of a folder's table, or nothing when the table is empty,
+// read through one prepared statement: one look-up where an index orders the table by the field
+// (a number allocator's, taken in every step of the journal). Throws EDatabaseError, also when
+// the value does not fit an int.
+std::optional<int> LargestInteger(const std::string& folder, std::string_view table,
+                                  std::string_view field);
+
 // Borrows a table with a filter of its own, the way shared tables are borrowed: keeps the
 // table's Filter and Filtered, closes it, sets the filter with Filtered on and opens it; at the
 // end of the scope (or at Restore) closes it, puts Filter and Filtered back and opens it again.

@@ -41,12 +41,9 @@ std::optional<int> LastInteger(TTable& table, std::string_view field) {
     return table.FieldByName(field).AsInteger();
 }
 
-// 1 + the largest value of the field, which orders the table's view; 1 for an empty view.
-int NextAfterLast(TTable& table, std::string_view field) {
-    return LastInteger(table, field).value_or(0) + 1;
-}
-int NextAfterLast(TTable&& table, std::string_view field) {
-    return NextAfterLast(table, field);
+// 1 + the largest value of the integer field of the open budget's table; 1 for an empty table.
+int NextAfterLargest(std::string_view table, std::string_view field) {
+    return LargestInteger(ShellServices().BudgetPath(), table, field).value_or(0) + 1;
 }
 
 // Deletes the undone transactions' rows in the store transaction that is open and asks for
@@ -249,17 +246,17 @@ void ReportFatalError(int code) {
 }
 
 int NextTransNumber() {
-    return NextAfterLast(TJournalTable(), fld::NTrans);
+    return NextAfterLargest(kJournal, fld::NTrans);
 }
 
 int NextObjectId() {
     LetMessagesRun();
-    return NextAfterLast(TBudgetTable(tbl::Objects), fld::ID);
+    return NextAfterLargest(tbl::Objects, fld::ID);
 }
 
 int NextAlgorithmId() {
     LetMessagesRun();
-    const int id = NextAfterLast(TBudgetTable(tbl::Algorithms), fld::ID);
+    const int id = NextAfterLargest(tbl::Algorithms, fld::ID);
     LetMessagesRun();
     return id;
 }

@@ -1,7 +1,10 @@
 // The row writer names its fields as the table cursor does: in any letter case, never the record
 // counter, never a field the table lacks; its updates and deletions count the rows they reach.
+// The largest value of an integer field is read as a view would read it.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/ItemsTable.h"
@@ -54,4 +57,21 @@ TEST(RowWriter, UpdatesAndDeletionsReachTheRowsOfTheirKey) {
     EXPECT_THROW(writer.Update({{"Grp", 1}}, {{"Missing", 1}}), EDatabaseError);
     EXPECT_EQ(writer.Delete({}), 2);
     EXPECT_TRUE(ItemNames(items).empty());
+}
+
+TEST(LargestInteger, IsTheLargestValueOfTheFieldOrNothingForAnEmptyTable) {
+    const ItemsTable items;
+    EXPECT_EQ(LargestInteger(items.Folder(), "Items.db", "Grp"), std::nullopt);
+    TRowWriter writer(items.Folder(), "Items.db");
+    writer.Insert({{"Grp", -7}});
+    EXPECT_EQ(LargestInteger(items.Folder(), "Items.db", "grp"), -7);
+    for (const int grp : {12, 3}) writer.Insert({{"Grp", grp}});
+    EXPECT_EQ(LargestInteger(items.Folder(), "Items.db", "Grp"), 12);
+    writer.Delete({{"Grp", 12}});
+    EXPECT_EQ(LargestInteger(items.Folder(), "Items.db", "Grp"), 3);
+
+    // Neither a field of another kind nor a value that does not fit an int is read as one.
+    EXPECT_THROW(LargestInteger(items.Folder(), "Items.db", "Name"), EDatabaseError);
+    writer.Insert({{"Grp", std::int64_t{1} << 40}});
+    EXPECT_THROW(LargestInteger(items.Folder(), "Items.db", "Grp"), EDatabaseError);
 }
