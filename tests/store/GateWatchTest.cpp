@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -85,6 +86,24 @@ protected:
                          std::to_string(kRows) +
                          ") INSERT INTO Tables (ID, NRow, NameRow, ValueRow) "
                          "SELECT 11, n, 'Row ' || n, n || ',25 kWh' FROM r");
+    }
+
+    // Opens the budget with its check watched by `record`, which stops it: the refusal, or
+    // nothing (a failure of the test) when the budget opened.
+    std::optional<EBudgetRefused> OpenStopped(const std::string& folder, TRecordingWatch& record) {
+        shell.checkWait = [&record,
+                           folder](const std::string& checked) -> std::unique_ptr<TGateWatch> {
+            EXPECT_EQ(checked, folder);
+            return std::make_unique<TWatchOf>(record);
+        };
+        try {
+            dm.OpenBudget(folder);
+        } catch (const EBudgetRefused& refused) {
+            EXPECT_EQ(refused.Verdict().Fault, TSetFault::Stopped);
+            return refused;
+        }
+        ADD_FAILURE() << "opened";
+        return std::nullopt;
     }
 
     // Judges the large budget's tables whole through a connection of the test's own.
@@ -175,16 +194,8 @@ TEST_F(GateWatch, TheOpeningsCheckStoppedLeavesTheBudgetUnopenedAndUnchanged) {
         TRecordingWatch record;
         record.stopAtProgress = c.stopAtProgress;
         record.stopAtQuestion = c.stopAtQuestion;
-        shell.checkWait = [&](const std::string& folder) -> std::unique_ptr<TGateWatch> {
-            EXPECT_EQ(folder, large);
-            return std::make_unique<TWatchOf>(record);
-        };
-        try {
-            dm.OpenBudget(large);
-            ADD_FAILURE() << "opened";
-        } catch (const EBudgetRefused& refused) {
-            EXPECT_EQ(refused.Verdict().Fault, TSetFault::Stopped);
-            EXPECT_EQ(std::string(refused.what()),
+        if (const auto refused = OpenStopped(large, record)) {
+            EXPECT_EQ(std::string(refused->what()),
                       "The budget in the folder " + large +
                           " was not opened, and nothing of it was changed. Its check was "
                           "stopped.");
@@ -246,15 +257,7 @@ TEST_F(GateWatch, TheOpeningsPendingFileWorkIsReadWithinTheCheckAndStoppedUnchan
     const std::string before = DumpBudget(large);
     TRecordingWatch stopping;
     stopping.stopAtProgress = static_cast<int>(whole.progress.size()) - 2;
-    shell.checkWait = [&](const std::string&) -> std::unique_ptr<TGateWatch> {
-        return std::make_unique<TWatchOf>(stopping);
-    };
-    try {
-        dm.OpenBudget(large);
-        ADD_FAILURE() << "opened";
-    } catch (const EBudgetRefused& refused) {
-        EXPECT_EQ(refused.Verdict().Fault, TSetFault::Stopped);
-    }
+    OpenStopped(large, stopping);
     EXPECT_GE(stopping.progress.back().first, lastLevel);
     EXPECT_EQ(DumpBudget(large), before);
     EXPECT_EQ(crafted::Rows(large, "jTrAfterCommit"), kRecords);
@@ -337,15 +340,7 @@ TEST_F(GateWatch, AStoppedCheckLeavesTheFolderByteForByte) {
             TRecordingWatch record;
             record.stopAtProgress = stopAtProgress;
             record.stopAtQuestion = stopAtQuestion;
-            shell.checkWait = [&](const std::string&) -> std::unique_ptr<TGateWatch> {
-                return std::make_unique<TWatchOf>(record);
-            };
-            try {
-                dm.OpenBudget(folder);
-                ADD_FAILURE() << "opened";
-            } catch (const EBudgetRefused& refused) {
-                EXPECT_EQ(refused.Verdict().Fault, TSetFault::Stopped);
-            }
+            OpenStopped(folder, record);
             EXPECT_EQ(EveryByte(folder), before);
         }
         shell.checkWait = nullptr;
