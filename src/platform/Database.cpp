@@ -19,6 +19,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/LogWrites.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -591,7 +593,7 @@ std::shared_ptr<TDatabase> TDatabase::Get(const std::string& folder) {
     sqlite3* raw = nullptr;
     const int rc = sqlite3_open_v2(
         file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW,
-        nullptr);
+        LogWritesVfs(sqlite3_vfs_find(nullptr))->zName);
     // From here the object owns the handle and closes it if the checks below fail.
     std::shared_ptr<TDatabase> db(new TDatabase(key, file, raw));
     if (rc != SQLITE_OK) db->FailWithSqlite("Cannot open the tables file");
