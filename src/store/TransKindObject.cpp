@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "schema/SchemaNames.h"
+#include "shell/ShellServices.h"
 #include "store/FieldRules.h"
 #include "store/ObjectTree.h"
 #include "store/TransBlockRows.h"
@@ -14,14 +15,19 @@
 
 namespace {
 
-// Writes the icon (unless none is given), name and description into the located row.
-void WriteObjectTexts(TTable& objects, std::optional<int> image, const std::string& name,
+// Writes fields of the object's row by its ID, one keyed update that costs the same however many
+// objects the budget holds; false when the object has no row.
+bool WriteObjectRow(int id, const TRowWriter::TValues& fields) {
+    return TRowWriter(ShellServices().BudgetPath(), tbl::Objects).Update({{fld::ID, id}}, fields) >
+           0;
+}
+
+// Writes the icon (unless none is given), name and description of the object.
+bool WriteObjectTexts(int id, std::optional<int> image, const std::string& name,
                       const std::string& descript) {
-    objects.Edit();
-    if (image) objects.FieldByName(fld::Image).SetAsInteger(*image);
-    objects.FieldByName(fld::Name).SetAsString(name);
-    objects.FieldByName(fld::Descript).SetAsString(descript);
-    objects.Post();
+    TRowWriter::TValues fields{{fld::Name, name}, {fld::Descript, descript}};
+    if (image) fields.emplace_back(fld::Image, *image);
+    return WriteObjectRow(id, fields);
 }
 
 bool ObjectExists(int id) {
@@ -30,14 +36,10 @@ bool ObjectExists(int id) {
 
 // Sets the IDParent of the object of the step's row; the object's row gone: fatal -3.
 int SetObjectParent(const TStep& step, int parent) {
-    TBudgetTable objects(tbl::Objects, true);
-    if (!objects.Locate(fld::ID, {step.Row.IDObject})) {
+    if (!WriteObjectRow(step.Row.IDObject, {{fld::IDParent, parent}})) {
         ReportFatalError(kFatalObject);
         return kFatalObject;
     }
-    objects.Edit();
-    objects.FieldByName(fld::IDParent).SetAsInteger(parent);
-    objects.Post();
     return step.Row.IDObject;
 }
 
@@ -59,12 +61,11 @@ std::optional<int> TRenameKind::Apply(TStep& step) const {
         RefuseUnfitText(tbl::Objects, fld::Name, step.Row.NameObject);
     if (parts->NewDescript != parts->OldDescript)
         RefuseUnfitText(tbl::Objects, fld::Descript, parts->NewDescript);
-    TBudgetTable objects(tbl::Objects, true);
-    if (!objects.Locate(fld::ID, {step.Row.IDObject})) {
+    if (!WriteObjectTexts(step.Row.IDObject, parts->NewIcon, step.Row.NameObject,
+                          parts->NewDescript)) {
         ReportFatalError(kFatalObject);
         return kFatalObject;
     }
-    WriteObjectTexts(objects, parts->NewIcon, step.Row.NameObject, parts->NewDescript);
     return step.Row.IDObject;
 }
 
@@ -73,10 +74,7 @@ std::optional<int> TRenameKind::Undo(TStep& step) const {
     const std::optional<int> oldIcon = parts.Int(2);
     const std::string oldName = parts.Text(2).value_or("");
     const std::string oldDescript = parts.Text(3).value_or("");
-    TBudgetTable objects(tbl::Objects, true);
-    if (!objects.Locate(fld::ID, {step.Row.IDObject})) return -1;
-    WriteObjectTexts(objects, oldIcon, oldName, oldDescript);
-    return 0;
+    return WriteObjectTexts(step.Row.IDObject, oldIcon, oldName, oldDescript) ? 0 : -1;
 }
 
 TMoveKind::TMoveKind()
