@@ -813,6 +813,11 @@ TStatement TDatabase::Prepare(const std::string& sql) {
     return TStatement(*this, stmt);
 }
 
+void TDatabase::RunKept(const std::string& sql) {
+    TStatement statement = Prepare(sql);
+    statement.Step();
+}
+
 void TDatabase::Release(sqlite3_stmt* stmt) {
     sqlite3_reset(stmt);
     sqlite3_clear_bindings(stmt);
@@ -857,9 +862,9 @@ int TDatabase::BeginTransaction() {
     if (depth_ == 0) {
         CheckFileHeld();
         ParkReaders(nullptr);
-        Execute("BEGIN IMMEDIATE");
+        RunKept("BEGIN IMMEDIATE");
     } else {
-        Execute(("SAVEPOINT level" + std::to_string(depth_ + 1)).c_str());
+        RunKept("SAVEPOINT level" + std::to_string(depth_ + 1));
     }
     return ++depth_;
 }
@@ -873,9 +878,9 @@ void TDatabase::CommitTransaction(int level) {
         Fail("The transaction was rolled back after an error");
     }
     if (depth_ == 1)
-        Execute("COMMIT");
+        RunKept("COMMIT");
     else
-        Execute(("RELEASE level" + std::to_string(depth_)).c_str());
+        RunKept("RELEASE level" + std::to_string(depth_));
     --depth_;
 }
 

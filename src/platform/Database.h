@@ -403,6 +403,9 @@ private:
     // once it has grown to SQLite's usual size (what SQLite's automatic checkpoint does).
     static int AfterCommit(void* self, sqlite3* db, const char* name, int frames);
     void Release(sqlite3_stmt* stmt);
+    // Runs one statement that gives no rows (a transaction's begin, commit, savepoint or
+    // release), prepared once and kept, as Prepare keeps a table's statements.
+    void RunKept(const std::string& sql);
     void ParkReaders(const TTableInfo* changed);
     void CountWriteToEveryTable();
 
