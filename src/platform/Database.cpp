@@ -27,8 +27,10 @@ namespace {
 
 // How long a write waits for another process (a helper program) that holds the file.
 constexpr int kBusyTimeoutMs = 5000;
-// The size of the log, in pages, at which a commit copies it into the file (SQLite's own).
-constexpr int kCheckpointFrames = 1000;
+// The size of the log, in pages, at which a commit copies it into the file: 16 MiB. Each copy
+// syncs the log and the file, and a journal step writes about ten pages, so at SQLite's usual
+// 1000 pages the copies' syncs were a seventh of what a step costs.
+constexpr int kCheckpointFrames = 4000;
 
 // The open connections by canonical folder.
 std::map<std::string, std::weak_ptr<TDatabase>>& Registry() {

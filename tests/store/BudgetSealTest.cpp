@@ -154,11 +154,11 @@ protected:
     void WriteThousandsOfPages() {
         TTransactionScope change(budget);
         TDatabase::Get(budget)->Execute(
-            "WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r WHERE n < 3000) "
+            "WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r WHERE n < 10000) "
             "INSERT INTO Tables (ID, NRow, NameRow, ValueRow) "
             "SELECT 12, n, 'Row ' || n, printf('%.2000c', 'x') FROM r");
         change.Commit();
-        EXPECT_LT(fs::file_size(file + "-wal"), fs::file_size(file));
+        EXPECT_GT(fs::file_size(file), 10000u * 2000u);  // the log was copied into the file
     }
 
     const std::string other = folders.MakeBudget("Other");
@@ -178,7 +178,7 @@ TEST_F(BudgetSealing, TheBudgetTheProgramAloneWroteKeepsItsSeal) {
     EXPECT_TRUE(BudgetSealHolds(budget));
     EXPECT_EQ(NextOpening(), std::nullopt);
     EXPECT_TRUE(BudgetSealHolds(budget));
-    EXPECT_EQ(crafted::Rows(budget, "Tables"), 3000);
+    EXPECT_EQ(crafted::Rows(budget, "Tables"), 10000);
 }
 
 // While the budget is open, another program renames over its tables file a copy holding a tree
