@@ -3,8 +3,12 @@
 // reference, the opening's judgement, the program's journal kinds); each step is prepared and
 // applied as its dialog does it. The direct side writes, into a budget of its own and with the
 // same durability settings, only the rows of the object tables that the step leaves: one SQLite
-// transaction of prepared statements. The two sides run in turns, step by step, so that the
-// machine's moods reach both alike; the counters give each side's time per step and their ratio.
+// transaction of prepared statements, through SQLite as it comes (its own file layer, its
+// automatic copy of the log at 1000 pages), where the journal's side goes through the program's
+// connection (one write for a commit's log pages, the copy at 4000 pages: platform/LogWrites.h,
+// Database.cpp).
+// The two sides run in turns, step by step, so that the machine's moods reach both alike; the
+// counters give each side's time per step and their ratio.
 //
 // AddTableAgainstDirect: a new table object with 10 rows under the root ("ADD"), against its
 // Objects row and its 10 Tables rows inserted.
