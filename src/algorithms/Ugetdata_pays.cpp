@@ -31,7 +31,8 @@ TFilter UpToFilter(int payId, TDateTime date, TFilter kinds) {
 }
 
 // The order of the history's index Index01, in which the views below show the events.
-constexpr std::string_view kHistoryOrder = "ID;DateEvent;PrtyCharge;NManOper";
+const std::string kHistoryOrder = std::string(fld::ID) + ";" + fld::DateEvent + ";" +
+                                  fld::PrtyCharge + ";" + fld::NManOper;
 
 // The pay's events of the kinds up to the end of the day.
 TBudgetTable UpTo(int payId, TDateTime date, TFilter kinds) {
