@@ -1,10 +1,13 @@
 // The pay sources of initial data (readers of a pay's history) and the balances of pays and
 // folders.
 #include <cmath>
+#include <optional>
 
 #include "algorithms/Ugetdata.h"
 #include "decimal/Large_fix.h"
+#include "platform/Table.h"
 #include "schema/SchemaNames.h"
+#include "shell/ShellServices.h"
 #include "store/ObjectTree.h"
 #include "store/U_dm.h"
 
@@ -27,6 +30,10 @@ TFilter UpToFilter(int payId, TDateTime date, TFilter kinds) {
     return Where(fld::ID) == payId && Where(fld::DateEvent) <= DayOf(date) && std::move(kinds);
 }
 
+// The order of the history's index Index01, in which the views below show the events.
+const std::string kHistoryOrder = std::string(fld::ID) + ";" + fld::DateEvent + ";" +
+                                  fld::PrtyCharge + ";" + fld::NManOper;
+
 // The pay's events of the kinds up to the end of the day.
 TBudgetTable UpTo(int payId, TDateTime date, TFilter kinds) {
     return TBudgetTable(tbl::PayHistory, false, UpToFilter(payId, date, std::move(kinds)));
@@ -48,12 +55,14 @@ large_fix Amount(const std::string& text) {
     }
 }
 
-// The field of the last event of the kind up to the end of the day, "0" for none or empty.
+// The field of the last event of the kind up to the end of the day, "0" for none or empty: the
+// last row of UpTo's view, read walking the history's index back from the day, so that it costs
+// the events after that one and not the pay's whole history.
 std::string LastValue(int payId, TDateTime date, std::string_view typeEvent, const char* field) {
-    TBudgetTable events = UpTo(payId, date, OfKind(typeEvent));
-    events.Last();
-    std::string value = events.FieldByName(field).AsString();
-    return value.empty() ? "0" : value;
+    const std::optional<TFieldValue> value =
+        LastFieldValue(ShellServices().BudgetPath(), tbl::PayHistory, field,
+                       UpToFilter(payId, date, OfKind(typeEvent)), kHistoryOrder);
+    return !value || value->Text().empty() ? "0" : value->Text();
 }
 
 std::string Sum(int payId, TDateTime date, std::string_view typeEvent, const char* field) {

@@ -1007,9 +1007,21 @@ std::string TRowWriter::Where(const TValues& key) const {
     return key.empty() ? std::string() : " WHERE " + Names(key, "=?", " AND ");
 }
 
-std::vector<TFieldValue> FieldValues(const std::string& folder, std::string_view table,
-                                     std::string_view field, const TFilter& filter,
-                                     std::string_view order) {
+namespace {
+
+// The statement that reads one field of the rows of a folder's table that the filter lets
+// through, in the order of the fields `order` and then of the record counter, forward or
+// backward, with what follows the order (`tail`) and the filter's values bound; with the field's
+// kind and the connection, which the statement needs as long as it lives.
+struct TOrderedRead {
+    std::shared_ptr<TDatabase> Db;  // first: let go after the statement
+    TStatement Statement;
+    TFieldKind Kind;
+};
+
+TOrderedRead OrderedRead(const std::string& folder, std::string_view table, std::string_view field,
+                         const TFilter& filter, std::string_view order, bool backward,
+                         const char* tail) {
     const std::shared_ptr<TDatabase> db = TDatabase::Get(folder);
     const TTableDef& def = db->Table(TableStem(table)).Def;
     const auto column = [&](std::string_view name) -> const TColumnDef& {
@@ -1024,18 +1036,37 @@ std::vector<TFieldValue> FieldValues(const std::string& folder, std::string_view
             db->Fail("The filter compares the " + std::string(KindName(column(name).Kind)) +
                      " field '" + name + "' with " + value.Describe());
         });
+    const char* direction = backward ? " DESC" : "";
     std::vector<std::string> ordered;
     for (const std::string& name : FieldList(order))
-        if (!name.empty()) ordered.push_back(QuotedName(column(name).Name));
-    ordered.push_back(QuotedName(def.Columns.front().Name));
+        if (!name.empty()) ordered.push_back(QuotedName(column(name).Name) + direction);
+    ordered.push_back(QuotedName(def.Columns.front().Name) + direction);
     const TColumnDef& read = column(field);
-    TStatement statement = db->Prepare(
-        "SELECT " + QuotedName(read.Name) + " FROM " + QuotedName(def.Name) +
-        (where.Where.empty() ? "" : " WHERE " + where.Where) + " ORDER BY " + Joined(ordered, ","));
+    TStatement statement = db->Prepare("SELECT " + QuotedName(read.Name) + " FROM " +
+                                       QuotedName(def.Name) +
+                                       (where.Where.empty() ? "" : " WHERE " + where.Where) +
+                                       " ORDER BY " + Joined(ordered, ",") + tail);
     statement.Bind(1, where.Values);
+    return {db, std::move(statement), read.Kind};
+}
+
+}  // namespace
+
+std::vector<TFieldValue> FieldValues(const std::string& folder, std::string_view table,
+                                     std::string_view field, const TFilter& filter,
+                                     std::string_view order) {
+    TOrderedRead read = OrderedRead(folder, table, field, filter, order, false, "");
     std::vector<TFieldValue> values;
-    while (statement.Step()) values.push_back(statement.Column(0, read.Kind));
+    while (read.Statement.Step()) values.push_back(read.Statement.Column(0, read.Kind));
     return values;
+}
+
+std::optional<TFieldValue> LastFieldValue(const std::string& folder, std::string_view table,
+                                          std::string_view field, const TFilter& filter,
+                                          std::string_view order) {
+    TOrderedRead read = OrderedRead(folder, table, field, filter, order, true, " LIMIT 1");
+    if (!read.Statement.Step()) return std::nullopt;
+    return read.Statement.Column(0, read.Kind);
 }
 
 std::optional<int> LargestInteger(const std::string& folder, std::string_view table,

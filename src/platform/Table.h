@@ -447,6 +447,17 @@ std::vector<TFieldValue> FieldValues(const std::string& folder, std::string_view
                                      std::string_view field, const TFilter& filter,
                                      std::string_view order);
 
+// The value of one field of the last of the rows that FieldValues would read (the last in the
+// order of the fields `order` and then of the record counter), or nothing when the filter lets
+// no row through; read through one prepared statement that takes the order backwards and stops at
+// the first row the filter lets through. Where an index orders the table by `order` and the
+// filter fixes its leading fields, that walks the index back from the filter's end, past the rows
+// the filter's other conditions refuse, and no further: "the last event of a kind up to a day"
+// costs the rows after that event, not the history before it. Throws EDatabaseError.
+std::optional<TFieldValue> LastFieldValue(const std::string& folder, std::string_view table,
+                                          std::string_view field, const TFilter& filter,
+                                          std::string_view order);
+
 // The largest value of an integer field of a folder's table, or nothing when the table is empty,
 // read through one prepared statement: one look-up where an index orders the table by the field
 // (a number allocator's, taken in every step of the journal). Throws EDatabaseError, also when

@@ -284,6 +284,29 @@ TEST_F(PaySources, ReadersAnswerForAnyDay) {
     EXPECT_EQ(GetChargeSum(kWater, EncodeDate(2024, 6, 30)), "14");
 }
 
+// Readings of one day among its other events: the last is the last in the history's order (by
+// NManOper, then as added), not the last added; the day's time does not matter.
+TEST_F(PaySources, TheLastReadingOfADayIsTheLastInTheHistorysOrder) {
+    const TDateTime day = EncodeDate(2024, 6, 9);
+    const auto reading = [&](const char* counter, int nManOper) {
+        AddRow("PayHistory.db", {{"ID", kEmpty},
+                                 {"DateEvent", day},
+                                 {"TypeEvent", "CN"},
+                                 {"Counter", counter},
+                                 {"NManOper", nManOper}});
+    };
+    reading("30", 2);
+    AddEvent(kEmpty, day, "CH", "5", "-5");
+    reading("31", 2);
+    reading("10", 1);
+    AddEvent(kEmpty, day + 1, "PY", "5", "0");
+    for (const auto& [date, expected] : {std::pair{day, "31"}, {day + 0.75, "31"},
+                                         {day + 3, "31"}, {day - 0.25, "0"}}) {
+        SCOPED_TRACE(DateToStr(date));
+        EXPECT_EQ(Fetch(Source(kSourcePay, kEmpty, 1, date)), expected);
+    }
+}
+
 // A stored amount that is no number makes the datum "0" with an error of the action; a
 // parameter of a pay's sub-source likewise.
 TEST_F(PaySources, AnUnreadableAmountOrParameterGivesZeroAndAnErrorOfTheAction) {
