@@ -84,6 +84,9 @@ std::vector<TTableDef> BudgetTables() {
               {Index01({"ID"})}),
         // A pay's events by day; on one day the manual events (PrtyCharge 0) by their number,
         // then the automatic charges by priority, as the balance chain needs.
+        // Index_Kind: the same order within each kind of event, so that the last reading,
+        // charge or payment up to a day is found without walking the events of other kinds
+        // (a pay without a reading would otherwise be read back to its first event).
         Table("PayHistory",
               {{"ID", Int},
                {"DateEvent", Date},
@@ -97,7 +100,8 @@ std::vector<TTableDef> BudgetTables() {
                {"Payment", Text},
                {"CurBalance", Text},
                {"Descript", Text}},
-              {Index01({"ID", "DateEvent", "PrtyCharge", "NManOper"})}),
+              {Index01({"ID", "DateEvent", "PrtyCharge", "NManOper"}),
+               TIndexDef{"Index_Kind", {"ID", "TypeEvent", "DateEvent", "PrtyCharge", "NManOper"}}}),
         // A pay's auto charges in the order of its list.
         Table("PayAutoCharges",
               {{"ID", Int},

@@ -35,12 +35,13 @@ struct TTableDef {
 
 // The tables and indexes, by their SQL names, that the empty budget gained after the program
 // had made budgets without them: such a budget is whole all the same, and its opening adds them
-// (AddEntriesAddedLater). The journal's status index and the calendar's index by pay (SQLite
-// uses them where they are), the table of the file work that a committed journal step still
-// has to do after its commit, and the table of the derived pay data's mark (a budget without it
-// has no mark, which reads as in doubt).
+// (AddEntriesAddedLater). The journal's status index, the calendar's index by pay and the pay
+// history's index by kind of event (SQLite uses them where they are), the table of the file
+// work that a committed journal step still has to do after its commit, and the table of the
+// derived pay data's mark (a budget without it has no mark, which reads as in doubt).
 inline constexpr std::string_view kAddedLater[] = {"jTrans.Index_Status", "Calendar.Index_Pay",
-                                                   "jTrAfterCommit", "RecalcEnd"};
+                                                   "jTrAfterCommit", "RecalcEnd",
+                                                   "PayHistory.Index_Kind"};
 
 // The statements that make these tables, empty, in one transaction.
 std::string CreateTablesSql(const std::vector<TTableDef>& tables);

@@ -281,6 +281,8 @@ TEST_F(DataModule, ABudgetWhoseSchemaIsNotTheEmptyBudgetsIsRefusedUnchanged) {
         {"a table of its own", "CREATE TABLE Mine (x)", "table Mine"},
         {"made before the journal's status index", "DROP INDEX \"jTrans.Index_Status\"", nullptr},
         {"made before the calendar's index by pay", "DROP INDEX \"Calendar.Index_Pay\"", nullptr},
+        {"made before the pay history's index by kind", "DROP INDEX \"PayHistory.Index_Kind\"",
+         nullptr},
         {"made before the table of the journal's work after a commit", "DROP TABLE jTrAfterCommit",
          nullptr},
         {"made before the work after a commit named its step", kEarlierFileWork, nullptr},
