@@ -10,6 +10,7 @@
 #include "common/FakeShellServices.h"
 #include "common/RecordingDispatcher.h"
 #include "common/TestFolders.h"
+#include "platform/TableDef.h"
 #include "store/U_dm.h"
 
 namespace fs = std::filesystem;
@@ -237,8 +238,8 @@ constexpr const char* kEarlierFileWork =
     "DROP TABLE jTrAfterCommit; CREATE TABLE \"jTrAfterCommit\" (\"N\" INTEGER PRIMARY KEY "
     "AUTOINCREMENT, \"Path\" TEXT NOT NULL DEFAULT '', \"Source\" TEXT NOT NULL DEFAULT '')";
 
-// The SQL that made the table in the folder's tables file.
-std::string TableSql(const std::string& folder, const char* table) {
+// The SQL that made the table or index in the folder's tables file; empty when it has none.
+std::string TableSql(const std::string& folder, std::string_view table) {
     sqlite3* db = nullptr;
     sqlite3_stmt* query = nullptr;
     std::string sql;
@@ -246,7 +247,7 @@ std::string TableSql(const std::string& folder, const char* table) {
             SQLITE_OK &&
         sqlite3_prepare_v2(db, "SELECT sql FROM sqlite_master WHERE name = ?1", -1, &query,
                            nullptr) == SQLITE_OK) {
-        sqlite3_bind_text(query, 1, table, -1, SQLITE_STATIC);
+        sqlite3_bind_text(query, 1, table.data(), static_cast<int>(table.size()), SQLITE_STATIC);
         if (sqlite3_step(query) == SQLITE_ROW)
             sql = reinterpret_cast<const char*>(sqlite3_column_text(query, 0));
     }
@@ -323,11 +324,15 @@ TEST_F(DataModule, ABudgetWhoseSchemaIsNotTheEmptyBudgetsIsRefusedUnchanged) {
             }
             dm.FlushAndCloseTables();
             EXPECT_EQ(crafted::Rows(folder, "Tables"), 2);
-            // The opening gave it the table and the column that the empty budget gained later,
-            // as the empty budget has them.
+            // The opening gave it the tables, indexes and the column that the empty budget
+            // gained later, as the empty budget has them.
             EXPECT_EQ(crafted::Rows(folder, "jTrAfterCommit"), 0);
-            EXPECT_EQ(TableSql(folder, "jTrAfterCommit"),
-                      TableSql(folders.DataPath() + "EmptyBases", "jTrAfterCommit"));
+            for (const std::string_view entry : kAddedLater) {
+                SCOPED_TRACE(entry);
+                const std::string sql = TableSql(folders.DataPath() + "EmptyBases", entry);
+                EXPECT_FALSE(sql.empty());
+                EXPECT_EQ(TableSql(folder, entry), sql);
+            }
         }
     }
 }
