@@ -56,8 +56,9 @@ large_fix Amount(const std::string& text) {
 }
 
 // The field of the last event of the kind up to the end of the day, "0" for none or empty: the
-// last row of UpTo's view, read walking the history's index back from the day, so that it costs
-// the events after that one and not the pay's whole history.
+// last row of UpTo's view, read in one look-up of the history's index by kind (Index_Kind, the
+// history's order within each kind), so that it costs neither the pay's other events nor, for a
+// pay without such an event, its whole history.
 std::string LastValue(int payId, TDateTime date, std::string_view typeEvent, const char* field) {
     const std::optional<TFieldValue> value =
         LastFieldValue(ShellServices().BudgetPath(), tbl::PayHistory, field,

@@ -239,7 +239,7 @@ constexpr const char* kEarlierFileWork =
     "AUTOINCREMENT, \"Path\" TEXT NOT NULL DEFAULT '', \"Source\" TEXT NOT NULL DEFAULT '')";
 
 // The SQL that made the table or index in the folder's tables file; empty when it has none.
-std::string TableSql(const std::string& folder, std::string_view table) {
+std::string EntrySql(const std::string& folder, std::string_view entry) {
     sqlite3* db = nullptr;
     sqlite3_stmt* query = nullptr;
     std::string sql;
@@ -247,7 +247,7 @@ std::string TableSql(const std::string& folder, std::string_view table) {
             SQLITE_OK &&
         sqlite3_prepare_v2(db, "SELECT sql FROM sqlite_master WHERE name = ?1", -1, &query,
                            nullptr) == SQLITE_OK) {
-        sqlite3_bind_text(query, 1, table.data(), static_cast<int>(table.size()), SQLITE_STATIC);
+        sqlite3_bind_text(query, 1, entry.data(), static_cast<int>(entry.size()), SQLITE_STATIC);
         if (sqlite3_step(query) == SQLITE_ROW)
             sql = reinterpret_cast<const char*>(sqlite3_column_text(query, 0));
     }
@@ -329,9 +329,9 @@ TEST_F(DataModule, ABudgetWhoseSchemaIsNotTheEmptyBudgetsIsRefusedUnchanged) {
             EXPECT_EQ(crafted::Rows(folder, "jTrAfterCommit"), 0);
             for (const std::string_view entry : kAddedLater) {
                 SCOPED_TRACE(entry);
-                const std::string sql = TableSql(folders.DataPath() + "EmptyBases", entry);
+                const std::string sql = EntrySql(folders.DataPath() + "EmptyBases", entry);
                 EXPECT_FALSE(sql.empty());
-                EXPECT_EQ(TableSql(folder, entry), sql);
+                EXPECT_EQ(EntrySql(folder, entry), sql);
             }
         }
     }
