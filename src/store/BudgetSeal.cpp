@@ -25,7 +25,7 @@ namespace {
 struct TSeals {
     fs::path Folder;                      // the users-data folder's "Seals"; empty: no seals
     std::set<std::string> Trusted;        // by TablesFolderKey
-    std::vector<std::string> KeptAside;  // logs kept aside since TakeLogsKeptAside
+    std::vector<TLogKeptAside> KeptAside;  // logs kept aside since TakeLogsKeptAside
 };
 
 TSeals& Seals() {
@@ -124,48 +124,60 @@ void WriteHoldRecord(const std::string& key, const THeldFiles& held) {
 }
 
 // Whether the file at the path is provably not the one the record names: another file number,
-// or the same one (a file copied over it in place) with another size or times than the
-// connection's own last write left, unless that write was under way. The device is not
-// compared: a disk mounted again may get another number.
+// or the same one (a file copied over it in place) with another size or time of the last change
+// of its bytes than the connection's own last write left, unless that write was under way. Only
+// what a change of the bytes moves is compared: the time of the entry's change moves with its
+// mode, owner, extended attributes and names too (a chmod, a backup tool's attributes, a hard
+// link made and removed), none of which touches a byte, and a copy of the folder put back in
+// place (cp -a) keeps the time of the bytes. The device is not compared either: a disk mounted
+// again may get another number.
 bool AnotherFile(const THeldFiles& held, const TFileStamp& now) {
     const TFileStamp& was = held.File;
     if (now.Inode != was.Inode) return true;
-    return !held.Writing &&
-           std::tie(now.Size, now.ModifiedSeconds, now.ModifiedNanoseconds, now.ChangedSeconds,
-                    now.ChangedNanoseconds) !=
-               std::tie(was.Size, was.ModifiedSeconds, was.ModifiedNanoseconds,
-                        was.ChangedSeconds, was.ChangedNanoseconds);
+    return !held.Writing && std::tie(now.Size, now.ModifiedSeconds, now.ModifiedNanoseconds) !=
+                                std::tie(was.Size, was.ModifiedSeconds, was.ModifiedNanoseconds);
 }
 
-// Keeps aside, under a name that says what it is, a log that this program left beside the
-// folder's tables file when it ended holding another file at that path: the log may hold pages
-// written for that other file, which SQLite would copy into this one. A log that came with the
-// file now there (another file number than the log the record names) is its own and stays.
-// The file then opens without the log. Throws EDatabaseError naming the file when the log
-// cannot be moved.
+// Keeps aside, under a name that says what it is, a log that SQLite must not read into the
+// folder's tables file, so that the file opens without it:
+// - when the file is provably another than the one the record names, the log this program left
+//   beside that file (and its journal): it may hold pages written for that other file, which
+//   SQLite would copy into this one. A log that came with the file now there (another file
+//   number than the log the record names) is its own and stays;
+// - when the file is the one the record names, a log that is not the one the record names:
+//   another program put it in place of this program's log (as a sync tool brings another
+//   computer's), and its pages were written for another copy of the file.
+// Throws EDatabaseError naming the file when the log cannot be moved.
 void KeepAsideLogOfKey(const std::string& key) {
     const std::optional<THeldFiles> held = ReadHoldRecord(key);
     const std::optional<TFileStamp> file = StampOfFile(TablesFile(key));
-    if (!held || !file || !AnotherFile(*held, *file)) return;
+    if (!held || !file) return;
+    const bool another = AnotherFile(*held, *file);
     for (const char* suffix : {"-wal", "-journal"}) {
         const std::string log = TablesFile(key) + suffix;
         const std::optional<TFileStamp> stamp = StampOfFile(log);
         if (!stamp || stamp->Size == 0) continue;
-        if (std::string_view(suffix) == "-wal" && held->Log && stamp->Inode != held->Log->Inode)
-            continue;
+        const bool wal = std::string_view(suffix) == "-wal";
+        const bool recorded = !held->Log || stamp->Inode == held->Log->Inode;
+        if (another ? wal && !recorded : !wal || recorded) continue;
         const std::string aside = FreeDatedName(
-            key, std::string(kTablesFileName) + suffix + " of a replaced file, kept aside", "");
+            key,
+            std::string(kTablesFileName) + suffix +
+                (another ? " of a replaced file, kept aside" : " of another copy, kept aside"),
+            "");
         std::error_code error;
         fs::rename(log, aside, error);
         if (error)
-            throw EDatabaseError(TablesFile(key),
-                                 "The tables file was replaced while this program had it open, "
-                                 "and the log beside it (" +
-                                     log +
-                                     "), which may hold what was written for the file it "
-                                     "replaced, could not be kept aside (" +
-                                     error.message() + ")");
-        Seals().KeptAside.push_back(aside);
+            throw EDatabaseError(
+                TablesFile(key),
+                (another ? "The tables file was replaced while this program had it open, and the "
+                           "log beside it ("
+                         : "Another program put a log of its own beside the tables file (") +
+                    log +
+                    "), which may hold what was written for another file, could not be kept "
+                    "aside (" +
+                    error.message() + ")");
+        Seals().KeptAside.push_back({aside, another});
     }
 }
 
@@ -253,7 +265,7 @@ bool BudgetSealHolds(const std::string& folder) {
     return !Seals().Folder.empty() && SealMatches(TablesFolderKey(folder));
 }
 
-std::vector<std::string> TakeLogsKeptAside() {
+std::vector<TLogKeptAside> TakeLogsKeptAside() {
     return std::exchange(Seals().KeptAside, {});
 }
 

@@ -22,12 +22,16 @@
 // the file's number with the size and times its own last write left (what survives the disk's
 // mounting again under another device number), its log's number, and whether a write of its own
 // is under way. A record left by a program that ended with the file open (or kept by a close
-// that found the file replaced) is read at the next opening: a log beside the file is the file's
-// own, and SQLite completes the file from it, unless the file is provably another (another
-// number, or the same number with other size or times than the record's, as a file copied over
-// it in place has) and the log is the one the record names. Such a log may hold pages written
-// for that other file: the opening keeps it aside under a name that says what it is, opens the
-// file without it, and the budget's opening tells the user where it is.
+// that found the file or its log replaced) is read at the next opening: a log beside the file is
+// the file's own, and SQLite completes the file from it, unless
+// - the file is provably another (another number, or the same number with another size or time
+//   of the last change of its bytes than the record's, as a file copied over it in place has;
+//   never the time of the entry's change, which a chmod, a chown, an extended attribute or a
+//   hard link moves too) and the log is the one the record names: it may hold pages written for
+//   that other file;
+// - or the file is the one the record names and the log is not: another program put it there.
+// The opening keeps such a log aside under a name that says what it is, opens the file without
+// it, and the budget's opening tells the user where it is.
 #pragma once
 
 #include <string>
@@ -49,5 +53,11 @@ bool BudgetSealHolds(const std::string& folder);
 // and sealed as its tables file is now, and again each time this program's connection to it
 // closes.
 void TrustBudget(const std::string& folder);
-// The logs that openings kept aside since the last call (their new paths), and forgets them.
-std::vector<std::string> TakeLogsKeptAside();
+// A log that an opening kept aside: its new path, and whether it was this program's log of a
+// file that another one replaced (else another program put it in place of this program's log).
+struct TLogKeptAside {
+    std::string Path;
+    bool OfReplacedFile = true;
+};
+// The logs that openings kept aside since the last call, and forgets them.
+std::vector<TLogKeptAside> TakeLogsKeptAside();

@@ -81,15 +81,25 @@ void TDM::PrepareTables(const std::string& usersDataPath) {
 
 namespace {
 
-// The warning that an opening kept aside, at `aside`, a log written for a file that was replaced.
-std::string LogKeptAsideText(const std::string& aside, const std::string& langPath) {
+// The warning that an opening kept a log aside, and how the user gets its rows back.
+std::string LogKeptAsideText(const TLogKeptAside& aside, const std::string& langPath) {
     const TLangFile texts(langPath + "Main.lng");
     return ReplaceAllText(
-        texts.Read("Main", "StrLogKeptAside",
-                   "The log [File] was written for a tables file that another one has since "
-                   "replaced in the same folder: it was kept aside under that name, and the "
-                   "budget was opened without it."),
-        "[File]", aside);
+        aside.OfReplacedFile
+            ? texts.Read("Main", "StrLogKeptAside",
+                         "The log [File] was written for a tables file that another one has "
+                         "since replaced in the same folder: it was kept aside under that name, "
+                         "and the budget was opened without it. Its changes belong to that other "
+                         "file; to get them back, put a copy of that file as tables.sqlite into "
+                         "an empty folder, this log beside it as tables.sqlite-wal, and open that "
+                         "folder as a budget.")
+            : texts.Read("Main", "StrLogOfAnotherCopy",
+                         "The log [File] was put beside the budget's tables file by another "
+                         "program, in place of the log Vemly wrote for it (as a sync tool brings "
+                         "another computer's): it was kept aside under that name and never read "
+                         "into the budget, which was opened without it. Its changes belong to "
+                         "the copy of the budget it was written for, which holds them."),
+        "[File]", aside.Path);
 }
 
 }  // namespace
@@ -112,7 +122,7 @@ std::string TDM::OpenBudget(const std::string& folder) {
     FinishCommittedFileWork(folder, fileWork, wait.get());
     wait.reset();
     std::string dropped = DroppedFileWorkText(folder, fileWork, langPath);
-    for (const std::string& aside : TakeLogsKeptAside())
+    for (const TLogKeptAside& aside : TakeLogsKeptAside())
         dropped += (dropped.empty() ? "" : "\n\n") + LogKeptAsideText(aside, langPath);
     SettleRolledBackApplications(folder);
     RemoveUnnamedObjectFolders(folder);

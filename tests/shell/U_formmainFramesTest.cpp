@@ -191,7 +191,9 @@ TEST_F(FramesTest, ATablesFileReplacedWhileOpenIsReopenedAndWhatItHeldIsSaved) {
                   logs[0] +
                   " was written for a tables file that another one has since replaced in the "
                   "same folder: it was kept aside under that name, and the budget was opened "
-                  "without it.");
+                  "without it. Its changes belong to that other file; to get them back, put a "
+                  "copy of that file as tables.sqlite into an empty folder, this log beside it "
+                  "as tables.sqlite-wal, and open that folder as a budget.");
     EXPECT_EQ(main.State().BudgetPath, home);
     EXPECT_EQ(dm.TableObjects.DatabaseName(), home);
     EXPECT_GE(NodeNamed("Flat elsewhere"), 0);

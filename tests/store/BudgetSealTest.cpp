@@ -10,7 +10,11 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
 
 #include <QByteArray>
 #include <QCryptographicHash>
@@ -97,6 +101,18 @@ std::uintmax_t LogSize(const std::string& file) {
     std::error_code error;
     const std::uintmax_t size = fs::file_size(file + "-wal", error);
     return error ? 0 : size;
+}
+
+// Copies as "cp -a from to" does, keeping the times of the files' bytes and writing a file that
+// is there already in place.
+void CopyAll(const std::string& from, const std::string& to) {
+    const char* const args[] = {"cp", "-a", from.c_str(), to.c_str(), nullptr};
+    pid_t child = 0;
+    ASSERT_EQ(posix_spawnp(&child, "cp", nullptr, nullptr, const_cast<char* const*>(args), environ),
+              0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << from;
 }
 
 // The logs kept aside in the folder.
@@ -334,7 +350,10 @@ TEST_F(BudgetSealing, AStepAfterAReplacementWritesNothingAndNamesTheFile) {
 // opens with it, unless the file is provably another: the disk mounted again under another device
 // number (the record's device changed: what a remount shows the opening; no disk is mounted
 // again here) or the program killed in the middle of its own write into the file (its times then
-// changed, and the record says the write was under way) keep it the file's own. A copy renamed
+// changed, and the record says the write was under way) keep it the file's own, and so does
+// every change of the file's entry that touches no byte (its mode or owner set again, an
+// extended attribute, a hard link made and removed, the folder copied with cp -a and put back,
+// in place or renamed). A copy renamed
 // over the file, or copied over it in place (the same file number, other times), is another
 // file: the opening keeps the log aside under a name that says what it is, names it in its
 // warning, and opens the file without it, never copying into it pages written for the file it
@@ -360,6 +379,56 @@ TEST_F(BudgetSealing, ALogLeftByAKilledProgramIsTheFilesOwnUnlessTheFileIsProvab
              ChangeHoldRecord(record, 9, [](const std::string&) { return "1"; });
              PassTheTimesOf(file);
              ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), nullptr, 0), 0);
+         },
+         true},
+        // What backup and sync tools do to the file's entry, none of which touches a byte: each
+        // after the clock of file times has moved on, so that the time of the entry's change
+        // moves with it.
+        {"its mode set again as it is",
+         [&](const std::string&) {
+             struct stat status {};
+             ASSERT_EQ(lstat(file.c_str(), &status), 0);
+             PassTheTimesOf(file);
+             ASSERT_EQ(chmod(file.c_str(), status.st_mode & 07777), 0);
+         },
+         true},
+        {"its owner set again as it is",
+         [&](const std::string&) {
+             struct stat status {};
+             ASSERT_EQ(lstat(file.c_str(), &status), 0);
+             PassTheTimesOf(file);
+             ASSERT_EQ(lchown(file.c_str(), status.st_uid, status.st_gid), 0);
+         },
+         true},
+        {"an extended attribute written",
+         [&](const std::string&) {
+             PassTheTimesOf(file);
+             // Where the file system keeps none, the case is the untouched one.
+             setxattr(file.c_str(), "user.backup", "1", 1, 0);
+         },
+         true},
+        {"a hard link made and removed",
+         [&](const std::string&) {
+             PassTheTimesOf(file);
+             fs::create_hard_link(file, file + ".snapshot");
+             fs::remove(file + ".snapshot");
+         },
+         true},
+        {"the folder copied with cp -a and put back in place",
+         [&](const std::string&) {
+             PassTheTimesOf(file);
+             const std::string saved = folders.Root() + "/saved";
+             CopyAll(budget, saved);
+             CopyAll(saved + "/.", budget);  // each file written again in place
+             fs::remove_all(saved);
+         },
+         true},
+        {"the folder copied with cp -a and the copy renamed into its place",
+         [&](const std::string&) {
+             const std::string saved = folders.Root() + "/saved";
+             CopyAll(budget, saved);
+             fs::remove_all(budget);
+             fs::rename(saved, budget);
          },
          true},
         {"a copy renamed over it", [&](const std::string& copy) { fs::rename(copy, file); },
