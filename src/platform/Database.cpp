@@ -58,9 +58,24 @@ TTablesHooks& Hooks() {
     return hooks;
 }
 
-std::function<void(const std::string&, const std::string&)>& ReplacedHandler() {
-    static std::function<void(const std::string&, const std::string&)> handler;
+std::function<void(const std::string&, const TTablesChanged&)>& ReplacedHandler() {
+    static std::function<void(const std::string&, const TTablesChanged&)> handler;
     return handler;
+}
+
+// The first words of ETablesReplaced's message: what another program did.
+std::string ChangeText(TTablesChange change) {
+    switch (change) {
+        case TTablesChange::LogReplaced:
+            return "Another program replaced the log of the tables file while this program had it "
+                   "open, and what this program held could not be written into the file";
+        case TTablesChange::LogDeleted:
+            return "Another program deleted the log of the tables file while this program had it "
+                   "open, and what this program held could not be written into the file";
+        case TTablesChange::FileReplaced:
+            break;
+    }
+    return "Another program replaced the tables file while this program had it open";
 }
 
 // The connection's count of the changes other connections committed to its file.
@@ -154,14 +169,16 @@ void CheckTablesFile(const std::string& file) {
 EDatabaseError::EDatabaseError(const std::string& file, const std::string& message)
     : std::runtime_error(message + ": " + file), file_(file) {}
 
-ETablesReplaced::ETablesReplaced(const std::string& file, const std::string& copy)
+ETablesReplaced::ETablesReplaced(const std::string& file, const std::string& copy,
+                                 TTablesChange change)
     : EDatabaseError(file,
-                     "Another program replaced the tables file while this program had it open; "
-                     "nothing more is written into it, nor into the file now in its place, which "
-                     "is checked when the budget is opened again. " +
+                     ChangeText(change) +
+                         "; nothing more is written into it, nor into the file now in its place, "
+                         "which is checked when the budget is opened again. " +
                          (copy.empty() ? std::string("What this program held could not be saved")
                                        : "What this program held is saved in " + copy)),
-      copy_(copy) {}
+      copy_(copy),
+      change_(change) {}
 
 std::optional<TFileStamp> StampOfFile(const std::string& path) {
     struct stat status {};
@@ -349,7 +366,7 @@ void SetTablesHooks(TTablesHooks hooks) {
 }
 
 void SetTablesReplacedHandler(
-    std::function<void(const std::string& folder, const std::string& copy)> handler) {
+    std::function<void(const std::string& folder, const TTablesChanged& changed)> handler) {
     ReplacedHandler() = std::move(handler);
 }
 
@@ -641,19 +658,45 @@ void TDatabase::CheckFileHeld() {
     if (!replaced_) {
         const std::optional<TFileStamp> now = StampOfFile(file_);
         replaced_ = !now || !now->SameFile(held_);
+        CheckLogHeld();
     }
     if (replaced_) FailReplaced();
+}
+
+void TDatabase::CheckLogHeld() {
+    // The log SQLite opened stays open on its descriptor for the connection's life: another
+    // file at the path, or none, is no longer the one the connection writes.
+    if (replaced_ || logLost_ || !heldLog_) return;
+    const std::string path = file_ + "-wal";
+    const std::optional<TFileStamp> log = StampOfFile(path);
+    if (log && log->SameFile(*heldLog_)) return;
+    std::error_code error;
+    logLost_ = fs::exists(fs::symlink_status(path, error)) ? TTablesChange::LogReplaced
+                                                            : TTablesChange::LogDeleted;
+    ParkReaders(nullptr);
+    if (WriteLostLog() && ReplacedHandler())
+        ReplacedHandler()(folderKey_, {*logLost_, true, ""});
+}
+
+bool TDatabase::WriteLostLog() {
+    // The file at the path is still the connection's own (CheckpointHeld looks first): its own
+    // log's commits go into it, and nothing at the path is read or written but the file.
+    if (CheckpointHeld(SQLITE_CHECKPOINT_TRUNCATE) == SQLITE_OK && !replaced_) return true;
+    if (!replaced_) change_ = *logLost_;
+    replaced_ = true;
+    SaveOnce();
+    return false;
 }
 
 void TDatabase::SaveOnce() {
     if (copy_) return;
     copy_ = SaveHeldCopy();
-    if (ReplacedHandler()) ReplacedHandler()(folderKey_, *copy_);
+    if (ReplacedHandler()) ReplacedHandler()(folderKey_, {change_, false, *copy_});
 }
 
 void TDatabase::FailReplaced() {
     SaveOnce();
-    throw ETablesReplaced(file_, *copy_);
+    throw ETablesReplaced(file_, *copy_, change_);
 }
 
 std::string TDatabase::SaveHeldCopy() {
@@ -738,24 +781,30 @@ TDatabase::~TDatabase() {
     for (auto& [sql, statements] : idle_)
         for (sqlite3_stmt* stmt : statements) sqlite3_finalize(stmt);
     // A connection that was opened whole (a refused file keeps its bytes and its log) and whose
-    // file or log is no longer at the path saves what it held, and touches nothing at the path:
-    // it neither copies its log into the file it holds nor removes (as SQLite's close does) the
-    // log and shared memory there, which may be the new file's. Its own log, if it is still
-    // there, is kept aside by the next opening (store/BudgetSeal.h).
+    // file is no longer at the path saves what it held, and touches nothing at the path: it
+    // neither copies its log into the file it holds nor removes (as SQLite's close does) the log
+    // and shared memory there, which may be the new file's. Its own log, if it is still there,
+    // is kept aside by the next opening (store/BudgetSeal.h). One whose log alone is no longer
+    // at the path writes that log into its file first (what was committed since it was found
+    // lost included), through its own open files, and then touches nothing at the path either:
+    // a log put there is kept aside by the next opening.
     const bool opened = dataVersion_ >= 0;
     const std::optional<TFileStamp> now = opened ? StampOfFile(file_) : std::nullopt;
-    const std::optional<TFileStamp> log = opened ? StampOfFile(file_ + "-wal") : std::nullopt;
-    const bool logHeld = !heldLog_ || (log && log->SameFile(*heldLog_));
-    replaced_ = replaced_ || (opened && (!now || !now->SameFile(held_) || !logHeld));
+    replaced_ = replaced_ || (opened && (!now || !now->SameFile(held_)));
+    if (opened && logLost_ && !replaced_)
+        WriteLostLog();
+    else if (opened)
+        CheckLogHeld();
     const bool held = opened && !replaced_;
     if (opened && !held) SaveOnce();
-    const bool alone = held && !othersTouched_ && *now == held_ && DataVersion(db_) == dataVersion_;
-    if (opened && !held) sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-    if (held) TellHolding(true);  // the close copies the log into the file
+    const bool own = held && !logLost_;  // the file and the log at the path are the connection's
+    const bool alone = own && !othersTouched_ && *now == held_ && DataVersion(db_) == dataVersion_;
+    if (opened && !own) sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    if (own) TellHolding(true);  // the close copies the log into the file
     sqlite3_close_v2(db_);
     const auto entry = Registry().find(folderKey_);
     if (entry != Registry().end() && entry->second.expired()) Registry().erase(entry);
-    if (Hooks().Closed) Hooks().Closed(folderKey_, alone, held || !opened);
+    if (Hooks().Closed) Hooks().Closed(folderKey_, alone, own || !opened);
 }
 
 void TDatabase::Fail(const std::string& message) const {

@@ -32,20 +32,29 @@ private:
     std::string file_;
 };
 
+// What another program did beside this program's connection to a tables file while it was
+// open: renamed another file over the tables file (as sync tools replace files), or put another
+// file in the place of its log (the write-ahead log, "-wal"), or deleted the log.
+enum class TTablesChange { FileReplaced, LogReplaced, LogDeleted };
+
 // The tables file was replaced while this program had it open: another file now stands at its
-// path (another program renamed one over it, as sync tools replace files). The connection writes
-// nothing more into either file and touches nothing at the path, the new file's log and shared
-// memory included; every later transaction on it fails the same way. What the connection held
-// (the rows it committed since the other file was made) is first copied to a file of its own in
-// the same folder (SaveReplacedTables), whose path Copy() gives (empty when it could not be
-// made). The message names both files.
+// path (another program renamed one over it, as sync tools replace files); or its log was
+// replaced or deleted (Change()) and what the connection held could not be written into the
+// file. The connection writes nothing more into either file and touches nothing at the path, the
+// new file's log and shared memory included; every later transaction on it fails the same way.
+// What the connection held (the rows it committed since the other file was made) is first
+// copied to a file of its own in the same folder (SaveHeldCopy), whose path Copy() gives (empty
+// when it could not be made). The message names what happened and both files.
 class ETablesReplaced : public EDatabaseError {
 public:
-    ETablesReplaced(const std::string& file, const std::string& copy);
+    ETablesReplaced(const std::string& file, const std::string& copy,
+                    TTablesChange change = TTablesChange::FileReplaced);
     const std::string& Copy() const { return copy_; }
+    TTablesChange Change() const { return change_; }
 
 private:
     std::string copy_;
+    TTablesChange change_;
 };
 
 // The tables file, or the table asked for in it, does not exist. A file that exists but cannot
@@ -149,21 +158,32 @@ struct THeldFiles {
 // it. `Closed` tells whether this connection alone wrote the file while it was open: the file at
 // the path is still the one it opened, no other connection committed changes to it, and
 // nothing outside SQLite wrote into it (its stamp is the one this connection's own writes left);
-// and whether the file at the path was still the one it held (`held`: false when it was
-// replaced, and the connection then touched nothing at the path). The store's seals of the
-// budgets use them (store/BudgetSeal.h). Set once; empty functions do nothing.
+// and whether the file and the log at the path were still the ones it held (`held`: false when
+// either was replaced or the log deleted, and the connection then touched nothing at the path).
+// The store's seals of the budgets use them (store/BudgetSeal.h). Set once; empty functions do
+// nothing.
 struct TTablesHooks {
     std::function<void(const std::string& folder)> Opened;
     std::function<void(const std::string& folder, const THeldFiles& held)> Holding;
     std::function<void(const std::string& folder, bool aloneWrote, bool held)> Closed;
 };
 void SetTablesHooks(TTablesHooks hooks);
-// What is told when a connection finds that its tables file was replaced and has saved what it
-// held (ETablesReplaced): the folder, and the copy's path (empty when it could not be made). It
-// runs once per connection, where the finding was made (inside the failing step or the close),
-// so it should only note the work to do. The main window reopens the budget from it. Set once.
+// Where the rows that a connection held are after another program changed its tables file or
+// log (TTablesChange): written into the connection's own tables file (only its log was replaced
+// or deleted, and the file at the path is still its own), or else saved in a copy (empty when it
+// could not be made; ETablesReplaced).
+struct TTablesChanged {
+    TTablesChange Change = TTablesChange::FileReplaced;
+    bool Written = false;
+    std::string Copy;
+};
+// What is told when a connection finds that its tables file or its log was changed so, once it
+// has written or saved what it held: the folder, and what happened. It runs where the finding
+// was made (inside the step or the close), once per connection, and once more when the rows of a
+// log found lost could not be written at the close after all, so it should only note the work to
+// do. The main window reopens the budget from it. Set once.
 void SetTablesReplacedHandler(
-    std::function<void(const std::string& folder, const std::string& copy)> handler);
+    std::function<void(const std::string& folder, const TTablesChanged& changed)> handler);
 // A name in the folder that nothing bears yet: `stem`, the local date and time, and `ending`
 // ("tables saved 2026-12-13 14.05.09.sqlite"), with " (2)", " (3)"... before the ending where
 // that name is taken.
@@ -358,7 +378,9 @@ public:
 
     // Transactions, nested as savepoints; used by TTransactionScope. Begin returns the new level.
     // The outermost begin, and BeginRead, first look once at the file at the path: when it is no
-    // longer the file this connection opened, they throw ETablesReplaced and write nothing.
+    // longer the file this connection opened, they throw ETablesReplaced and write nothing. When
+    // only the log at the path is no longer the connection's own (CheckLogHeld), the step goes
+    // on once what the log held is written into the file.
     int BeginTransaction();
     void CommitTransaction(int level);
     void RollbackTransaction(int level);
@@ -383,8 +405,20 @@ private:
     bool InWalMode();
     // Checks the structure of every table of the schema.
     void ReadTables(const std::vector<TSchemaEntry>& schema);
-    // Throws ETablesReplaced when the file at the path is not the one this connection opened.
+    // Throws ETablesReplaced when the file at the path is not the one this connection opened;
+    // looks at the log too (CheckLogHeld).
     void CheckFileHeld();
+    // The first time the log at the path is not the one SQLite opened beside the file (another
+    // program renamed another file over it, or deleted it): what the connection's own log holds
+    // is written into its file through the connection's own open files (WriteLostLog), and the
+    // replaced handler is told. A log put in its place is left alone; the next opening of the
+    // file keeps it aside (store/BudgetSeal.h). Never throws; does nothing once the file is
+    // found replaced.
+    void CheckLogHeld();
+    // Writes the connection's own log, no longer at the path, into its file (a complete
+    // checkpoint); where that fails, the connection is as one whose file was replaced: it saves
+    // what it holds (SaveOnce) and writes nothing more. Whether it was written.
+    bool WriteLostLog();
     // Once another file stands at the path: the first time, saves what the connection holds
     // (SaveHeldCopy) and tells the replaced handler. Never from inside SQLite's commit.
     void SaveOnce();
@@ -422,6 +456,8 @@ private:
     TFileStamp held_;
     std::optional<TFileStamp> heldLog_;  // the log SQLite opened beside it
     std::optional<std::string> copy_;    // what it held, saved once the file was replaced
-    bool replaced_ = false;       // another file stands at the path
+    bool replaced_ = false;       // another file stands at the path, or nothing more is written
+    TTablesChange change_ = TTablesChange::FileReplaced;  // why, once replaced_
+    std::optional<TTablesChange> logLost_;  // the log at the path is not the connection's own
     bool othersTouched_ = false;  // the file changed beyond what this connection wrote
 };

@@ -239,10 +239,10 @@ TfMain::TfMain() : previousServices_(shell_services_detail::installed) {
     fInProcess1 = new TfInProcess1(this);
     fChoice = new TfChoice(*this);
     FormCreate();
-    SetTablesReplacedHandler([this](const std::string& folder, const std::string& copy) {
+    SetTablesReplacedHandler([this](const std::string& folder, const TTablesChanged& changed) {
         if (replacedTables_.empty())
             QTimer::singleShot(0, this, [this] { ReportReplacedTables(); });
-        replacedTables_.emplace_back(folder, copy);
+        replacedTables_.emplace_back(folder, changed);
     });
 }
 
@@ -1070,13 +1070,15 @@ bool TfMain::SwitchBudget(const ObjectInfo& node) {
     return true;
 }
 
-// Another program replaced a budget's tables file while it was open, and its connection saved
-// what it held (replacedTables_). Once no modal window runs (the failed step's error box is
-// closed first), one message for each says what happened and where the copy is. The open
-// budget is closed, touching nothing at its path, and opened again from the file now there,
-// which the gate judges as any file the seal does not vouch for, and the tree is built anew on
-// it; the message then adds that, or the opening's refusal (no budget is then open), or the
-// warning of its opening. A budget already closed is judged at its next opening.
+// Another program replaced a budget's tables file while it was open, or replaced or deleted its
+// log, and its connection wrote what it held into its own file (only the log changed) or saved
+// it (replacedTables_). Once no modal window runs (the failed step's error box is closed first),
+// one message for each says what happened and where the user's changes are. The open budget is
+// closed, touching nothing at its path, and opened again from the file now there, which the gate
+// judges as any file the seal does not vouch for (its opening keeps aside a log that another
+// program put in place of the budget's own, and names it), and the tree is built anew on it; the
+// message then adds that, or the opening's refusal (no budget is then open), or the warning of
+// its opening. A budget already closed is judged at its next opening.
 void TfMain::ReportReplacedTables() {
     if (QWidget* modal = QApplication::activeModalWidget()) {
         connect(modal, &QObject::destroyed, this, [this] { ReportReplacedTables(); },
@@ -1085,23 +1087,45 @@ void TfMain::ReportReplacedTables() {
     }
     const TLangFile texts(state_.LangPath + "Main.lng");
     while (!replacedTables_.empty()) {
-        const auto [key, copy] = replacedTables_.front();
+        const auto [key, changed] = replacedTables_.front();
         replacedTables_.erase(replacedTables_.begin());
         const bool open = key == TablesFolderKey(state_.BudgetPath);
         const std::string folder = open ? state_.BudgetPath : key;
-        std::string text = ReplaceAllText(
-            ReplaceAllText(
-                copy.empty()
-                    ? texts.Read("Main", "StrTablesReplacedNoCopy",
-                                 "Another program replaced the tables file of the budget in the "
-                                 "folder [Folder] while Vemly had it open. What Vemly held of it "
-                                 "could not be saved.")
-                    : texts.Read("Main", "StrTablesReplaced",
-                                 "Another program replaced the tables file of the budget in the "
-                                 "folder [Folder] while Vemly had it open. What Vemly held of "
-                                 "it, your changes included, is saved in [Copy]."),
-                "[Folder]", folder),
-            "[Copy]", copy);
+        std::string text;
+        if (changed.Change == TTablesChange::FileReplaced) {
+            text = changed.Copy.empty()
+                       ? texts.Read("Main", "StrTablesReplacedNoCopy",
+                                    "Another program replaced the tables file of the budget in "
+                                    "the folder [Folder] while Vemly had it open. What Vemly held "
+                                    "of it could not be saved.")
+                       : texts.Read("Main", "StrTablesReplaced",
+                                    "Another program replaced the tables file of the budget in "
+                                    "the folder [Folder] while Vemly had it open. What Vemly held "
+                                    "of it, your changes included, is saved in [Copy].");
+        } else {
+            text = (changed.Change == TTablesChange::LogReplaced
+                        ? texts.Read("Main", "StrLogReplaced",
+                                     "Another program put a file of its own in the place of the "
+                                     "log (tables.sqlite-wal) of the budget in the folder [Folder] "
+                                     "while Vemly had it open.")
+                        : texts.Read("Main", "StrLogDeleted",
+                                     "Another program deleted the log (tables.sqlite-wal) of the "
+                                     "budget in the folder [Folder] while Vemly had it open.")) +
+                   " " +
+                   (changed.Written
+                        ? texts.Read("Main", "StrLogWritten",
+                                     "Your changes are written into the budget's tables file, "
+                                     "which is still Vemly's own.")
+                    : changed.Copy.empty()
+                        ? texts.Read("Main", "StrLogNotSaved",
+                                     "Vemly could not write your changes into the budget's "
+                                     "tables file, nor save them.")
+                        : texts.Read("Main", "StrLogSaved",
+                                     "Vemly could not write your changes into the budget's "
+                                     "tables file: what Vemly held of it, your changes included, "
+                                     "is saved in [Copy]."));
+        }
+        text = ReplaceAllText(ReplaceAllText(text, "[Folder]", folder), "[Copy]", changed.Copy);
         TMsgDlgType type = TMsgDlgType::mtWarning;
         if (open) {
             const int id = state_.IDObject;  // the tree's state cannot be saved into the file
@@ -1110,9 +1134,12 @@ void TfMain::ReportReplacedTables() {
             DM->FlushAndCloseTables();
             try {
                 const std::string warning = DM->OpenBudget(folder);
-                text += " " + texts.Read("Main", "StrTablesReopened",
-                                         "The budget is now opened from the file in its place, "
-                                         "which was checked first.");
+                text += " " + (changed.Change == TTablesChange::FileReplaced
+                                   ? texts.Read("Main", "StrTablesReopened",
+                                                "The budget is now opened from the file in its "
+                                                "place, which was checked first.")
+                                   : texts.Read("Main", "StrTablesOpenedAgain",
+                                                "The budget is now opened again."));
                 if (!warning.empty()) text += "\n\n" + warning;
             } catch (const std::exception& refused) {  // EBudgetRefused, or a file refused
                 text += "\n\n" + std::string(refused.what());

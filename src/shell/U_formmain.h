@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/Database.h"
 #include "platform/Dates.h"
 #include "shell/BudgetCheckWait.h"
 #include "shell/FrameRegistry.h"
@@ -251,9 +252,9 @@ private:
     std::vector<TCommand> popupCommands_;  // PMenuTree's items in their order
     bool shown_ = false;
     bool startupWorkEnded_ = true;
-    // The tables files found replaced while open, by folder, with the copy of what their
-    // connection held (empty: the save failed), until ReportReplacedTables has told of them.
-    std::vector<std::pair<std::string, std::string>> replacedTables_;
+    // The tables files found replaced while open, or their logs replaced or deleted, by folder,
+    // with where their connection's rows are, until ReportReplacedTables has told of them.
+    std::vector<std::pair<std::string, TTablesChanged>> replacedTables_;
     std::unique_ptr<TKernelLock> copyLock_;  // held while the program runs
     TShellServices* previousServices_;
     std::vector<TTreeNode*> nodes_;

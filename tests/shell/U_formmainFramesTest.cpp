@@ -202,6 +202,68 @@ TEST_F(FramesTest, ATablesFileReplacedWhileOpenIsReopenedAndWhatItHeldIsSaved) {
     EXPECT_EQ(crafted::RowsOf(copies[0], "Objects WHERE ID = 12 AND Descript = 'Mine'"), 1);
 }
 
+// While Home is open with a change of the user's that only its log holds, a sync tool renames
+// over that log another copy's log, which holds a row of its own. The program's next step goes
+// on; then the window, in one message, says what happened and that the user's changes are in the
+// budget's own file, and has Home open again, the other log kept aside and named, never read
+// into the file.
+TEST_F(FramesTest, ALogReplacedWhileOpenIsNamedAndTheUsersRowsStayInTheBudget) {
+    StartWith({{otFolder, "folder"}, {otTable, "table"}});
+    Click(4);  // Rent, Home is open
+    CheckpointTables(home);
+    const std::string theirs = folders.Root() + "/theirs";
+    std::filesystem::create_directories(theirs);
+    std::filesystem::copy_file(crafted::TablesFile(home), crafted::TablesFile(theirs));
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(crafted::TablesFile(theirs).c_str(), &db), SQLITE_OK);
+        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        EXPECT_EQ(sqlite3_exec(db, "UPDATE Objects SET Name = 'Theirs' WHERE ID = 11", nullptr,
+                               nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    const auto describe = [this](const char* text) {
+        TTransactionScope change(home);
+        TDatabase::Get(home)->Execute(
+            ("UPDATE Objects SET Descript = '" + std::string(text) + "' WHERE ID = 12").c_str());
+        change.Commit();
+    };
+    describe("Mine");
+    std::filesystem::rename(crafted::TablesFile(theirs) + "-wal",
+                            crafted::TablesFile(home) + "-wal");
+    describe("Mine too");
+    EXPECT_TRUE(messages.Texts().empty());
+    QCoreApplication::processEvents();
+
+    std::vector<std::string> logs;
+    for (const auto& entry : std::filesystem::directory_iterator(home))
+        if (entry.path().filename().string().starts_with(
+                "tables.sqlite-wal of another copy, kept aside "))
+            logs.push_back(entry.path().string());
+    ASSERT_EQ(logs.size(), 1u);
+    ASSERT_EQ(messages.Texts().size(), 1u);
+    EXPECT_EQ(messages.Calls()[0].Type, TMsgDlgType::mtWarning);
+    EXPECT_EQ(messages.Texts()[0],
+              "Another program put a file of its own in the place of the log (tables.sqlite-wal) "
+              "of the budget in the folder " +
+                  home +
+                  " while Vemly had it open. Your changes are written into the budget's tables "
+                  "file, which is still Vemly's own. The budget is now opened again.\n\nThe "
+                  "log " +
+                  logs[0] +
+                  " was put beside the budget's tables file by another program, in place of the "
+                  "log Vemly wrote for it (as a sync tool brings another computer's): it was "
+                  "kept aside under that name and never read into the budget, which was opened "
+                  "without it. Its changes belong to the copy of the budget it was written for, "
+                  "which holds them.");
+    EXPECT_EQ(dm.TableObjects.DatabaseName(), home);
+    EXPECT_EQ(NodeNamed("Theirs"), -1);
+    EXPECT_EQ(crafted::RowsOf(crafted::TablesFile(home),
+                              "Objects WHERE ID = 12 AND Descript = 'Mine too'"),
+              1);
+}
+
 // A budget folder whose table of the work after a commit names a file of a collection that no
 // step of its journal took out (copied in from elsewhere): the budget opens without deleting the
 // file, and a warning names the folder and the record left undone.

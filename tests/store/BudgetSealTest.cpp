@@ -115,15 +115,31 @@ void CopyAll(const std::string& from, const std::string& to) {
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << from;
 }
 
-// The logs kept aside in the folder.
-std::vector<std::string> LogsKeptAside(const std::string& folder) {
+// The entries of the folder whose names start so: by default the logs kept aside as written for
+// a replaced file.
+std::vector<std::string> LogsKeptAside(
+    const std::string& folder,
+    const std::string& start = "tables.sqlite-wal of a replaced file, kept aside ") {
     std::vector<std::string> aside;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder))
-        if (entry.path().filename().string().starts_with(
-                "tables.sqlite-wal of a replaced file, kept aside "))
+        if (entry.path().filename().string().starts_with(start))
             aside.push_back(entry.path().string());
     return aside;
 }
+
+// What the replaced handler is told while it lives.
+struct TRecordedChanges {
+    TRecordedChanges() {
+        SetTablesReplacedHandler([this](const std::string& folder, const TTablesChanged& changed) {
+            Told.emplace_back(folder, changed);
+        });
+    }
+    ~TRecordedChanges() { SetTablesReplacedHandler({}); }
+    TRecordedChanges(const TRecordedChanges&) = delete;
+    TRecordedChanges& operator=(const TRecordedChanges&) = delete;
+
+    std::vector<std::pair<std::string, TTablesChanged>> Told;
+};
 
 class BudgetSealing : public OpenBudget {
 protected:
@@ -176,6 +192,34 @@ protected:
         change.Commit();
         EXPECT_GT(fs::file_size(file), 10000u * 2000u);  // the log was copied into the file
     }
+
+    // Another copy of the budget's tables file, in a folder of its own, with a row of its own
+    // (ID 13, "Theirs") committed in its log, as a program that had it open last leaves it; the
+    // log's path.
+    std::string AnotherCopysLog() {
+        const std::string elsewhere = folders.Root() + "/elsewhere";
+        fs::remove_all(elsewhere);
+        fs::create_directories(elsewhere);
+        const std::string copy = crafted::TablesFile(elsewhere);
+        fs::copy_file(file, copy);
+        sqlite3* db = nullptr;
+        EXPECT_EQ(sqlite3_open(copy.c_str(), &db), SQLITE_OK);
+        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        EXPECT_EQ(sqlite3_exec(db,
+                               "INSERT INTO Objects (ID, IDParent, Type, Image, Expanded, Name, "
+                               "Descript) VALUES (13, 11, 10, 0, 'N', 'Theirs', '')",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+        EXPECT_GT(LogSize(copy), 0u);
+        return copy + "-wal";
+    }
+
+    // The names of the objects from 12 on, in the budget as it is open now.
+    std::vector<TFieldValue> Added() { return Column(tbl::Objects, fld::Name, Where(fld::ID) >= 12); }
+
+    // The copies of what the program held saved in the budget's folder.
+    std::vector<std::string> SavedCopies() { return LogsKeptAside(budget, "tables saved when"); }
 
     const std::string other = folders.MakeBudget("Other");
     const std::string file = crafted::TablesFile(budget);
@@ -590,6 +634,81 @@ TEST_F(BudgetSealing, ATablesFileWithASecondNameIsRefusedAtTheOpening) {
     fs::remove_all(linked);
     Switch(budget);
     EXPECT_EQ(dm.TableObjects.DatabaseName(), budget);
+}
+
+// While the budget is open with a change of the user's that only its log holds, a sync tool
+// renames over that log the log of another computer's copy (holding a row of its own); the
+// tables file stays the program's own. Whether a step comes first or the program just ends, the
+// user's rows are written into the budget's own file through the program's own open files, told
+// once as a log replaced (nothing saved elsewhere), and the other log is left untouched at the
+// close; the next opening keeps it aside, names it, and never reads it into the file.
+TEST_F(BudgetSealing, ALogRenamedOverTheOpenBudgetsIsNeverReadIntoIt) {
+    for (const bool step : {false, true}) {
+        SCOPED_TRACE(step ? "a step, then the close" : "the close at the program's end");
+        Switch(budget);
+        CheckpointTables(budget);
+        AddObject(12, 11, otFolder, "Mine");
+        const std::string theirs = AnotherCopysLog();
+        const std::string theirBytes = crafted::Bytes(theirs);
+        TRecordedChanges changes;
+        fs::rename(theirs, file + "-wal");
+        std::vector<TFieldValue> mine{TFieldValue("Mine")};
+        if (step) {
+            AddObject(14, 11, otFolder, "After");
+            mine.push_back(TFieldValue("After"));
+            ASSERT_EQ(changes.Told.size(), 1u);  // at once
+        }
+        dm.FlushAndCloseTables();
+        ASSERT_EQ(changes.Told.size(), 1u);
+        EXPECT_EQ(changes.Told[0].first, TablesFolderKey(budget));
+        EXPECT_EQ(changes.Told[0].second.Change, TTablesChange::LogReplaced);
+        EXPECT_TRUE(changes.Told[0].second.Written);
+        EXPECT_EQ(crafted::Bytes(file + "-wal"), theirBytes);
+        EXPECT_EQ(SavedCopies(), std::vector<std::string>{});
+        const std::string warning = dm.OpenBudget(budget);
+        EXPECT_EQ(Added(), mine);
+        const std::vector<std::string> aside =
+            LogsKeptAside(budget, "tables.sqlite-wal of another copy, kept aside ");
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(crafted::Bytes(aside[0]), theirBytes);
+        EXPECT_NE(warning.find(aside[0]), std::string::npos) << warning;
+        TDatabase::Get(budget)->Execute("DELETE FROM Objects WHERE ID >= 12");
+        fs::remove(aside[0]);
+    }
+}
+
+// While the budget is open with a change of the user's that only its log holds, a sync tool
+// deletes the log and its index. The tables file is still the program's own: the user's rows,
+// those committed before the deletion and after it, are written into it, and the one report
+// says the log was deleted (nothing saved elsewhere), whether a step finds it first (and later
+// steps go on) or the close at the program's end does. The next opening has every row.
+TEST_F(BudgetSealing, ALogAndItsIndexDeletedUnderTheOpenBudgetLoseNoRow) {
+    for (const bool steps : {false, true}) {
+        SCOPED_TRACE(steps ? "steps after it" : "the close at the program's end");
+        Switch(budget);
+        CheckpointTables(budget);
+        AddObject(12, 11, otFolder, "Before");
+        TRecordedChanges changes;
+        fs::remove(file + "-wal");
+        fs::remove(file + "-shm");
+        std::vector<TFieldValue> rows{TFieldValue("Before")};
+        if (steps) {
+            AddObject(13, 11, otFolder, "After");
+            ASSERT_EQ(changes.Told.size(), 1u);  // at once
+            AddObject(14, 11, otFolder, "Later");
+            rows.insert(rows.end(), {TFieldValue("After"), TFieldValue("Later")});
+        }
+        dm.FlushAndCloseTables();
+        ASSERT_EQ(changes.Told.size(), 1u);
+        EXPECT_EQ(changes.Told[0].second.Change, TTablesChange::LogDeleted);
+        EXPECT_TRUE(changes.Told[0].second.Written);
+        EXPECT_EQ(SavedCopies(), std::vector<std::string>{});
+        EXPECT_EQ(crafted::RowsOf(file, "Objects WHERE ID >= 12"),
+                  static_cast<std::int64_t>(rows.size()));  // in the file itself
+        EXPECT_EQ(dm.OpenBudget(budget), "");
+        EXPECT_EQ(Added(), rows);
+        TDatabase::Get(budget)->Execute("DELETE FROM Objects WHERE ID >= 12");
+    }
 }
 
 }  // namespace
