@@ -246,7 +246,8 @@ void SetSealFolder(const std::string& usersData) {
         [](const std::string& key, bool aloneWrote, bool held) {
             if (Seals().Folder.empty()) return;
             std::error_code error;
-            // A replaced file's record stays: the next opening keeps its log aside.
+            // The record of a replaced file, or of a file whose log was replaced or deleted,
+            // stays: the next opening keeps aside the log that is not the file's own.
             if (held) fs::remove(HoldFile(key), error);
             if (!Seals().Trusted.contains(key)) return;
             if (aloneWrote)
