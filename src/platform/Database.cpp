@@ -672,10 +672,9 @@ void TDatabase::CheckLogHeld() {
     if (log && log->SameFile(*heldLog_)) return;
     std::error_code error;
     logLost_ = fs::exists(fs::symlink_status(path, error)) ? TTablesChange::LogReplaced
-                                                            : TTablesChange::LogDeleted;
+                                                           : TTablesChange::LogDeleted;
     ParkReaders(nullptr);
-    if (WriteLostLog() && ReplacedHandler())
-        ReplacedHandler()(folderKey_, {*logLost_, true, ""});
+    if (WriteLostLog() && ReplacedHandler()) ReplacedHandler()(folderKey_, {*logLost_, true, ""});
 }
 
 bool TDatabase::WriteLostLog() {

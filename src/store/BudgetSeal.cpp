@@ -23,8 +23,8 @@ namespace fs = std::filesystem;
 namespace {
 
 struct TSeals {
-    fs::path Folder;                      // the users-data folder's "Seals"; empty: no seals
-    std::set<std::string> Trusted;        // by TablesFolderKey
+    fs::path Folder;                       // the users-data folder's "Seals"; empty: no seals
+    std::set<std::string> Trusted;         // by TablesFolderKey
     std::vector<TLogKeptAside> KeptAside;  // logs kept aside since TakeLogsKeptAside
 };
 

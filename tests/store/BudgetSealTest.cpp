@@ -9,8 +9,8 @@
 // next opening.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 #include <spawn.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -216,7 +216,9 @@ protected:
     }
 
     // The names of the objects from 12 on, in the budget as it is open now.
-    std::vector<TFieldValue> Added() { return Column(tbl::Objects, fld::Name, Where(fld::ID) >= 12); }
+    std::vector<TFieldValue> Added() {
+        return Column(tbl::Objects, fld::Name, Where(fld::ID) >= 12);
+    }
 
     // The copies of what the program held saved in the budget's folder.
     std::vector<std::string> SavedCopies() { return LogsKeptAside(budget, "tables saved when"); }
