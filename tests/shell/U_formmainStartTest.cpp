@@ -33,6 +33,7 @@
 #include "MainWindowFixture.h"
 #include "common/CraftedTables.h"
 #include "common/FakeShellServices.h"
+#include "common/FakeUserDb.h"
 #include "common/InheritedPipe.h"
 #include "common/LockHolder.h"
 #include "common/ScopedEnv.h"
@@ -70,6 +71,18 @@ const std::string kBudgetsMissing =
     "Fatal error ! Does not exist table of the budgets 'Budgets.DB'.";
 const std::string kSettingsMissing =
     "Fatal error ! Does not exist table of the budgets 'Settings.db'.";
+
+// Sets the process's umask for the life of a test and puts the old one back.
+class ScopedUmask {
+public:
+    explicit ScopedUmask(mode_t mask) : old_(umask(mask)) {}
+    ~ScopedUmask() { umask(old_); }
+    ScopedUmask(const ScopedUmask&) = delete;
+    ScopedUmask& operator=(const ScopedUmask&) = delete;
+
+private:
+    mode_t old_;
+};
 
 using StartTest = MainWindowTest;
 
@@ -236,6 +249,90 @@ TEST_F(StartTest, AStartThatCannotHoldTheLockDoesNotStart) {
         EXPECT_FALSE(Start().State().FatalClose);
         window.reset();
     }
+}
+
+// A new user of a system with user-private groups starts with umask 002: the folders that the
+// start makes on the way to its data and its locks are the user's alone all the same, so that
+// its own lock check never refuses them, at this start or a later one. The user database here
+// gives the user's group another member: only the folders' modes let the starts pass.
+TEST_F(StartTest, TheFirstStartWithUmask002MakesItsFoldersPrivate) {
+    const std::string home = folders.Root() + "/home";
+    fs::remove_all(home + "/.local");
+    const fs::path installed = folders.Root() + "/prefix/share/vemly";
+    fs::create_directories(installed);
+    fs::copy(folders.DataPath(), installed, fs::copy_options::recursive);
+    fs::copy(folders.UsersDataPath(), installed / "UsersData", fs::copy_options::recursive);
+    const ScopedEnv data("VEMLY_DATA_DIR", home + "/.local/share/vemly");
+    const FakeUserDb db(folders.Root(),
+                        FakeUserDb::Account("me", geteuid(), getegid()) +
+                            FakeUserDb::Account("other", geteuid() + 1, getegid() + 1),
+                        FakeUserDb::Group("me", getegid(), "me,other"));
+    const ScopedUmask mask(002);
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start);
+        EXPECT_FALSE(Start().State().FatalClose);
+        EXPECT_TRUE(messages.Calls().empty()) << messages.Texts().front();
+        window.reset();
+    }
+    EXPECT_TRUE(fs::exists(home + "/.local/share/vemly/LangEN/Main.lng"));
+    for (const char* level : {"/.local", "/.local/share", "/.local/state", "/.local/state/vemly",
+                              "/.local/state/vemly/locks"})
+        EXPECT_EQ(fs::status(home + level).permissions(), fs::perms::owner_all) << level;
+}
+
+// A folder on the way to the locks that its group may change holds them where that group is
+// the user's alone (a user-private group, here by the user database): a home folder and a
+// ~/.local/state at 0775, and the lock folder open to that group. Where the group has another
+// member or is another account's primary group, or the folder is open to everybody, the start
+// is refused, naming the folder and the command that mends it.
+TEST_F(StartTest, AFolderThatItsGroupMayChangeHoldsTheLocksWhereTheGroupIsTheUsersAlone) {
+    using Db = FakeUserDb;
+    const std::string home = folders.Root() + "/home";
+    const std::string state = home + "/.local/state";
+    const std::string locks = folders.LockPath().substr(0, folders.LockPath().size() - 1);
+    const std::string me = Db::Account("me", geteuid(), getegid());
+    const std::string own = Db::Group("me", getegid(), "me");
+    const auto mend = [](const char* change, const std::string& folder) {
+        return "(mend it with: chmod " + std::string(change) + " " + ShellWord(folder) + ")";
+    };
+    const struct {
+        const char* name;
+        std::string passwd, group;
+        fs::perms home, state, locks;
+        std::string named, mend;  // the refused folder and the command that mends it; or held
+    } cases[] = {
+        {"a group of the user's own", me, own, fs::perms(0775), fs::perms(0775), fs::perms(0770),
+         "", ""},
+        {"another member", me, Db::Group("me", getegid(), "me,other"), fs::perms(0700),
+         fs::perms(0775), fs::perms(0700), state, mend("g-w,o-w", state)},
+        {"another account's primary group", me + Db::Account("other", geteuid() + 1, getegid()),
+         own, fs::perms(0775), fs::perms(0700), fs::perms(0700), home, mend("g-w,o-w", home)},
+        {"open to everybody", me, own, fs::perms(0700), fs::perms(0777), fs::perms(0700), state,
+         mend("g-w,o-w", state)},
+        {"the lock folder open to a group with another member", me,
+         Db::Group("me", getegid(), "other"), fs::perms(0700), fs::perms(0700), fs::perms(0750),
+         locks, mend("go-rwx", locks)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Db db(folders.Root(), c.passwd, c.group);
+        fs::permissions(home, c.home);
+        fs::permissions(state, c.state);
+        fs::permissions(locks, c.locks);
+        TMainState paths;
+        SetProgramFolders(paths);
+        const auto lock = MakeCopyLock(paths);
+        EXPECT_EQ(lock->TryLock(), c.named.empty() ? TLockTry::Taken : TLockTry::Refused);
+        if (c.named.empty()) continue;
+        EXPECT_TRUE(lock->Refusal().starts_with(c.named + ": ")) << lock->Refusal();
+        EXPECT_TRUE(lock->Refusal().ends_with(c.mend)) << lock->Refusal();
+    }
+    // The whole start of a user with such folders.
+    const Db db(folders.Root(), me, own);
+    fs::permissions(home, fs::perms(0775));
+    fs::permissions(state, fs::perms(0775));
+    EXPECT_FALSE(Start().State().FatalClose);
+    EXPECT_TRUE(messages.Calls().empty()) << messages.Texts().front();
 }
 
 // The temp folder lies in a folder that every user shares: the program makes one for its user
