@@ -2,6 +2,8 @@
 // guard flags, the content frames' reload marks and the texts read at start.
 #include "shell/MainState.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string_view>
+#include <vector>
 
 #include "platform/Folders.h"
 #include "platform/IniFile.h"
@@ -179,30 +182,87 @@ std::string TempFolderName() {
 
 namespace {
 
+// Whether the name is that of a folder of the program's own beside the temp folder: its name,
+// "-" and the six characters of mkdtemp.
+bool IsBesideTempFolderName(const std::string& name) {
+    const std::string own = TempFolderName();
+    return name.size() == own.size() + 7 && name.starts_with(own + "-");
+}
+
 // Whether the folder's name is the temp folder's: TempFolderName(), or the name of a folder of
-// the program's own made beside it ("-" and six characters of mkdtemp).
+// the program's own made beside it.
 bool IsTempFolderName(const std::string& folder) {
     const std::string name = std::filesystem::path(folder).filename().string();
-    const std::string own = TempFolderName();
-    return name == own || (name.size() == own.size() + 7 && name.starts_with(own + "-"));
+    return name == TempFolderName() || IsBesideTempFolderName(name);
+}
+
+// Opens the folder (never through a link) and takes its flock without waiting: the open
+// descriptor, or -1 with errno set when it is no folder or a live process holds the flock.
+int OpenAndHold(const std::string& folder) {
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 || flock(fd, LOCK_EX | LOCK_NB) == 0) return fd;
+    const int error = errno;
+    close(fd);
+    errno = error;
+    return -1;
+}
+
+// Whether the open folder `fd` is one that a run left at the name `folder`: a folder of this
+// user alone, whose flock no live process holds (this call takes it), and which the name still
+// leads to.
+bool IsLeftFolder(int fd, const std::string& folder) {
+    struct stat held {
+    }, named{};
+    return fstat(fd, &held) == 0 && held.st_uid == geteuid() &&
+           (held.st_mode & (S_IRWXG | S_IRWXO)) == 0 && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+           lstat(folder.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
+           named.st_ino == held.st_ino;
 }
 
 }  // namespace
 
-std::string MakeTempFolder(std::string& path) {
-    const std::string folder = WithoutSlash(path);
+TTempFolderHold::~TTempFolderHold() {
+    close(fd_);
+}
+
+std::string MakeTempFolder(TMainState& state) {
+    const std::string folder = WithoutSlash(state.TempPath);
     mkdir(folder.c_str(), S_IRWXU);
     const std::string refusal = TempFolderRefusal(folder);
     if (refusal.empty()) return {};
-    // Another user may have made the name first: a folder of the program's own serves instead.
+    // Another user may have made the name first: a folder of the program's own serves instead,
+    // held by this run from the moment it is made.
     std::string own = folder + "-XXXXXX";
     if (mkdtemp(own.data()) != nullptr) {
-        path = own + "/";
-        return {};
+        if (const int fd = OpenAndHold(own); fd >= 0) {
+            state.TempPath = own + "/";
+            state.TempHold = std::make_shared<const TTempFolderHold>(fd);
+            return {};
+        }
+        const int error = errno;
+        rmdir(own.c_str());
+        errno = error;
     }
     return "Fatal error ! The temp folder '" + folder + "' " + refusal +
            ", and no folder of the program's own could be made beside it (" + std::strerror(errno) +
            "): the program uses only a folder of its user alone.";
+}
+
+void RemoveLeftTempFolders(const TMainState& state) {
+    const std::filesystem::path shared =
+        std::filesystem::path(WithoutSlash(state.TempPath)).parent_path();
+    std::error_code error;
+    std::vector<std::string> named;
+    for (std::filesystem::directory_iterator it(shared, error), end; !error && it != end;
+         it.increment(error))
+        if (IsBesideTempFolderName(it->path().filename().string()))
+            named.push_back(it->path().string());
+    for (const std::string& folder : named) {
+        const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) continue;
+        if (IsLeftFolder(fd, folder)) std::filesystem::remove_all(folder, error);
+        close(fd);
+    }
 }
 
 int ClearTempFolder(const TMainState& state) {

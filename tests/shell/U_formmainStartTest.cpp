@@ -26,11 +26,13 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <utility>
 #include <vector>
 
 #include "MainWindowFixture.h"
+#include "common/ChildProcess.h"
 #include "common/CraftedTables.h"
 #include "common/FakeShellServices.h"
 #include "common/FakeUserDb.h"
@@ -417,6 +419,91 @@ TEST_F(StartTest, TheTempFolderIsThisUsersAlone) {
             EXPECT_EQ(fs::symlink_status(temp).permissions(), before.permissions());
         }
     }
+}
+
+// Every run whose temp folder is one of the program's own beside the shared one holds it while
+// it runs, and a killed run leaves it behind. A later start removes such folders of the user
+// that no running process holds, with what they hold, and leaves a running copy's, another
+// user's, a link (and where it leads), a folder open to others and whatever else stands at
+// such a name, or at a name that is not quite it.
+TEST_F(StartTest, AStartRemovesTheTempFoldersThatKilledRunsLeft) {
+    const std::string plain = folders.TempPath().substr(0, folders.TempPath().size() - 1);
+    const auto ownFolders = [&] {
+        std::set<std::string> found;
+        for (const fs::directory_entry& entry : fs::directory_iterator(folders.Root() + "/tmp"))
+            if (entry.path().string().starts_with(plain + "-") &&
+                entry.symlink_status().type() == fs::file_type::directory)
+                found.insert(entry.path().string() + "/");
+        return found;
+    };
+    // The temp folder is open to the group: every run makes a folder of its own beside it.
+    fs::permissions(plain, fs::perms::group_read | fs::perms::group_exec, fs::perm_options::add);
+    for (int killed = 0; killed < 2; ++killed)
+        KillDuring([](int pipe) {
+            TMainState state;
+            SetProgramFolders(state);
+            if (!MakeTempFolder(state).empty()) return;
+            std::ofstream(state.TempPath + "unpacked.sqlite") << "x";
+            PauseToBeKilled(pipe);
+        });
+    const std::set<std::string> left = ownFolders();
+    ASSERT_EQ(left.size(), 2u);
+    TMainState running;
+    SetProgramFolders(running);
+    ASSERT_EQ(MakeTempFolder(running), "");
+
+    const std::string elsewhere = folders.Root() + "/elsewhere";
+    fs::create_directory(elsewhere);
+    fs::permissions(elsewhere, fs::perms::owner_all);
+    std::ofstream(elsewhere + "/kept") << "x";
+    std::vector<std::string> kept = {plain + "-Linked", plain + "-AFile1", plain + "-Opened",
+                                     plain + "-Longer7", plain + "-Short"};
+    fs::create_directory_symlink(elsewhere, kept[0]);
+    std::ofstream(kept[1]) << "x";
+    for (const std::string& folder : {kept[2], kept[3], kept[4]}) fs::create_directory(folder);
+    fs::permissions(kept[2], fs::perms(0755));
+    if (geteuid() == 0) {
+        kept.push_back(plain + "-Others");
+        fs::create_directory(kept.back());
+        fs::permissions(kept.back(), fs::perms::owner_all);
+        ASSERT_EQ(chown(kept.back().c_str(), 65534, 65534), 0);
+    }
+
+    const TfMain& main = Start();
+    ASSERT_FALSE(main.State().FatalClose);
+    for (const std::string& folder : left) EXPECT_FALSE(fs::exists(folder)) << folder;
+    EXPECT_TRUE(fs::exists(running.TempPath));
+    EXPECT_TRUE(fs::exists(main.State().TempPath));
+    for (const std::string& entry : kept) EXPECT_TRUE(fs::exists(fs::symlink_status(entry)));
+    EXPECT_TRUE(fs::exists(elsewhere + "/kept"));
+}
+
+// A start from another session (another HOME, as "su -" gives) while a copy runs ends before
+// it makes anything: no data folders or users-data tables in its HOME, nothing in the shared
+// temp folder.
+TEST_F(StartTest, ASecondStartBesideARunningCopyWritesNothing) {
+    const fs::path installed = folders.Root() + "/prefix/share/vemly";
+    fs::create_directories(installed);
+    fs::copy(folders.DataPath(), installed, fs::copy_options::recursive);
+    fs::copy(folders.UsersDataPath(), installed / "UsersData", fs::copy_options::recursive);
+    const auto everything = [](const std::string& folder) {
+        std::set<std::string> found;
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder))
+            found.insert(entry.path().string());
+        return found;
+    };
+    const TfMain& first = Start();
+    ASSERT_FALSE(first.State().FatalClose);
+    const std::string other = folders.Root() + "/other home";
+    fs::create_directory(other);
+    const ScopedEnv data("VEMLY_DATA_DIR", other + "/.local/share/vemly");
+    const ScopedEnv users("VEMLY_USERS_DIR", other + "/Documents");
+    const std::set<std::string> temp = everything(folders.Root() + "/tmp");
+    ExpectStartEndsUnseen();
+    EXPECT_TRUE(fs::is_empty(other));
+    EXPECT_EQ(everything(folders.Root() + "/tmp"), temp);
+    EXPECT_TRUE(messages.Calls().empty());
+    EXPECT_TRUE(first.isVisible());
 }
 
 // Each missing table of the users-data folder is reported in its turn; the window then closes
