@@ -82,28 +82,29 @@ std::string UserHomeFolder() {
     return WithoutTrailingSlash(found->pw_dir);
 }
 
-namespace {
-
-// Makes the folders of the user's data folder (XDG_DATA_HOME, else ~/.local/share) that are
-// missing, each with mode 0700, as the base directory rules ask: the home trash lies in it,
-// and Qt makes the trash itself only where that folder exists.
-void MakeDataHome() {
-    const std::string data =
-        ToStdString(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
-    if (data.empty() || data.front() != '/') return;
-    std::string folder;
-    for (std::size_t from = 1; from <= data.size();) {
-        const std::size_t slash = std::min(data.find('/', from), data.size());
-        folder = data.substr(0, slash);
-        if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return;
-        from = slash + 1;
-    }
+int MakePrivateFolder(const std::string& folder) {
+    if (mkdir(folder.c_str(), S_IRWXU) != 0) return errno;
+    // A default ACL of the folder it lies in may have added permissions for others.
+    return chmod(folder.c_str(), S_IRWXU) == 0 ? 0 : errno;
 }
 
-}  // namespace
+bool MakePrivateFolders(const std::string& folder) {
+    if (folder.empty() || folder.front() != '/') return false;
+    for (std::size_t from = 1; from <= folder.size();) {
+        const std::size_t slash = std::min(folder.find('/', from), folder.size());
+        const int error = MakePrivateFolder(folder.substr(0, slash));
+        if (error != 0 && error != EEXIST) return false;
+        from = slash + 1;
+    }
+    return true;
+}
 
 bool MoveToTrash(const std::string& path) {
-    MakeDataHome();
+    // The user's data folder (XDG_DATA_HOME, else ~/.local/share) is made where it is missing,
+    // for the user alone as the base directory rules ask: the home trash lies in it, and Qt
+    // makes the trash itself only where that folder exists.
+    MakePrivateFolders(
+        ToStdString(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)));
     QString inTrash;
     if (!QFile::moveToTrash(ToQString(path), &inTrash)) return false;
     if (QFileInfo(inTrash).isAbsolute()) return true;

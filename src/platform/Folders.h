@@ -22,6 +22,14 @@ std::string TempFolder();
 std::string ProgramFolder();
 std::string UserHomeFolder();
 
+// Makes the folder (one level) for the user alone: mode 0700 whatever the umask, and whatever
+// permissions a default ACL of the folder it lies in would give others. 0, or the error (EEXIST
+// when an entry stands at the name already; it is left as it is).
+int MakePrivateFolder(const std::string& folder);
+// Makes each missing level of the whole path `folder` (from "/" on) with MakePrivateFolder;
+// levels that exist are left as they are. False when one could not be made.
+bool MakePrivateFolders(const std::string& folder);
+
 // Where a file chooser opens for the user's own files, which the program's working folder (its
 // own program folder) never holds: the desktop's pictures folder (PicturesFolder) or documents
 // folder (UserFilesFolder) when it exists, else the home folder.

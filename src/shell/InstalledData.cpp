@@ -10,6 +10,8 @@
 #include <fstream>
 #include <vector>
 
+#include "platform/Folders.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -190,12 +192,12 @@ void BringInstalledData(const std::string& installed, const std::string& dataPat
     if (!fs::is_directory(from, error)) return;
 
     if (!Exists(usersData)) {
-        fs::create_directories(usersData.parent_path(), error);
+        MakePrivateFolders(usersData.parent_path().string());
         CopyFolderInPlace(from / kUsersDataEntry, usersData, "");
     }
     const std::string digest = InstalledDataDigest(from.string());
     if (!Exists(data)) {
-        fs::create_directories(data.parent_path(), error);
+        MakePrivateFolders(data.parent_path().string());
         if (CopyFolderInPlace(from, data, kUsersDataEntry) && !digest.empty())
             WriteFileInPlace(data / kDataVersionFile, digest + "\n");
         return;

@@ -14,7 +14,9 @@ std::string InstalledDataFolder(const std::string& programPath);
 
 // Brings the installed data (<prefix>/share/vemly, whose "UsersData" is the template of the
 // users-data folder) into the data folder and the users-data folder (paths ending with "/"):
-// - A data folder or users-data folder that does not exist is copied whole. An existing
+// - A data folder or users-data folder that does not exist is copied whole; the folders on its
+//   way that are missing (~/.local, ~/.local/share) are made for the user alone, as the lock
+//   folder's levels are (MakePrivateFolders), whatever the umask. An existing
 //   users-data folder is left alone: a budget list or settings lost from it are reported by the
 //   start-up checks, never replaced by empty ones.
 // - When the installed data's digest differs from the one the data folder records (or it

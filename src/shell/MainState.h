@@ -37,6 +37,22 @@ std::unique_ptr<TKernelLock> MakeCopyLock(const TMainState& state);
 // no longer runs.
 std::unique_ptr<TKernelLock> MakeStartupLock(const TMainState& state);
 
+// A run's hold on the folder of the program's own that MakeTempFolder made beside the temp
+// folder: a flock on the folder itself, which the kernel gives up with the process, a killed one
+// too, so that a later start tells a folder that a running copy uses from one that a killed run
+// left (RemoveLeftTempFolders).
+class TTempFolderHold {
+public:
+    // Takes over the open folder `fd`, whose flock is held.
+    explicit TTempFolderHold(int fd) : fd_(fd) {}
+    ~TTempFolderHold();
+    TTempFolderHold(const TTempFolderHold&) = delete;
+    TTempFolderHold& operator=(const TTempFolderHold&) = delete;
+
+private:
+    int fd_;
+};
+
 // One instance, owned by the main window (TfMain::State()); window-free code reads it through
 // the services (ShellServices().State()). Only the main window, its start-up and its dialogs
 // write it; the reload marks are reset through TShellServices::ResetShownMark.
@@ -46,7 +62,9 @@ struct TMainState {
     std::string DataPath;       // vemly.ini, fcharset.cfg, EmptyBases, Templates/, Lang*/
     std::string UsersDataPath;  // the budget list, the settings, the default backup folder
     std::string TempPath;       // the program's own temp folder, ".../VemlyTEMP-<uid>/"
-    std::string LockPath;       // the lock files' folder (SetProgramFolders)
+    // Held while TempPath is a folder of the program's own beside it (MakeTempFolder).
+    std::shared_ptr<const TTempFolderHold> TempHold;
+    std::string LockPath;  // the lock files' folder (SetProgramFolders)
     std::string TemplatesPath;
     std::string ExportPath;
     std::string BackupPath;  // vemly.ini [Common] BACKUP
@@ -98,14 +116,20 @@ struct TMainState {
     void SetShown(TShownMark mark, int id, const std::string& path);
 };
 
-// Makes the temp folder (path ending with "/") when it is missing, one level, for its user
-// alone. Then checks the folder there, which holds copies of the user's books and files the
+// Makes the temp folder (state.TempPath, ending with "/") when it is missing, one level, for its
+// user alone. Then checks the folder there, which holds copies of the user's books and files the
 // program opens: when it is no folder of this user alone (a link, not a folder, another user's,
 // which another user made first in the shared temp folder, or open to other users), the
-// program makes a folder of its own beside it ("VemlyTEMP-<uid>-XXXXXX", for its user alone)
-// and `path` names that one for this run; the refused entry is left as it is. Returns empty,
-// or the fatal text naming the folder and why when not even a folder of its own can be made.
-std::string MakeTempFolder(std::string& path);
+// program makes a folder of its own beside it ("VemlyTEMP-<uid>-XXXXXX", for its user alone),
+// which TempPath then names and TempHold holds for this run; the refused entry is left as it
+// is. Returns empty, or the fatal text naming the folder and why when not even a folder of its
+// own can be made and held.
+std::string MakeTempFolder(TMainState& state);
+// Removes the folders of the program's own beside the temp folder (state.TempPath, before
+// MakeTempFolder) that runs killed meanwhile left: each one of this user's, named as
+// MakeTempFolder names them, that is a folder for its user alone (never a link) and whose hold
+// no running process has. Another user's, a running copy's and whatever else stands there stay.
+void RemoveLeftTempFolders(const TMainState& state);
 
 // The folders that every program of the package finds the same way: the program, data,
 // users-data, temp, lock, templates and export folders (none of them made). The lock files

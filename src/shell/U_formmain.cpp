@@ -445,19 +445,22 @@ void TfMain::BuildStartPanel() {
 
 void TfMain::FormCreate() {
     SetProgramFolders(state_);
-    CopyInstalledData();
-    // A second copy ends silently before it touches anything: above all, the start-up helper
-    // must not carry out a request on a budget that the running copy has open. So does a start
-    // that cannot hold the program's lock, after saying why.
+    // A second copy ends silently before it makes or touches anything (no data folders in its
+    // session's HOME either): above all, the start-up helper must not carry out a request on a
+    // budget that the running copy has open. So does a start that cannot hold the program's
+    // lock, after saying why.
     if (AnotherCopyRuns()) {
         state_.FatalClose = true;
         return;
     }
     WaitForEarlierHelper();
     if (state_.FatalClose) return;
+    CopyInstalledData();
     // The temp folder lies in a folder that every user of the machine shares: one that is not
-    // this user's alone is refused, and a folder of the program's own serves in its place.
-    if (const std::string refusal = MakeTempFolder(state_.TempPath); !refusal.empty()) {
+    // this user's alone is refused, and a folder of the program's own serves in its place. Such
+    // folders that killed runs left go first.
+    RemoveLeftTempFolders(state_);
+    if (const std::string refusal = MakeTempFolder(state_); !refusal.empty()) {
         MessageDlg(refusal, TMsgDlgType::mtError, mbOK, this);
         state_.FatalClose = true;
     }

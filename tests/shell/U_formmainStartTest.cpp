@@ -26,13 +26,16 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <utility>
 #include <vector>
 
 #include "MainWindowFixture.h"
+#include "common/ChildProcess.h"
 #include "common/CraftedTables.h"
 #include "common/FakeShellServices.h"
+#include "common/FakeUserDb.h"
 #include "common/InheritedPipe.h"
 #include "common/LockHolder.h"
 #include "common/ScopedEnv.h"
@@ -70,6 +73,18 @@ const std::string kBudgetsMissing =
     "Fatal error ! Does not exist table of the budgets 'Budgets.DB'.";
 const std::string kSettingsMissing =
     "Fatal error ! Does not exist table of the budgets 'Settings.db'.";
+
+// Sets the process's umask for the life of a test and puts the old one back.
+class ScopedUmask {
+public:
+    explicit ScopedUmask(mode_t mask) : old_(umask(mask)) {}
+    ~ScopedUmask() { umask(old_); }
+    ScopedUmask(const ScopedUmask&) = delete;
+    ScopedUmask& operator=(const ScopedUmask&) = delete;
+
+private:
+    mode_t old_;
+};
 
 using StartTest = MainWindowTest;
 
@@ -238,6 +253,90 @@ TEST_F(StartTest, AStartThatCannotHoldTheLockDoesNotStart) {
     }
 }
 
+// A new user of a system with user-private groups starts with umask 002: the folders that the
+// start makes on the way to its data and its locks are the user's alone all the same, so that
+// its own lock check never refuses them, at this start or a later one. The user database here
+// gives the user's group another member: only the folders' modes let the starts pass.
+TEST_F(StartTest, TheFirstStartWithUmask002MakesItsFoldersPrivate) {
+    const std::string home = folders.Root() + "/home";
+    fs::remove_all(home + "/.local");
+    const fs::path installed = folders.Root() + "/prefix/share/vemly";
+    fs::create_directories(installed);
+    fs::copy(folders.DataPath(), installed, fs::copy_options::recursive);
+    fs::copy(folders.UsersDataPath(), installed / "UsersData", fs::copy_options::recursive);
+    const ScopedEnv data("VEMLY_DATA_DIR", home + "/.local/share/vemly");
+    const FakeUserDb db(folders.Root(),
+                        FakeUserDb::Account("me", geteuid(), getegid()) +
+                            FakeUserDb::Account("other", geteuid() + 1, getegid() + 1),
+                        FakeUserDb::Group("me", getegid(), "me,other"));
+    const ScopedUmask mask(002);
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start);
+        EXPECT_FALSE(Start().State().FatalClose);
+        EXPECT_TRUE(messages.Calls().empty()) << messages.Texts().front();
+        window.reset();
+    }
+    EXPECT_TRUE(fs::exists(home + "/.local/share/vemly/LangEN/Main.lng"));
+    for (const char* level : {"/.local", "/.local/share", "/.local/state", "/.local/state/vemly",
+                              "/.local/state/vemly/locks"})
+        EXPECT_EQ(fs::status(home + level).permissions(), fs::perms::owner_all) << level;
+}
+
+// A folder on the way to the locks that its group may change holds them where that group is
+// the user's alone (a user-private group, here by the user database): a home folder and a
+// ~/.local/state at 0775, and the lock folder open to that group. Where the group has another
+// member or is another account's primary group, or the folder is open to everybody, the start
+// is refused, naming the folder and the command that mends it.
+TEST_F(StartTest, AFolderThatItsGroupMayChangeHoldsTheLocksWhereTheGroupIsTheUsersAlone) {
+    using Db = FakeUserDb;
+    const std::string home = folders.Root() + "/home";
+    const std::string state = home + "/.local/state";
+    const std::string locks = folders.LockPath().substr(0, folders.LockPath().size() - 1);
+    const std::string me = Db::Account("me", geteuid(), getegid());
+    const std::string own = Db::Group("me", getegid(), "me");
+    const auto mend = [](const char* change, const std::string& folder) {
+        return "(mend it with: chmod " + std::string(change) + " " + ShellWord(folder) + ")";
+    };
+    const struct {
+        const char* name;
+        std::string passwd, group;
+        fs::perms home, state, locks;
+        std::string named, mend;  // the refused folder and the command that mends it; or held
+    } cases[] = {
+        {"a group of the user's own", me, own, fs::perms(0775), fs::perms(0775), fs::perms(0770),
+         "", ""},
+        {"another member", me, Db::Group("me", getegid(), "me,other"), fs::perms(0700),
+         fs::perms(0775), fs::perms(0700), state, mend("g-w,o-w", state)},
+        {"another account's primary group", me + Db::Account("other", geteuid() + 1, getegid()),
+         own, fs::perms(0775), fs::perms(0700), fs::perms(0700), home, mend("g-w,o-w", home)},
+        {"open to everybody", me, own, fs::perms(0700), fs::perms(0777), fs::perms(0700), state,
+         mend("g-w,o-w", state)},
+        {"the lock folder open to a group with another member", me,
+         Db::Group("me", getegid(), "other"), fs::perms(0700), fs::perms(0700), fs::perms(0750),
+         locks, mend("go-rwx", locks)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Db db(folders.Root(), c.passwd, c.group);
+        fs::permissions(home, c.home);
+        fs::permissions(state, c.state);
+        fs::permissions(locks, c.locks);
+        TMainState paths;
+        SetProgramFolders(paths);
+        const auto lock = MakeCopyLock(paths);
+        EXPECT_EQ(lock->TryLock(), c.named.empty() ? TLockTry::Taken : TLockTry::Refused);
+        if (c.named.empty()) continue;
+        EXPECT_TRUE(lock->Refusal().starts_with(c.named + ": ")) << lock->Refusal();
+        EXPECT_TRUE(lock->Refusal().ends_with(c.mend)) << lock->Refusal();
+    }
+    // The whole start of a user with such folders.
+    const Db db(folders.Root(), me, own);
+    fs::permissions(home, fs::perms(0775));
+    fs::permissions(state, fs::perms(0775));
+    EXPECT_FALSE(Start().State().FatalClose);
+    EXPECT_TRUE(messages.Calls().empty()) << messages.Texts().front();
+}
+
 // The temp folder lies in a folder that every user shares: the program makes one for its user
 // alone. One there that another user made first or may enter, or a link, which another user
 // could have planted to see or change the user's files, is left alone, and a folder of the
@@ -320,6 +419,91 @@ TEST_F(StartTest, TheTempFolderIsThisUsersAlone) {
             EXPECT_EQ(fs::symlink_status(temp).permissions(), before.permissions());
         }
     }
+}
+
+// Every run whose temp folder is one of the program's own beside the shared one holds it while
+// it runs, and a killed run leaves it behind. A later start removes such folders of the user
+// that no running process holds, with what they hold, and leaves a running copy's, another
+// user's, a link (and where it leads), a folder open to others and whatever else stands at
+// such a name, or at a name that is not quite it.
+TEST_F(StartTest, AStartRemovesTheTempFoldersThatKilledRunsLeft) {
+    const std::string plain = folders.TempPath().substr(0, folders.TempPath().size() - 1);
+    const auto ownFolders = [&] {
+        std::set<std::string> found;
+        for (const fs::directory_entry& entry : fs::directory_iterator(folders.Root() + "/tmp"))
+            if (entry.path().string().starts_with(plain + "-") &&
+                entry.symlink_status().type() == fs::file_type::directory)
+                found.insert(entry.path().string() + "/");
+        return found;
+    };
+    // The temp folder is open to the group: every run makes a folder of its own beside it.
+    fs::permissions(plain, fs::perms::group_read | fs::perms::group_exec, fs::perm_options::add);
+    for (int killed = 0; killed < 2; ++killed)
+        KillDuring([](int pipe) {
+            TMainState state;
+            SetProgramFolders(state);
+            if (!MakeTempFolder(state).empty()) return;
+            std::ofstream(state.TempPath + "unpacked.sqlite") << "x";
+            PauseToBeKilled(pipe);
+        });
+    const std::set<std::string> left = ownFolders();
+    ASSERT_EQ(left.size(), 2u);
+    TMainState running;
+    SetProgramFolders(running);
+    ASSERT_EQ(MakeTempFolder(running), "");
+
+    const std::string elsewhere = folders.Root() + "/elsewhere";
+    fs::create_directory(elsewhere);
+    fs::permissions(elsewhere, fs::perms::owner_all);
+    std::ofstream(elsewhere + "/kept") << "x";
+    std::vector<std::string> kept = {plain + "-Linked", plain + "-AFile1", plain + "-Opened",
+                                     plain + "-Longer7", plain + "-Short"};
+    fs::create_directory_symlink(elsewhere, kept[0]);
+    std::ofstream(kept[1]) << "x";
+    for (const std::string& folder : {kept[2], kept[3], kept[4]}) fs::create_directory(folder);
+    fs::permissions(kept[2], fs::perms(0755));
+    if (geteuid() == 0) {
+        kept.push_back(plain + "-Others");
+        fs::create_directory(kept.back());
+        fs::permissions(kept.back(), fs::perms::owner_all);
+        ASSERT_EQ(chown(kept.back().c_str(), 65534, 65534), 0);
+    }
+
+    const TfMain& main = Start();
+    ASSERT_FALSE(main.State().FatalClose);
+    for (const std::string& folder : left) EXPECT_FALSE(fs::exists(folder)) << folder;
+    EXPECT_TRUE(fs::exists(running.TempPath));
+    EXPECT_TRUE(fs::exists(main.State().TempPath));
+    for (const std::string& entry : kept) EXPECT_TRUE(fs::exists(fs::symlink_status(entry)));
+    EXPECT_TRUE(fs::exists(elsewhere + "/kept"));
+}
+
+// A start from another session (another HOME, as "su -" gives) while a copy runs ends before
+// it makes anything: no data folders or users-data tables in its HOME, nothing in the shared
+// temp folder.
+TEST_F(StartTest, ASecondStartBesideARunningCopyWritesNothing) {
+    const fs::path installed = folders.Root() + "/prefix/share/vemly";
+    fs::create_directories(installed);
+    fs::copy(folders.DataPath(), installed, fs::copy_options::recursive);
+    fs::copy(folders.UsersDataPath(), installed / "UsersData", fs::copy_options::recursive);
+    const auto everything = [](const std::string& folder) {
+        std::set<std::string> found;
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder))
+            found.insert(entry.path().string());
+        return found;
+    };
+    const TfMain& first = Start();
+    ASSERT_FALSE(first.State().FatalClose);
+    const std::string other = folders.Root() + "/other home";
+    fs::create_directory(other);
+    const ScopedEnv data("VEMLY_DATA_DIR", other + "/.local/share/vemly");
+    const ScopedEnv users("VEMLY_USERS_DIR", other + "/Documents");
+    const std::set<std::string> temp = everything(folders.Root() + "/tmp");
+    ExpectStartEndsUnseen();
+    EXPECT_TRUE(fs::is_empty(other));
+    EXPECT_EQ(everything(folders.Root() + "/tmp"), temp);
+    EXPECT_TRUE(messages.Calls().empty());
+    EXPECT_TRUE(first.isVisible());
 }
 
 // Each missing table of the users-data folder is reported in its turn; the window then closes
