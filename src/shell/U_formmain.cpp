@@ -683,6 +683,9 @@ std::unique_ptr<QProgressDialog> TfMain::NewStartupWait() const {
     wait->setAutoClose(false);
     wait->setAutoReset(false);
     wait->setMinimumDuration(0);
+    // Shown only by its caller (or by the first progress it is given): the dialog's own timer
+    // would show it four seconds after it was made, over a box of the helper that showed sooner.
+    wait->reset();
     return wait;
 }
 

@@ -593,6 +593,59 @@ TEST_F(StartTest, TheWaitNeverCoversTheHelpersBox) {
     EXPECT_TRUE(messages.Calls().empty());
 }
 
+// A helper whose box shows before the wait did (no archiver set, say) finds the wait hidden,
+// and nothing left that would show it while the box is up: none of the wait's timers runs (the
+// dialog's own one would show it four seconds after it was made, over the box).
+TEST_F(StartTest, TheWaitDoesNotShowOverABoxThatShowedFirst) {
+    const std::string closed = folders.Root() + "/box closed";
+    ASSERT_EQ(mkfifo(closed.c_str(), 0600), 0);
+    WriteHelper("VLStartup", "echo box; read line < " + ShellWord(closed) + "; exit 1");
+    {
+        FakeShellServices settings(folders.UsersDataPath());
+        SetSettingInt("Startup", 20);
+    }
+    struct TSeen {
+        bool boxed = false, shown = false;
+        int timersRunning = 0;
+        const std::chrono::steady_clock::time_point since = std::chrono::steady_clock::now();
+    };
+    const auto seen = std::make_shared<TSeen>();
+    const auto closeBox = [closed] {
+        const int writer = open(closed.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0) {
+            (void)!write(writer, "go\n", 3);
+            close(writer);
+        }
+    };
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, &look, [seen, closeBox] {
+        if (seen->boxed) return;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->objectName() != QStringLiteral("StartupWait")) continue;
+            seen->shown = seen->shown || widget->isVisible();
+            // Hidden on purpose: the start has read that the box shows.
+            if (!widget->testAttribute(Qt::WA_WState_ExplicitShowHide)) continue;
+            seen->boxed = true;
+            for (const QTimer* timer : widget->findChildren<QTimer*>())
+                seen->timersRunning += timer->isActive() ? 1 : 0;
+            closeBox();
+            return;
+        }
+        if (std::chrono::steady_clock::now() - seen->since > std::chrono::minutes(2)) {
+            ADD_FAILURE() << "the wait was not hidden for the box";
+            seen->boxed = true;
+            closeBox();
+        }
+    });
+    look.start(20);
+    const TfMain& main = Start();
+    look.stop();
+    EXPECT_FALSE(seen->shown);
+    EXPECT_EQ(seen->timersRunning, 0);
+    EXPECT_FALSE(main.State().FatalClose);
+    EXPECT_TRUE(messages.Calls().empty());
+}
+
 // Clicks the Stop of the start's wait window once its bar shows `value` of `maximum`, whether it
 // did so when the window showed or does so later.
 class TStopAtProgress : public QObject {
