@@ -1,13 +1,17 @@
 // The work of the start-up helper VLStartup.
 #include "exchange/StartupHelper.h"
 
+#include <string.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <ranges>
+#include <string_view>
 #include <vector>
 
+#include "algorithms/Uq519algtextformat.h"
 #include "exchange/RestartRequests.h"
 #include "exchange/Uimportexport.h"
 #include "platform/KernelLock.h"
@@ -94,6 +98,14 @@ constexpr TDefault kLockDefaults[] = {
      "Vemly could not start its start-up helper, so it made no backups and carried out no "
      "pending backup, recovery or deletion; they are done at the next start that can start it. "
      "The helper and why:"},
+    {"HelperFailed",
+     "Vemly's start-up helper ended before its work was done, so the day's backups and a "
+     "pending backup, recovery or deletion may not have been made; they are done at the next "
+     "start whose helper ends well. Should this box show at every start, the installation is "
+     "damaged: install Vemly again. The helper, how it ended and what it wrote last on its "
+     "error output:"},
+    {"EndedWithCode", "ended with code [Code]."},
+    {"EndedBySignal", "was ended by signal [Code] ([Signal])."},
     {"ProgramNotHeld",
      "Vemly cannot hold its lock file, which keeps a second copy of Vemly from running beside "
      "this one, so it does not start: it could not tell whether another copy runs, nor keep one "
@@ -111,11 +123,19 @@ std::string LockText(const std::string& langPath, const std::string& key) {
 
 namespace {
 
-// Says on the standard output that a box of the helper shows now, then shows it.
-int HelperBox(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons) {
-    std::printf("%s\n", kBoxWord);
+// Says a line on the standard output at once.
+void Tell(const char* word) {
+    std::printf("%s\n", word);
     std::fflush(stdout);
-    return MessageDlg(text, type, buttons, nullptr);
+}
+
+// Says on the standard output that a box of the helper shows now, shows it, and says once it
+// is closed.
+int HelperBox(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons) {
+    Tell(kBoxWord);
+    const int answer = MessageDlg(text, type, buttons, nullptr);
+    Tell(kBoxClosedWord);
+    return answer;
 }
 
 std::string Text(const TLangFile& texts, const std::string& key) {
@@ -134,6 +154,40 @@ std::string Text(const TLangFile& texts, const std::string& key) {
 std::string LockRefusalText(const std::string& langPath, const char* key,
                             const std::string& refusal) {
     return LockText(langPath, key) + "\n" + refusal;
+}
+
+namespace {
+
+// The last `count` lines of a text, after a line "..." where earlier ones are left out.
+std::string LastLines(std::string_view text, std::size_t count) {
+    std::vector<std::string_view> lines;
+    for (const auto line : std::views::split(text, '\n'))
+        lines.emplace_back(line.begin(), line.end());
+    while (!lines.empty() && lines.back().empty()) lines.pop_back();
+    const std::size_t first = lines.size() > count ? lines.size() - count : 0;
+    std::string last = first > 0 ? "...\n" : "";
+    for (std::size_t i = first; i < lines.size(); ++i) {
+        last += lines[i];
+        if (i + 1 < lines.size()) last += '\n';
+    }
+    return last;
+}
+
+}  // namespace
+
+std::string HelperFailedText(const std::string& langPath, const std::string& helper, bool signal,
+                             int code, const std::string& errorTail) {
+    std::string ended = ReplaceAllText(
+        LockText(langPath, signal ? "EndedBySignal" : "EndedWithCode"), "[Code]",
+        std::to_string(code));
+    if (signal) {
+        const char* description = sigdescr_np(code);
+        ended = ReplaceAllText(ended, "[Signal]", description != nullptr ? description : "?");
+    }
+    std::string text = LockText(langPath, "HelperFailed") + "\n" + helper + " " + ended;
+    if (const std::string last = LastLines(errorTail, kHelperErrorLines); !last.empty())
+        text += "\n\n" + last;
+    return text;
 }
 
 std::string MayRunStartupWork(const TMainState& state, TStartupLocks& held) {

@@ -2,6 +2,7 @@
 // message box for what could not be done.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -16,6 +17,8 @@
 inline constexpr const char* kCheckProgressWord = "check";
 // - "box": a message box of the helper shows now, which the wait must not cover;
 inline constexpr const char* kBoxWord = "box";
+// - "box closed": that box was answered or closed, and the helper goes on (or ends);
+inline constexpr const char* kBoxClosedWord = "box closed";
 // - "refused", then to the end the text that says why the helper did nothing (its exit code
 //   kStartupRefused), which the program shows.
 inline constexpr const char* kRefusalWord = "refused";
@@ -23,6 +26,8 @@ inline constexpr const char* kRefusalWord = "refused";
 // The helper's exit code when it did nothing, as another helper works, another copy of the
 // program runs or a lock cannot be held.
 inline constexpr int kStartupRefused = 2;
+// The helper's exit code when it was asked to end (SIGTERM: the Stop of the start's wait).
+inline constexpr int kStartupEndedOnRequest = 3;
 
 // The locks the helper holds until it ends.
 struct TStartupLocks {
@@ -43,6 +48,16 @@ std::string MayRunStartupWork(const TMainState& state, TStartupLocks& held);
 // The text `key` of "Startup.lng" [Lock] in the language folder, or its English default.
 std::string LockText(const std::string& langPath, const std::string& key);
 
+// The box of a start that ran the start-up helper `helper` and saw it end otherwise than the
+// start expects (its work done, a refusal said, or on the start's Stop): the text "HelperFailed"
+// of "Startup.lng" [Lock], then how it ended, "<helper> ended with code <code>." or, where
+// `signal` (a signal the start did not send), "<helper> was ended by signal <code>
+// (<description>).", then the last kHelperErrorLines lines of `errorTail` (the end of what it
+// wrote on its standard error), where it wrote any.
+inline constexpr std::size_t kHelperErrorLines = 20;
+std::string HelperFailedText(const std::string& langPath, const std::string& helper, bool signal,
+                             int code, const std::string& errorTail);
+
 // A lock that cannot be held, for the user: the text `key` of "Startup.lng" [Lock] in the
 // language folder ("NotHeld": the helper's; "ProgramNotHeld": the program's), then `refusal`
 // (TKernelLock::Refusal), which names the lock file and what stands at its name.
@@ -56,5 +71,6 @@ std::string LockRefusalText(const std::string& langPath, const char* key,
 // to drop it (Yes) or keep it for the next start (No, or the box closed). A request whose work
 // was done or begun (not cleared, a recovery not put in place, a deletion not taken out of the
 // list) is kept without a question, for the next start to finish. The helper's exit code: 0
-// when everything was done, 1 otherwise (3 when it was asked to end, see VLStartup).
+// when everything was done, 1 otherwise (kStartupEndedOnRequest when it was asked to end, see
+// VLStartup).
 int RunStartupWork(const TMainState& state, TDateTime now);

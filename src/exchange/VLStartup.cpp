@@ -18,11 +18,9 @@
 
 namespace {
 
-constexpr int kEndedOnRequest = 3;
-
 // What was begun stays for the next start, which finishes or repeats it; the archiver goes
 // first, so that nothing of this helper writes on.
-void EndOnRequest(int) { EndWithRunningCommand(kEndedOnRequest); }
+void EndOnRequest(int) { EndWithRunningCommand(kStartupEndedOnRequest); }
 
 }  // namespace
 

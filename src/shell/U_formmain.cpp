@@ -44,6 +44,7 @@
 #include "algorithms/Uq519algtextformat.h"
 #include "exchange/StartupHelper.h"
 #include "exchange/U_delbudget.h"
+#include "exchange/U_dosprocesstomemo.h"
 #include "exchange/U_fbackup.h"
 #include "exchange/U_fimpexp.h"
 #include "exchange/U_frecovery.h"
@@ -530,18 +531,18 @@ void TfMain::CheckUsersDataTables() {
 // helper's lines kCheckProgressWord). Its Stop asks the helper to end: it ends with the
 // archiver it runs, and what it was asked stays pending, to be done at the next start; so do
 // the day's backups, since a helper that did not end by itself leaves the day not done
-// (StartupWorkEnded). Once the helper says that its box shows (kBoxWord), the wait goes out of
-// its way for good: the box is the helper's last step. A helper that refused to work said why
-// (kRefusalWord), and the start shows it.
+// (StartupWorkEnded). While the helper says that its box shows (kBoxWord), the wait goes out of
+// its way; once it says the box is closed (kBoxClosedWord), the wait comes back after the same
+// moment, so that a helper that then hangs is never waited for without a window. A helper that
+// refused to work said why (kRefusalWord), and the start shows it. A helper that ended in any
+// other way (an exit code that is none of its own, as the loader's 127 of a damaged install; a
+// signal the Stop did not send, a crash) did not do its work, and one box says how it ended
+// with the end of what it wrote on its standard error, which is read as it comes, its end kept
+// (TTextMemo).
 void TfMain::RunStartupHelper() {
     constexpr int kQuietWaitMs = 250;
     QProcess helper;
     helper.setProgram(ToQString(state_.ProgramPath + "VLStartup"));
-    // 0: all done; 1: what it could not do, it said in its box. Anything else (stopped, killed,
-    // or it did nothing) leaves its work to the next start.
-    connect(&helper, &QProcess::finished, this, [this](int code, QProcess::ExitStatus status) {
-        startupWorkEnded_ = status == QProcess::NormalExit && (code == 0 || code == 1);
-    });
     helper.start();
     // A helper that cannot start (not executable, a noexec mount, a damaged install) did none of
     // the day's work: the day stays due, and the user is told why.
@@ -554,12 +555,16 @@ void TfMain::RunStartupHelper() {
     }
     const std::unique_ptr<QProgressDialog> wait = NewStartupWait();
     wait->setWindowModality(Qt::ApplicationModal);
+    QTimer quiet;
+    quiet.setSingleShot(true);
     struct TTold {
         bool box = false;
+        bool stopped = false;  // the wait's Stop asked the helper to end
         std::optional<std::string> refusal;
+        TTextMemo errors;
     };
     const auto told = std::make_shared<TTold>();
-    const auto readLines = [helper = &helper, wait = wait.get(), told] {
+    const auto readLines = [helper = &helper, wait = wait.get(), quiet = &quiet, told] {
         while (helper->canReadLine() ||
                (helper->state() == QProcess::NotRunning && helper->bytesAvailable() > 0)) {
             const QByteArray line = helper->readLine();
@@ -572,7 +577,11 @@ void TfMain::RunStartupHelper() {
                 told->refusal.emplace();
             } else if (word == kBoxWord) {
                 told->box = true;
+                quiet->stop();
                 wait->hide();
+            } else if (word == kBoxClosedWord) {
+                told->box = false;
+                quiet->start(kQuietWaitMs);
             } else if (int done = 0, total = 0;
                        std::sscanf(line.constData(),
                                    (std::string(kCheckProgressWord) + " %d %d").c_str(), &done,
@@ -582,12 +591,17 @@ void TfMain::RunStartupHelper() {
             }
         }
     };
+    const auto readErrors = [helper = &helper, told] {
+        told->errors.Append(helper->readAllStandardError().toStdString());
+    };
     connect(&helper, &QProcess::readyReadStandardOutput, wait.get(), readLines);
-    connect(wait.get(), &QProgressDialog::canceled, &helper, &QProcess::terminate);
+    connect(&helper, &QProcess::readyReadStandardError, wait.get(), readErrors);
+    connect(wait.get(), &QProgressDialog::canceled, &helper, [helper = &helper, told] {
+        told->stopped = true;
+        helper->terminate();
+    });
     QEventLoop ended;
     connect(&helper, &QProcess::finished, &ended, &QEventLoop::quit);
-    QTimer quiet;
-    quiet.setSingleShot(true);
     connect(&quiet, &QTimer::timeout, wait.get(), [wait = wait.get(), told] {
         if (!told->box) wait->show();
     });
@@ -596,9 +610,23 @@ void TfMain::RunStartupHelper() {
         ended.exec();
     }
     readLines();
+    readErrors();
     wait->hide();
-    if (told->refusal)
+    // After a crash, QProcess gives the number of the signal that ended the helper as its code.
+    const bool signalled = helper.exitStatus() == QProcess::CrashExit;
+    const int code = helper.exitCode();
+    // 0: all done; 1: what it could not do, it said in its box. Anything else (stopped, killed,
+    // or it did nothing) leaves its work to the next start.
+    startupWorkEnded_ = !signalled && (code == 0 || code == 1);
+    const bool endedOnStop =
+        told->stopped && code == (signalled ? SIGTERM : kStartupEndedOnRequest);
+    if (startupWorkEnded_ || endedOnStop) return;
+    if (told->refusal && !signalled && code == kStartupRefused)
         MessageDlg(ToStdString(QString::fromStdString(*told->refusal).trimmed()),
+                   TMsgDlgType::mtError, mbOK, this);
+    else
+        MessageDlg(HelperFailedText(ConfiguredLangPath(), ToStdString(helper.program()),
+                                    signalled, code, told->errors.Text),
                    TMsgDlgType::mtError, mbOK, this);
 }
 
@@ -658,6 +686,9 @@ std::unique_ptr<QProgressDialog> TfMain::NewStartupWait() const {
     wait->setAutoClose(false);
     wait->setAutoReset(false);
     wait->setMinimumDuration(0);
+    // Shown only by its caller (or by the first progress it is given): the dialog's own timer
+    // would show it four seconds after it was made, over a box of the helper that showed sooner.
+    wait->reset();
     return wait;
 }
 

@@ -666,8 +666,8 @@ TEST_F(StartTest, StartupHelperRunsWhenDue) {
 }
 
 // A helper that does not end shows, after a moment, a window saying that work is going on;
-// its Stop ends the helper and the start goes on with the request still pending. A helper
-// that ends at once shows nothing.
+// its Stop ends the helper and the start goes on with the request still pending, no box saying
+// more. A helper that ends at once shows nothing.
 TEST_F(StartTest, AHelperThatLastsShowsTheWaitWithAStop) {
     for (const bool lasts : {false, true}) {
         SCOPED_TRACE(lasts);
@@ -708,6 +708,7 @@ TEST_F(StartTest, AHelperThatLastsShowsTheWaitWithAStop) {
         look.stop();
         EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(30));
         EXPECT_EQ(seen->shown, lasts ? 1 : 0);
+        EXPECT_TRUE(messages.Calls().empty()) << "the Stop, or the helper's own end, is told";
         if (lasts) {
             EXPECT_TRUE(seen->text.startsWith(QStringLiteral("Vemly is doing the work")));
         }
@@ -718,7 +719,7 @@ TEST_F(StartTest, AHelperThatLastsShowsTheWaitWithAStop) {
 
 // Once the helper says that its message box shows, the wait window goes out of its way: a
 // helper that shows the wait (it lasts) and then its box finds the wait hidden while the box
-// is up, and it stays hidden until the helper has ended.
+// is up, and it stays hidden until the helper has ended, since it never says that its box closed.
 TEST_F(StartTest, TheWaitNeverCoversTheHelpersBox) {
     const std::string shown = folders.Root() + "/wait shown", boxed = folders.Root() + "/box up";
     ASSERT_EQ(mkfifo(shown.c_str(), 0600), 0);
@@ -772,6 +773,59 @@ TEST_F(StartTest, TheWaitNeverCoversTheHelpersBox) {
     EXPECT_TRUE(seen->shown);
     EXPECT_TRUE(seen->hidden);
     EXPECT_FALSE(seen->shownAgain);
+    EXPECT_FALSE(main.State().FatalClose);
+    EXPECT_TRUE(messages.Calls().empty());
+}
+
+// A helper whose box shows before the wait did (no archiver set, say) finds the wait hidden,
+// and nothing left that would show it while the box is up: none of the wait's timers runs (the
+// dialog's own one would show it four seconds after it was made, over the box).
+TEST_F(StartTest, TheWaitDoesNotShowOverABoxThatShowedFirst) {
+    const std::string closed = folders.Root() + "/box closed";
+    ASSERT_EQ(mkfifo(closed.c_str(), 0600), 0);
+    WriteHelper("VLStartup", "echo box; read line < " + ShellWord(closed) + "; exit 1");
+    {
+        FakeShellServices settings(folders.UsersDataPath());
+        SetSettingInt("Startup", 20);
+    }
+    struct TSeen {
+        bool boxed = false, shown = false;
+        int timersRunning = 0;
+        const std::chrono::steady_clock::time_point since = std::chrono::steady_clock::now();
+    };
+    const auto seen = std::make_shared<TSeen>();
+    const auto closeBox = [closed] {
+        const int writer = open(closed.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0) {
+            (void)!write(writer, "go\n", 3);
+            close(writer);
+        }
+    };
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, &look, [seen, closeBox] {
+        if (seen->boxed) return;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->objectName() != QStringLiteral("StartupWait")) continue;
+            seen->shown = seen->shown || widget->isVisible();
+            // Hidden on purpose: the start has read that the box shows.
+            if (!widget->testAttribute(Qt::WA_WState_ExplicitShowHide)) continue;
+            seen->boxed = true;
+            for (const QTimer* timer : widget->findChildren<QTimer*>())
+                seen->timersRunning += timer->isActive() ? 1 : 0;
+            closeBox();
+            return;
+        }
+        if (std::chrono::steady_clock::now() - seen->since > std::chrono::minutes(2)) {
+            ADD_FAILURE() << "the wait was not hidden for the box";
+            seen->boxed = true;
+            closeBox();
+        }
+    });
+    look.start(20);
+    const TfMain& main = Start();
+    look.stop();
+    EXPECT_FALSE(seen->shown);
+    EXPECT_EQ(seen->timersRunning, 0);
     EXPECT_FALSE(main.State().FatalClose);
     EXPECT_TRUE(messages.Calls().empty());
 }
@@ -854,6 +908,125 @@ TEST_F(StartTest, AHelperThatCannotStartLeavesTheDayDueAndSaysWhy) {
     EXPECT_EQ(messages.Calls()[0].Type, TMsgDlgType::mtError);
     EXPECT_NE(messages.Texts()[0].find(ProgramDir() + "VLStartup: "), std::string::npos)
         << messages.Texts()[0];
+    EXPECT_LT(GetSettingDate("LastStart", 0), Today());
+}
+
+// A start-up helper that ends in any way but its own (an exit code that is none of the
+// helper's, as the loader's 127 of a damaged install; a crash; a signal that no Stop sent) did
+// not do the day's work: the day stays due, and one box names the helper, how it ended and the
+// last lines of what it wrote on its standard error, however much that was.
+TEST_F(StartTest, AHelperThatEndsOtherwiseLeavesTheDayDueAndSaysHow) {
+    struct Case {
+        const char* name;
+        std::string script;
+        std::string ended;  // after the helper's path
+        std::string tail;   // the end of its standard error as the box shows it
+    };
+    const std::string loader =
+        "VLStartup: error while loading shared libraries: libQt6Widgets.so.6: cannot open "
+        "shared object file: No such file or directory";
+    std::string lastLines = "...";
+    for (int line = 9981; line <= 10000; ++line)
+        lastLines += "\nerror line " + std::to_string(line);
+    const std::vector<Case> cases = {
+        {"the loader's refusal", "echo " + ShellWord(loader) + " >&2; exit 127",
+         "ended with code 127.", loader},
+        {"a crash", "ulimit -c 0; echo 'about to fail' >&2; kill -SEGV $$",
+         "was ended by signal 11 (Segmentation fault).", "about to fail"},
+        {"an abort", "ulimit -c 0; kill -ABRT $$", "was ended by signal 6 (Aborted).", ""},
+        {"killed from outside", "kill -KILL $$", "was ended by signal 9 (Killed).", ""},
+        {"asked to end by no Stop", "kill -TERM $$", "was ended by signal 15 (Terminated).", ""},
+        {"the code of a Stop without one", "exit 3", "ended with code 3.", ""},
+        {"the code of a refusal without one", "exit 2", "ended with code 2.", ""},
+        {"much on its standard error",
+         "i=1; while [ $i -le 10000 ]; do echo \"error line $i\" >&2; i=$((i+1)); done; exit 70",
+         "ended with code 70.", lastLines},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window.reset();
+        WriteHelper("VLStartup", c.script);
+        {
+            FakeShellServices settings(folders.UsersDataPath());
+            SetSettingDate("LastStart", Today() - 1);
+        }
+        const ScopedMessageDlg boxes;
+        const TfMain& main = Start();
+        EXPECT_FALSE(main.State().FatalClose);
+        EXPECT_TRUE(main.isVisible());
+        EXPECT_LT(GetSettingDate("LastStart", 0), Today());
+        EXPECT_EQ(boxes.Calls().size(), 1u);
+        if (boxes.Calls().size() != 1) continue;
+        EXPECT_EQ(boxes.Calls()[0].Type, TMsgDlgType::mtError);
+        const std::string& text = boxes.Calls()[0].Text;
+        EXPECT_TRUE(text.starts_with("Vemly's start-up helper ended before its work was done"))
+            << text;
+        EXPECT_TRUE(text.ends_with("\n" + ProgramDir() + "VLStartup " + c.ended +
+                                   (c.tail.empty() ? "" : "\n\n" + c.tail)))
+            << text;
+    }
+}
+
+// Once the helper says that its box is closed and goes on (its archiver stuck on a share that
+// stopped answering, say), the wait that hid for the box comes back, and its Stop ends the
+// helper: the day stays due, and no box says more.
+TEST_F(StartTest, TheWaitComesBackOnceTheHelpersBoxIsClosed) {
+    const std::string root = folders.Root();
+    // The helper's steps, each after the test opens its gate: its box shows, the box is closed,
+    // and it goes on (to a gate that only a failing test opens).
+    const std::vector<std::string> gates = {root + "/wait shown", root + "/wait hidden",
+                                            root + "/hang"};
+    for (const std::string& gate : gates) ASSERT_EQ(mkfifo(gate.c_str(), 0600), 0);
+    const std::string marker = root + "/went on";
+    WriteHelper("VLStartup", "read line < " + ShellWord(gates[0]) + "; echo box; read line < " +
+                                 ShellWord(gates[1]) + "; echo 'box closed'; read line < " +
+                                 ShellWord(gates[2]) + "; touch " + ShellWord(marker));
+    {
+        FakeShellServices settings(folders.UsersDataPath());
+        SetSettingDate("LastStart", Today() - 1);
+    }
+    struct TSeen {
+        std::size_t opened = 0;  // the gates opened
+        bool stopped = false;
+        std::chrono::steady_clock::time_point since = std::chrono::steady_clock::now();
+    };
+    const auto seen = std::make_shared<TSeen>();
+    const auto open = [seen, gates] {
+        const int writer = ::open(gates[seen->opened++].c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0) {
+            (void)!write(writer, "go\n", 3);
+            close(writer);
+        }
+        seen->since = std::chrono::steady_clock::now();
+    };
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, &look, [seen, open] {
+        if (seen->stopped || seen->opened == 3) return;
+        QProgressDialog* wait = nullptr;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget->objectName() == QStringLiteral("StartupWait"))
+                wait = qobject_cast<QProgressDialog*>(widget);
+        const bool visible = wait != nullptr && wait->isVisible();
+        if (seen->opened == 0 && visible) {
+            open();  // the helper's box shows
+        } else if (seen->opened == 1 && !visible) {
+            open();  // its box is closed
+        } else if (seen->opened == 2 && visible) {
+            seen->stopped = true;
+            wait->findChild<QPushButton*>()->click();
+        } else if (std::chrono::steady_clock::now() - seen->since > std::chrono::minutes(2)) {
+            // Only where the wait did not do its part: the helper goes on, and the test ends.
+            ADD_FAILURE() << "the wait did not show or hide after step " << seen->opened;
+            while (seen->opened < 3) open();
+        }
+    });
+    look.start(20);
+    const TfMain& main = Start();
+    look.stop();
+    EXPECT_TRUE(seen->stopped) << "the wait did not come back";
+    EXPECT_FALSE(Exists(marker)) << "the helper was not ended";
+    EXPECT_FALSE(main.State().FatalClose);
+    EXPECT_TRUE(messages.Calls().empty());
     EXPECT_LT(GetSettingDate("LastStart", 0), Today());
 }
 
