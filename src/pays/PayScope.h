@@ -34,15 +34,26 @@ private:
 
 inline const TPayScope kEveryPay;
 
-// The pays whose derived data (calendar entries, automatic charges, balances) can change when
-// the object, a pay or a number, changes: the object itself and every pay and number whose
-// algorithm items (auto charges, number items) read it through their initial data,
-// transitively; and everything those read, transitively, so that a run of these pays alone
-// writes every charge and balance as a run of every pay writes them (what they read is written
-// within the run, in its place among each day's entries). The numbers of the chains stand in
-// the set too; no pay row names them. The set's runs end on `lastDay`. Every pay when the set
-// would name more than a few hundred.
-TPayScope PaysDependingOn(int object, TDateTime lastDay);
+// What a change of an object, a pay or a number, from a day on reaches.
+struct TChangeReach {
+    // The pays whose derived data (calendar entries, automatic charges, balances) can change:
+    // the object itself and every pay and number whose algorithm items (auto charges, number
+    // items) read it through their initial data, transitively; and everything those read,
+    // transitively, so that a run of these pays alone writes every charge and balance as a run
+    // of every pay writes them (what they read is written within the run, in its place among
+    // each day's entries). The numbers of the chains stand in the set too; no pay row names
+    // them. Every pay when the set would name more than a few hundred.
+    TPayScope Pays;
+    // Whether a derived row of a day before the change's can change: whether the object or
+    // one that reads it, transitively, is read for a day before the one whose value it gives,
+    // through a pay's datum of a shifted day in the same or a later month or of a month's
+    // events (which can lie after the charge's day), or through a number read before its first
+    // item begins, when that item is an algorithm item (calculated for its own beginning) that
+    // begins on or after the change's day.
+    bool EarlierDays = false;
+};
+// The reach of a change of the object from `day` on; the set's runs end on `lastDay`.
+TChangeReach ReachOfChange(int object, TDateTime day, TDateTime lastDay);
 
 // Whether an algorithm's initial data read the pay's counter readings (its last reading at the
 // day or at a shifted day): the only way a reading reaches a derived row, since a reading gives

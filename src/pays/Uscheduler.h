@@ -229,7 +229,7 @@ TDateTime RecalcLastDay(TDateTime to, const TPayScope& pays = kEveryPay);
 // algorithm) or a failure of the store rolls the whole run back and returns false or throws.
 // Given pays, the run deletes and writes their charges and balances only, the entries of each
 // day in the order a run of every pay takes them (by day, Priority and pay): a run of the pays
-// a change can reach (PaysDependingOn) thus leaves every row as a run of every pay would.
+// a change can reach (ReachOfChange) thus leaves every row as a run of every pay would.
 bool RecalculateBudget(const bool& stop, TRecalcLog* log, TRecalcProgress* progress, TDateTime from,
                        TDateTime to, const TPayScope& pays = kEveryPay);
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "pays/PayScope.h"
 #include "pays/Uscheduler.h"
 #include "shell/ShellServices.h"
 #include "store/U_dm.h"
@@ -63,8 +64,15 @@ void UpdateDerivedPayData(TDerivedUpdate update, TDateTime from, std::optional<i
     }
     if (update == TDerivedUpdate::CalendarFromDayZero) from = 0;
     if (endMoved) from = std::min(from, afterEarlierEnd);
+    const std::optional<TChangeReach> reach =
+        object ? std::optional(ReachOfChange(*object, from, end)) : std::nullopt;
     // Every other pay's charges reach the end already, as a run of every pay leaves them.
-    const TPayScope pays = object && !endMoved ? PaysDependingOn(*object, end) : kEveryPay;
+    const TPayScope pays = reach && !endMoved ? reach->Pays : kEveryPay;
+    // A charge before the change's day that reads its day (a shifted day later in the month, a
+    // number before its computed first item) is written anew with every balance after it: the
+    // pays run from the beginning, as after a number's change.
+    if (update == TDerivedUpdate::CalendarAndRecalcFromDate && reach && reach->EarlierDays)
+        update = TDerivedUpdate::CalendarFromDateRecalcFromBeginning;
     if (update != TDerivedUpdate::RecalcFromBeginning)
         services.RebuildCalendar(from, end + kCalendarMargin, pays);
     switch (update) {

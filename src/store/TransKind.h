@@ -102,7 +102,7 @@ struct TStepData {
     bool DropWhenFirstFails = false;
     // Whether the step changes the row's object (a pay, a number) and nothing else of the pay
     // data, so that the derived update reaches only the pays that can depend on it
-    // (PaysDependingOn); otherwise every pay.
+    // (ReachOfChange); otherwise every pay.
     bool DerivedOfItsObject = false;
     bool operator==(const TStepData&) const = default;
 };
@@ -192,8 +192,11 @@ private:
 // of every pay from `from` begin the day after the earlier of the two days at the latest, and
 // CalendarFromDayZero runs from there too: every pay's charges then reach the new last day
 // and none lies later. When it did not, and the step changed `object` only, the rebuild and the
-// run are of the pays that can depend on it (PaysDependingOn): every other pay's data are
-// already what a run of every pay would write. When the budget's tables hold no such day (a
+// run are of the pays that can depend on it (ReachOfChange): every other pay's data are
+// already what a run of every pay would write. When an algorithm reads what the step changed of
+// `object` for an earlier day than the change's (ReachOfChange's EarlierDays: a shifted day
+// later in the month, a number before its computed first item), CalendarAndRecalcFromDate runs
+// those pays from the beginning. When the budget's tables hold no such day (a
 // budget made before they kept it, or whose derived data were cleared), whatever the update:
 // the whole calendar is rebuilt and every pay recalculated from the beginning. Nothing for a
 // stopped budget or TDerivedUpdate::None, nor for ReadingsFromDate of readings that no algorithm

@@ -6,8 +6,10 @@
 #include <functional>
 #include <iterator>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -28,8 +30,9 @@
 
 namespace {
 
-// Pays 1 to 7 and numbers 10 to 12. Who reads whom (each pay's charge falls on the 5th of every
-// month with priority 5, so that a day's charges of all pays meet):
+// The content of DependentPays: pays 1 to 7 and numbers 10 to 12. Who reads whom (each pay's
+// charge falls on the 5th of every month with priority 5, so that a day's charges of all pays
+// meet):
 //   2 reads the balance of 1 and number 10;  3 its own last reading and the balance of 4;
 //   5 reads number 11, whose computed item reads the last reading of 3;  7 reads the balance
 //   of 1 and number 12;  1, 4 and 6 read nothing.
@@ -59,26 +62,90 @@ void StoreMonthlyCharge(int pay, TDateTime begin, const char* itemType, const ch
                           .Priority = 5});
 }
 
+// A pay Q that reads a value of another pay W for a later day than its charge's, alone in a
+// budget, and the event of W that changes that value: booked on the 20th of a month, it reaches
+// Q's charge of the 5th of that month through a shifted day in the same month or the month's
+// events, and through a number N read before its first item (an algorithm item that begins
+// after the event, calculated for its own beginning). A reading read at the 28th of the month
+// before, and one made after N's first item began, reach only later charges. Q's charge is
+// `[I001()] / 10 + 1`.
+enum : int { kReader = 21, kRead = 31, kBetween = 41 };
+struct TReadAheadCase {
+    const char* what;
+    bool throughNumber;  // Q reads N, whose item reads W
+    int subSource;
+    const char* day;
+    const char* monthDecrement;
+    int code;         // the event booked of W
+    bool later;       // booked 5 days after N's first item began, not on the 20th
+    bool earlier;     // Q's charges before the event can change: Q runs from the beginning
+    bool eventValue;  // Q reads the event's own value (not a balance the run derives)
+};
+constexpr int kShiftedReading = 2, kShiftedPayment = 8, kShiftedBalance = 12, kLastPayment = 7,
+              kLastPaymentOfMonth = 26;
+constexpr TReadAheadCase kReadAheadCases[] = {
+    {"a reading read at the 28th", false, kShiftedReading, "28", "0", kPayAddCounter, false, true,
+     true},
+    {"a payment read at the 28th", false, kShiftedPayment, "28", "0", kPayAddPayment, false, true,
+     true},
+    {"a charge read in the balance at the 28th", false, kShiftedBalance, "28", "0",
+     kPayAddManualCharge, false, true, false},
+    {"a payment read among its month's", false, kLastPaymentOfMonth, "", "0", kPayAddPayment, false,
+     true, true},
+    {"a reading read through a number before its first item", true, kLastReading, "", "",
+     kPayAddCounter, false, true, true},
+    {"a payment read through a number before its first item", true, kLastPayment, "", "",
+     kPayAddPayment, false, true, true},
+    {"a payment read in the balance through a number before its first item", true, kBalance, "", "",
+     kPayAddPayment, false, true, false},
+    {"a reading read at the 28th of the month before", false, kShiftedReading, "28", "1",
+     kPayAddCounter, false, false, true},
+    {"a reading made after the number's first item began", true, kLastReading, "", "",
+     kPayAddCounter, true, false, true},
+};
+void PrintTo(const TReadAheadCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
+// Two budgets of the same content, this one with the mark of a complete run and the other
+// without, so that each step there recalculates every pay from the beginning.
 class DependentPays
     : public KindFixture<TAutoChargesChangeKind, TPayChangeOtherKind, TNumberChangeKind> {
 protected:
-    DependentPays() {
+    // The content above, or the pays of the read-ahead case.
+    explicit DependentPays(const TReadAheadCase* readAhead = nullptr) {
         Register(std::make_unique<TPayEventAddKind>(kPayAddCounter));
         Register(std::make_unique<TPayEventAddKind>(kPayAddPayment));
+        Register(std::make_unique<TPayEventAddKind>(kPayAddManualCharge));
         shell.state.BudgetState = 0;
-        Fill();
+        Fill(readAhead);
         other_ = folders.MakeBudget("Every pay");
         Use(other_, otherDm_);
-        Fill();
+        Fill(readAhead);
         Use(budget, dm);
     }
     ~DependentPays() override { DM = &dm; }
 
     const TDateTime today = Today();
     const TDateTime begin = today - 400;
+    // The 20th of the month two months back, and the beginning of the numbers' first items
+    // of the read-ahead pays.
+    const TDateTime eventDay = [this] {
+        const auto [year, month, day] = DecodeDate(IncMonth(today, -2));
+        return EncodeDate(year, month, 20);
+    }();
+    const TDateTime numberBegin = eventDay + 20;
 
     // The pays, numbers, charges and events, and the derived data of a budget's start.
-    void Fill() {
+    void Fill(const TReadAheadCase* readAhead) {
+        if (readAhead)
+            FillReadAhead(*readAhead);
+        else
+            FillDependent();
+        shell.RebuildCalendar(0, DM->LatestPayEventDate() + 5, kEveryPay);
+        shell.RunAutoRecalc(true, today, kEveryPay);
+    }
+    void FillDependent() {
         const auto object = [](int id, int type, const char* name) {
             AddRow("Objects", {{"ID", id}, {"IDParent", 0}, {"Type", type}, {"Name", name}});
         };
@@ -121,8 +188,26 @@ protected:
         Event(kRent, "PY", begin + 100, "150");
         Event(kRent, "PY", begin + 300, "150");
         Event(kPhone, "PY", begin + 200, "50");
-        shell.RebuildCalendar(0, DM->LatestPayEventDate() + 5, kEveryPay);
-        shell.RunAutoRecalc(true, today, kEveryPay);
+    }
+    // Q and W of the case (with N between them), W charged 50 a month, with readings of 100
+    // and 300 and a payment of 80.
+    void FillReadAhead(const TReadAheadCase& c) {
+        AddObject(kReader, 0, otPay, "Q");
+        AddObject(kRead, 0, otPay, "W");
+        ExtData datum = SourceDatum(1, kRead, otPay, c.subSource);
+        datum.Param1 = c.day;
+        datum.Param2 = c.monthDecrement;
+        if (c.throughNumber) {
+            AddObject(kBetween, 0, otNumber, "N");
+            ReplaceNumberItems(kBetween, {{numberBegin, "A", "", "",
+                                           Algorithm(kBetween, "[V001()] = [I001()]", {datum})}});
+            datum = SourceDatum(1, kBetween, otNumber, 0);
+        }
+        Charge(kReader, "A", "", Algorithm(kReader, "[V001()] = [I001()] / 10 + 1", {datum}));
+        Charge(kRead, "C", "50");
+        Event(kRead, "CN", begin + 10, "100");
+        Event(kRead, "CN", begin + 200, "300");
+        Event(kRead, "PY", begin + 30, "80");
     }
 
     static TAlgorithmBlock Algorithm(int owner, const std::string& text, const TExtDataList& data) {
@@ -137,7 +222,7 @@ protected:
                                   .TextPieces = AlgorithmTextPieces(text)};
         for (const ExtData& datum : data)
             algorithm.ExtData.push_back({datum.Name, datum.N, datum.IDObject, datum.TypeObject,
-                                         owner, datum.SubSource, "", "", ""});
+                                         owner, datum.SubSource, datum.Param1, datum.Param2, ""});
         return algorithm;
     }
     void Constant(int number, const char* value) const {
@@ -167,8 +252,9 @@ protected:
     // every pay from the beginning. Gives the scope this budget's step recalculated, as the
     // services were told it ("" for every pay, "no run" when it ran none), and the two
     // transactions.
+    // The day the run began on ("begin" from the beginning) is told too.
     struct TApplied {
-        std::string scope;
+        std::string scope, from;
         int nTrans, otherTrans;
     };
     TApplied ApplyToBoth(const std::function<int()>& prepare) {
@@ -177,10 +263,12 @@ protected:
         shell.calls.clear();
         applied.nTrans = prepare();
         EXPECT_GT(ApplyTransaction(applied.nTrans), 0);
+        constexpr std::string_view kRun = "RunAutoRecalc ";
         for (const std::string& call : shell.calls)
-            if (call.starts_with("RunAutoRecalc")) {
+            if (call.starts_with(kRun)) {
                 const size_t pays = call.find(" pays ");
                 applied.scope = pays == std::string::npos ? "" : call.substr(pays + 6);
+                applied.from = call.substr(kRun.size(), pays - kRun.size());
             }
         Use(other_, otherDm_);
         WriteLastRecalcDate(1);
@@ -196,6 +284,13 @@ protected:
         EXPECT_TRUE(UndoTrans(applied.otherTrans));
         Use(budget, dm);
     }
+    void RedoInBoth(const TApplied& applied) {
+        EXPECT_TRUE(RedoTrans(applied.nTrans));
+        Use(other_, otherDm_);
+        WriteLastRecalcDate(1);
+        EXPECT_TRUE(RedoTrans(applied.otherTrans));
+        Use(budget, dm);
+    }
     std::string Dump(const std::string& folder) const {
         return DumpBudget(folder, TDumpScope::WithoutJournal);
     }
@@ -206,7 +301,8 @@ protected:
         std::set<std::string> rows;
         const auto add = [&rows](TTable& table, std::initializer_list<const char*> fields) {
             std::string row = table.TableName();
-            for (const char* field : fields) row += " " + table.FieldByName(field).Value().Describe();
+            for (const char* field : fields)
+                row += " " + table.FieldByName(field).Value().Describe();
             rows.insert(row);
         };
         for (TBudgetTable history(tbl::PayHistory, false, Where(fld::TypeEvent) != kEventCounter);
@@ -220,11 +316,20 @@ protected:
     // The amounts of the pay's automatic charges, by day.
     static std::vector<std::string> Charges(int pay) {
         std::vector<std::string> charges;
-        for (TBudgetTable history(tbl::PayHistory, false, Where(fld::ID) == pay && AutomaticCharges());
+        for (TBudgetTable history(tbl::PayHistory, false,
+                                  Where(fld::ID) == pay && AutomaticCharges());
              !history.Eof(); history.Next())
             charges.push_back(DateToStr(history.FieldByName(fld::DateEvent).AsDateTime()) + " " +
                               history.FieldByName(fld::Charge).AsString());
         return charges;
+    }
+
+    // The amount of the pay's automatic charge of the day, "" for none.
+    static std::string ChargeOn(int pay, TDateTime day) {
+        TBudgetTable charge(
+            tbl::PayHistory, false,
+            Where(fld::ID) == pay && Where(fld::DateEvent) == day && AutomaticCharges());
+        return charge.Eof() ? "" : charge.FieldByName(fld::Charge).AsString();
     }
 
     static int AddEvent(int pay, int code, TDateTime day, const char* value) {
@@ -321,6 +426,38 @@ TEST_F(DependentPays, AReadingRecalculatesOnlyWhatAnAlgorithmReadsOfIt) {
     EXPECT_TRUE(shell.fatalTexts.empty());
 }
 
+class ReadAheadPays : public DependentPays, public ::testing::WithParamInterface<TReadAheadCase> {
+protected:
+    ReadAheadPays() : DependentPays(&GetParam()) {}
+};
+
+// An event that a charge before it reads (a shifted day later in the month, the month's events,
+// a number before its computed first item) runs the pays it reaches from the beginning, where
+// Q's charge of the event's month takes the event's value; an event that only later charges read
+// runs from its own day, as an ordinary step. Every row comes out as a run of every pay leaves
+// the other budget, after the event, its undo and its redo.
+TEST_P(ReadAheadPays, AnEventReadByAnEarlierChargeLeavesEveryRowAsAFullRun) {
+    const TReadAheadCase& c = GetParam();
+    const TDateTime day = c.later ? numberBegin + 5 : eventDay;
+    const TDateTime charged = eventDay - 15;  // Q's charge of the 5th of the event's month
+    const std::string charge = ChargeOn(kReader, charged);
+    ASSERT_NE(charge, "");
+    const TApplied applied = ApplyToBoth([&] { return AddEvent(kRead, c.code, day, "999"); });
+    EXPECT_EQ(applied.scope, c.throughNumber ? "21,31,41" : "21,31");
+    EXPECT_EQ(applied.from, c.earlier ? "begin" : DateToStr(day));
+    if (c.eventValue) {
+        EXPECT_EQ(ChargeOn(kReader, charged) != charge, c.earlier);
+    }
+    ExpectBothAlike();
+    UndoInBoth(applied);
+    EXPECT_EQ(ChargeOn(kReader, charged), charge);
+    ExpectBothAlike();
+    RedoInBoth(applied);
+    ExpectBothAlike();
+    EXPECT_TRUE(shell.fatalTexts.empty());
+}
+INSTANTIATE_TEST_SUITE_P(Reads, ReadAheadPays, ::testing::ValuesIn(kReadAheadCases));
+
 // An error that another budget's run left in the error context (a division by zero there,
 // shown, that budget stopped) is not this budget's: the undo of a back-dated payment and a new
 // event after it recalculate what they reach, and nothing is shown or stopped.
@@ -413,9 +550,9 @@ void RegisterEventKinds(TRegisteredKinds<>& kinds) {
 
 struct TMovedEndCase {
     const char* what;
-    bool farPaymentBefore;          // the base holds the payment 40 days ahead
-    std::function<bool()> step;     // killed
-    std::function<bool()> next;     // the change after the opening that follows the kill
+    bool farPaymentBefore;       // the base holds the payment 40 days ahead
+    std::function<bool()> step;  // killed
+    std::function<bool()> next;  // the change after the opening that follows the kill
 };
 
 }  // namespace
@@ -534,8 +671,8 @@ TEST(CalendarRebuild, AChangeWritesOnlyTheCalendarEntriesItMovesAndEveryRowComes
         return true;
     };
     const int firstRentEntries = static_cast<int>(
-        TBudgetTable(tbl::Calendar, false, Where(fld::NameCharge) == "charge" &&
-                                               Where(fld::IDObject) == int{kRent})
+        TBudgetTable(tbl::Calendar, false,
+                     Where(fld::NameCharge) == "charge" && Where(fld::IDObject) == int{kRent})
             .RecordCount() /
         2);
     const struct {
@@ -601,7 +738,8 @@ TEST(MovedEnd, AMarkInDoubtIsNotTrustedAndTheNextChangeRecalculatesEveryPay) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         TestFolders folders;
-        const std::string doubted = folders.MakeBudget("doubted"), full = folders.MakeBudget("full");
+        const std::string doubted = folders.MakeBudget("doubted"),
+                          full = folders.MakeBudget("full");
         TReopenedBudget budget(folders);
         const auto open = [&](const std::string& folder) {
             budget.Open(folder);
