@@ -356,7 +356,10 @@ void TQ519Calc::keyPressEvent(QKeyEvent* event) {
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
         BitBtnResClick();
     } else if (key == Qt::Key_Space) {
-        BitBtnOKClick();
+        // Where the locale groups its digits with a space, a space is a group mark inside a
+        // number ("1 000+250"), which the tape leaves out as it does the apostrophe of Swiss
+        // German; it never closes the calculator there. Elsewhere Space is OK.
+        if (!IsGroupMark(U' ')) BitBtnOKClick();
     } else if (key == Qt::Key_Escape) {
         SetButtonColor(*BitBtnClear, kPressedClear);
         BitBtnClearClick();

@@ -75,6 +75,10 @@ public:
 protected:
     void FormShow() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // The keys: digits, "," and "." (the decimal separator), "+", "-", "*", "/", Shift+"-" or
+    // "_" (the sign), Enter ("="), Ctrl+Enter (OK), Escape (clear), Backspace, F1, and Space:
+    // OK, but where the locale groups its digits with a space a group mark, which the tape
+    // leaves out.
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
 

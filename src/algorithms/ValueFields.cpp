@@ -85,9 +85,20 @@ void FinishGrouped(QLineEdit& field) {
 class TNumberValidator : public QValidator {
 public:
     TNumberValidator(QLineEdit& field, int length)
-        : QValidator(&field), field_(field), length_(length), shown_(field.text()) {
+        : QValidator(&field),
+          field_(field),
+          length_(length),
+          shown_(field.text()),
+          caret_(field.cursorPosition()),
+          selected_(field.hasSelectedText()) {
+        // The field tells its text, caret and selection after it validated an edit, so that
+        // these are the ones before the edit being validated.
         connect(&field, &QLineEdit::textChanged, this,
                 [this](const QString& text) { shown_ = text; });
+        connect(&field, &QLineEdit::cursorPositionChanged, this,
+                [this](int, int now) { caret_ = now; });
+        connect(&field, &QLineEdit::selectionChanged, this,
+                [this] { selected_ = field_.hasSelectedText(); });
     }
 
     State validate(QString& input, int& position) const override {
@@ -95,6 +106,15 @@ public:
         // paste, nor is a key, which puts one character.
         const qsizetype inserted = field_.isModified() ? Inserted(input) : 0;
         const bool pasted = inserted > 1;
+        // A field that holds "0" alone, as every value field opens, takes a paste or a typed
+        // digit in place of the 0 that the caret stood before or after: "0" then "5" is "5", and
+        // a paste of "12 345,6" after the 0 is no "012 345,6", which no locale groups.
+        const qsizetype zeroAt = caret_ == 0 ? input.size() - 1 : 0;
+        if (inserted > 0 && shown_ == u"0" && !selected_ && input.size() > 1 &&
+            input[zeroAt] == u'0' && (pasted || input[1 - zeroAt].isDigit())) {
+            input.remove(zeroAt, 1);
+            if (zeroAt == 0 && position > 0) --position;
+        }
         const bool groupTyped = inserted == 1 && position == input.size() && !input.isEmpty() &&
                                 IsGroupMark(input.back().unicode());
         qsizetype first = 0, last = input.size();
@@ -144,6 +164,8 @@ private:
     const QLineEdit& field_;
     int length_;
     QString shown_;  // the field's text
+    int caret_;      // its caret
+    bool selected_;  // whether some of it is selected
     mutable std::pair<std::string, TNumberReading> refused_;
 };
 

@@ -20,7 +20,8 @@ bool IsSeparator(char32_t c) {
 }
 
 std::string Utf8(char32_t c) {
-    return QString::fromUcs4(&c, 1).toStdString();
+    // Not QString::fromUcs4, which drops a U+FEFF as a byte order mark.
+    return QStringView(QChar::fromUcs4(c)).toString().toStdString();
 }
 
 // The digits and separators of a text that holds no other characters.
@@ -30,21 +31,23 @@ std::string Ascii(std::u32string_view text) {
     return ascii;
 }
 
-TNumberReading NoNumber(std::string mark = {}) {
-    return {.Kind = TKind::NoNumber, .Mark = std::move(mark)};
+TNumberReading NoNumber(std::string mark = {}, bool groupOutOfPlace = false) {
+    return {.Kind = TKind::NoNumber, .Mark = std::move(mark), .GroupOutOfPlace = groupOutOfPlace};
 }
 
 // Whether the digit runs between the group marks are grouped with `last` digits in the last
-// group and `other` digits in each one before it, the first one of at most as many digits and
-// not beginning with 0 (thousands never do).
+// group and `other` digits in each one before it, the first one of at most as many digits (or
+// of `longFirst`, where the locale writes such a first group) and not beginning with 0
+// (thousands never do).
 bool IsGroupedAs(const std::vector<std::u32string_view>& groups, std::size_t last,
-                 std::size_t other) {
+                 std::size_t other, std::size_t longFirst = 0) {
     if (groups.back().size() != last) return false;
     for (std::size_t at = 1; at + 1 < groups.size(); ++at)
         if (groups[at].size() != other) return false;
     const std::u32string_view lead = groups.front();
     const std::size_t widest = groups.size() > 2 ? other : std::max(last, other);
-    return !lead.empty() && lead.size() <= widest && lead.front() != U'0';
+    return !lead.empty() && (lead.size() <= widest || lead.size() == longFirst) &&
+           lead.front() != U'0';
 }
 
 // Whether the whole part's digit runs, split at its group marks, are grouped as the locale
@@ -52,8 +55,30 @@ bool IsGroupedAs(const std::vector<std::u32string_view>& groups, std::size_t las
 bool IsGrouped(const std::vector<std::u32string_view>& groups) {
     const TNumberMarks& marks = NumberMarks();
     return IsGroupedAs(groups, static_cast<std::size_t>(marks.LastGroup),
-                       static_cast<std::size_t>(marks.OtherGroups)) ||
+                       static_cast<std::size_t>(marks.OtherGroups),
+                       static_cast<std::size_t>(marks.LongFirstGroup)) ||
            IsGroupedAs(groups, 3, 3);
+}
+
+// The text with the locale's own digits and decimal mark as "0" to "9" and the decimal
+// separator ("۱٬۲۳۴٫۵" in Persian as "1٬234.5"), character for character.
+std::u32string WithWesternDigits(std::u32string text) {
+    const TNumberMarks& marks = NumberMarks();
+    for (char32_t& c : text) {
+        if (c >= marks.Zero && c <= marks.Zero + 9)
+            c = U'0' + (c - marks.Zero);
+        else if (marks.OwnDecimal != 0 && c == marks.OwnDecimal)
+            c = static_cast<char32_t>(marks.Decimal);
+    }
+    return text;
+}
+
+// The characters of the negative sign at the text's start: the locale's own with its direction
+// marks (U+200E "-" in Hebrew), "-" or U+2212; 0 where the text has none.
+std::size_t SignLength(std::u32string_view text) {
+    const std::u32string& minus = NumberMarks().Minus;
+    if (text.starts_with(minus)) return minus.size();
+    return text.starts_with(U'-') || text.starts_with(U'\u2212') ? 1 : 0;
 }
 
 }  // namespace
@@ -61,13 +86,17 @@ bool IsGrouped(const std::vector<std::u32string_view>& groups) {
 TNumberReading ReadNumber(std::string_view text) {
     const std::u32string trimmed =
         QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).trimmed().toStdU32String();
-    std::u32string_view body = trimmed;
-    const std::string sign = body.starts_with(U'-') ? "-" : "";
-    body.remove_prefix(sign.size());
+    const std::u32string western = WithWesternDigits(trimmed);
+    const std::size_t signLength = SignLength(western);
+    const std::u32string_view body = std::u32string_view(western).substr(signLength);
+    // What was not understood is named as it stands in the text.
+    const std::u32string_view typed = std::u32string_view(trimmed).substr(signLength);
+    const auto unread = [typed](std::size_t at) { return NoNumber(Utf8(typed[at])); };
+    const std::string sign = signLength > 0 ? "-" : "";
     std::vector<std::size_t> marks;
     for (std::size_t at = 0; at < body.size(); ++at) {
         if (IsDigit(body[at])) continue;
-        if (!IsSeparator(body[at]) && !IsGroupMark(body[at])) return NoNumber(Utf8(body[at]));
+        if (!IsSeparator(body[at]) && !IsGroupMark(body[at])) return unread(at);
         marks.push_back(at);
     }
     if (std::none_of(body.begin(), body.end(), IsDigit)) return NoNumber();
@@ -78,7 +107,7 @@ TNumberReading ReadNumber(std::string_view text) {
     const bool point = !IsGroupMark(body[last]);
     const std::size_t groupMarks = marks.size() - (point ? 1 : 0);
     for (std::size_t at = 0; at < groupMarks; ++at)
-        if (!IsGroupMark(body[marks[at]])) return NoNumber(Utf8(body[marks[at]]));
+        if (!IsGroupMark(body[marks[at]])) return unread(marks[at]);
     const std::u32string_view whole = body.substr(0, point ? last : body.size());
     const std::u32string_view decimals = point ? body.substr(last + 1) : std::u32string_view();
     std::vector<std::u32string_view> groups;
@@ -113,7 +142,7 @@ TNumberReading ReadNumber(std::string_view text) {
                     .OwnGroupMark = true};
         return {.Kind = TKind::Number, .Text = sign + Ascii(body)};
     }
-    if (groupMarks > 0 && !IsGrouped(groups)) return NoNumber(Utf8(body[marks.front()]));
+    if (groupMarks > 0 && !IsGrouped(groups)) return NoNumber(Utf8(typed[marks.front()]), true);
     if (!point) return {.Kind = TKind::Number, .Text = digits};
     return {.Kind = TKind::Number, .Text = digits + Ascii(body.substr(last))};
 }

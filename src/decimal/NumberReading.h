@@ -30,15 +30,21 @@ struct TNumberReading {
     // ends, a separator after the decimals began. Empty where the text as a whole is no number
     // ("", "-", ",").
     std::string Mark = {};
+    // NoNumber: Mark is a group mark of the locale standing where no group ends ("1 23" in
+    // French, "1,23,45" in Indian English, "012 345").
+    bool GroupOutOfPlace = false;
 };
 
 // Reads a number text as a user types or pastes it: blanks, tabs and line breaks around it go,
-// an optional "-" stands in front, the digits of its whole part may be grouped with the
-// locale's group mark (IsGroupMark: "1 234,56" in French with U+202F, U+00A0 or a blank,
-// "1'234.56" in Swiss German, "1,23,456.78" in Indian English; groups of three are read in
-// every locale that groups at all), and its decimals stand after the locale's decimal
-// separator. One "." or "," that is not the locale's decimal separator is read as the decimal
-// one, as the separator keys have always put it ("12.5" in German), except before exactly three
-// digits that could be thousands: then it has two meanings ("1.500" in French, "1,234" in
-// English). Every other text is no number, and the reading names what was not understood.
+// an optional "-" or U+2212 stands in front, or the locale's own sign with its direction marks
+// (U+200E "-" in Hebrew, U+061C "-" in Arabic), the digits may be the locale's own (Persian
+// "۱۲۳"), the digits of its whole part may be grouped with the locale's group mark
+// (IsGroupMark: "1 234,56" in French with U+202F, U+00A0 or a blank, "1'234.56" in Swiss
+// German, "1,23,456.78" in Indian English, "1234 567,5" in Polish, which writes no single digit
+// in front; groups of three are read in every locale that groups at all), and its decimals
+// stand after the locale's decimal separator (or its own decimal mark, U+066B in Persian). One "."
+// or "," that is not the locale's decimal separator is read as the decimal one, as the separator
+// keys have always put it ("12.5" in German), except before exactly three digits that could be
+// thousands: then it has two meanings ("1.500" in French, "1,234" in English). Every other text is
+// no number, and the reading names what was not understood.
 TNumberReading ReadNumber(std::string_view text);

@@ -7,6 +7,7 @@
 #include <QLocale>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 
 namespace {
 
@@ -20,6 +21,14 @@ TNumberMarks MarksOf(const QLocale& locale) {
     const QString decimal = locale.toString(1.1, 'f', 1);
     if (decimal.size() == 3 && (decimal[1] == u',' || decimal[1] == u'.'))
         marks.Decimal = decimal[1].toLatin1();
+    else if (decimal.size() == 3 && decimal[1].isPunct())
+        marks.OwnDecimal = decimal[1].unicode();
+    const QString zero = locale.zeroDigit();
+    if (zero.size() == 1 && zero[0].digitValue() == 0) marks.Zero = zero[0].unicode();
+    const QString minus = locale.negativeSign();
+    if (!minus.isEmpty() &&
+        std::none_of(minus.begin(), minus.end(), [](QChar c) { return c.isLetterOrNumber(); }))
+        marks.Minus = minus.toStdU32String();
     const char other = marks.Decimal == ',' ? '.' : ',';
     const QString group = locale.groupSeparator();
     const bool usable = group.size() == 1 && group[0].isPrint() && !group[0].isDigit() &&
@@ -32,6 +41,8 @@ TNumberMarks MarksOf(const QLocale& locale) {
     const QStringList groups = locale.toString(1234567890LL).split(group);
     if (groups.size() >= 2) marks.LastGroup = static_cast<int>(groups.back().size());
     if (groups.size() >= 3) marks.OtherGroups = static_cast<int>(groups[groups.size() - 2].size());
+    if (groups.size() >= 3 && groups.front().size() > marks.OtherGroups)
+        marks.LongFirstGroup = static_cast<int>(groups.front().size());
     return marks;
 }
 

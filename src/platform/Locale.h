@@ -2,6 +2,7 @@
 // group sizes) and the language, read once from the system locale, overridable for tests.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 // How the user's locale writes a number's marks.
@@ -15,6 +16,17 @@ struct TNumberMarks {
     // (3 and 3 mostly; 3 and 2 in Indian grouping, 1,23,45,678).
     int LastGroup = 3;
     int OtherGroups = 3;
+    // The digits of the first group where the locale writes more there than in the others: 4 in
+    // Polish and Spanish, which leave no single digit in front ("1234 567 890"); 0 elsewhere.
+    int LongFirstGroup = 0;
+    // The locale's own zero, its digits following it (U+06F0 in Persian, U+0660 in Arabic), and
+    // its own decimal mark where that is neither "." nor "," (U+066B in Persian and Arabic; 0
+    // elsewhere): read as "0" to "9" and as Decimal.
+    char32_t Zero = U'0';
+    char32_t OwnDecimal = 0;
+    // The sign of a negative number as the locale writes it, with its direction marks:
+    // U+200E "-" in Hebrew, U+200E U+2212 in Persian, U+061C "-" in Arabic, U+2212 in Swedish.
+    std::u32string Minus = U"-";
 };
 
 // The marks of the user's locale. Every number text the program writes or reads uses them.
@@ -22,8 +34,9 @@ const TNumberMarks& NumberMarks();
 // Replaces the marks for the rest of the run (tests use it to try other locales).
 void SetNumberMarks(const TNumberMarks& marks);
 // The marks of the locale named as QLocale names it ("fr_FR", "en_IN"). A decimal separator
-// that is neither "." nor "," (none that the program supports) counts as ".", and a group mark
-// that could be taken for another part of a number as the other one of "." and ",".
+// that is neither "." nor "," (U+066B in Persian and Arabic, which the program reads but does
+// not write) counts as ".", and a group mark that could be taken for another part of a number
+// as the other one of "." and ",".
 TNumberMarks LocaleNumberMarks(std::string_view name);
 
 // The decimal separator of the marks.

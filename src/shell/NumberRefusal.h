@@ -10,7 +10,10 @@ struct TNumberReading;
 // decimal/NumberReading.h) found: for two meanings, both readings ("StrAmbiguousNumber" of
 // Main.lng [Main]); for a character not understood, `message` (the field's own, such as
 // "Incorrect number !") and, on a line of its own, the text and that character
-// ("StrNumberMarkUnread"; a space named with its code point, "StrSpaceMark"); for any other,
-// `message` alone.
+// ("StrNumberMarkUnread", or "StrGroupMarkOutOfPlace" for a group mark where no group ends; a
+// space named with its code point, "StrSpaceMark", and so is any other character that shows as
+// nothing, such as a direction mark or U+FEFF, "StrUnseenMark"); for any other, `message`
+// alone. The text is quoted with such characters as their code points ("<U+200E>"), so that
+// none reorders the message.
 std::string NumberRefusal(std::string_view text, const TNumberReading& reading,
                           const std::string& message);

@@ -18,6 +18,7 @@
 
 #include "algorithms/Formq519calc.h"
 #include "common/ScopedMessageDlg.h"
+#include "decimal/SeparatorScope.h"
 #include "platform/Locale.h"
 
 namespace {
@@ -278,6 +279,49 @@ TEST_F(Calculator, BothSeparatorKeysEnterTheDecimalSeparator) {
         QTest::keyClick(one, Qt::Key_Return, Qt::ControlModifier);
         EXPECT_TRUE(confirmed);
         EXPECT_EQ(result, Sep("12,5"));
+        if (!one.isNull()) one->close();
+    }
+}
+
+// Space is OK only where the locale does not group its digits with a space. In Polish and
+// French it is a group mark inside a number, which the tape leaves out as it does the
+// apostrophe of Swiss German: "1 000+250" then Enter gives 1250, and Space never closes the
+// calculator (it closed at the space with 1, and the rest of the keys went into the amount
+// field, which booked 1000250).
+TEST(CalculatorKeys, SpaceIsAGroupMarkWhereTheLocaleGroupsWithASpaceAndElseOk) {
+    const struct {
+        const char* locale;
+        const char* typed;
+        bool spaceIsOk;
+    } cases[] = {{"pl_PL", "1 000+250", false},
+                 {"fr_FR", "1 000+250", false},
+                 {"de_CH", "1'000+250", true},
+                 {"en_US", "1000+250", true},
+                 {"de_DE", "1000+250", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale);
+        const SeparatorScope locale(c.locale);
+        std::string result;
+        bool confirmed = false;
+        QPointer<TQ519Calc> one = new TQ519Calc;
+        one->ResultText = &result;
+        one->Confirmed = &confirmed;
+        one->FadeIn = false;
+        one->show();
+        QTest::keyClicks(one, c.typed);
+        QTest::keyClick(one, Qt::Key_Return);
+        std::vector<std::string> tape;
+        for (const TQ519Calc::TLine& line : one->Lines()) tape.push_back(line.Text);
+        EXPECT_EQ(tape, (Lines{"1000", "+", "250", "=", "1250"}));
+        QTest::keyClick(one, Qt::Key_Space);
+        EXPECT_EQ(confirmed, c.spaceIsOk);
+        if (!c.spaceIsOk) {
+            EXPECT_TRUE(one->isVisible());
+            EXPECT_EQ(one->Lines().size(), tape.size());
+            QTest::keyClick(one, Qt::Key_Return, Qt::ControlModifier);
+            EXPECT_TRUE(confirmed);
+        }
+        EXPECT_EQ(result, "1250");
         if (!one.isNull()) one->close();
     }
 }

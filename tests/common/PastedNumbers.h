@@ -5,6 +5,8 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "decimal/Large_fix.h"
 
@@ -41,6 +43,8 @@ struct TLocalePaste {
     const char* decimals = nullptr;
     // Refused for a character not understood: that character.
     const char* mark = nullptr;
+    // The character is a group mark of the locale standing where no group ends.
+    bool outOfPlace = false;
 };
 
 // Each locale's own grouping, the forms pasted for its mark, and the marks it does not group with.
@@ -58,7 +62,7 @@ inline constexpr TLocalePaste kLocalePastes[] = {
     {"fr_FR", "1.000", nullptr, "1000", "1,000"},
     {"fr_FR", "1 234.567", nullptr, "1234567", "1234,567"},
     {"fr_FR", "1.234,56", nullptr, nullptr, nullptr, "."},
-    {"fr_FR", "1 23", nullptr, nullptr, nullptr, " "},
+    {"fr_FR", "1 23", nullptr, nullptr, nullptr, " ", true},
     {"fr_FR", "1 234 €", nullptr, nullptr, nullptr, "\u20AC"},
     // Swiss German groups with U+2019, and people type the apostrophe.
     {"de_CH", "1\u2019234.56", "1234.56"},
@@ -66,11 +70,19 @@ inline constexpr TLocalePaste kLocalePastes[] = {
     {"de_CH", "12,5", "12.5"},
     {"de_CH", "1,234", nullptr, "1234", "1.234"},
     {"de_CH", "1 234", nullptr, nullptr, nullptr, " "},
-    // Polish and Swedish group with U+00A0.
+    // Polish and Swedish group with U+00A0; Polish and Spanish write no single digit in front
+    // ("1234 567"), and Swedish writes its negatives with U+2212.
     {"pl_PL", "1\u00A0234,56", "1234.56"},
     {"pl_PL", "1\u202F234", "1234"},
     {"pl_PL", "1,234", "1.234"},
     {"pl_PL", "1.234", nullptr, "1234", "1,234"},
+    {"pl_PL", "1234\u00A0567,5", "1234567.5"},
+    {"pl_PL", "1 234 567,5", "1234567.5"},
+    {"pl_PL", "12345 678", nullptr, nullptr, nullptr, " ", true},
+    {"pl_PL", "1\uFEFF234", nullptr, nullptr, nullptr, "\uFEFF"},
+    {"es_ES", "1234.567,5", "1234567.5"},
+    {"es_ES", "-1234.567.890", "-1234567890"},
+    {"sv_SE", "\u22121\u00A0234,5", "-1234.5"},
     {"sv_SE", "12 345,67", "12345.67"},
     {"sv_SE", "-1\u00A0000", "-1000"},
     {"sv_SE", "1.000,5", nullptr, nullptr, nullptr, "."},
@@ -79,7 +91,7 @@ inline constexpr TLocalePaste kLocalePastes[] = {
     {"en_IN", "12,34,567", "1234567"},
     {"en_IN", "1,234,567", "1234567"},
     {"en_IN", "1,234", "1234"},
-    {"en_IN", "1,23,45", nullptr, nullptr, nullptr, ","},
+    {"en_IN", "1,23,45", nullptr, nullptr, nullptr, ",", true},
     {"en_IN", "1 234", nullptr, nullptr, nullptr, " "},
     // German and English group with the other one of "." and ",".
     {"de_DE", "1.234,56", "1234.56"},
@@ -92,21 +104,38 @@ inline constexpr TLocalePaste kLocalePastes[] = {
     {"en_US", "1.500", "1.5"},
     {"en_US", "1\u00A0234", nullptr, nullptr, nullptr, "\u00A0"},
     {"en_US", "1.234,56", nullptr, nullptr, nullptr, "."},
+    // Hebrew, Persian and Arabic write a direction mark before the sign, Persian and Arabic
+    // their own digits and marks; another locale names the direction mark by its code point.
+    {"he_IL", "\u200E-1,234.5", "-1234.5"},
+    {"fa_IR", "\u200E\u2212\u06F1\u066C\u06F2\u06F3\u06F4\u066B\u06F5", "-1234.5"},
+    {"ar_EG", "\u061C-\u0661\u066C\u0662\u0663\u0664\u066B\u0665", "-1234.5"},
+    {"en_US", "\u200E-1,234.5", nullptr, nullptr, nullptr, "\u200E"},
+    {"en_US", "\u061C-1234", nullptr, nullptr, nullptr, "\u061C"},
 };
 
 // The message that refuses the paste: its two readings, or `message` (the field's own) and the
-// character not understood, a space named by its code point.
+// character not understood or standing where no group ends, a space and a mark that shows as
+// nothing named by its code point, which also stands for such a mark in the quoted paste.
 inline std::string ExpectedRefusal(const TLocalePaste& paste, const std::string& message) {
-    const std::string pasted = paste.pasted;
+    std::string pasted = paste.pasted;
+    for (const auto& [mark, code] :
+         {std::pair{"\u200E", "<U+200E>"}, std::pair{"\u061C", "<U+061C>"},
+          std::pair{"\uFEFF", "<U+FEFF>"}})
+        for (std::size_t at = pasted.find(mark); at != std::string::npos; at = pasted.find(mark))
+            pasted.replace(at, std::string_view(mark).size(), code);
     if (paste.thousands != nullptr)
-        return "\"" + pasted + "\" can be read as " + paste.thousands + " or as " +
-               paste.decimals + ": type the one you mean.";
+        return "\"" + pasted + "\" can be read as " + paste.thousands + " or as " + paste.decimals +
+               ": type the one you mean.";
     const std::string mark = paste.mark;
-    const std::string named = mark == " "             ? "the space U+0020"
-                              : mark == "\u00A0"      ? "the space U+00A0"
-                              : mark == "\u202F"      ? "the space U+202F"
-                                                      : "\"" + mark + "\"";
-    return message + "\nIn \"" + pasted + "\", " + named + " is not understood.";
+    const std::string named = mark == " "        ? "the space U+0020"
+                              : mark == "\u00A0" ? "the space U+00A0"
+                              : mark == "\u202F" ? "the space U+202F"
+                              : mark == "\u200E" ? "the character U+200E"
+                              : mark == "\u061C" ? "the character U+061C"
+                              : mark == "\uFEFF" ? "the character U+FEFF"
+                                                 : "\"" + mark + "\"";
+    return message + "\nIn \"" + pasted + "\", " + named +
+           (paste.outOfPlace ? " stands where no group of digits ends." : " is not understood.");
 }
 
 // Whether a stored value is the value meant: `decimals` rounds the value meant as the field's

@@ -1,6 +1,8 @@
 // Numbers as users type and paste them, read with the marks of their locales.
 #include <gtest/gtest.h>
 
+#include <QLocale>
+#include <QString>
 #include <string>
 
 #include "SeparatorScope.h"
@@ -87,5 +89,57 @@ TEST(ReadNumber, KeepsWhatItDoesNotUngroup) {
         const TNumberReading reading = ReadNumber(c.text);
         EXPECT_EQ(reading.Kind, c.kind);
         EXPECT_EQ(c.kind == TKind::Number ? reading.Text : reading.Mark, c.read);
+    }
+}
+
+// A number as the locale itself writes it (QLocale::toString) reads as that number: the signs
+// with their direction marks (U+200E "-" in Hebrew, U+200E U+2212 in Persian, U+061C "-" in
+// Arabic, U+2212 in Swedish), the locale's own digits and decimal mark (Persian, Arabic,
+// Pashto), the first group of four that Polish and Spanish write for seven digits ("1234 567,5"),
+// and Indian grouping. Each was refused.
+TEST(ReadNumber, ReadsEveryNumberAsTheLocaleWritesIt) {
+    const double values[] = {-1234.5, 1234567.5, -1234567890.25, 12345.75, -0.5, 7};
+    for (const char* name : {"he_IL", "fa_IR", "ar_EG", "ps_AF", "pl_PL", "es_ES", "de_CH", "hi_IN",
+                             "en_IN", "fr_FR", "sv_SE", "de_DE", "en_US"}) {
+        const SeparatorScope scope(name);
+        const QLocale locale{QString::fromLatin1(name)};
+        for (const double value : values) {
+            const QString written = locale.toString(value, 'f', 2);
+            SCOPED_TRACE(std::string(name) + " \"" + written.toStdString() + "\"");
+            const TNumberReading reading = ReadNumber(written.toStdString());
+            EXPECT_EQ(reading.Kind, TKind::Number) << reading.Mark;
+            EXPECT_TRUE(
+                IsValueMeant(reading.Text, QString::number(value, 'f', 2).toLatin1().constData()))
+                << reading.Text;
+        }
+    }
+}
+
+// A character that shows as nothing is named as it stands in the text, never dropped: a
+// direction mark of another locale's sign, U+FEFF, a zero-width space, a combining mark. A
+// group mark where no group ends is told apart from a character not understood.
+TEST(ReadNumber, NamesWhatShowsAsNothingAndAGroupMarkOutOfPlace) {
+    const struct {
+        const char* locale;
+        const char* text;
+        const char* mark;
+        bool outOfPlace;
+    } cases[] = {{"en_US", "\u200E-1,234.5", "\u200E", false},
+                 {"he_IL", "\u061C-1,234.5", "\u061C", false},
+                 {"pl_PL", "1\uFEFF234", "\uFEFF", false},
+                 {"pl_PL", "12\u200B345", "\u200B", false},
+                 {"de_DE", "12\u0301,5", "\u0301", false},
+                 {"fa_IR", "\u06F1\u066C\u06F2\u06F3", "\u066C", true},
+                 {"pl_PL", "12345\u00A0678", "\u00A0", true},
+                 {"es_ES", "12345.678,5", ".", true},
+                 {"pl_PL", "012 345,6", " ", true},
+                 {"en_IN", "1,23,45", ",", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.locale) + " \"" + c.text + "\"");
+        const SeparatorScope locale(c.locale);
+        const TNumberReading reading = ReadNumber(c.text);
+        EXPECT_EQ(reading.Kind, TKind::NoNumber);
+        EXPECT_EQ(reading.Mark, c.mark);
+        EXPECT_EQ(reading.GroupOutOfPlace, c.outOfPlace);
     }
 }

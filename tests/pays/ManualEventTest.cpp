@@ -217,11 +217,11 @@ std::string Grouped(std::string text) {
 }
 
 // The refusal of the keys typed: the dialog's message, and for a group left unfinished the
-// group mark named as not understood.
+// group mark named as standing where no group ends.
 std::string UnfinishedRefusal(const std::string& keys) {
     if (keys.find('G') == std::string::npos) return "Incorrect number !";
     return "Incorrect number !\nIn \"" + Grouped(keys) + "\", \"" + Grouped("G") +
-           "\" is not understood.";
+           "\" stands where no group of digits ends.";
 }
 
 // The keys of a number reach the value field; a key that would leave neither a number nor the
@@ -300,7 +300,11 @@ TEST_F(ManualEvent, APastedValueLosesTheBreaksAndBlanksAroundIt) {
     EXPECT_EQ(ok.Texts(),
               (std::vector<std::string>{
                   "Incorrect number !\nIn \"1-2\", \"-\" is not understood.",
-                  "Incorrect number !\nIn \"1,2,3\", \",\" is not understood.",
+                  // "," is the group mark where "." is the decimal separator.
+                  DecimalSeparator() == ','
+                      ? "Incorrect number !\nIn \"1,2,3\", \",\" is not understood."
+                      : "Incorrect number !\nIn \"1,2,3\", \",\" stands where no group of "
+                        "digits ends.",
                   "Incorrect number !\nIn \"abc\", \"a\" is not understood.",
                   "Incorrect number !\nIn \"1 234\", the space U+0020 is not understood.",
                   "Incorrect number !"}));
@@ -370,6 +374,53 @@ TEST_F(ManualEvent, APasteIsReadWithTheLocalesOwnGrouping) {
             }
             ExpectBookedAndUndo(mode, paste.meant);
             EXPECT_TRUE(ok.Calls().empty());
+        }
+    }
+    EXPECT_TRUE(shell.fatalTexts.empty());
+}
+
+// Every value field opens holding "0", and a click into it puts the caret after the 0 (or
+// before it). A paste there, or a digit typed, takes the 0's place: "12 345,6" pasted after
+// the 0 was refused as 'In "012 345,6", the space U+00A0 is not understood', a text the user
+// never pasted, and a digit typed gave "07".
+TEST_F(ManualEvent, APasteOrADigitAtTheInitialZeroTakesItsPlace) {
+    const struct {
+        const char* locale;
+        bool before;         // the caret before the 0, else after it
+        const char* pasted;  // UTF-8; null: the key "7" typed
+        const char* shown;   // the field's text then
+        const char* meant;
+    } cases[] = {
+        {"pl_PL", false, "12\u00A0345,6", "12345,6", "12345.6"},
+        {"pl_PL", false, "2 350,00", "2350,00", "2350"},
+        {"pl_PL", true, "2\u202F350,00", "2350,00", "2350"},
+        {"pl_PL", false, nullptr, "7", "7"},
+        {"de_DE", false, "12.345,6", "12345,6", "12345.6"},
+        {"de_DE", true, "1.500", "1500", "1500"},
+        {"de_DE", false, ",5", ",5", "0.5"},
+        {"de_DE", true, nullptr, "7", "7"},
+    };
+    for (const int mode : {kPayAddCounter, kPayAddPayment}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.locale) + " " + (c.pasted ? c.pasted : "key 7") +
+                         (c.before ? " before" : " after") + " the 0 in mode " +
+                         std::to_string(mode));
+            const SeparatorScope locale(c.locale);
+            Open(mode, {Day(5, 3), "", "", 0});
+            QLineEdit& field = *dialog->EditValue;
+            ASSERT_EQ(field.text(), QStringLiteral("0"));
+            const int y = field.height() / 2;
+            QTest::mouseClick(&field, Qt::LeftButton, Qt::NoModifier,
+                              QPoint(c.before ? 1 : field.width() - 2, y));
+            ASSERT_EQ(field.cursorPosition(), c.before ? 0 : 1);
+            const ScopedMessageDlg ok;
+            if (c.pasted != nullptr)
+                PasteInto(field, QString::fromUtf8(c.pasted), false);
+            else
+                QTest::keyClick(&field, Qt::Key_7);
+            EXPECT_EQ(ToStdString(field.text()), c.shown);
+            EXPECT_TRUE(ok.Texts().empty()) << ok.Texts().front();
+            ExpectBookedAndUndo(mode, c.meant);
         }
     }
     EXPECT_TRUE(shell.fatalTexts.empty());
