@@ -637,6 +637,10 @@ std::shared_ptr<TDatabase> TDatabase::Get(const std::string& folder) {
         throw;
     }
     db->Execute("PRAGMA synchronous=NORMAL");
+    // A page cache of up to 64 MiB (SQLite's own is 2 MiB), taken only as pages are read: a
+    // recalculation writes into every pay's place in the pay history and in each of its indexes
+    // within one transaction, and a smaller cache spills and reads those pages again and again.
+    db->Execute("PRAGMA cache_size=-65536");
     // The file checked above is the one SQLite opened only when it still stands at the path.
     const std::optional<TFileStamp> opened = StampOfFile(file);
     if (!checked || !opened || !opened->SameFile(*checked)) {
