@@ -1,5 +1,6 @@
 // Building the calendar and recalculating a budget of 200 pays over 10 years, against writing
-// the same Calendar and PayHistory rows directly with SQLite in one transaction; and a counter
+// the same Calendar and PayHistory rows directly with SQLite in one transaction, and against
+// the same in a budget without the pay history's index by kind; and a counter
 // reading booked months back in that budget, through the journal, against the same reading in a
 // budget that holds its pay alone.
 //
@@ -9,7 +10,10 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
+#include <ctime>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -19,6 +23,7 @@
 #include "common/SourceDatum.h"
 #include "common/TestFolders.h"
 #include "pays/Uscheduler.h"
+#include "platform/Database.h"
 #include "schema/SchemaNames.h"
 #include "shell/JournalKinds.h"
 #include "store/BenchBudget.h"
@@ -165,6 +170,123 @@ void BM_RebuildAndRecalculate(benchmark::State& state) {
     DM = nullptr;
 }
 BENCHMARK(BM_RebuildAndRecalculate)->Unit(benchmark::kSecond)->Iterations(1);
+
+double ThreadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// A budget of the 200 pays open in a data module of its own, with the program's indexes or
+// with those it had before the pay history's index by kind: that index dropped, and opened with
+// no schema to hold it to (the opening would add the index again), which ends that rule for the
+// budgets opened after it.
+class TRecalcBudget {
+public:
+    TRecalcBudget(const TestFolders& folders, FakeShellServices& shell, const std::string& name,
+                  bool withoutIndexByKind)
+        : shell_(shell), folder_(folders.MakeBudget(name)) {
+        dm_.PrepareTables(folders.UsersDataPath());
+        if (withoutIndexByKind) {
+            SetSchemaReference({});
+            sqlite3* db = nullptr;
+            sqlite3_open_v2((folder_ + "/tables.sqlite").c_str(), &db, SQLITE_OPEN_READWRITE,
+                            nullptr);
+            const int rc = sqlite3_exec(db, "DROP INDEX \"PayHistory.Index_Kind\"", nullptr,
+                                        nullptr, nullptr);
+            sqlite3_close(db);
+            if (rc != SQLITE_OK) throw std::runtime_error("the index by kind was not dropped");
+        }
+        Use();
+        dm_.OpenBudget(folder_);
+        std::vector<int> every(kPays);
+        for (int i = 0; i < kPays; ++i) every[i] = i;
+        FillBudget(dm_, every);
+    }
+
+    // Makes it the open budget.
+    void Use() {
+        shell_.state.BudgetPath = folder_;
+        DM = &dm_;
+    }
+
+    // Rebuilds the calendar up to the day and recalculates from its first day; the seconds of
+    // the processor's time the thread took (on a loaded machine steadier than the time on the
+    // clock), and those on the clock in `wall`.
+    double RebuildAndRecalculate(TDateTime to, double& wall) {
+        Use();
+        const auto start = std::chrono::steady_clock::now();
+        const double cpu = ThreadSeconds();
+        RebuildCalendarEntries(0, to);
+        bool stop = false;
+        if (!RecalculateBudget(stop, nullptr, nullptr, dm_.FirstCalendarDate(), to))
+            throw std::runtime_error("the recalculation ended early");
+        wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return ThreadSeconds() - cpu;
+    }
+
+    // Every history row as text, in the history's order.
+    std::vector<std::string> History() {
+        Use();
+        std::vector<std::string> rows;
+        for (TBudgetTable history(tbl::PayHistory); !history.Eof(); history.Next()) {
+            std::string row;
+            for (const char* field : {fld::ID, fld::DateEvent, fld::TypeEvent, fld::Charge,
+                                      fld::Payment, fld::CurBalance, fld::ForPayment})
+                row += history.FieldByName(field).Value().Describe() + " ";
+            rows.push_back(row);
+        }
+        return rows;
+    }
+
+private:
+    FakeShellServices& shell_;
+    std::string folder_;
+    TDM dm_;
+};
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The rebuild and recalculation of BM_RebuildAndRecalculate in a budget with the program's
+// indexes against the same in a budget with the indexes it had before the index by kind,
+// alternating which goes first: the medians of the processor's time and the median of the
+// ratios of each pair (and of the clock's ratios). The two budgets end with the same history
+// rows.
+void BM_RecalculateAgainstTheIndexesBefore(benchmark::State& state) {
+    TestFolders folders;
+    FakeShellServices shell(folders.UsersDataPath());
+    shell.state.LangPath = folders.DataPath() + "LangEN/";
+    TRecalcBudget current(folders, shell, "Current", false);
+    TRecalcBudget before(folders, shell, "Before", true);
+    const TDateTime to = EncodeDate(kFirstYear + kYears, 1, 5);
+    std::vector<double> now, old, ratios, wallRatios;
+    for (auto _ : state) {
+        double pair[2], wall[2];
+        if (now.size() % 2 == 0) {
+            pair[0] = current.RebuildAndRecalculate(to, wall[0]);
+            pair[1] = before.RebuildAndRecalculate(to, wall[1]);
+        } else {
+            pair[1] = before.RebuildAndRecalculate(to, wall[1]);
+            pair[0] = current.RebuildAndRecalculate(to, wall[0]);
+        }
+        now.push_back(pair[0]);
+        old.push_back(pair[1]);
+        ratios.push_back(pair[0] / pair[1]);
+        wallRatios.push_back(wall[0] / wall[1]);
+    }
+    if (current.History() != before.History())
+        state.SkipWithError("the history rows differ between the budgets");
+    DM = nullptr;
+    state.counters["current_s"] = Median(now);
+    state.counters["before_s"] = Median(old);
+    state.counters["ratio"] = Median(ratios);
+    state.counters["wall_ratio"] = Median(wallRatios);
+}
+BENCHMARK(BM_RecalculateAgainstTheIndexesBefore)->Unit(benchmark::kSecond)->Iterations(7);
 
 // One budget of the reading's benchmark, open in a data module of its own, its calendar and
 // charges brought up to date as the budget's start does.

@@ -414,10 +414,10 @@ void SetSchemaReference(std::vector<TSchemaEntry> reference) {
         current.Schema = std::move(reference);
 }
 
-void AddEntriesAddedLater(const std::string& folder) {
+bool AddEntriesAddedLater(const std::string& folder, const std::function<bool()>& stopAsked) {
     const std::shared_ptr<TDatabase> db = TDatabase::Get(folder);
     const std::optional<std::vector<TSchemaEntry>> reference = ReferenceSchema();
-    if (!reference) return;
+    if (!reference) return true;
     std::map<std::string, std::string> entries;  // each entry's SQL by its name
     {
         TStatement query = db->Prepare("SELECT name, sql FROM main.sqlite_master");
@@ -438,12 +438,27 @@ void AddEntriesAddedLater(const std::string& folder) {
             widened.push_back(entry.Name);
         }
     }
-    if (tables.empty() && indexes.empty()) return;
-    TTransactionScope transaction(folder);
-    for (const std::vector<std::string>* statements : {&tables, &indexes})
-        for (const std::string& sql : *statements) db->Execute(sql.c_str());
-    transaction.Commit();
+    if (tables.empty() && indexes.empty()) return true;
+    bool stopped = false;
+    try {
+        TTransactionScope transaction(folder);
+        // Asked while the entries are made; neither the commit nor the rollback is stopped.
+        if (stopAsked) db->AskToStop([&] { return stopped = stopped || stopAsked(); });
+        try {
+            for (const std::vector<std::string>* statements : {&tables, &indexes})
+                for (const std::string& sql : *statements) db->Execute(sql.c_str());
+        } catch (...) {
+            db->AskToStop(nullptr);
+            throw;
+        }
+        db->AskToStop(nullptr);
+        transaction.Commit();
+    } catch (const EDatabaseError&) {
+        if (!stopped) throw;
+        return false;
+    }
     for (const std::string& table : widened) db->ReadTableAgain(table);
+    return true;
 }
 
 std::string FileUri(const std::string& path) {
@@ -639,6 +654,10 @@ std::shared_ptr<TDatabase> TDatabase::Get(const std::string& folder) {
         throw;
     }
     db->Execute("PRAGMA synchronous=NORMAL");
+    // A page cache of up to 64 MiB (SQLite's own is 2 MiB), taken only as pages are read: a
+    // recalculation writes into every pay's place in the pay history and in each of its indexes
+    // within one transaction, and a smaller cache spills and reads those pages again and again.
+    db->Execute("PRAGMA cache_size=-65536");
     // The file checked above is the one SQLite opened only when it still stands at the path.
     const std::optional<TFileStamp> opened = StampOfFile(file);
     if (!checked || !opened || !opened->SameFile(*checked)) {
@@ -812,6 +831,19 @@ void TDatabase::Fail(const std::string& message) const {
 
 void TDatabase::FailWithSqlite(const std::string& what) const {
     Fail(what + " (" + (db_ != nullptr ? sqlite3_errmsg(db_) : "out of memory") + ")");
+}
+
+void TDatabase::AskToStop(std::function<bool()> stopAsked) {
+    constexpr int kOperationsBetweenLooks = 1000;
+    stopAsked_ = std::move(stopAsked);
+    if (stopAsked_)
+        sqlite3_progress_handler(db_, kOperationsBetweenLooks, &TDatabase::LookForStop, this);
+    else
+        sqlite3_progress_handler(db_, 0, nullptr, nullptr);
+}
+
+int TDatabase::LookForStop(void* self) {
+    return static_cast<TDatabase*>(self)->stopAsked_() ? 1 : 0;
 }
 
 void TDatabase::Execute(const char* sql) {

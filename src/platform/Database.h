@@ -113,9 +113,13 @@ void SetSchemaReference(std::vector<TSchemaEntry> reference);
 // own SQL, and the columns its tables gained later (kColumnsAddedLater, each added as the
 // reference's SQL of the table has it last), in one transaction: a budget made before them then
 // holds the reference's schema whole. Nothing to do when it has them all or when there is no
-// reference. Throws EDatabaseError as the opening of the file does, and when the file cannot be
-// written.
-void AddEntriesAddedLater(const std::string& folder);
+// reference. An index made over a large table takes a while: `stopAsked` (if given) is asked
+// each time SQLite has run a thousand of its operations while the entries are made, and a yes
+// rolls the transaction back, the file keeping its schema and bytes. Gives false when so stopped,
+// true otherwise. Throws EDatabaseError as the opening of the file does, and when the file
+// cannot be written.
+bool AddEntriesAddedLater(const std::string& folder,
+                          const std::function<bool()>& stopAsked = nullptr);
 
 // What the system tells of a file without following a link: which file it is (its device and
 // file number), its size and the times of the last change of its bytes and of its entry, to the
@@ -362,6 +366,10 @@ public:
 
     TStatement Prepare(const std::string& sql);
     void Execute(const char* sql);
+    // From now on every statement asks `stopAsked` each time SQLite has run a thousand of its
+    // operations, and a yes interrupts it: it fails (EDatabaseError) and changes nothing of its
+    // own. An empty function ends the questions.
+    void AskToStop(std::function<bool()> stopAsked);
     [[noreturn]] void Fail(const std::string& message) const;
     // Fails with the connection's own error text after `what`.
     [[noreturn]] void FailWithSqlite(const std::string& what) const;
@@ -443,6 +451,9 @@ private:
     void ParkReaders(const TTableInfo* changed);
     void CountWriteToEveryTable();
 
+    // SQLite's progress handler: non-zero interrupts the statement.
+    static int LookForStop(void* self);
+
     std::string folderKey_;
     std::string file_;
     std::uint64_t serial_;
@@ -451,6 +462,7 @@ private:
     std::map<std::string, std::unique_ptr<TTableInfo>> tables_;
     std::vector<TLiveReader*> readers_;
     int depth_ = 0;
+    std::function<bool()> stopAsked_;  // AskToStop's
     std::int64_t dataVersion_ = -1;  // PRAGMA data_version once opened
     // The file this connection opened, as its own last write into it left it.
     TFileStamp held_;

@@ -374,6 +374,12 @@ std::string RefusalText(const std::string& folder, const TSetVerdict& verdict,
 
 }  // namespace
 
+EBudgetRefused BudgetRefusal(const std::string& folder, TSetVerdict verdict,
+                             const std::string& langPath) {
+    std::string text = RefusalText(folder, verdict, langPath);
+    return EBudgetRefused(folder, std::move(verdict), text);
+}
+
 bool JudgeBudgetFolder(const std::string& folder, const std::string& langPath, TGateWatch* watch,
                        TFileWorkFound* fileWork) {
     // The folder is read as it stands and left as it was found, however the check ends: its
@@ -386,6 +392,6 @@ bool JudgeBudgetFolder(const std::string& folder, const std::string& langPath, T
     static constexpr gate::TLevel kFolders[] = {JudgeBudgetFiles};
     const bool sealed = BudgetSealHolds(folder);
     const TSetVerdict verdict = sealed ? gate::RunLevels(set, kFolders) : JudgeSet(set);
-    if (!verdict) throw EBudgetRefused(folder, verdict, RefusalText(folder, verdict, langPath));
+    if (!verdict) throw BudgetRefusal(folder, verdict, langPath);
     return !sealed;
 }

@@ -124,6 +124,11 @@ private:
     TSetVerdict verdict_;
 };
 
+// The refusal of the budget in the folder for the verdict, its text (the folder and the reason)
+// from the language folder `langPath`.
+EBudgetRefused BudgetRefusal(const std::string& folder, TSetVerdict verdict,
+                             const std::string& langPath);
+
 // Judges the budget in the folder before its opening acts on anything (TDM::OpenBudget): its
 // tables file must have the empty budget's structure (as every opening of a tables file
 // demands; EDatabaseError otherwise), then the gate judges it as a whole budget, reading it

@@ -116,7 +116,8 @@ public:
     // with its bytes as they are.
     void PrepareTables(const std::string& usersDataPath);
     // Opens a budget: a tables file made before the empty budget gained a table, index or column
-    // gets it (AddEntriesAddedLater), the derived pay data's mark goes where the gate judged the
+    // gets it (AddEntriesAddedLater; the wait of the check goes on over it, and a Stop there
+    // leaves the file as it was and throws EBudgetRefused as a stopped check does), the derived pay data's mark goes where the gate judged the
     // rows (ForgetRecalcEnd: the seal did not vouch for them), the marks an undo or redo run cut short by a crash left in
     // its journal go back (ResetStaleMarks of Utransactions_undo.h), the file work that the last
     // committed step left undone is done where a step of the journal made it

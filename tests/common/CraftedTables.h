@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "platform/TableDef.h"
 
@@ -50,6 +51,25 @@ inline std::int64_t RowsOf(const std::string& file, const std::string& from) {
 inline std::int64_t Rows(const std::string& folder, const std::string& table) {
     return RowsOf(TablesFile(folder), "\"" + table + "\"");
 }
+
+// The SQL that made the table or index in the folder's tables file; empty when it has none.
+inline std::string EntrySql(const std::string& folder, std::string_view entry) {
+    sqlite3* db = nullptr;
+    sqlite3_stmt* query = nullptr;
+    std::string sql;
+    if (sqlite3_open_v2(TablesFile(folder).c_str(), &db, SQLITE_OPEN_READONLY, nullptr) ==
+            SQLITE_OK &&
+        sqlite3_prepare_v2(db, "SELECT sql FROM sqlite_master WHERE name = ?1", -1, &query,
+                           nullptr) == SQLITE_OK) {
+        sqlite3_bind_text(query, 1, entry.data(), static_cast<int>(entry.size()), SQLITE_STATIC);
+        if (sqlite3_step(query) == SQLITE_ROW)
+            sql = reinterpret_cast<const char*>(sqlite3_column_text(query, 0));
+    }
+    sqlite3_finalize(query);
+    sqlite3_close(db);
+    return sql;
+}
+
 
 inline std::string Bytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

@@ -353,4 +353,71 @@ TEST_F(GateWatch, AStoppedCheckLeavesTheFolderByteForByte) {
     }
 }
 
+// The index that the pay history gained later, as the opening of a budget made before it adds
+// it: over a history of many events that takes a while, so the wait of the opening's check
+// shows it (a bar without an end) and its Stop is heard while the index is made. A Stop at the
+// first question leaves the budget unopened with the check's message, its folder byte for byte
+// as it was and the index not added (the add alone, stopped so, says so too); unstopped, the
+// opening adds it as the empty budget has it.
+TEST_F(GateWatch, AnIndexAddedAtTheOpeningIsStoppedAtItsFirstQuestionLeavingTheBudgetAsItWas) {
+    constexpr int kEvents = 20000;
+    constexpr const char* kIndex = "PayHistory.Index_Kind";
+    const std::string older = folders.MakeBudget("Older");
+    const std::string file = crafted::TablesFile(older);
+    crafted::Run(older,
+                 "INSERT INTO Objects (ID, IDParent, Type, Image, Expanded, Name, Descript) "
+                 "VALUES (12, 0, 60, 0, 'N', 'Rent', ''); "
+                 "INSERT INTO Pays (ID, Direction, FilterMode) VALUES (12, 'O', '111111111111111'); "
+                 "WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r WHERE n < " +
+                     std::to_string(kEvents) +
+                     ") INSERT INTO PayHistory (ID, DateEvent, TypeEvent, NManOper, Payment) "
+                     "SELECT 12, 40000 + n, 'PY', 1, '500' FROM r; "
+                     "DROP INDEX \"" + kIndex + "\"");
+    fs::remove_all(folders.UsersDataPath() + "Seals");
+    const std::map<std::string, std::string> before = EveryByte(older);
+    // The check alone, through a connection of the test's own, closed before the folder is
+    // taken in.
+    TRecordingWatch check;
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    TWatchOf watch(check);
+    const TSetVerdict verdict = JudgeSet({db, file, TSetKind::Budget, older, 0, &watch});
+    sqlite3_close(db);
+    ASSERT_EQ(verdict, TSetVerdict{}) << verdict.Detail;
+
+    int asked = 0;
+    EXPECT_FALSE(AddEntriesAddedLater(older, [&] { return ++asked > 0; }));
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(EveryByte(older), before);
+
+    TRecordingWatch record;
+    record.stopAtProgress = static_cast<int>(check.progress.size()) + 1;
+    if (const auto refused = OpenStopped(older, record)) {
+        EXPECT_EQ(std::string(refused->what()),
+                  "The budget in the folder " + older +
+                      " was not opened, and nothing of it was changed. Its check was stopped.");
+    }
+    EXPECT_EQ(record.questions, check.questions + 1);
+    EXPECT_EQ(record.progress.back(), std::pair(0, 0));
+    EXPECT_EQ(record.progressAfterStop, 0);
+    EXPECT_EQ(EveryByte(older), before);
+    EXPECT_EQ(crafted::EntrySql(older, kIndex), "");
+    EXPECT_EQ(dm.TableObjects.DatabaseName(), budget);
+
+    TRecordingWatch unstopped;
+    shell.checkWait = [&](const std::string&) -> std::unique_ptr<TGateWatch> {
+        return std::make_unique<TWatchOf>(unstopped);
+    };
+    dm.OpenBudget(older);
+    shell.checkWait = nullptr;
+    EXPECT_EQ(dm.TableObjects.DatabaseName(), older);
+    // The index was made last, asked inside its statement.
+    EXPECT_EQ(unstopped.progress.back(), std::pair(0, 0));
+    EXPECT_TRUE(unstopped.inStatement.back());
+    dm.OpenBudget(budget);
+    EXPECT_EQ(crafted::EntrySql(older, kIndex),
+              crafted::EntrySql(folders.DataPath() + "EmptyBases", kIndex));
+    EXPECT_NE(crafted::EntrySql(older, kIndex), "");
+}
+
 }  // namespace

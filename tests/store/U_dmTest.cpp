@@ -238,24 +238,6 @@ constexpr const char* kEarlierFileWork =
     "DROP TABLE jTrAfterCommit; CREATE TABLE \"jTrAfterCommit\" (\"N\" INTEGER PRIMARY KEY "
     "AUTOINCREMENT, \"Path\" TEXT NOT NULL DEFAULT '', \"Source\" TEXT NOT NULL DEFAULT '')";
 
-// The SQL that made the table or index in the folder's tables file; empty when it has none.
-std::string EntrySql(const std::string& folder, std::string_view entry) {
-    sqlite3* db = nullptr;
-    sqlite3_stmt* query = nullptr;
-    std::string sql;
-    if (sqlite3_open_v2(crafted::TablesFile(folder).c_str(), &db, SQLITE_OPEN_READONLY, nullptr) ==
-            SQLITE_OK &&
-        sqlite3_prepare_v2(db, "SELECT sql FROM sqlite_master WHERE name = ?1", -1, &query,
-                           nullptr) == SQLITE_OK) {
-        sqlite3_bind_text(query, 1, entry.data(), static_cast<int>(entry.size()), SQLITE_STATIC);
-        if (sqlite3_step(query) == SQLITE_ROW)
-            sql = reinterpret_cast<const char*>(sqlite3_column_text(query, 0));
-    }
-    sqlite3_finalize(query);
-    sqlite3_close(db);
-    return sql;
-}
-
 }  // namespace
 
 // Mend: only each table's columns were compared when a budget was opened, so a budget's tables
@@ -329,9 +311,9 @@ TEST_F(DataModule, ABudgetWhoseSchemaIsNotTheEmptyBudgetsIsRefusedUnchanged) {
             EXPECT_EQ(crafted::Rows(folder, "jTrAfterCommit"), 0);
             for (const std::string_view entry : kAddedLater) {
                 SCOPED_TRACE(entry);
-                const std::string sql = EntrySql(folders.DataPath() + "EmptyBases", entry);
+                const std::string sql = crafted::EntrySql(folders.DataPath() + "EmptyBases", entry);
                 EXPECT_FALSE(sql.empty());
-                EXPECT_EQ(EntrySql(folder, entry), sql);
+                EXPECT_EQ(crafted::EntrySql(folder, entry), sql);
             }
         }
     }
