@@ -11,8 +11,10 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cerrno>
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <tuple>
@@ -103,8 +105,43 @@ bool ReadFileStart(const std::string& file, unsigned char* bytes, int count) {
     return read;
 }
 
+// What an entry that is no regular file is, in the user's words.
+std::string KindOfEntry(mode_t mode) {
+    if (S_ISLNK(mode)) return "a symbolic link";
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISFIFO(mode)) return "a named pipe (fifo)";
+    if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    return "no regular file";
+}
+
+// Refuses, naming the entry and what it is, a side file of the tables file (the rollback
+// journal, the log, the log's index) that is anything but a regular file of the folder. SQLite
+// opens them by their names: it would wait in open() on a named pipe until some program writes
+// into it (its look for a journal to roll back reads the journal's first byte), follow a link
+// to wherever it leads, and fail on a folder with an error about the tables file. Only lstat
+// asks about them, which never waits.
+void CheckSideFiles(const std::string& file) {
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+        const std::string entry = file + suffix;
+        struct stat status {};
+        if (lstat(entry.c_str(), &status) != 0) {
+            if (errno == ENOENT) continue;
+            throw EDatabaseError(file, "The entry " + entry +
+                                           " beside the tables file cannot be examined (" +
+                                           std::strerror(errno) + ")");
+        }
+        if (!S_ISREG(status.st_mode))
+            throw EDatabaseError(file, "The entry " + entry + " beside the tables file is " +
+                                           KindOfEntry(status.st_mode) +
+                                           ", not a file of the folder's own, so the tables "
+                                           "file is not opened");
+    }
+}
+
 // Refuses, before SQLite touches it, a file that is missing, not an SQLite file or shorter
-// than its header says: opening such a file must neither crash nor write to it.
+// than its header says, and one whose side files are not files (CheckSideFiles): opening such
+// a file must neither crash, wait nor write to it.
 void CheckTablesFile(const std::string& file) {
     std::error_code error;
     const fs::file_type type = fs::symlink_status(file, error).type();
@@ -116,6 +153,7 @@ void CheckTablesFile(const std::string& file) {
     if (type == fs::file_type::not_found) throw ETableMissing(file, "The tables file is missing");
     if (type != fs::file_type::regular)
         throw EDatabaseError(file, "The tables file cannot be read");
+    CheckSideFiles(file);
     // A file with other names (hard links, as a copy made with links or a snapshot tool leaves)
     // is also another folder's file: a change written through one name would show in both.
     const std::uintmax_t names = fs::hard_link_count(file, error);

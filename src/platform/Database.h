@@ -233,9 +233,10 @@ std::string FileUri(const std::string& path);
 // whether every statement reads to its end or one is stopped (a progress handler's interrupt).
 // Only a journal of the rollback mode that a crash left beside the file is rolled back, as
 // SQLite must before the file is read at all. The file is judged before any statement as
-// TDatabase::Get judges it (no link, a whole SQLite file, no trigger, view or virtual table, a
-// budget's exactly the reference's structure: EDatabaseError, ETableMissing when missing), under
-// the defensive settings, and never switched to WAL. Where a connection holds the file (this
+// TDatabase::Get judges it (no link, a journal, log and log index that are regular files where
+// they are there, a whole SQLite file, no trigger, view or virtual table, a budget's exactly the
+// reference's structure: EDatabaseError, ETableMissing when missing), under the defensive
+// settings, and never switched to WAL. Where a connection holds the file (this
 // program's own, or another process's beside a log that holds changes), the log and its index
 // are that connection's, and this one reads beside it as a plain reader.
 class TReadOnlyTables {
@@ -314,7 +315,10 @@ class TDatabase {
 public:
     // The connection to the folder's tables file, opened when none is open. Throws
     // EDatabaseError when the path is missing, a folder or a symbolic link (the file must be the
-    // folder's own: what a link reaches can change behind the program), when the file is replaced
+    // folder's own: what a link reaches can change behind the program), when its journal, log
+    // or log index (tables.sqlite-journal, -wal, -shm) is there but no regular file (a named
+    // pipe, a link, a folder, a socket, a device; refused before SQLite opens anything, naming
+    // the entry, since SQLite would wait on a named pipe), when the file is replaced
     // while it is being opened, or when it is truncated, damaged,
     // not an SQLite file, holds a trigger, a view or a virtual table (anything of the file that
     // could run code or stand in for a table), or holds no tables or a table whose structure is
