@@ -201,9 +201,9 @@ ETablesReplaced::ETablesReplaced(const std::string& file, const std::string& cop
                                        : "What this program held is saved in " + copy)),
       copy_(copy) {}
 
-std::optional<TFileStamp> StampOfFile(const std::string& path) {
-    struct stat status {};
-    if (lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+namespace {
+
+TFileStamp StampOf(const struct stat& status) {
     return TFileStamp{static_cast<std::int64_t>(status.st_dev),
                       static_cast<std::int64_t>(status.st_ino),
                       static_cast<std::int64_t>(status.st_size),
@@ -211,6 +211,14 @@ std::optional<TFileStamp> StampOfFile(const std::string& path) {
                       static_cast<std::int64_t>(status.st_mtim.tv_nsec),
                       static_cast<std::int64_t>(status.st_ctim.tv_sec),
                       static_cast<std::int64_t>(status.st_ctim.tv_nsec)};
+}
+
+}  // namespace
+
+std::optional<TFileStamp> StampOfFile(const std::string& path) {
+    struct stat status {};
+    if (lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+    return StampOf(status);
 }
 
 void ApplyDefensiveSettings(sqlite3* db) {
@@ -392,7 +400,7 @@ void SetTablesReplacedHandler(
 }
 
 std::string FreeDatedName(const std::string& folder, const std::string& stem,
-                          const std::string& ending) {
+                          const std::string& ending, const std::string& alsoFree) {
     const std::string base =
         stem + " " +
         QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH.mm.ss")).toStdString();
@@ -400,7 +408,11 @@ std::string FreeDatedName(const std::string& folder, const std::string& stem,
     for (int n = 1;; ++n) {
         const fs::path name =
             fs::path(folder) / (base + (n == 1 ? "" : " (" + std::to_string(n) + ")") + ending);
-        if (!fs::exists(fs::symlink_status(name, error))) return name.string();
+        const auto free = [&error](const fs::path& path) {
+            return !fs::exists(fs::symlink_status(path, error));
+        };
+        if (free(name) && (alsoFree.empty() || free(name.string() + alsoFree)))
+            return name.string();
     }
 }
 
@@ -696,13 +708,39 @@ void TDatabase::FailReplaced() {
 
 std::string TDatabase::SaveHeldCopy() {
     const std::string folder = fs::path(file_).parent_path().string();
-    const std::string copy = FreeDatedName(folder, "tables saved when replaced", ".sqlite");
-    const std::string part = copy + ".part";
+    static constexpr char kStem[] = "tables saved when replaced";
+    // The part is made here, exclusively, at a name whose copy is free too, so that SQLite
+    // writes into a file of the program's own only: an entry that stands at a part's name (a
+    // user's file, a link, a folder, an empty file) is passed over and never written into or
+    // removed.
+    std::string copy, part;
+    std::optional<TFileStamp> made;
+    while (!made) {
+        copy = FreeDatedName(folder, kStem, ".sqlite", ".part");
+        part = copy + ".part";
+        const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                              0600);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;  // made meanwhile by another program
+            return {};
+        }
+        struct stat status {};
+        if (fstat(fd, &status) == 0) made = StampOf(status);
+        ::close(fd);
+        if (!made) {
+            fs::remove(part);
+            return {};
+        }
+    }
+    // Whether the entry at the part's name is still the file made above.
+    const auto ours = [&] {
+        const std::optional<TFileStamp> now = StampOfFile(part);
+        return now && now->SameFile(*made);
+    };
     sqlite3* raw = nullptr;
-    bool saved = sqlite3_open_v2(part.c_str(), &raw,
-                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
-                                     SQLITE_OPEN_EXCLUSIVE | SQLITE_OPEN_NOFOLLOW,
-                                 nullptr) == SQLITE_OK;
+    bool saved = sqlite3_open_v2(part.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW,
+                                 nullptr) == SQLITE_OK &&
+                 ours();
     const std::unique_ptr<sqlite3, decltype(&sqlite3_close_v2)> target(raw, &sqlite3_close_v2);
     if (saved) {
         sqlite3_backup* backup = sqlite3_backup_init(raw, "main", db_, "main");
@@ -712,18 +750,21 @@ std::string TDatabase::SaveHeldCopy() {
         saved = saved && sqlite3_exec(raw, "PRAGMA journal_mode=DELETE", nullptr, nullptr,
                                       nullptr) == SQLITE_OK;
     }
-    std::error_code error;
     if (saved) {
         const int fd = ::open(part.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
         saved = fd >= 0 && ::fsync(fd) == 0;
         if (fd >= 0) ::close(fd);
     }
-    if (saved) fs::rename(part, copy, error);
-    if (!saved || error) {
-        fs::remove(part, error);
-        return {};
+    // Never over an entry that came to stand at the copy's name meanwhile: the next free name.
+    while (saved && ours()) {
+        if (renameat2(AT_FDCWD, part.c_str(), AT_FDCWD, copy.c_str(), RENAME_NOREPLACE) == 0)
+            return copy;
+        if (errno != EEXIST) break;
+        copy = FreeDatedName(folder, kStem, ".sqlite");
     }
-    return copy;
+    std::error_code error;
+    if (ours()) fs::remove(part, error);
+    return {};
 }
 
 void TDatabase::TellHolding(bool writing) {

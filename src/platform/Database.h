@@ -166,9 +166,10 @@ void SetTablesReplacedHandler(
     std::function<void(const std::string& folder, const std::string& copy)> handler);
 // A name in the folder that nothing bears yet: `stem`, the local date and time, and `ending`
 // ("tables saved 2026-12-13 14.05.09.sqlite"), with " (2)", " (3)"... before the ending where
-// that name is taken.
+// that name is taken, or where `alsoFree` is given and the name with it appended is taken (the
+// part file that a copy is written into before it gets its name).
 std::string FreeDatedName(const std::string& folder, const std::string& stem,
-                          const std::string& ending);
+                          const std::string& ending, const std::string& alsoFree = {});
 // One name for every spelling of a folder: absolute, with "." and ".." and links resolved.
 std::string TablesFolderKey(const std::string& folder);
 
@@ -395,7 +396,10 @@ private:
     // SaveOnce, then throws ETablesReplaced.
     [[noreturn]] void FailReplaced();
     // Copies the database this connection holds into a new file beside the path's (SQLite's
-    // backup, read through the connection's own open files); its path, or empty on failure.
+    // backup, read through the connection's own open files); its path, or empty on failure. The
+    // copy is written into a part file that this function makes itself (O_EXCL) at a free name
+    // whose part is free too, and renamed to its name without replacing anything; a failure
+    // removes only that part.
     std::string SaveHeldCopy();
     // Tells the store what the connection holds (TTablesHooks::Holding).
     void TellHolding(bool writing);

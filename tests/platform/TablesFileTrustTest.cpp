@@ -12,11 +12,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QDateTime>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <sstream>
+#include <vector>
 #include <utility>
 
 #include "common/TestFolders.h"
@@ -477,4 +480,81 @@ TEST(TablesFileSideFiles, ASideFileThatIsNoFileIsRefusedNamingIt) {
     items.Configure(reread);
     reread.Open();
     EXPECT_EQ(Names(reread).size(), std::size(cases) + 1);
+}
+
+// The copy of what a connection held when its file was replaced is written into a part file
+// that the program makes itself. Whatever stands at a part's name (a user's file, a link, a
+// folder, an empty file, which SQLite's exclusive open would have written into) is left exactly
+// as it was, and the copy is saved under the next name.
+TEST(TablesFileSavedCopy, AnEntryAtThePartsNameIsLeftAloneAndTheNextNameTaken) {
+    const struct {
+        const char* what;
+        std::function<void(const std::string&, const std::string&)> make;  // (part, elsewhere)
+    } cases[] = {
+        {"a file", [](const std::string& part, const std::string&) { std::ofstream(part) << "mine"; }},
+        {"an empty file", [](const std::string& part, const std::string&) { std::ofstream{part}; }},
+        {"a link",
+         [](const std::string& part, const std::string& elsewhere) {
+             fs::create_symlink(elsewhere, part);
+         }},
+        {"a folder",
+         [](const std::string& part, const std::string&) {
+             fs::create_directory(part);
+             std::ofstream(part + "/inside") << "kept";
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ItemsTable items;
+        items.Add(1, 45000, "held");
+        const std::string file = items.Folder() + "/tables.sqlite";
+        const std::string elsewhere = items.folders.Root() + "/elsewhere";
+        std::ofstream(elsewhere) << "not to be written";
+        TTable table;
+        items.Configure(table);
+        table.Open();
+        // The names of the next seconds: the copy is saved within them.
+        const QDateTime now = QDateTime::currentDateTime();
+        std::vector<std::string> parts;
+        for (int second = 0; second < 5; ++second) {
+            const std::string part =
+                items.Folder() + "/tables saved when replaced " +
+                now.addSecs(second).toString(QStringLiteral("yyyy-MM-dd HH.mm.ss")).toStdString() +
+                ".sqlite.part";
+            c.make(part, elsewhere);
+            parts.push_back(part);
+        }
+        const auto dump = [&] {
+            std::string seen;
+            for (const std::string& part : parts) {
+                struct stat status {};
+                EXPECT_EQ(lstat(part.c_str(), &status), 0) << part;
+                seen += std::to_string(status.st_ino) + " " + std::to_string(status.st_mode) + " " +
+                        std::to_string(status.st_size) + " " +
+                        (fs::is_regular_file(fs::symlink_status(part)) ? FileBytes(part) : "") +
+                        "\n";
+            }
+            return seen + FileBytes(elsewhere) + FileBytes(parts[0] + "/inside");
+        };
+        const std::string before = dump();
+        const std::string replacement = items.folders.Root() + "/replacement.sqlite";
+        fs::copy_file(file, replacement);
+        fs::rename(replacement, file);
+        std::string copy;
+        try {
+            TTransactionScope scope(items.Folder());
+            ADD_FAILURE() << "began";
+        } catch (const ETablesReplaced& error) {
+            copy = error.Copy();
+        }
+        table.Close();
+        EXPECT_EQ(dump(), before);
+        ASSERT_TRUE(copy.ends_with(" (2).sqlite")) << copy;
+        const std::string taken = copy.substr(0, copy.size() - 11) + ".sqlite";
+        EXPECT_NE(std::ranges::find(parts, taken + ".part"), parts.end()) << copy;
+        EXPECT_FALSE(fs::exists(fs::symlink_status(taken)));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(copy + ".part")));
+        const TConnection saved = OpenRaw(copy);
+        EXPECT_EQ(Count(saved.get(), "Items WHERE Name = 'held'"), 1);
+    }
 }
