@@ -65,6 +65,12 @@ std::function<void(const std::string&, const std::string&)>& ReplacedHandler() {
     return handler;
 }
 
+// How often the replaced handler was told of a finding since it was set.
+std::uint64_t& ReplacedFindings() {
+    static std::uint64_t findings = 0;
+    return findings;
+}
+
 // The connection's count of the changes other connections committed to its file.
 std::int64_t DataVersion(sqlite3* db) {
     sqlite3_stmt* stmt = nullptr;
@@ -396,7 +402,20 @@ void SetTablesHooks(TTablesHooks hooks) {
 
 void SetTablesReplacedHandler(
     std::function<void(const std::string& folder, const std::string& copy)> handler) {
-    ReplacedHandler() = std::move(handler);
+    ReplacedFindings() = 0;
+    if (!handler) {
+        ReplacedHandler() = {};
+        return;
+    }
+    ReplacedHandler() = [handler = std::move(handler)](const std::string& folder,
+                                                       const std::string& copy) {
+        ++ReplacedFindings();
+        handler(folder, copy);
+    };
+}
+
+std::uint64_t TablesReplacedFindings() {
+    return ReplacedFindings();
 }
 
 std::string FreeDatedName(const std::string& folder, const std::string& stem,

@@ -164,6 +164,9 @@ void SetTablesHooks(TTablesHooks hooks);
 // so it should only note the work to do. The main window reopens the budget from it. Set once.
 void SetTablesReplacedHandler(
     std::function<void(const std::string& folder, const std::string& copy)> handler);
+// How many findings the replaced handler set last has been told of: a step that failed while
+// this count grew failed on a replaced file, which the handler's owner reports.
+std::uint64_t TablesReplacedFindings();
 // A name in the folder that nothing bears yet: `stem`, the local date and time, and `ending`
 // ("tables saved 2026-12-13 14.05.09.sqlite"), with " (2)", " (3)"... before the ending where
 // that name is taken, or where `alsoFree` is given and the name with it appended is taken (the

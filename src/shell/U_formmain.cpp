@@ -1076,9 +1076,14 @@ bool TfMain::SwitchBudget(const ObjectInfo& node) {
 // budget is closed, touching nothing at its path, and opened again from the file now there,
 // which the gate judges as any file the seal does not vouch for, and the tree is built anew on
 // it; the message then adds that, or the opening's refusal (no budget is then open), or the
-// warning of its opening. A budget already closed is judged at its next opening.
+// warning of its opening. A budget already closed (found at the switch to another) is judged at
+// its next opening; the tree is built anew, so that its branch shows the file now at its path.
 void TfMain::ReportReplacedTables() {
     if (QWidget* modal = QApplication::activeModalWidget()) {
+        // A dialog kept for the whole run (the tree chooser) is only hidden when it closes.
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            connect(dialog, &QDialog::finished, this, [this] { ReportReplacedTables(); },
+                    Qt::QueuedConnection);
         connect(modal, &QObject::destroyed, this, [this] { ReportReplacedTables(); },
                 Qt::QueuedConnection);
         return;
@@ -1120,11 +1125,27 @@ void TfMain::ReportReplacedTables() {
                 state_.IDBudget = -1;
                 state_.BudgetPath.clear();
             }
-            RebuildTree();
+            RebuildTreeTelling(text, type);
             if (!state_.BudgetPath.empty() && SelectObject(id, folder) == 0)
                 SelectObject(0, folder);
+        } else {
+            // The closed budget's branch shows the file now at its path.
+            const int id = state_.IDObject;
+            RebuildTreeTelling(text, type);
+            if (!state_.BudgetPath.empty() && SelectObject(id, state_.BudgetPath) == 0)
+                SelectObject(0, state_.BudgetPath);
         }
         MessageDlg(text, type, mbOK, this);
+    }
+}
+
+// RebuildTree, adding to `text` the error of a budget that could not be read.
+void TfMain::RebuildTreeTelling(std::string& text, TMsgDlgType& type) {
+    try {
+        RebuildTree();
+    } catch (const EDatabaseError& error) {
+        text += "\n\n" + std::string(error.what());
+        type = TMsgDlgType::mtError;
     }
 }
 
