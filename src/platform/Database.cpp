@@ -11,8 +11,10 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cerrno>
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <tuple>
@@ -78,6 +80,12 @@ std::string ChangeText(TTablesChange change) {
     return "Another program replaced the tables file while this program had it open";
 }
 
+// How often the replaced handler was told of a finding since it was set.
+std::uint64_t& ReplacedFindings() {
+    static std::uint64_t findings = 0;
+    return findings;
+}
+
 // The connection's count of the changes other connections committed to its file.
 std::int64_t DataVersion(sqlite3* db) {
     sqlite3_stmt* stmt = nullptr;
@@ -118,8 +126,43 @@ bool ReadFileStart(const std::string& file, unsigned char* bytes, int count) {
     return read;
 }
 
+// What an entry that is no regular file is, in the user's words.
+std::string KindOfEntry(mode_t mode) {
+    if (S_ISLNK(mode)) return "a symbolic link";
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISFIFO(mode)) return "a named pipe (fifo)";
+    if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    return "no regular file";
+}
+
+// Refuses, naming the entry and what it is, a side file of the tables file (the rollback
+// journal, the log, the log's index) that is anything but a regular file of the folder. SQLite
+// opens them by their names: it would wait in open() on a named pipe until some program writes
+// into it (its look for a journal to roll back reads the journal's first byte), follow a link
+// to wherever it leads, and fail on a folder with an error about the tables file. Only lstat
+// asks about them, which never waits.
+void CheckSideFiles(const std::string& file) {
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+        const std::string entry = file + suffix;
+        struct stat status {};
+        if (lstat(entry.c_str(), &status) != 0) {
+            if (errno == ENOENT) continue;
+            throw EDatabaseError(file, "The entry " + entry +
+                                           " beside the tables file cannot be examined (" +
+                                           std::strerror(errno) + ")");
+        }
+        if (!S_ISREG(status.st_mode))
+            throw EDatabaseError(file, "The entry " + entry + " beside the tables file is " +
+                                           KindOfEntry(status.st_mode) +
+                                           ", not a file of the folder's own, so the tables "
+                                           "file is not opened");
+    }
+}
+
 // Refuses, before SQLite touches it, a file that is missing, not an SQLite file or shorter
-// than its header says: opening such a file must neither crash nor write to it.
+// than its header says, and one whose side files are not files (CheckSideFiles): opening such
+// a file must neither crash, wait nor write to it.
 void CheckTablesFile(const std::string& file) {
     std::error_code error;
     const fs::file_type type = fs::symlink_status(file, error).type();
@@ -131,6 +174,7 @@ void CheckTablesFile(const std::string& file) {
     if (type == fs::file_type::not_found) throw ETableMissing(file, "The tables file is missing");
     if (type != fs::file_type::regular)
         throw EDatabaseError(file, "The tables file cannot be read");
+    CheckSideFiles(file);
     // A file with other names (hard links, as a copy made with links or a snapshot tool leaves)
     // is also another folder's file: a change written through one name would show in both.
     const std::uintmax_t names = fs::hard_link_count(file, error);
@@ -180,9 +224,9 @@ ETablesReplaced::ETablesReplaced(const std::string& file, const std::string& cop
       copy_(copy),
       change_(change) {}
 
-std::optional<TFileStamp> StampOfFile(const std::string& path) {
-    struct stat status {};
-    if (lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+namespace {
+
+TFileStamp StampOf(const struct stat& status) {
     return TFileStamp{static_cast<std::int64_t>(status.st_dev),
                       static_cast<std::int64_t>(status.st_ino),
                       static_cast<std::int64_t>(status.st_size),
@@ -190,6 +234,14 @@ std::optional<TFileStamp> StampOfFile(const std::string& path) {
                       static_cast<std::int64_t>(status.st_mtim.tv_nsec),
                       static_cast<std::int64_t>(status.st_ctim.tv_sec),
                       static_cast<std::int64_t>(status.st_ctim.tv_nsec)};
+}
+
+}  // namespace
+
+std::optional<TFileStamp> StampOfFile(const std::string& path) {
+    struct stat status {};
+    if (lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+    return StampOf(status);
 }
 
 void ApplyDefensiveSettings(sqlite3* db) {
@@ -367,11 +419,24 @@ void SetTablesHooks(TTablesHooks hooks) {
 
 void SetTablesReplacedHandler(
     std::function<void(const std::string& folder, const TTablesChanged& changed)> handler) {
-    ReplacedHandler() = std::move(handler);
+    ReplacedFindings() = 0;
+    if (!handler) {
+        ReplacedHandler() = {};
+        return;
+    }
+    ReplacedHandler() = [handler = std::move(handler)](const std::string& folder,
+                                                       const TTablesChanged& changed) {
+        ++ReplacedFindings();
+        handler(folder, changed);
+    };
+}
+
+std::uint64_t TablesReplacedFindings() {
+    return ReplacedFindings();
 }
 
 std::string FreeDatedName(const std::string& folder, const std::string& stem,
-                          const std::string& ending) {
+                          const std::string& ending, const std::string& alsoFree) {
     const std::string base =
         stem + " " +
         QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH.mm.ss")).toStdString();
@@ -379,7 +444,11 @@ std::string FreeDatedName(const std::string& folder, const std::string& stem,
     for (int n = 1;; ++n) {
         const fs::path name =
             fs::path(folder) / (base + (n == 1 ? "" : " (" + std::to_string(n) + ")") + ending);
-        if (!fs::exists(fs::symlink_status(name, error))) return name.string();
+        const auto free = [&error](const fs::path& path) {
+            return !fs::exists(fs::symlink_status(path, error));
+        };
+        if (free(name) && (alsoFree.empty() || free(name.string() + alsoFree)))
+            return name.string();
     }
 }
 
@@ -719,13 +788,39 @@ void TDatabase::FailReplaced() {
 
 std::string TDatabase::SaveHeldCopy() {
     const std::string folder = fs::path(file_).parent_path().string();
-    const std::string copy = FreeDatedName(folder, "tables saved when replaced", ".sqlite");
-    const std::string part = copy + ".part";
+    static constexpr char kStem[] = "tables saved when replaced";
+    // The part is made here, exclusively, at a name whose copy is free too, so that SQLite
+    // writes into a file of the program's own only: an entry that stands at a part's name (a
+    // user's file, a link, a folder, an empty file) is passed over and never written into or
+    // removed.
+    std::string copy, part;
+    std::optional<TFileStamp> made;
+    while (!made) {
+        copy = FreeDatedName(folder, kStem, ".sqlite", ".part");
+        part = copy + ".part";
+        const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                              0600);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;  // made meanwhile by another program
+            return {};
+        }
+        struct stat status {};
+        if (fstat(fd, &status) == 0) made = StampOf(status);
+        ::close(fd);
+        if (!made) {
+            fs::remove(part);
+            return {};
+        }
+    }
+    // Whether the entry at the part's name is still the file made above.
+    const auto ours = [&] {
+        const std::optional<TFileStamp> now = StampOfFile(part);
+        return now && now->SameFile(*made);
+    };
     sqlite3* raw = nullptr;
-    bool saved = sqlite3_open_v2(part.c_str(), &raw,
-                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
-                                     SQLITE_OPEN_EXCLUSIVE | SQLITE_OPEN_NOFOLLOW,
-                                 nullptr) == SQLITE_OK;
+    bool saved = sqlite3_open_v2(part.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW,
+                                 nullptr) == SQLITE_OK &&
+                 ours();
     const std::unique_ptr<sqlite3, decltype(&sqlite3_close_v2)> target(raw, &sqlite3_close_v2);
     if (saved) {
         sqlite3_backup* backup = sqlite3_backup_init(raw, "main", db_, "main");
@@ -735,18 +830,21 @@ std::string TDatabase::SaveHeldCopy() {
         saved = saved && sqlite3_exec(raw, "PRAGMA journal_mode=DELETE", nullptr, nullptr,
                                       nullptr) == SQLITE_OK;
     }
-    std::error_code error;
     if (saved) {
         const int fd = ::open(part.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
         saved = fd >= 0 && ::fsync(fd) == 0;
         if (fd >= 0) ::close(fd);
     }
-    if (saved) fs::rename(part, copy, error);
-    if (!saved || error) {
-        fs::remove(part, error);
-        return {};
+    // Never over an entry that came to stand at the copy's name meanwhile: the next free name.
+    while (saved && ours()) {
+        if (renameat2(AT_FDCWD, part.c_str(), AT_FDCWD, copy.c_str(), RENAME_NOREPLACE) == 0)
+            return copy;
+        if (errno != EEXIST) break;
+        copy = FreeDatedName(folder, kStem, ".sqlite");
     }
-    return copy;
+    std::error_code error;
+    if (ours()) fs::remove(part, error);
+    return {};
 }
 
 void TDatabase::TellHolding(bool writing) {

@@ -188,11 +188,15 @@ struct TTablesChanged {
 // do. The main window reopens the budget from it. Set once.
 void SetTablesReplacedHandler(
     std::function<void(const std::string& folder, const TTablesChanged& changed)> handler);
+// How many findings the replaced handler set last has been told of: a step that failed while
+// this count grew failed on a replaced file, which the handler's owner reports.
+std::uint64_t TablesReplacedFindings();
 // A name in the folder that nothing bears yet: `stem`, the local date and time, and `ending`
 // ("tables saved 2026-12-13 14.05.09.sqlite"), with " (2)", " (3)"... before the ending where
-// that name is taken.
+// that name is taken, or where `alsoFree` is given and the name with it appended is taken (the
+// part file that a copy is written into before it gets its name).
 std::string FreeDatedName(const std::string& folder, const std::string& stem,
-                          const std::string& ending);
+                          const std::string& ending, const std::string& alsoFree = {});
 // One name for every spelling of a folder: absolute, with "." and ".." and links resolved.
 std::string TablesFolderKey(const std::string& folder);
 
@@ -257,9 +261,10 @@ std::string FileUri(const std::string& path);
 // whether every statement reads to its end or one is stopped (a progress handler's interrupt).
 // Only a journal of the rollback mode that a crash left beside the file is rolled back, as
 // SQLite must before the file is read at all. The file is judged before any statement as
-// TDatabase::Get judges it (no link, a whole SQLite file, no trigger, view or virtual table, a
-// budget's exactly the reference's structure: EDatabaseError, ETableMissing when missing), under
-// the defensive settings, and never switched to WAL. Where a connection holds the file (this
+// TDatabase::Get judges it (no link, a journal, log and log index that are regular files where
+// they are there, a whole SQLite file, no trigger, view or virtual table, a budget's exactly the
+// reference's structure: EDatabaseError, ETableMissing when missing), under the defensive
+// settings, and never switched to WAL. Where a connection holds the file (this
 // program's own, or another process's beside a log that holds changes), the log and its index
 // are that connection's, and this one reads beside it as a plain reader.
 class TReadOnlyTables {
@@ -338,7 +343,10 @@ class TDatabase {
 public:
     // The connection to the folder's tables file, opened when none is open. Throws
     // EDatabaseError when the path is missing, a folder or a symbolic link (the file must be the
-    // folder's own: what a link reaches can change behind the program), when the file is replaced
+    // folder's own: what a link reaches can change behind the program), when its journal, log
+    // or log index (tables.sqlite-journal, -wal, -shm) is there but no regular file (a named
+    // pipe, a link, a folder, a socket, a device; refused before SQLite opens anything, naming
+    // the entry, since SQLite would wait on a named pipe), when the file is replaced
     // while it is being opened, or when it is truncated, damaged,
     // not an SQLite file, holds a trigger, a view or a virtual table (anything of the file that
     // could run code or stand in for a table), or holds no tables or a table whose structure is
@@ -433,7 +441,10 @@ private:
     // SaveOnce, then throws ETablesReplaced.
     [[noreturn]] void FailReplaced();
     // Copies the database this connection holds into a new file beside the path's (SQLite's
-    // backup, read through the connection's own open files); its path, or empty on failure.
+    // backup, read through the connection's own open files); its path, or empty on failure. The
+    // copy is written into a part file that this function makes itself (O_EXCL) at a free name
+    // whose part is free too, and renamed to its name without replacing anything; a failure
+    // removes only that part.
     std::string SaveHeldCopy();
     // Tells the store what the connection holds (TTablesHooks::Holding).
     void TellHolding(bool writing);

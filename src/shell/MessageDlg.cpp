@@ -1,11 +1,13 @@
 // Message boxes of the program: one function shows them all, and tests can answer it.
 #include "shell/MessageDlg.h"
 
+#include <QDialog>
 #include <QMessageBox>
 #include <exception>
 #include <map>
 #include <utility>
 
+#include "platform/Database.h"
 #include "platform/Text.h"
 
 namespace {
@@ -83,11 +85,22 @@ int MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons
 }
 
 bool RunShowingError(const std::function<void()>& work, QWidget* parent) {
+    const std::uint64_t findings = TablesReplacedFindings();
     try {
         work();
         return true;
     } catch (const std::exception& failure) {
-        MessageDlg(failure.what(), TMsgDlgType::mtError, mbOK, parent);
+        ShowFailure(failure, findings, parent);
         return false;
     }
+}
+
+void ShowFailure(const std::exception& failure, std::uint64_t findingsBefore, QWidget* parent) {
+    if (dynamic_cast<const EDatabaseError*>(&failure) != nullptr &&
+        TablesReplacedFindings() != findingsBefore) {
+        if (auto* dialog = qobject_cast<QDialog*>(parent != nullptr ? parent->window() : nullptr))
+            dialog->reject();
+        return;
+    }
+    MessageDlg(failure.what(), TMsgDlgType::mtError, mbOK, parent);
 }

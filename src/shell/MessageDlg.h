@@ -1,6 +1,8 @@
 // Message boxes of the program: one function shows them all, and tests can answer it.
 #pragma once
 
+#include <cstdint>
+#include <exception>
 #include <functional>
 #include <string>
 
@@ -22,10 +24,17 @@ enum TModalResult { mrNone = 0, mrOk = 1, mrCancel = 2, mrYes = 6, mrNo = 7 };
 int MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons,
                QWidget* parent = nullptr);
 
-// Runs `work`; an exception it throws is shown in an error box over `parent` and gives false.
+// Runs `work`; an exception it throws is shown (ShowFailure) and gives false.
 // The savers of frames and dialogs use it: after a failed save the frame keeps its edits and
 // the dialog stays open with what the user typed, for a new try once the cause is gone.
 bool RunShowingError(const std::function<void()>& work, QWidget* parent);
+
+// Shows a failure of work over `parent` in an error box, unless it is a failure of the tables
+// (EDatabaseError) during which a replaced tables file was found (TablesReplacedFindings grew
+// from `findingsBefore`): the main window then says in one message what happened and opens the
+// budget again from the file now at its path, so no box is shown, and the dialog of `parent`,
+// whose step can no longer be done, closes (rejected).
+void ShowFailure(const std::exception& failure, std::uint64_t findingsBefore, QWidget* parent);
 
 // What a box would have shown.
 struct TMessageDlgCall {

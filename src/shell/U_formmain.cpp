@@ -1106,15 +1106,20 @@ bool TfMain::SwitchBudget(const ObjectInfo& node) {
 
 // Another program replaced a budget's tables file while it was open, or replaced or deleted its
 // log, and its connection wrote what it held into its own file (only the log changed) or saved
-// it (replacedTables_). Once no modal window runs (the failed step's error box is closed first),
+// it (replacedTables_). Once no modal window runs (the failed step's dialog is closed first),
 // one message for each says what happened and where the user's changes are. The open budget is
 // closed, touching nothing at its path, and opened again from the file now there, which the gate
 // judges as any file the seal does not vouch for (its opening keeps aside a log that another
 // program put in place of the budget's own, and names it), and the tree is built anew on it; the
 // message then adds that, or the opening's refusal (no budget is then open), or the warning of
-// its opening. A budget already closed is judged at its next opening.
+// its opening. A budget already closed (found at the switch to another) is judged at its next
+// opening; the tree is built anew, so that its branch shows the file now at its path.
 void TfMain::ReportReplacedTables() {
     if (QWidget* modal = QApplication::activeModalWidget()) {
+        // A dialog kept for the whole run (the tree chooser) is only hidden when it closes.
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            connect(dialog, &QDialog::finished, this, [this] { ReportReplacedTables(); },
+                    Qt::QueuedConnection);
         connect(modal, &QObject::destroyed, this, [this] { ReportReplacedTables(); },
                 Qt::QueuedConnection);
         return;
@@ -1181,11 +1186,27 @@ void TfMain::ReportReplacedTables() {
                 state_.IDBudget = -1;
                 state_.BudgetPath.clear();
             }
-            RebuildTree();
+            RebuildTreeTelling(text, type);
             if (!state_.BudgetPath.empty() && SelectObject(id, folder) == 0)
                 SelectObject(0, folder);
+        } else {
+            // The closed budget's branch shows the file now at its path.
+            const int id = state_.IDObject;
+            RebuildTreeTelling(text, type);
+            if (!state_.BudgetPath.empty() && SelectObject(id, state_.BudgetPath) == 0)
+                SelectObject(0, state_.BudgetPath);
         }
         MessageDlg(text, type, mbOK, this);
+    }
+}
+
+// RebuildTree, adding to `text` the error of a budget that could not be read.
+void TfMain::RebuildTreeTelling(std::string& text, TMsgDlgType& type) {
+    try {
+        RebuildTree();
+    } catch (const EDatabaseError& error) {
+        text += "\n\n" + std::string(error.what());
+        type = TMsgDlgType::mtError;
     }
 }
 

@@ -20,6 +20,7 @@
 #include "shell/FrameRegistry.h"
 #include "shell/ImageListTree.h"
 #include "shell/MainState.h"
+#include "shell/MessageDlg.h"
 #include "shell/ObjectIndex.h"
 #include "shell/ShellServices.h"
 
@@ -240,6 +241,7 @@ private:
     bool SwitchBudget(const ObjectInfo& node);
     void StartRecoveredBudget();
     void ReportReplacedTables();
+    void RebuildTreeTelling(std::string& text, TMsgDlgType& type);
     bool FormKeyDown(const QKeyEvent& key);
     void TreeViewMainKeyDown(const QKeyEvent& key);
     void SetBudgetState(int budgetState, int image);

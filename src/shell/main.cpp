@@ -2,8 +2,10 @@
 #include <QApplication>
 #include <QTimer>
 #include <clocale>
+#include <cstdint>
 #include <exception>
 
+#include "platform/Database.h"
 #include "shell/JournalKinds.h"
 #include "shell/MainFrames.h"
 #include "shell/MessageDlg.h"
@@ -12,17 +14,18 @@
 
 namespace {
 
-// The message loop shows an exception that leaves an event handler in an error box, and the
-// program goes on.
+// The message loop shows an exception that leaves an event handler in an error box (ShowFailure:
+// none for a step that met a replaced tables file, whose dialog closes), and the program goes on.
 class TApplication : public QApplication {
 public:
     using QApplication::QApplication;
 
     bool notify(QObject* receiver, QEvent* event) override {
+        const std::uint64_t findings = TablesReplacedFindings();
         try {
             return QApplication::notify(receiver, event);
         } catch (const std::exception& error) {
-            MessageDlg(error.what(), TMsgDlgType::mtError, mbOK);
+            ShowFailure(error, findings, qobject_cast<QWidget*>(receiver));
         } catch (...) {
             MessageDlg("", TMsgDlgType::mtError, mbOK);
         }

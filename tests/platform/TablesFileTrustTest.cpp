@@ -6,14 +6,21 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QDateTime>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <sstream>
+#include <vector>
+#include <utility>
 
 #include "common/TestFolders.h"
 #include "platform/Database.h"
@@ -379,4 +386,175 @@ TEST(TablesFileIdentity, AReadBesideAHeldConnectionKeepsItsLocks) {
     items.Configure(reread);
     reread.Open();
     EXPECT_EQ(Names(reread), (std::vector<std::string>{"a", "in the log", "after"}));
+}
+
+// A journal, log or log index beside the tables file that is no regular file (a named pipe, a
+// link, a folder, a socket) is refused by every opening, the read-only one included, before
+// SQLite opens anything: the refusal names the entry and what it is, and the entry stays as it
+// was. The test holds a named pipe open for writing, so that an opening that reached it would
+// fail instead of waiting for a writer. Without the entry the file opens, and the program's own
+// log and index, regular files, let a read beside the connection through.
+TEST(TablesFileSideFiles, ASideFileThatIsNoFileIsRefusedNamingIt) {
+    ItemsTable items;
+    items.Add(1, 45000, "a");
+    const std::string file = items.Folder() + "/tables.sqlite";
+    const std::string elsewhere = items.folders.Root() + "/elsewhere";
+    int pipeEnd = -1;
+    const struct {
+        const char* suffix;
+        const char* kind;
+        std::function<void(const std::string&)> make;
+    } cases[] = {
+        {"-journal", "a named pipe (fifo)",
+         [&](const std::string& entry) {
+             ASSERT_EQ(mkfifo(entry.c_str(), 0600), 0);
+             pipeEnd = open(entry.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+             ASSERT_GE(pipeEnd, 0);
+         }},
+        {"-wal", "a named pipe (fifo)",
+         [&](const std::string& entry) { ASSERT_EQ(mkfifo(entry.c_str(), 0600), 0); }},
+        {"-wal", "a symbolic link",
+         [&](const std::string& entry) {
+             std::ofstream(elsewhere) << "not a log";
+             fs::create_symlink(elsewhere, entry);
+         }},
+        {"-shm", "a symbolic link",
+         [&](const std::string& entry) { fs::create_symlink(elsewhere + "-missing", entry); }},
+        {"-shm", "a folder", [&](const std::string& entry) { fs::create_directory(entry); }},
+        {"-journal", "a socket",
+         [&](const std::string& entry) {
+             const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+             sockaddr_un address{};
+             address.sun_family = AF_UNIX;
+             ASSERT_LT(entry.size(), sizeof address.sun_path);
+             std::copy(entry.begin(), entry.end(), address.sun_path);
+             ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+             close(listener);
+         }},
+    };
+    for (const auto& c : cases) {
+        const std::string entry = file + c.suffix;
+        SCOPED_TRACE(entry + " is " + c.kind);
+        c.make(entry);
+        struct stat before {};
+        ASSERT_EQ(lstat(entry.c_str(), &before), 0);
+        const std::string refusal = "The entry " + entry + " beside the tables file is " +
+                                    c.kind +
+                                    ", not a file of the folder's own, so the tables file is not "
+                                    "opened: " +
+                                    file;
+        TTable table;
+        if (const auto error = items.OpenRefused(table)) {
+            EXPECT_EQ(error->File(), file);
+            EXPECT_EQ(std::string(error->what()), refusal);
+        }
+        EXPECT_EQ(TDatabase::Find(items.Folder()), nullptr);
+        try {
+            const TReadOnlyTables read(items.Folder());
+            ADD_FAILURE() << "read";
+        } catch (const EDatabaseError& error) {
+            EXPECT_EQ(std::string(error.what()), refusal);
+        }
+        struct stat after {};
+        ASSERT_EQ(lstat(entry.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        if (pipeEnd >= 0) close(std::exchange(pipeEnd, -1));
+        fs::remove(entry);
+        if (fs::exists(elsewhere)) {
+            EXPECT_EQ(FileBytes(elsewhere), "not a log");
+        }
+        fs::remove(elsewhere);
+
+        table.Open();
+        items.Add(2, 45000, c.suffix);
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file + "-wal")));
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file + "-shm")));
+        {
+            const TReadOnlyTables read(items.Folder());
+            EXPECT_EQ(Count(read.Handle(), "Items WHERE Name = 'a'"), 1);
+        }
+        table.Close();
+    }
+    TTable reread;
+    items.Configure(reread);
+    reread.Open();
+    EXPECT_EQ(Names(reread).size(), std::size(cases) + 1);
+}
+
+// The copy of what a connection held when its file was replaced is written into a part file
+// that the program makes itself. Whatever stands at a part's name (a user's file, a link, a
+// folder, an empty file, which SQLite's exclusive open would have written into) is left exactly
+// as it was, and the copy is saved under the next name.
+TEST(TablesFileSavedCopy, AnEntryAtThePartsNameIsLeftAloneAndTheNextNameTaken) {
+    const struct {
+        const char* what;
+        std::function<void(const std::string&, const std::string&)> make;  // (part, elsewhere)
+    } cases[] = {
+        {"a file", [](const std::string& part, const std::string&) { std::ofstream(part) << "mine"; }},
+        {"an empty file", [](const std::string& part, const std::string&) { std::ofstream{part}; }},
+        {"a link",
+         [](const std::string& part, const std::string& elsewhere) {
+             fs::create_symlink(elsewhere, part);
+         }},
+        {"a folder",
+         [](const std::string& part, const std::string&) {
+             fs::create_directory(part);
+             std::ofstream(part + "/inside") << "kept";
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ItemsTable items;
+        items.Add(1, 45000, "held");
+        const std::string file = items.Folder() + "/tables.sqlite";
+        const std::string elsewhere = items.folders.Root() + "/elsewhere";
+        std::ofstream(elsewhere) << "not to be written";
+        TTable table;
+        items.Configure(table);
+        table.Open();
+        // The names of the next seconds: the copy is saved within them.
+        const QDateTime now = QDateTime::currentDateTime();
+        std::vector<std::string> parts;
+        for (int second = 0; second < 5; ++second) {
+            const std::string part =
+                items.Folder() + "/tables saved when replaced " +
+                now.addSecs(second).toString(QStringLiteral("yyyy-MM-dd HH.mm.ss")).toStdString() +
+                ".sqlite.part";
+            c.make(part, elsewhere);
+            parts.push_back(part);
+        }
+        const auto dump = [&] {
+            std::string seen;
+            for (const std::string& part : parts) {
+                struct stat status {};
+                EXPECT_EQ(lstat(part.c_str(), &status), 0) << part;
+                seen += std::to_string(status.st_ino) + " " + std::to_string(status.st_mode) + " " +
+                        std::to_string(status.st_size) + " " +
+                        (fs::is_regular_file(fs::symlink_status(part)) ? FileBytes(part) : "") +
+                        "\n";
+            }
+            return seen + FileBytes(elsewhere) + FileBytes(parts[0] + "/inside");
+        };
+        const std::string before = dump();
+        const std::string replacement = items.folders.Root() + "/replacement.sqlite";
+        fs::copy_file(file, replacement);
+        fs::rename(replacement, file);
+        std::string copy;
+        try {
+            TTransactionScope scope(items.Folder());
+            ADD_FAILURE() << "began";
+        } catch (const ETablesReplaced& error) {
+            copy = error.Copy();
+        }
+        table.Close();
+        EXPECT_EQ(dump(), before);
+        ASSERT_TRUE(copy.ends_with(" (2).sqlite")) << copy;
+        const std::string taken = copy.substr(0, copy.size() - 11) + ".sqlite";
+        EXPECT_NE(std::ranges::find(parts, taken + ".part"), parts.end()) << copy;
+        EXPECT_FALSE(fs::exists(fs::symlink_status(taken)));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(copy + ".part")));
+        const TConnection saved = OpenRaw(copy);
+        EXPECT_EQ(Count(saved.get(), "Items WHERE Name = 'held'"), 1);
+    }
 }

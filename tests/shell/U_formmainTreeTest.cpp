@@ -1,7 +1,10 @@
 // The tree of budgets and objects in the main window: built from the object index, icons,
 // selection, the saved tree state and budgets whose folders or tables are gone or damaged.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QFontMetrics>
 #include <QScrollBar>
@@ -9,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <utility>
 
 #include "BudgetsFixture.h"
 #include "common/FakeShellServices.h"
@@ -235,6 +239,52 @@ TEST_F(TreeTest, ABudgetThatCannotBeReadIsLeftOutAndReported) {
         fs::remove_all(cottage);
         fs::copy(TestFolders::GeneratedEmptyBases(), cottage, fs::copy_options::recursive);
     }
+}
+
+// A listed budget whose journal or log is no regular file (a named pipe, a link) is left out of
+// the tree at the start, and the message names the entry: the start reaches its window instead
+// of waiting at its splash screen (SQLite's look for a journal to roll back would wait on the
+// pipe for a writer; the test holds the pipe open for writing, so that a start that reached it
+// fails instead). The other budgets are shown.
+TEST_F(TreeTest, ASideFileThatIsNoFileLeavesItsBudgetOutNamingIt) {
+    const std::string file = cottage + "/tables.sqlite";
+    int pipeEnd = -1;
+    const struct {
+        const char* suffix;
+        const char* kind;
+        std::function<void(const std::string&)> make;
+    } cases[] = {
+        {"-journal", "a named pipe (fifo)",
+         [&](const std::string& entry) {
+             ASSERT_EQ(mkfifo(entry.c_str(), 0600), 0);
+             pipeEnd = open(entry.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+             ASSERT_GE(pipeEnd, 0);
+         }},
+        {"-wal", "a symbolic link",
+         [&](const std::string& entry) { fs::create_symlink(home + "/tables.sqlite", entry); }},
+    };
+    for (const auto& c : cases) {
+        const std::string entry = file + c.suffix;
+        SCOPED_TRACE(entry);
+        c.make(entry);
+        const ScopedMessageDlg answers;
+        const TfMain& main = Start();
+        ASSERT_EQ(answers.Calls().size(), 1u);
+        EXPECT_EQ(answers.Calls()[0].Type, TMsgDlgType::mtError);
+        EXPECT_NE(answers.Calls()[0].Text.find(entry + " beside the tables file is " + c.kind),
+                  std::string::npos)
+            << answers.Calls()[0].Text;
+        EXPECT_TRUE(main.isVisible());
+        EXPECT_EQ(Texts().size(), kTree.size() - 4);
+        EXPECT_EQ(main.Index().FindObject(0, cottage), nullptr);
+        window.reset();
+        if (pipeEnd >= 0) close(std::exchange(pipeEnd, -1));
+        fs::remove(entry);
+    }
+    const ScopedMessageDlg none;
+    Start();
+    EXPECT_TRUE(none.Calls().empty());
+    EXPECT_EQ(Texts(), kTree);
 }
 
 TEST_F(TreeTest, ObjectsWhoseParentsFormALoopAreShownOnce) {

@@ -1,10 +1,15 @@
 // The data module: its eighteen tables, closing and reopening the budget tables around a
 // rebuild of the budget's files, and budgets whose tables file could run code.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QThread>
 #include <filesystem>
 #include <functional>
+#include <string_view>
+#include <utility>
 
 #include "common/CraftedTables.h"
 #include "common/FakeShellServices.h"
@@ -317,4 +322,72 @@ TEST_F(DataModule, ABudgetWhoseSchemaIsNotTheEmptyBudgetsIsRefusedUnchanged) {
             }
         }
     }
+}
+
+// A budget whose journal, log or log index is no regular file (a named pipe, a link, a folder)
+// is refused by the check at its opening before anything of it is opened, naming the entry,
+// also where a killed program's log lies beside the named pipe (SQLite's look for a journal to
+// roll back would wait there for a writer; the test holds the pipe open for writing, so that a
+// check that reached it fails instead). The entry and the log keep what they were; without the
+// entry the budget opens with the log's committed change.
+TEST_F(DataModule, ASideFileThatIsNoFileRefusesTheBudgetNamingIt) {
+    const FakeShellServices shell(folders.UsersDataPath());
+    dm.PrepareTables(folders.UsersDataPath());
+    const std::string file = crafted::TablesFile(budget);
+    // A change committed into the log by a program killed before it wrote the log into the file.
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db,
+                               "PRAGMA journal_mode=WAL; UPDATE Objects SET Descript = 'in the "
+                               "log' WHERE ID = (SELECT min(ID) FROM Objects)",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    const std::string log = crafted::Bytes(file + "-wal");
+    ASSERT_FALSE(log.empty());
+    fs::remove(file + "-shm");  // an index is made anew from the log
+    int pipeEnd = -1;
+    const struct {
+        const char* suffix;
+        const char* kind;
+        std::function<void(const std::string&)> make;
+    } cases[] = {
+        {"-journal", "a named pipe (fifo)",
+         [&](const std::string& entry) {
+             ASSERT_EQ(mkfifo(entry.c_str(), 0600), 0);
+             pipeEnd = open(entry.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+             ASSERT_GE(pipeEnd, 0);
+         }},
+        {"-shm", "a symbolic link",
+         [&](const std::string& entry) { fs::create_symlink(budget + "/nowhere", entry); }},
+        {"-shm", "a folder", [&](const std::string& entry) { fs::create_directory(entry); }},
+    };
+    for (const auto& c : cases) {
+        const std::string entry = file + c.suffix;
+        SCOPED_TRACE(entry);
+        c.make(entry);
+        try {
+            dm.OpenBudget(budget);
+            ADD_FAILURE() << "opened";
+        } catch (const EDatabaseError& error) {
+            EXPECT_EQ(error.what(), "The entry " + entry + " beside the tables file is " +
+                                        c.kind +
+                                        ", not a file of the folder's own, so the tables file "
+                                        "is not opened: " +
+                                        file);
+        }
+        EXPECT_FALSE(dm.TableObjects.Active());
+        EXPECT_EQ(crafted::Bytes(file + "-wal"), log);
+        EXPECT_EQ(fs::symlink_status(entry).type(),
+                  std::string_view(c.kind) == "a folder" ? fs::file_type::directory
+                  : std::string_view(c.kind) == "a symbolic link" ? fs::file_type::symlink
+                                                                   : fs::file_type::fifo);
+        if (pipeEnd >= 0) close(std::exchange(pipeEnd, -1));
+        fs::remove(entry);
+    }
+    dm.OpenBudget(budget);
+    EXPECT_EQ(crafted::RowsOf(file, "Objects WHERE Descript = 'in the log'"), 1);
 }

@@ -1,6 +1,7 @@
 // The rename dialog in the real main window: its captions by node type, the rules that enable
 // OK, the warning blink, renaming an object through the journal and a budget in the budget list.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <QComboBox>
 #include <QLabel>
@@ -12,6 +13,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QUrl>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -20,6 +22,7 @@
 #include "common/BudgetDump.h"
 #include "common/FailingKind.h"
 #include "common/PastedText.h"
+#include "platform/Database.h"
 #include "platform/Table.h"
 #include "platform/Text.h"
 #include "shell/BudgetsFixture.h"
@@ -380,5 +383,42 @@ TEST_F(RenameTest, ThePopupOffersRenameForObjectsAndBudgetsAndOpensTheDialogWith
     item->trigger();
     EXPECT_EQ(shown, QStringLiteral("Rent"));
     EXPECT_EQ(help.Topics(), std::vector<QString>{QStringLiteral("2020")});
+    EXPECT_EQ(ObjectField(home, 12, "Name"), "Rent");
+}
+
+// A sync tool renames over Home's tables file its last copy, in which Flat was renamed
+// elsewhere, while the rename dialog is open. OK then meets the replaced file: no box shows the
+// raw error, the dialog closes, and the main window's one message says what happened, with the
+// tree built anew from the file now at the path.
+TEST_F(RenameTest, AStepThatMeetsAReplacedFileClosesTheDialogAndTheWindowTellsOnce) {
+    TfRename& rename = Open(12, home);
+    CheckpointTables(home);
+    const std::string synced = folders.Root() + "/synced.sqlite";
+    std::filesystem::copy_file(home + "/tables.sqlite", synced);
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(synced.c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, "UPDATE Objects SET Name = 'Flat elsewhere' WHERE ID = 11",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    std::filesystem::rename(synced, home + "/tables.sqlite");
+    TypeReplacing(rename.EditName, QStringLiteral("Rent 2"));
+    rename.BitBtnOK->click();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(dialog.isNull() || !dialog->isVisible());
+    if (!dialog.isNull()) {
+        EXPECT_EQ(dialog->result(), QDialog::Rejected);
+    }
+    ASSERT_EQ(messages.Calls().size(), 1u);
+    EXPECT_EQ(messages.Calls()[0].Type, TMsgDlgType::mtWarning);
+    EXPECT_TRUE(messages.Texts()[0].starts_with(
+        "Another program replaced the tables file of the budget in the folder " + home))
+        << messages.Texts()[0];
+    const ObjectInfo* flat = window->Index().FindObject(11, home);
+    ASSERT_NE(flat, nullptr);
+    EXPECT_EQ(flat->Name, "Flat elsewhere");
     EXPECT_EQ(ObjectField(home, 12, "Name"), "Rent");
 }
