@@ -177,10 +177,10 @@ double ThreadSeconds() {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-// A budget of the 200 pays open in a data module of its own, with the program's indexes or
-// with those it had before the pay history's index by kind: that index dropped, and opened with
-// no schema to hold it to (the opening would add the index again), which ends that rule for the
-// budgets opened after it.
+// A budget of the 200 pays open in a data module of its own, with the program's indexes and
+// page cache, or as the program had them before the pay history's index by kind: that index
+// dropped, opened with no schema to hold it to (the opening would add the index again), which
+// ends that rule for the budgets opened after it, and SQLite's default page cache of 2 MB.
 class TRecalcBudget {
 public:
     TRecalcBudget(const TestFolders& folders, FakeShellServices& shell, const std::string& name,
@@ -199,6 +199,7 @@ public:
         }
         Use();
         dm_.OpenBudget(folder_);
+        if (withoutIndexByKind) TDatabase::Get(folder_)->Execute("PRAGMA cache_size=-2000");
         std::vector<int> every(kPays);
         for (int i = 0; i < kPays; ++i) every[i] = i;
         FillBudget(dm_, every);
@@ -252,7 +253,7 @@ double Median(std::vector<double> values) {
 }
 
 // The rebuild and recalculation of BM_RebuildAndRecalculate in a budget with the program's
-// indexes against the same in a budget with the indexes it had before the index by kind,
+// indexes and cache against the same in a budget as the program had it before the index by kind,
 // alternating which goes first: the medians of the processor's time and the median of the
 // ratios of each pair (and of the clock's ratios). The two budgets end with the same history
 // rows.
