@@ -6,9 +6,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,8 +18,8 @@
 #include <memory>
 #include <sstream>
 #include <vector>
-#include <utility>
 
+#include "common/SideFileEntries.h"
 #include "common/TestFolders.h"
 #include "platform/Database.h"
 #include "platform/ItemsTable.h"
@@ -391,7 +389,7 @@ TEST(TablesFileIdentity, AReadBesideAHeldConnectionKeepsItsLocks) {
 // A journal, log or log index beside the tables file that is no regular file (a named pipe, a
 // link, a folder, a socket) is refused by every opening, the read-only one included, before
 // SQLite opens anything: the refusal names the entry and what it is, and the entry stays as it
-// was. The test holds a named pipe open for writing, so that an opening that reached it would
+// was. The test holds each named pipe open for writing, so that an opening that reached it would
 // fail instead of waiting for a writer. Without the entry the file opens, and the program's own
 // log and index, regular files, let a read beside the connection through.
 TEST(TablesFileSideFiles, ASideFileThatIsNoFileIsRefusedNamingIt) {
@@ -399,68 +397,38 @@ TEST(TablesFileSideFiles, ASideFileThatIsNoFileIsRefusedNamingIt) {
     items.Add(1, 45000, "a");
     const std::string file = items.Folder() + "/tables.sqlite";
     const std::string elsewhere = items.folders.Root() + "/elsewhere";
-    int pipeEnd = -1;
-    const struct {
-        const char* suffix;
-        const char* kind;
-        std::function<void(const std::string&)> make;
-    } cases[] = {
-        {"-journal", "a named pipe (fifo)",
-         [&](const std::string& entry) {
-             ASSERT_EQ(mkfifo(entry.c_str(), 0600), 0);
-             pipeEnd = open(entry.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-             ASSERT_GE(pipeEnd, 0);
-         }},
-        {"-wal", "a named pipe (fifo)",
-         [&](const std::string& entry) { ASSERT_EQ(mkfifo(entry.c_str(), 0600), 0); }},
-        {"-wal", "a symbolic link",
-         [&](const std::string& entry) {
-             std::ofstream(elsewhere) << "not a log";
-             fs::create_symlink(elsewhere, entry);
-         }},
-        {"-shm", "a symbolic link",
-         [&](const std::string& entry) { fs::create_symlink(elsewhere + "-missing", entry); }},
-        {"-shm", "a folder", [&](const std::string& entry) { fs::create_directory(entry); }},
-        {"-journal", "a socket",
-         [&](const std::string& entry) {
-             const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-             sockaddr_un address{};
-             address.sun_family = AF_UNIX;
-             ASSERT_LT(entry.size(), sizeof address.sun_path);
-             std::copy(entry.begin(), entry.end(), address.sun_path);
-             ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-             close(listener);
-         }},
+    using enum sidefile::Kind;
+    const sidefile::Case cases[] = {
+        {"-journal", Fifo},        {"-wal", Fifo},
+        {"-wal", Link, elsewhere}, {"-shm", Link, elsewhere + "-missing"},
+        {"-shm", Folder},          {"-journal", Socket},
     };
     for (const auto& c : cases) {
         const std::string entry = file + c.suffix;
-        SCOPED_TRACE(entry + " is " + c.kind);
-        c.make(entry);
-        struct stat before {};
-        ASSERT_EQ(lstat(entry.c_str(), &before), 0);
-        const std::string refusal = "The entry " + entry + " beside the tables file is " +
-                                    c.kind +
-                                    ", not a file of the folder's own, so the tables file is not "
-                                    "opened: " +
-                                    file;
+        SCOPED_TRACE(entry + " is " + sidefile::Named(c.kind));
+        if (c.target == elsewhere) std::ofstream(elsewhere) << "not a log";
         TTable table;
-        if (const auto error = items.OpenRefused(table)) {
-            EXPECT_EQ(error->File(), file);
-            EXPECT_EQ(std::string(error->what()), refusal);
-        }
-        EXPECT_EQ(TDatabase::Find(items.Folder()), nullptr);
-        try {
-            const TReadOnlyTables read(items.Folder());
-            ADD_FAILURE() << "read";
-        } catch (const EDatabaseError& error) {
-            EXPECT_EQ(std::string(error.what()), refusal);
-        }
-        struct stat after {};
-        ASSERT_EQ(lstat(entry.c_str(), &after), 0);
-        EXPECT_EQ(after.st_mode, before.st_mode);
-        EXPECT_EQ(after.st_ino, before.st_ino);
-        if (pipeEnd >= 0) close(std::exchange(pipeEnd, -1));
-        fs::remove(entry);
+        {
+            const sidefile::Entry made(entry, c.kind, c.target);
+            struct stat before {};
+            ASSERT_EQ(lstat(entry.c_str(), &before), 0);
+            const std::string refusal = sidefile::Refusal(entry, c.kind, file);
+            if (const auto error = items.OpenRefused(table)) {
+                EXPECT_EQ(error->File(), file);
+                EXPECT_EQ(std::string(error->what()), refusal);
+            }
+            EXPECT_EQ(TDatabase::Find(items.Folder()), nullptr);
+            try {
+                const TReadOnlyTables read(items.Folder());
+                ADD_FAILURE() << "read";
+            } catch (const EDatabaseError& error) {
+                EXPECT_EQ(std::string(error.what()), refusal);
+            }
+            struct stat after {};
+            ASSERT_EQ(lstat(entry.c_str(), &after), 0);
+            EXPECT_EQ(after.st_mode, before.st_mode);
+            EXPECT_EQ(after.st_ino, before.st_ino);
+        }  // the entry is removed here
         if (fs::exists(elsewhere)) {
             EXPECT_EQ(FileBytes(elsewhere), "not a log");
         }
@@ -491,12 +459,11 @@ TEST(TablesFileSavedCopy, AnEntryAtThePartsNameIsLeftAloneAndTheNextNameTaken) {
         const char* what;
         std::function<void(const std::string&, const std::string&)> make;  // (part, elsewhere)
     } cases[] = {
-        {"a file", [](const std::string& part, const std::string&) { std::ofstream(part) << "mine"; }},
+        {"a file",
+         [](const std::string& part, const std::string&) { std::ofstream(part) << "mine"; }},
         {"an empty file", [](const std::string& part, const std::string&) { std::ofstream{part}; }},
-        {"a link",
-         [](const std::string& part, const std::string& elsewhere) {
-             fs::create_symlink(elsewhere, part);
-         }},
+        {"a link", [](const std::string& part,
+                      const std::string& elsewhere) { fs::create_symlink(elsewhere, part); }},
         {"a folder",
          [](const std::string& part, const std::string&) {
              fs::create_directory(part);

@@ -1,10 +1,7 @@
 // The tree of budgets and objects in the main window: built from the object index, icons,
 // selection, the saved tree state and budgets whose folders or tables are gone or damaged.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <QFontMetrics>
 #include <QScrollBar>
@@ -12,11 +9,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <utility>
 
 #include "BudgetsFixture.h"
 #include "common/FakeShellServices.h"
 #include "common/FolderChain.h"
+#include "common/SideFileEntries.h"
 #include "platform/Table.h"
 #include "store/Usettings.h"
 
@@ -248,38 +245,27 @@ TEST_F(TreeTest, ABudgetThatCannotBeReadIsLeftOutAndReported) {
 // fails instead). The other budgets are shown.
 TEST_F(TreeTest, ASideFileThatIsNoFileLeavesItsBudgetOutNamingIt) {
     const std::string file = cottage + "/tables.sqlite";
-    int pipeEnd = -1;
-    const struct {
-        const char* suffix;
-        const char* kind;
-        std::function<void(const std::string&)> make;
-    } cases[] = {
-        {"-journal", "a named pipe (fifo)",
-         [&](const std::string& entry) {
-             ASSERT_EQ(mkfifo(entry.c_str(), 0600), 0);
-             pipeEnd = open(entry.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-             ASSERT_GE(pipeEnd, 0);
-         }},
-        {"-wal", "a symbolic link",
-         [&](const std::string& entry) { fs::create_symlink(home + "/tables.sqlite", entry); }},
+    using enum sidefile::Kind;
+    const sidefile::Case cases[] = {
+        {"-journal", Fifo},
+        {"-wal", Link, home + "/tables.sqlite"},
     };
     for (const auto& c : cases) {
         const std::string entry = file + c.suffix;
         SCOPED_TRACE(entry);
-        c.make(entry);
+        const sidefile::Entry made(entry, c.kind, c.target);
         const ScopedMessageDlg answers;
         const TfMain& main = Start();
         ASSERT_EQ(answers.Calls().size(), 1u);
         EXPECT_EQ(answers.Calls()[0].Type, TMsgDlgType::mtError);
-        EXPECT_NE(answers.Calls()[0].Text.find(entry + " beside the tables file is " + c.kind),
+        EXPECT_NE(answers.Calls()[0].Text.find(entry + " beside the tables file is " +
+                                               sidefile::Named(c.kind)),
                   std::string::npos)
             << answers.Calls()[0].Text;
         EXPECT_TRUE(main.isVisible());
         EXPECT_EQ(Texts().size(), kTree.size() - 4);
         EXPECT_EQ(main.Index().FindObject(0, cottage), nullptr);
         window.reset();
-        if (pipeEnd >= 0) close(std::exchange(pipeEnd, -1));
-        fs::remove(entry);
     }
     const ScopedMessageDlg none;
     Start();

@@ -1,9 +1,6 @@
 // The data module: its eighteen tables, closing and reopening the budget tables around a
 // rebuild of the budget's files, and budgets whose tables file could run code.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <QThread>
 #include <filesystem>
@@ -14,6 +11,7 @@
 #include "common/CraftedTables.h"
 #include "common/FakeShellServices.h"
 #include "common/RecordingDispatcher.h"
+#include "common/SideFileEntries.h"
 #include "common/TestFolders.h"
 #include "platform/TableDef.h"
 #include "store/U_dm.h"
@@ -349,44 +347,25 @@ TEST_F(DataModule, ASideFileThatIsNoFileRefusesTheBudgetNamingIt) {
     const std::string log = crafted::Bytes(file + "-wal");
     ASSERT_FALSE(log.empty());
     fs::remove(file + "-shm");  // an index is made anew from the log
-    int pipeEnd = -1;
-    const struct {
-        const char* suffix;
-        const char* kind;
-        std::function<void(const std::string&)> make;
-    } cases[] = {
-        {"-journal", "a named pipe (fifo)",
-         [&](const std::string& entry) {
-             ASSERT_EQ(mkfifo(entry.c_str(), 0600), 0);
-             pipeEnd = open(entry.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-             ASSERT_GE(pipeEnd, 0);
-         }},
-        {"-shm", "a symbolic link",
-         [&](const std::string& entry) { fs::create_symlink(budget + "/nowhere", entry); }},
-        {"-shm", "a folder", [&](const std::string& entry) { fs::create_directory(entry); }},
+    using enum sidefile::Kind;
+    const sidefile::Case cases[] = {
+        {"-journal", Fifo},
+        {"-shm", Link, budget + "/nowhere"},
+        {"-shm", Folder},
     };
     for (const auto& c : cases) {
         const std::string entry = file + c.suffix;
         SCOPED_TRACE(entry);
-        c.make(entry);
+        const sidefile::Entry made(entry, c.kind, c.target);
         try {
             dm.OpenBudget(budget);
             ADD_FAILURE() << "opened";
         } catch (const EDatabaseError& error) {
-            EXPECT_EQ(error.what(), "The entry " + entry + " beside the tables file is " +
-                                        c.kind +
-                                        ", not a file of the folder's own, so the tables file "
-                                        "is not opened: " +
-                                        file);
+            EXPECT_EQ(error.what(), sidefile::Refusal(entry, c.kind, file));
         }
         EXPECT_FALSE(dm.TableObjects.Active());
         EXPECT_EQ(crafted::Bytes(file + "-wal"), log);
-        EXPECT_EQ(fs::symlink_status(entry).type(),
-                  std::string_view(c.kind) == "a folder" ? fs::file_type::directory
-                  : std::string_view(c.kind) == "a symbolic link" ? fs::file_type::symlink
-                                                                   : fs::file_type::fifo);
-        if (pipeEnd >= 0) close(std::exchange(pipeEnd, -1));
-        fs::remove(entry);
+        EXPECT_EQ(fs::symlink_status(entry).type(), sidefile::FileType(c.kind));
     }
     dm.OpenBudget(budget);
     EXPECT_EQ(crafted::RowsOf(file, "Objects WHERE Descript = 'in the log'"), 1);
