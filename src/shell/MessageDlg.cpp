@@ -95,12 +95,13 @@ bool RunShowingError(const std::function<void()>& work, QWidget* parent) {
     }
 }
 
-void ShowFailure(const std::exception& failure, std::uint64_t findingsBefore, QWidget* parent) {
+bool ShowFailure(const std::exception& failure, std::uint64_t findingsBefore, QWidget* parent) {
     if (dynamic_cast<const EDatabaseError*>(&failure) != nullptr &&
         TablesReplacedFindings() != findingsBefore) {
         if (auto* dialog = qobject_cast<QDialog*>(parent != nullptr ? parent->window() : nullptr))
             dialog->reject();
-        return;
+        return false;
     }
     MessageDlg(failure.what(), TMsgDlgType::mtError, mbOK, parent);
+    return true;
 }
