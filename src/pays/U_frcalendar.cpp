@@ -157,13 +157,13 @@ void TfrCalendar::HideFrame() {
 
 void TfrCalendar::RefreshGrid() {
     if (isHidden()) return;
-    try {
-        model_->Follow(calendar_);
-        if (model_->rowCount() > 0 && !DBGridCalendar->currentIndex().isValid())
-            DBGridCalendar->setCurrentIndex(model_->index(0, 0));
-    } catch (const std::exception& error) {
-        MessageDlg(error.what(), TMsgDlgType::mtError, mbOK, this);
-    }
+    RunShowingError(
+        [this] {
+            model_->Follow(calendar_);
+            if (model_->rowCount() > 0 && !DBGridCalendar->currentIndex().isValid())
+                DBGridCalendar->setCurrentIndex(model_->index(0, 0));
+        },
+        this);
 }
 
 void TfrCalendar::SetRecalcButton() {
@@ -175,11 +175,7 @@ void TfrCalendar::BtnRecalcBudgetClick() {
     dialog->Interactive = true;
     dialog->ReloadPay = true;
     connect(dialog, &TfRecalcBudget::RunFinished, this, &TfrCalendar::RefreshGrid);
-    try {
-        dialog->ExecModal();
-    } catch (const std::exception& error) {
-        MessageDlg(error.what(), TMsgDlgType::mtError, mbOK, this);
-    }
+    RunShowingError([dialog] { dialog->ExecModal(); }, this);
     RefreshGrid();
 }
 

@@ -840,11 +840,7 @@ void TfrPay::SetDialogButtons() {
 void TfrPay::RunCommand(const std::function<void()>& command) {
     SaveButtonStates();
     DisableButtons();
-    try {
-        command();
-    } catch (const std::exception& error) {
-        MessageDlg(error.what(), TMsgDlgType::mtError, mbOK, this);
-    }
+    RunShowingError(command, this);
     LetMessagesRun();
     RestoreButtonStates();
 }

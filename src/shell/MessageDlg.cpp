@@ -95,12 +95,16 @@ bool RunShowingError(const std::function<void()>& work, QWidget* parent) {
     }
 }
 
-void ShowFailure(const std::exception& failure, std::uint64_t findingsBefore, QWidget* parent) {
-    if (dynamic_cast<const EDatabaseError*>(&failure) != nullptr &&
-        TablesReplacedFindings() != findingsBefore) {
+bool ShowFailure(const std::exception& failure, std::uint64_t findingsBefore, QWidget* parent) {
+    // A connection tells its replaced file once (its first ETablesReplaced); each later step on
+    // it fails the same way, and that is told by the same message.
+    if (dynamic_cast<const ETablesReplaced*>(&failure) != nullptr ||
+        (dynamic_cast<const EDatabaseError*>(&failure) != nullptr &&
+         TablesReplacedFindings() != findingsBefore)) {
         if (auto* dialog = qobject_cast<QDialog*>(parent != nullptr ? parent->window() : nullptr))
             dialog->reject();
-        return;
+        return false;
     }
     MessageDlg(failure.what(), TMsgDlgType::mtError, mbOK, parent);
+    return true;
 }

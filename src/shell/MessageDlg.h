@@ -31,10 +31,11 @@ bool RunShowingError(const std::function<void()>& work, QWidget* parent);
 
 // Shows a failure of work over `parent` in an error box, unless it is a failure of the tables
 // (EDatabaseError) during which a replaced tables file was found (TablesReplacedFindings grew
-// from `findingsBefore`): the main window then says in one message what happened and opens the
-// budget again from the file now at its path, so no box is shown, and the dialog of `parent`,
-// whose step can no longer be done, closes (rejected).
-void ShowFailure(const std::exception& failure, std::uint64_t findingsBefore, QWidget* parent);
+// from `findingsBefore`), or a step on a tables file found replaced before (ETablesReplaced):
+// the main window then says in one message what happened and opens the budget again from the
+// file now at its path, so no box is shown, and the dialog of `parent`, whose step can no longer
+// be done, closes (rejected). Returns whether the box was shown.
+bool ShowFailure(const std::exception& failure, std::uint64_t findingsBefore, QWidget* parent);
 
 // What a box would have shown.
 struct TMessageDlgCall {

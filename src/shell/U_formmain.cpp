@@ -1027,18 +1027,25 @@ TTreeNode* TfMain::SelectedNode() const {
 
 // The selection moved to another node. While the change runs the tree refuses every new
 // selection; the guard is cleared on every way out, also when the change fails, which is shown
-// as the message loop shows an error, so that the tree takes selections again afterwards.
+// as the message loop shows an error (ShowFailure), so that the tree takes selections again
+// afterwards. A replaced tables file found during the change (closing the budget left at a
+// switch finds it) is told once the change is over: building the tree anew within it would
+// free the nodes the tree's selection is still working on.
 void TfMain::TreeViewMainChange() {
     if (state_.TreeRebuilding) return;
     const TTreeNode* selected = SelectedNode();
     if (selected == nullptr) return;
-    const TFlagScope changing(state_.TreeChanging);
-    try {
-        // A copy: the frame being left may change the tables the index was read from.
-        ChangeSelection(ObjectInfo(selected->Info()));
-    } catch (const std::exception& error) {
-        MessageDlg(error.what(), TMsgDlgType::mtError, mbOK, this);
+    {
+        const TFlagScope changing(state_.TreeChanging);
+        const std::uint64_t findings = TablesReplacedFindings();
+        try {
+            // A copy: the frame being left may change the tables the index was read from.
+            ChangeSelection(ObjectInfo(selected->Info()));
+        } catch (const std::exception& error) {
+            ShowFailure(error, findings, this);
+        }
     }
+    if (!replacedTables_.empty()) QTimer::singleShot(0, this, [this] { ReportReplacedTables(); });
 }
 
 void TfMain::ChangeSelection(const ObjectInfo& node) {
@@ -1115,6 +1122,7 @@ bool TfMain::SwitchBudget(const ObjectInfo& node) {
 // its opening. A budget already closed (found at the switch to another) is judged at its next
 // opening; the tree is built anew, so that its branch shows the file now at its path.
 void TfMain::ReportReplacedTables() {
+    if (state_.TreeChanging) return;  // TreeViewMainChange asks again once the change is over
     if (QWidget* modal = QApplication::activeModalWidget()) {
         // A dialog kept for the whole run (the tree chooser) is only hidden when it closes.
         if (auto* dialog = qobject_cast<QDialog*>(modal))

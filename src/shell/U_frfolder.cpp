@@ -247,11 +247,7 @@ void TfrFolder::ButtonStartStopBudgetClick() {
     if (stopped) {
         // The whole calendar and every charge and balance are brought up to date first; an
         // algorithm error met there leaves the budget stopped (the error window was shown).
-        try {
-            StartOpenBudget();
-        } catch (const std::exception& error) {
-            MessageDlg(error.what(), TMsgDlgType::mtError, mbOK, this);
-        }
+        RunShowingError([this] { StartOpenBudget(); }, this);
     } else {
         services.StopBudget();
         services.ResetShownMark(TShownMark::Number);

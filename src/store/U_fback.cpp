@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "platform/Database.h"
 #include "platform/EventLoop.h"
 #include "platform/Text.h"
 #include "schema/SchemaNames.h"
@@ -232,11 +233,12 @@ void TfBack::RunSteps() {
 
 void TfBack::NextStep() {
     bool more = false;
+    const std::uint64_t findings = TablesReplacedFindings();
     try {
         more = run_->Step();
     } catch (const std::exception& error) {
         // The step was rolled back and the run ended at its row.
-        MessageDlg(error.what(), TMsgDlgType::mtError, mbOK, this);
+        tablesReplaced_ = !ShowFailure(error, findings, this);
     }
     if (more)
         stepTimer_->start();
@@ -256,6 +258,10 @@ void TfBack::RunEnded() {
         Executed = true;
     }
     run_.reset();
+    if (tablesReplaced_) {
+        TDialogBase::reject();
+        return;
+    }
     TShellServices& shell = ShellServices();
     const std::string folder = shell.BudgetPath();
     shell.RebuildTree();
@@ -286,7 +292,9 @@ void TfBack::Timer1Timer() {
 void TfBack::FormClose() {
     stepTimer_->stop();
     // After a fatal report the program is ending and writes nothing more; the marks left go back
-    // when the budget is opened next.
+    // when the budget is opened next. Nothing is written into a replaced tables file either: its
+    // marks are in the copy of what the program held, and go back when that copy is opened.
+    if (tablesReplaced_) return;
     if (!Executed && !ShellServices().FatalClose()) {
         LabelMes->setText(ToQString(msgCancel_));
         SetLamp(true);

@@ -92,6 +92,9 @@ private:
     QAbstractButton& forwardButton_;
     QTimer* stepTimer_;
     std::optional<TJournalRun> run_;
+    // A step met a tables file that another program replaced: the main window tells of it and
+    // opens the budget again, so the dialog writes and reads nothing more as it closes.
+    bool tablesReplaced_ = false;
     bool lampOn_ = false;
     std::string msgStart_, msgProcess_, msgStops_, msgStopped_, msgCancel_, msgErr01_;
     std::string stopCaption_, startCaption_, prepareMessage_;

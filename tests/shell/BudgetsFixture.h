@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "MainWindowFixture.h"
+#include "common/CraftedTables.h"
+#include "platform/Database.h"
 #include "store/BudgetSeal.h"
 
 // Two complete budgets with objects of every kind, a budget list row whose folder is gone, one
@@ -42,6 +44,17 @@ protected:
     void SealAsLeftByTheProgram(const std::string& folder) const {
         SetSealFolder(folders.UsersDataPath());
         TrustBudget(folder);
+    }
+
+    // As a sync tool does: renames over the budget's tables file a copy of it, made now and
+    // changed by `sql` (as another computer changed its copy).
+    void RenameChangedCopyOver(const std::string& folder, const std::string& sql) const {
+        CheckpointTables(folder);
+        const std::string synced = folders.Root() + "/synced";
+        std::filesystem::create_directories(synced);
+        std::filesystem::copy_file(crafted::TablesFile(folder), crafted::TablesFile(synced));
+        crafted::Run(synced, sql);
+        std::filesystem::rename(crafted::TablesFile(synced), crafted::TablesFile(folder));
     }
 
     const std::string home = folders.MakeBudget("Home");

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "common/CraftedTables.h"
 #include "common/PastedText.h"
 #include "platform/Text.h"
 #include "shell/BudgetsFixture.h"
@@ -255,6 +256,38 @@ TEST_F(BackTest, AnEmptyBlockRunsNothingAndARefusedMarkingShowsItsMessageAndClos
                   "These changes cannot be undone or redone: the journal holds a change that "
                   "was never completed, or marks left by an interrupted run."}));
     EXPECT_EQ(Statuses(), (std::vector<std::string>{"APPLY", "APPLY", "BACK", "ACT"}));
+}
+
+// A sync tool renames over Home's tables file its last copy, in which Flat was renamed
+// elsewhere, after the first step of an undo of three. The next step meets the replaced file:
+// the run stops there, no box shows the raw error, the dialog closes, and the main window's one
+// message says what happened, with the tree built anew from the file now at the path. The step
+// done before stays done in what the program held, which the message names.
+TEST_F(BackTest, AStepThatMeetsAReplacedFileStopsTheRunClosesTheDialogAndTheWindowTellsOnce) {
+    TfBack& undo = Open(1, TfBack::kModeUndo);
+    QObject::connect(undo.ProgressBar1, &QProgressBar::valueChanged, [this](int value) {
+        if (value == 1)
+            RenameChangedCopyOver(home, "UPDATE Objects SET Name = 'Flat elsewhere' WHERE ID = 11");
+    });
+    Type(undo.EditYes, "YES");
+    undo.BitBtnOK->click();
+    WaitClosed();
+    QCoreApplication::processEvents();
+
+    ASSERT_EQ(messages.Calls().size(), 1u);
+    EXPECT_EQ(messages.Calls()[0].Type, TMsgDlgType::mtWarning);
+    const std::string told = messages.Texts()[0];
+    const std::string prefix = "Another program replaced the tables file of the budget in the "
+                               "folder " + home + " while Vemly had it open. What Vemly held of "
+                               "it, your changes included, is saved in ";
+    ASSERT_TRUE(told.starts_with(prefix)) << told;
+    const std::string copy = told.substr(prefix.size(), told.find(".sqlite") + 7 - prefix.size());
+    EXPECT_EQ(crafted::RowsOf(copy, "Objects WHERE ID = 13 AND Name = 'Car'"), 1);
+    EXPECT_EQ(crafted::RowsOf(copy, "Objects WHERE ID = 12 AND Name = 'Rent 2'"), 1);
+    EXPECT_EQ(window->State().BudgetPath, home);
+    const ObjectInfo* flat = window->Index().FindObject(11, home);
+    ASSERT_NE(flat, nullptr);
+    EXPECT_EQ(flat->Name, "Flat elsewhere");
 }
 
 // The journal view of the real main window opens the dialog from its buttons, each in its mode.

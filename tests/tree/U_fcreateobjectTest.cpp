@@ -548,6 +548,72 @@ TEST_F(CreateObjectTest, AnObjectThatCannotBeWrittenStaysInTheOpenDialog) {
     EXPECT_EQ(messages.Calls().size(), 1u);
 }
 
+// A sync tool renames over Home's tables file its last copy, in which Flat was renamed
+// elsewhere, while the dialog is open on Flat. OK meets the replaced file: no box shows the raw
+// error, the dialog closes, and the main window's one message says what happened, with the tree
+// built anew from the file now at the path, which holds no new object.
+TEST_F(CreateObjectTest, AStepThatMeetsAReplacedFileClosesTheDialogAndTheWindowTellsOnce) {
+    TfCreateObject& create = Open(11);
+    RenameChangedCopyOver(home, "UPDATE Objects SET Name = 'Flat elsewhere' WHERE ID = 11");
+    QTest::mouseClick(create.RadioButtonPayIn, Qt::LeftButton);
+    TypeReplacing(create.EditName, QStringLiteral("Salary"));
+    create.BitBtnOK->click();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+
+    EXPECT_TRUE(dialog.isNull() || !dialog->isVisible());
+    ASSERT_EQ(messages.Calls().size(), 1u);
+    EXPECT_EQ(messages.Calls()[0].Type, TMsgDlgType::mtWarning);
+    EXPECT_TRUE(messages.Texts()[0].starts_with(
+        "Another program replaced the tables file of the budget in the folder " + home))
+        << messages.Texts()[0];
+    EXPECT_EQ(window->State().BudgetPath, home);
+    const ObjectInfo* flat = window->Index().FindObject(11, home);
+    ASSERT_NE(flat, nullptr);
+    EXPECT_EQ(flat->Name, "Flat elsewhere");
+    EXPECT_EQ(ObjectField(home, 22, "Name"), "<no row>");
+    EXPECT_EQ(window->Index().IndexOf(22, home), -1);
+}
+
+// Home's tables file is replaced by a copy in which Empty is gone and a folder Garden was made;
+// the program first finds it when the user switches to Cottage and Home closes. The one message
+// is shown, Home's branch shows the file now at its path, and Create object in Garden (which
+// opens Home from that file) takes a new object there.
+TEST_F(CreateObjectTest, AReplacementFoundAtASwitchShowsTheFileNowAtThePathInTheClosedBranch) {
+    window->SelectObject(13, home);  // Car, Home is open
+    RenameChangedCopyOver(
+        home,
+        "DELETE FROM Objects WHERE ID = 17;"
+        "CREATE TEMP TABLE Garden AS SELECT * FROM Objects WHERE ID = 13;"
+        "UPDATE Garden SET ID = 30, Name = 'Garden', N = (SELECT max(N) + 1 FROM Objects);"
+        "INSERT INTO Objects SELECT * FROM Garden;");
+    window->SelectObject(2, cottage);  // Shed: Home closes
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+
+    ASSERT_EQ(window->State().BudgetPath, cottage);
+    ASSERT_EQ(messages.Calls().size(), 1u);
+    EXPECT_EQ(messages.Calls()[0].Type, TMsgDlgType::mtWarning);
+    EXPECT_TRUE(messages.Texts()[0].starts_with(
+        "Another program replaced the tables file of the budget in the folder " + home))
+        << messages.Texts()[0];
+    EXPECT_EQ(window->Index().IndexOf(17, home), -1);
+    ASSERT_GE(window->Index().IndexOf(30, home), 0);
+    EXPECT_EQ(SelectedText(), "Shed");
+
+    TfCreateObject& create = Open(30);
+    EXPECT_EQ(window->State().BudgetPath, home);
+    EXPECT_TRUE(create.LabelWarning->text().isEmpty()) << ToStdString(create.LabelWarning->text());
+    QTest::mouseClick(create.RadioButtonTable, Qt::LeftButton);
+    TypeReplacing(create.EditName, QStringLiteral("Plants"));
+    ASSERT_TRUE(create.BitBtnOK->isEnabled());
+    create.BitBtnOK->click();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(dialog.isNull());
+    EXPECT_EQ(SelectedText(), "Plants");
+    EXPECT_EQ(messages.Calls().size(), 1u);
+}
+
 // The transaction folder of a file collection cannot be made: the main window's fatal report,
 // and nothing of the preparation stays or is applied. The report ends every message loop of the
 // process (a modal dialog opened later would close at once): this test comes last.

@@ -1,7 +1,6 @@
 // The rename dialog in the real main window: its captions by node type, the rules that enable
 // OK, the warning blink, renaming an object through the journal and a budget in the budget list.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <QComboBox>
 #include <QLabel>
@@ -392,18 +391,7 @@ TEST_F(RenameTest, ThePopupOffersRenameForObjectsAndBudgetsAndOpensTheDialogWith
 // tree built anew from the file now at the path.
 TEST_F(RenameTest, AStepThatMeetsAReplacedFileClosesTheDialogAndTheWindowTellsOnce) {
     TfRename& rename = Open(12, home);
-    CheckpointTables(home);
-    const std::string synced = folders.Root() + "/synced.sqlite";
-    std::filesystem::copy_file(home + "/tables.sqlite", synced);
-    {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(synced.c_str(), &db), SQLITE_OK);
-        EXPECT_EQ(sqlite3_exec(db, "UPDATE Objects SET Name = 'Flat elsewhere' WHERE ID = 11",
-                               nullptr, nullptr, nullptr),
-                  SQLITE_OK);
-        sqlite3_close(db);
-    }
-    std::filesystem::rename(synced, home + "/tables.sqlite");
+    RenameChangedCopyOver(home, "UPDATE Objects SET Name = 'Flat elsewhere' WHERE ID = 11");
     TypeReplacing(rename.EditName, QStringLiteral("Rent 2"));
     rename.BitBtnOK->click();
     QCoreApplication::processEvents();
