@@ -15,6 +15,7 @@
 #include <ctime>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "algorithms/Ugetdata.h"
@@ -171,6 +172,20 @@ void BM_RebuildAndRecalculate(benchmark::State& state) {
 }
 BENCHMARK(BM_RebuildAndRecalculate)->Unit(benchmark::kSecond)->Iterations(1);
 
+// The open budget's history rows that the filter keeps, as text, in the history's order.
+std::vector<std::string> HistoryRows(TFilter filter) {
+    std::vector<std::string> rows;
+    for (TBudgetTable history(tbl::PayHistory, false, std::move(filter)); !history.Eof();
+         history.Next()) {
+        std::string row;
+        for (const char* field : {fld::ID, fld::DateEvent, fld::TypeEvent, fld::Charge,
+                                  fld::Payment, fld::CurBalance, fld::ForPayment})
+            row += history.FieldByName(field).Value().Describe() + " ";
+        rows.push_back(row);
+    }
+    return rows;
+}
+
 double ThreadSeconds() {
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
@@ -229,15 +244,7 @@ public:
     // Every history row as text, in the history's order.
     std::vector<std::string> History() {
         Use();
-        std::vector<std::string> rows;
-        for (TBudgetTable history(tbl::PayHistory); !history.Eof(); history.Next()) {
-            std::string row;
-            for (const char* field : {fld::ID, fld::DateEvent, fld::TypeEvent, fld::Charge,
-                                      fld::Payment, fld::CurBalance, fld::ForPayment})
-                row += history.FieldByName(field).Value().Describe() + " ";
-            rows.push_back(row);
-        }
-        return rows;
+        return HistoryRows({});
     }
 
 private:
@@ -326,18 +333,7 @@ public:
     }
 
     // The pay's history rows as text, in the index's order.
-    std::vector<std::string> History(int pay) {
-        std::vector<std::string> rows;
-        for (TBudgetTable history(tbl::PayHistory, false, Where(fld::ID) == pay); !history.Eof();
-             history.Next()) {
-            std::string row;
-            for (const char* field : {fld::DateEvent, fld::TypeEvent, fld::Charge, fld::Payment,
-                                      fld::CurBalance, fld::ForPayment})
-                row += history.FieldByName(field).Value().Describe() + " ";
-            rows.push_back(row);
-        }
-        return rows;
-    }
+    std::vector<std::string> History(int pay) { return HistoryRows(Where(fld::ID) == pay); }
 
 private:
     FakeShellServices& shell_;
