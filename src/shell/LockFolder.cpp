@@ -26,9 +26,9 @@ std::string OpenToOthersText(const std::string& folder, const struct stat& info,
     if (!access.Any()) return {};
     std::string names;
     for (const std::string& entry : access.AclEntries) names += (names.empty() ? "" : ", ") + entry;
-    return folder + ": " + what +
-           (names.empty() ? std::string() : " (its access list lets " + names + " in)") +
-           " (mend it with: " + OthersAccessMend(folder, access, chmodChange) + ")";
+    return folder + ": " + what + " (" +
+           (names.empty() ? std::string() : "its access list names " + names + "; ") +
+           "mend it with: " + OthersAccessMend(folder, access, chmodChange) + ")";
 }
 
 // Why the folder `folder` of the path that the link `link` leads to keeps the link from leading

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ScopedUmask.h"
 #include "common/SmallDisk.h"
 #include "common/TestFolders.h"
 #include "platform/FolderProblems.h"
@@ -246,11 +247,10 @@ TEST_F(InstalledDataTest, WhatTheCopyMakesIsTheUsersAlone) {
     for (const mode_t mask : {mode_t{0}, mode_t{002}, mode_t{022}}) {
         SCOPED_TRACE(mask);
         fs::remove_all(folders.Root() + "/new");
-        const mode_t old = umask(mask);
-        EXPECT_EQ(
-            BringInstalledData(installed.string() + "/", data.string() + "/", users.string() + "/"),
-            "");
-        umask(old);
+        {
+            const ScopedUmask scoped(mask);
+            EXPECT_EQ(Bring(), "");
+        }
         for (const fs::path& root : {data.parent_path(), users})
             for (const auto& entry : fs::recursive_directory_iterator(root))
                 EXPECT_EQ(entry.status().permissions(),

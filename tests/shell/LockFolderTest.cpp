@@ -26,10 +26,10 @@ int Shell(const std::string& line) {
     return std::system(line.c_str());
 }
 
-// The command that a refusal names to mend it: the text between "(mend it with: " and the
+// The command that a refusal names to mend it: the text between "mend it with: " and the
 // refusal's last ")".
 std::string MendOf(const std::string& refusal) {
-    const std::string lead = "(mend it with: ";
+    const std::string lead = "mend it with: ";
     const std::size_t from = refusal.rfind(lead);
     if (from == std::string::npos || !refusal.ends_with(")")) return {};
     return refusal.substr(from + lead.size(), refusal.size() - from - lead.size() - 1);

@@ -39,6 +39,7 @@
 #include "common/InheritedPipe.h"
 #include "common/LockHolder.h"
 #include "common/ScopedEnv.h"
+#include "common/ScopedUmask.h"
 #include "platform/IniFile.h"
 #include "platform/KernelLock.h"
 #include "platform/Locale.h"
@@ -73,18 +74,6 @@ const std::string kBudgetsMissing =
     "Fatal error ! Does not exist table of the budgets 'Budgets.DB'.";
 const std::string kSettingsMissing =
     "Fatal error ! Does not exist table of the budgets 'Settings.db'.";
-
-// Sets the process's umask for the life of a test and puts the old one back.
-class ScopedUmask {
-public:
-    explicit ScopedUmask(mode_t mask) : old_(umask(mask)) {}
-    ~ScopedUmask() { umask(old_); }
-    ScopedUmask(const ScopedUmask&) = delete;
-    ScopedUmask& operator=(const ScopedUmask&) = delete;
-
-private:
-    mode_t old_;
-};
 
 using StartTest = MainWindowTest;
 
