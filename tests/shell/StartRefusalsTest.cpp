@@ -201,7 +201,8 @@ TEST_F(StartRefusalsTest, WithoutHomeTheUserDatabasesHomeHoldsTheData) {
         const ScopedEnv users("VEMLY_USERS_DIR", std::nullopt);
         const ScopedEnv data("VEMLY_DATA_DIR", std::nullopt);
         SetHomeWhereUnset();
-        EXPECT_EQ(std::getenv("HOME"), home);
+        const char* set = std::getenv("HOME");
+        EXPECT_EQ(set != nullptr ? std::string(set) : std::string("unset"), home);
         const TfMain& main = Start();
         EXPECT_FALSE(main.State().FatalClose);
         EXPECT_TRUE(messages.Calls().empty()) << messages.Texts().front();
