@@ -64,7 +64,7 @@ register_desktop_entry() {
     local file
     for file in "$share"/applications/vemly.desktop "$share"/icons/hicolor/*/apps/vemly.*; do
         (umask 077 && mkdir -p "$(dirname "$own/${file#"$share"/}")")
-        install -m 0644 "$file" "$own/${file#"$share"/}"
+        install -m 0600 "$file" "$own/${file#"$share"/}"
     done
 }
 

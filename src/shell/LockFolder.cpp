@@ -31,10 +31,10 @@ std::string OpenToOthersText(const std::string& folder, const struct stat& info,
            "mend it with: " + OthersAccessMend(folder, access, chmodChange) + ")";
 }
 
-// Why the folder `folder` of the path that the link `link` leads to keeps the link from leading
-// to a folder that no other user can change, or empty. `last`: the folder the link leads to,
-// which must be the user's; a folder above it may be root's, and one of root's that everybody
-// may write passes where only each entry's owner may move it (the sticky bit).
+// Why the folder `folder`, on the path that a link on the way leads to, keeps the link from
+// leading to a folder that no other user can change, or empty. `last`: the folder the link
+// leads to, which must be the user's; a folder above it may be root's, and one of root's that
+// everybody may write passes where only each entry's owner may move it (the sticky bit).
 std::string TargetLevelRefusal(const std::string& folder, bool last) {
     struct stat info {};
     if (lstat(folder.c_str(), &info) != 0) return std::strerror(errno);
