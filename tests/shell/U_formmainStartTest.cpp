@@ -290,6 +290,7 @@ TEST_F(StartTest, TheFirstStartWithUmask002MakesItsFoldersPrivate) {
                  {made + "/VemlyUsersData", folder},
                  {made + "/VemlyUsersData/tables.sqlite", file},
                  {made + "/VemlyUsersData/BACKUP", folder},
+                 {made + "/VemlyUsersData/Seals", folder},
                  {made + "/VemlyExport", folder},
              })
             EXPECT_EQ(fs::status(entry).permissions(), perms) << entry;
