@@ -16,6 +16,7 @@
 #include "exchange/Uimportexport.h"
 #include "pays/Uscheduler.h"
 #include "platform/Database.h"
+#include "platform/Folders.h"
 #include "platform/Table.h"
 #include "schema/SchemaNames.h"
 #include "shell/BudgetList.h"
@@ -399,9 +400,8 @@ TRequestResult RecoverBudget(const std::string& budget, const std::string& archi
     // Whatever an earlier run left beside the budget (a copy not checked, or beside the budget
     // it was to replace) goes, and the recovery is done again: into a folder made new here.
     if (TRequestResult failure = RemoveStaging(folder)) return failure;
-    if (!fs::create_directory(staging, error) && !error)
-        error = std::make_error_code(std::errc::file_exists);
-    if (error) return Failure("RecoveryFailed", staging.string() + ": " + error.message());
+    if (const int made = MakePrivateFolder(staging.string()))
+        return Failure("RecoveryFailed", staging.string() + ": " + std::strerror(made));
     TArchiveCheck check = UnpackArchive(archive, staging.string() + "/", TProcessEvents::PaintOnly);
     if (check)
         check = CheckUnpackedBudget(staging.string(),

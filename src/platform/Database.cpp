@@ -164,6 +164,11 @@ void CheckSideFiles(const std::string& file) {
 // than its header says, and one whose side files are not files (CheckSideFiles): opening such
 // a file must neither crash, wait nor write to it.
 void CheckTablesFile(const std::string& file) {
+    if (file.size() > LongestTablesFilePath())
+        throw EDatabaseError(file, "The path of the tables file is " + std::to_string(file.size()) +
+                                       " characters long, and at most " +
+                                       std::to_string(LongestTablesFilePath()) +
+                                       " can be used: the folder needs a shorter path");
     std::error_code error;
     const fs::file_type type = fs::symlink_status(file, error).type();
     if (type == fs::file_type::symlink)
@@ -528,6 +533,13 @@ bool AddEntriesAddedLater(const std::string& folder, const std::function<bool()>
     }
     for (const std::string& table : widened) db->ReadTableAgain(table);
     return true;
+}
+
+std::size_t LongestTablesFilePath() {
+    // The longest suffix SQLite adds to name a side file is "-journal".
+    static const std::size_t longest =
+        static_cast<std::size_t>(sqlite3_vfs_find(nullptr)->mxPathname) - sizeof "-journal" + 1;
+    return longest;
 }
 
 std::string FileUri(const std::string& path) {

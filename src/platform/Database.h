@@ -255,6 +255,11 @@ void CheckpointTables(const std::string& folder);
 // The percent-encoded "file:" URI of a path, for a connection that names its parameters in it.
 std::string FileUri(const std::string& path);
 
+// The longest path, in bytes, that a tables file may have: SQLite names the file's log by its
+// path and a suffix, and takes paths of a bounded length only. A longer one is refused by name
+// at every opening, before SQLite sees it.
+std::size_t LongestTablesFilePath();
+
 // A connection of its own that reads a folder's tables file as it stands, the committed changes
 // that its write-ahead log holds included, and leaves the folder exactly as it found it: nothing
 // made beside the file (no log, no index of a log), nothing written into the file or its log,

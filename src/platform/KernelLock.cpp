@@ -17,6 +17,8 @@
 #include <optional>
 #include <sstream>
 
+#include "platform/FolderProblems.h"
+
 namespace {
 
 // How many times a name is made anew before the try gives up: another start may replace the
@@ -101,6 +103,10 @@ void TKernelLock::Close() {
     locked_ = false;
 }
 
+std::string TKernelLock::Folder() const {
+    return std::filesystem::path(path_).parent_path().string();
+}
+
 bool TKernelLock::NameLeadsTo(const struct stat& file) const {
     struct stat named {};
     return lstat(path_.c_str(), &named) == 0 && SameFile(named, file);
@@ -111,7 +117,16 @@ TKernelLock::TOpened TKernelLock::OpenAndLock(const struct stat& judged, struct 
     // Another user's file may be open to this user's reading only: enough to try its lock.
     if (fd_ < 0 && errno == EACCES)
         fd_ = ::open(path_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd_ < 0) return errno == EACCES || errno == EPERM ? TOpened::Unopenable : TOpened::Gone;
+    if (fd_ < 0) {
+        if (errno == EACCES || errno == EPERM) return TOpened::Unopenable;
+        // The name leads to nothing now, or to another kind of entry (a link, a socket, a
+        // folder), which the next round judges. Any other error is the file system's (read
+        // only, full, failing) and no race: it is named.
+        if (errno == ENOENT || errno == ELOOP || errno == ENXIO || errno == EISDIR)
+            return TOpened::Gone;
+        refusal_ = FolderErrorText(Folder(), errno);
+        return TOpened::Failed;
+    }
     if (fstat(fd_, &opened) != 0 || !SameFile(opened, judged) || !S_ISREG(opened.st_mode)) {
         Close();
         return TOpened::Gone;
@@ -125,7 +140,7 @@ TKernelLock::TOpened TKernelLock::OpenAndLock(const struct stat& judged, struct 
 }
 
 TKernelLock::TReplaced TKernelLock::Replace(const std::optional<struct stat>& judged) {
-    const TFolderGuard guard(std::filesystem::path(path_).parent_path().string());
+    const TFolderGuard guard(Folder());
     if (!guard.Held()) {
         refusal_ = Why(path_, "its folder cannot be locked (" + guard.Error() + ")");
         return TReplaced::Failed;
@@ -146,7 +161,7 @@ TKernelLock::TReplaced TKernelLock::Replace(const std::optional<struct stat>& ju
     const int made = ::open(fresh.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                             S_IRUSR | S_IWUSR);
     if (made < 0) {
-        refusal_ = Why(fresh, std::strerror(errno));
+        refusal_ = FolderErrorText(Folder(), errno);
         return TReplaced::Failed;
     }
     std::string failure;
@@ -180,7 +195,7 @@ TLockTry TKernelLock::TryLock() {
         if (struct stat entry{}; lstat(path_.c_str(), &entry) == 0) {
             judged = entry;
         } else if (errno != ENOENT) {
-            refusal_ = Why(path_, std::strerror(errno));
+            refusal_ = FolderErrorText(Folder(), errno);
             return TLockTry::Refused;
         }
         // A regular file is tried with its lock before anything replaces it, whoever it

@@ -1,7 +1,9 @@
 // Message boxes of the program: one function shows them all, and tests can answer it.
 #include "shell/MessageDlg.h"
 
+#include <QClipboard>
 #include <QDialog>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <exception>
 #include <map>
@@ -30,13 +32,79 @@ constexpr TButtonInfo kButtons[] = {
     {mbCancel, QMessageBox::Cancel, mrCancel},
 };
 
-// The text with a LEFT-TO-RIGHT MARK after each "/": a path's folders stand from left to right
-// whatever their letters. Without it, the bidirectional order shows the names of neighbouring
-// Arabic or Hebrew folders in reverse order, and a path that begins a message could turn its
-// whole line right to left.
-QString PathsLeftToRight(const QString& text) {
-    return QString(text).replace(u'/', QStringLiteral("/\u200E"));
+// Marks that the box adds to its text and a copy of it drops: a LEFT-TO-RIGHT MARK after
+// each "/", so that a path's folders stand from left to right whatever their letters (without
+// it, the bidirectional order shows the names of neighbouring Arabic or Hebrew folders in
+// reverse order, and a path that begins a message could turn its whole line right to left),
+// and ZERO WIDTH SPACEs where a line may break.
+constexpr char16_t kLeftToRight = u'\u200E';
+constexpr char16_t kMayBreak = u'\u200B';
+// A run of this many characters without a place to break (a long folder name) gets one.
+constexpr int kLongestRun = 32;
+
+// The text as the box shows it: the marks above after each "/", and a place to break after
+// each kLongestRun characters of a run without blanks, never inside a character or before its
+// combining marks. So a long path wraps within the box, whose width the screen bounds, rather
+// than running past its edge.
+QString ShownText(const QString& text) {
+    QString shown;
+    int run = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        shown += c;
+        const bool joined =
+            i + 1 < text.size() &&
+            (text[i + 1].isLowSurrogate() || text[i + 1].category() == QChar::Mark_NonSpacing ||
+             text[i + 1].category() == QChar::Mark_Enclosing ||
+             text[i + 1].category() == QChar::Mark_SpacingCombining);
+        if (c == u'/') {
+            shown += kLeftToRight;
+            shown += kMayBreak;
+            run = 0;
+        } else if (c.isSpace()) {
+            run = 0;
+        } else if (++run >= kLongestRun && !joined) {
+            shown += kMayBreak;
+            run = 0;
+        }
+    }
+    return shown;
 }
+
+// The text without the marks that ShownText added.
+QString WithoutShownMarks(QString text) {
+    return text.replace(QString(QChar(u'/')) + QChar(kLeftToRight), QStringLiteral("/"))
+        .remove(QChar(kMayBreak));
+}
+
+// While the box shows, what is copied from it (the selected text, or the whole box with
+// Ctrl+C) goes to the clipboard without the marks, so that a command the box names works when
+// pasted.
+class TCleanCopies {
+public:
+    TCleanCopies()
+        : copied_(Clean(&QClipboard::dataChanged, QClipboard::Clipboard)),
+          selected_(Clean(&QClipboard::selectionChanged, QClipboard::Selection)) {}
+    ~TCleanCopies() {
+        QObject::disconnect(copied_);
+        QObject::disconnect(selected_);
+    }
+    TCleanCopies(const TCleanCopies&) = delete;
+    TCleanCopies& operator=(const TCleanCopies&) = delete;
+
+private:
+    static QMetaObject::Connection Clean(void (QClipboard::*changed)(), QClipboard::Mode mode) {
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        return QObject::connect(clipboard, changed, clipboard, [clipboard, mode] {
+            const QString copied = clipboard->text(mode);
+            const QString clean = WithoutShownMarks(copied);
+            if (clean != copied) clipboard->setText(clean, mode);
+        });
+    }
+
+    QMetaObject::Connection copied_;
+    QMetaObject::Connection selected_;
+};
 
 }  // namespace
 
@@ -61,7 +129,9 @@ int MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons
     box.setIcon(kTypes.at(type).Icon);
     box.setWindowTitle(QString::fromLatin1(kTypes.at(type).Caption));
     box.setTextFormat(Qt::PlainText);
-    box.setText(PathsLeftToRight(ToQString(text)));
+    box.setText(ShownText(ToQString(text)));
+    // Whatever the style, the text can be selected and copied: a path, a command that mends.
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse);
     QMessageBox::StandardButtons standard;
     for (const TButtonInfo& info : kButtons)
         if (buttons & info.Button) standard |= info.Standard;
@@ -73,6 +143,7 @@ int MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons
             break;
         }
     }
+    const TCleanCopies cleanCopies;
     box.exec();
     QAbstractButton* pressed = box.clickedButton();
     const QMessageBox::StandardButton answer =

@@ -20,7 +20,10 @@ enum TModalResult { mrNone = 0, mrOk = 1, mrCancel = 2, mrYes = 6, mrNo = 7 };
 
 // Shows the text in a modal box with the type's icon and caption ("Warning", "Error",
 // "Information", "Confirm") and the buttons, in the order Yes, No, OK, Cancel; the first is the
-// default button. Returns the button pressed. The text is shown as it is, line breaks included.
+// default button. Returns the button pressed. The text is shown as it is, line breaks included;
+// a path's folders stand from left to right whatever their letters, and a long path or word
+// wraps within the box (invisible marks that the box adds, and that a copy from the box, of
+// its selection or of the whole box with Ctrl+C, leaves out).
 int MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons,
                QWidget* parent = nullptr);
 

@@ -53,6 +53,7 @@
 #include "pays/U_frecalcbudget.h"
 #include "platform/Database.h"
 #include "platform/EventLoop.h"
+#include "platform/Folders.h"
 #include "platform/IniFile.h"
 #include "platform/KernelLock.h"
 #include "platform/Table.h"
@@ -65,6 +66,7 @@
 #include "shell/ProgramIcon.h"
 #include "shell/ShellOpen.h"
 #include "shell/ShellServices.h"
+#include "shell/StartFolders.h"
 #include "shell/TreePopup.h"
 #include "shell/U_fabout.h"
 #include "shell/U_fclose.h"
@@ -96,9 +98,10 @@ constexpr TUsersDataTable kUsersDataTables[] = {
     {"Settings.db", "Fatal error ! Does not exist table of the budgets 'Settings.db'."},
 };
 
-// Creates one folder level; a failure is not reported (later uses of the folder fail).
+// Creates one folder level for the user alone (MakePrivateFolder); a failure is not reported
+// (later uses of the folder fail).
 void MakeFolder(const std::string& path) {
-    QDir().mkdir(ToQString(path));
+    MakePrivateFolder(path);
 }
 
 // The main tree. While a selection change runs (TreeChanging) it refuses every new selection,
@@ -456,7 +459,16 @@ void TfMain::FormCreate() {
     }
     WaitForEarlierHelper();
     if (state_.FatalClose) return;
-    CopyInstalledData();
+    // The folders of the user's data must be this user's and writable before anything is
+    // written there; what the copy of the installed data meets is said in the same way.
+    std::string refusal = StartFoldersRefusal(state_);
+    if (refusal.empty()) refusal = CopyInstalledData();
+    if (!refusal.empty()) {
+        MessageDlg(FolderNotUsableText(ConfiguredLangPath(), refusal), TMsgDlgType::mtError, mbOK,
+                   this);
+        state_.FatalClose = true;
+        return;
+    }
     // The temp folder lies in a folder that every user of the machine shares: one that is not
     // this user's alone is refused, and a folder of the program's own serves in its place. Such
     // folders that killed runs left go first.
@@ -481,10 +493,11 @@ void TfMain::FormCreate() {
 
 // The installed data (<prefix>/share/vemly beside the program's bin folder) makes the data
 // folder and the users-data folder on a new machine and brings what the package added or
-// changed into an existing data folder, before the start-up checks look at them.
-void TfMain::CopyInstalledData() const {
-    BringInstalledData(InstalledDataFolder(state_.ProgramPath), state_.DataPath,
-                       state_.UsersDataPath);
+// changed into an existing data folder, before the start-up checks look at them. Returns what
+// kept it from a folder (BringInstalledData), or empty.
+std::string TfMain::CopyInstalledData() const {
+    return BringInstalledData(InstalledDataFolder(state_.ProgramPath), state_.DataPath,
+                              state_.UsersDataPath);
 }
 
 // The budget list and the settings must be tables of the users-data folder; each one that is

@@ -219,7 +219,7 @@ private:
     QAction* AddCommand(QMenu* menu, const char* name, std::function<void()> run);
     void FormCreate();
     void FormShow();
-    void CopyInstalledData() const;
+    std::string CopyInstalledData() const;
     void TellUnusedBackupFolder(const std::string& stored);
     void CheckUsersDataTables();
     bool AnotherCopyRuns();

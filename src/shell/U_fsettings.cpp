@@ -16,6 +16,7 @@
 
 #include "platform/Database.h"
 #include "platform/EventLoop.h"
+#include "platform/Folders.h"
 #include "platform/IniFile.h"
 #include "decimal/NumberReading.h"
 #include "platform/Text.h"
@@ -230,7 +231,7 @@ void TfSettings::accept() {
         SetSettingInt("TransCount", *transactions);
         SetSettingInt("DeilyBackup", CheckBoxDailyBackup->isChecked() ? 1 : 0);
         if (!QDir(path).exists()) {
-            if (!QDir().mkdir(path)) return Refuse(folderError_, EditBackupFolder);
+            if (MakePrivateFolder(folder) != 0) return Refuse(folderError_, EditBackupFolder);
             made = true;
         }
         TIniFile ini(main_.State().DataPath + "vemly.ini");

@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "platform/Database.h"
+#include "platform/Folders.h"
 #include "shell/JournalKinds.h"
 #include "shell/MainFrames.h"
 #include "shell/MessageDlg.h"
@@ -36,7 +37,10 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
+    SetHomeWhereUnset();
     TApplication application(argc, argv);
+    // The desktop entry that starts the program, whose icon the desktop shows for its windows.
+    QGuiApplication::setDesktopFileName(QStringLiteral("vemly"));
     // QApplication switches the C library to the user's locale; number parsing and the
     // spreadsheet writer need the C form. The user's separator comes from QLocale.
     std::setlocale(LC_NUMERIC, "C");

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/Database.h"
+#include "platform/Folders.h"
 
 namespace fs = std::filesystem;
 
@@ -111,8 +112,7 @@ std::optional<THeldFiles> ReadHoldRecord(const std::string& key) {
 }
 
 void WriteHoldRecord(const std::string& key, const THeldFiles& held) {
-    std::error_code error;
-    fs::create_directories(Seals().Folder, error);
+    MakePrivateFolders(Seals().Folder.string());
     const std::string record = HoldRecord(held);
     const int fd = ::open(HoldFile(key).c_str(),
                           O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
@@ -192,7 +192,7 @@ void WriteSeal(const std::string& key) {
     const fs::path seal = SealFile(key);
     const fs::path part = seal.string() + ".part";
     std::error_code error;
-    fs::create_directories(Seals().Folder, error);
+    MakePrivateFolders(Seals().Folder.string());
     const std::optional<std::string> stamp = Stamp(key);
     if (!stamp) {
         DropSeal(key);
