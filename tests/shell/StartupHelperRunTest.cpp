@@ -48,12 +48,15 @@ private:
     std::chrono::milliseconds before_;
 };
 
-// Presses the Stop of the start's wait window once it shows, then its end by force once that is
-// offered, noting what the window showed right after each press. Where the window went away
-// after Stop (so that nothing would end the helper), `end` ends it, and the test goes on.
+// Presses the Stop of the start's wait window once it shows and `ready` has seen the helper
+// ready for it, then, once `stopTaken` has seen the helper take the Stop, its end by force once
+// that is offered, noting what the window showed right after each press. Where the window went
+// away after Stop (so that nothing would end the helper), `end` ends it, and the test goes on.
 class TStopThenForce : public QObject {
 public:
-    explicit TStopThenForce(std::function<void()> end) : end_(std::move(end)) {
+    TStopThenForce(std::function<void()> ready, std::function<void()> stopTaken,
+                   std::function<void()> end)
+        : ready_(std::move(ready)), stopTaken_(std::move(stopTaken)), end_(std::move(end)) {
         qApp->installEventFilter(this);
     }
     ~TStopThenForce() override { qApp->removeEventFilter(this); }
@@ -72,6 +75,7 @@ protected:
             QMetaObject::invokeMethod(
                 wait,
                 [this, wait] {
+                    ready_();
                     button_->click();
                     shownWhenStopping = wait->isVisible();
                     stoppingText = wait->labelText();
@@ -85,6 +89,7 @@ protected:
             QMetaObject::invokeMethod(
                 button_,
                 [this] {
+                    stopTaken_();
                     button_->click();
                     shownWhenForcing = button_->window()->isVisible();
                 },
@@ -94,7 +99,7 @@ protected:
     }
 
 private:
-    std::function<void()> end_;
+    std::function<void()> ready_, stopTaken_, end_;
     QPushButton* button_ = nullptr;
 };
 
@@ -108,6 +113,18 @@ std::vector<pid_t> SaidNumbers(const std::optional<std::string>& line) {
     for (pid_t pid = 0; words >> pid;) numbers.push_back(pid);
     return numbers;
 }
+
+// A perl program that ignores SIGTERM but for a line "term" into the file of its last argument,
+// starts a child in a process group of its own, says "began <its pid> <the child's>" there and
+// sleeps for good; given a lock file first, it holds that file's lock (the child does not).
+const std::string kIgnoresStop =
+    "use Fcntl ':flock'; use IO::Handle; my $to = pop @ARGV; my $lock;"
+    "if (@ARGV) { open($lock, '>>', $ARGV[0]) or die; flock($lock, LOCK_EX) or die }"
+    "open(my $said, '>', $to) or die; $said->autoflush(1);"
+    "$SIG{TERM} = sub { print $said \"term\\n\" };"
+    "my $child = fork();"
+    "if ($child == 0) { close($lock) if $lock; setpgrp(0, 0); sleep 1000 while 1 }"
+    "print $said \"began $$ $child\\n\"; sleep 1000 while 1";
 
 // Kills each process and the group it leads: what a test ends where the start did not.
 void KillAll(const std::vector<pid_t>& pids) {
@@ -196,33 +213,26 @@ TEST_F(StartupHelperRun, ACode1IsTheHelpersOwnOnlyWhereItSaidSo) {
     }
 }
 
-// A helper that ignores SIGTERM (or sleeps in the kernel on a share that stopped answering):
-// after Stop the wait stays, saying that the work stops, its button not to be pressed again;
-// once Stop has not ended the helper (at once here), the wait offers to end it by force, and
-// that ends it with everything it started, a process group of its own included. The wait stays
-// until then; no box follows, and the request and the day stay for the next start.
+// A helper that ignores SIGTERM (as one asleep in the kernel on a share that stopped answering
+// cannot take it): after Stop the wait stays, saying that the work stops, its button not to be
+// pressed again; once Stop has not ended the helper (at once here), the wait offers to end it
+// by force, and that ends it with everything it started, a process group of its own included.
+// The wait stays until then; no box follows, and the request and the day stay for the next
+// start.
 TEST_F(StartupHelperRun, AHelperThatIgnoresStopIsOfferedToBeEndedByForce) {
     TInheritedPipe said;
-    const std::string to = " > " + said.WritePath();
     WriteHelper("VLStartup",
-                "trap 'echo term" + to +
-                    "' TERM\n"
-                    "perl -e '$SIG{TERM} = \"IGNORE\"; setpgrp(0, 0); sleep 1000 while 1' &\n"
-                    "echo \"began $$ $!\"" +
-                    to +
-                    "\n"
-                    "while :; do sleep 1000 & wait $!; done");
+                "exec perl -e " + ShellWord(kIgnoresStop) + " " + ShellWord(said.WritePath()));
     {
         FakeShellServices settings(folders.UsersDataPath());
         SetSettingDate("LastStart", Today() - 1);
         SetSettingInt("Startup", 20);
     }
     const ScopedForceDelay atOnce;
-    std::vector<pid_t> began;
-    TStopThenForce press([&said, &began] {
-        began = SaidNumbers(said.NextLine());
-        KillAll(began);
-    });
+    std::optional<std::string> began, term;
+    TStopThenForce press([&said, &began] { began = said.NextLine(); },
+                         [&said, &term] { term = said.NextLine(); },
+                         [&began] { KillAll(SaidNumbers(began)); });
     const TfMain& main = Start();
     EXPECT_TRUE(press.stopped) << "no wait window showed";
     EXPECT_TRUE(press.shownWhenStopping) << "the wait went away after Stop";
@@ -231,10 +241,9 @@ TEST_F(StartupHelperRun, AHelperThatIgnoresStopIsOfferedToBeEndedByForce) {
     EXPECT_FALSE(press.pressableWhenStopping);
     EXPECT_TRUE(press.forced) << "the end by force was not offered";
     EXPECT_TRUE(press.shownWhenForcing);
+    EXPECT_EQ(term, "term") << "the helper was not asked to end first";
     // Every process of the helper has ended: none holds the pipe.
-    const std::optional<std::string> told = said.ReadToEnd();
-    ASSERT_TRUE(told) << "a process of the helper still runs";
-    EXPECT_NE(told->find("\nterm\n"), std::string::npos) << *told;
+    EXPECT_EQ(said.ReadToEnd(), "") << "a process of the helper still runs";
     EXPECT_FALSE(main.State().FatalClose);
     EXPECT_TRUE(main.isVisible());
     EXPECT_EQ(messages.Texts(), std::vector<std::string>{});
@@ -251,25 +260,20 @@ TEST_F(StartupHelperRun, AnEarlierHelperThatIgnoresStopIsOfferedToBeEndedByForce
     fs::copy_file("/usr/bin/perl", program);
     fs::permissions(program, fs::perms::owner_all);
     TInheritedPipe said;
-    const std::string script =
-        "use Fcntl ':flock'; use IO::Handle;"
-        "open(my $lock, '>>', $ARGV[0]) or die; flock($lock, LOCK_EX) or die;"
-        "open(my $said, '>', $ARGV[1]) or die; $said->autoflush(1);"
-        "$SIG{TERM} = sub { print $said \"term\\n\" };"
-        "my $child = fork(); if ($child == 0) { close($lock); setpgrp(0, 0); sleep 1000 while 1 }"
-        "print $said \"held $$ $child\\n\"; sleep 1000 while 1";
     const std::string lock = folders.LockPath() + kStartupLockFileName;
     const pid_t earlier = fork();
     if (earlier == 0) {
         setsid();
-        execl(program.c_str(), "VLStartup", "-e", script.c_str(), lock.c_str(),
+        execl(program.c_str(), "VLStartup", "-e", kIgnoresStop.c_str(), lock.c_str(),
               said.WritePath().c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     const std::vector<pid_t> held = SaidNumbers(said.NextLine());
     ASSERT_EQ(held.size(), 2u);
     const ScopedForceDelay atOnce;
-    TStopThenForce press([&held] { KillAll(held); });
+    std::optional<std::string> term;
+    TStopThenForce press([] {}, [&said, &term] { term = said.NextLine(); },
+                         [&held] { KillAll(held); });
     const TfMain& main = Start();
     int status = 0;
     waitpid(earlier, &status, 0);
@@ -278,9 +282,8 @@ TEST_F(StartupHelperRun, AnEarlierHelperThatIgnoresStopIsOfferedToBeEndedByForce
     EXPECT_TRUE(press.forced) << "the end by force was not offered";
     EXPECT_TRUE(press.shownWhenForcing);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-    const std::optional<std::string> told = said.ReadToEnd();
-    ASSERT_TRUE(told) << "a process of the earlier helper still runs";
-    EXPECT_EQ(*told, "term\n");
+    EXPECT_EQ(term, "term") << "the helper was not asked to end first";
+    EXPECT_EQ(said.ReadToEnd(), "") << "a process of the earlier helper still runs";
     EXPECT_FALSE(main.State().FatalClose);
     EXPECT_TRUE(main.isVisible());
     EXPECT_EQ(messages.Texts(), std::vector<std::string>{});
