@@ -62,9 +62,12 @@ TStartupWait::TStartupWait(const std::string& langPath)
     setLabel(label);
     setCancelButton(button_);
     // Stop never hides the window (QProgressDialog's own cancel would): it asks the helper to
-    // end, and the window stays until the helper has.
+    // end, and the window stays until the helper has. The button is pressed by itself alone;
+    // the dialog's "canceled" (its Esc) is Esc's.
     disconnect(this, &QProgressDialog::canceled, this, nullptr);
-    connect(this, &QProgressDialog::canceled, this, [this] { Press(); });
+    disconnect(button_, nullptr, this, nullptr);
+    connect(button_, &QPushButton::clicked, this, [this] { Press(); });
+    connect(this, &QProgressDialog::canceled, this, [this] { reject(); });
     offer_->setSingleShot(true);
     connect(offer_, &QTimer::timeout, this, [this] { Go(TStep::Offering); });
     setMinimumWidth(420);
@@ -84,8 +87,10 @@ void TStartupWait::Go(TStep step) {
     const TStepTexts& texts = kSteps[static_cast<int>(step)];
     const TLangFile file(langPath_ + "Startup.lng");
     setLabelText(ToQString(file.Read("Wait", texts.LabelKey, texts.Label)));
-    button_->setText(ToQString(file.Read("Wait", texts.ButtonKey, texts.Button)));
+    // Sized anew for its text, as QProgressDialog lays its button out.
+    setCancelButtonText(ToQString(file.Read("Wait", texts.ButtonKey, texts.Button)));
     button_->setEnabled(texts.Pressable);
+    if (texts.Pressable) button_->setFocus();
 }
 
 void TStartupWait::Press() {
@@ -104,11 +109,13 @@ void TStartupWait::Press() {
     }
 }
 
+// Esc and the title bar's close are Stop while the helper works, and nothing after: the end by
+// force is only ever its own button.
 void TStartupWait::reject() {
-    Press();
+    if (step_ == TStep::Working) Press();
 }
 
 void TStartupWait::closeEvent(QCloseEvent* event) {
     event->ignore();
-    Press();
+    reject();
 }

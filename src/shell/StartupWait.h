@@ -17,7 +17,7 @@ class QTimer;
 // close) calls OnStop, which asks the helper to end; the window then stays, saying that the work
 // stops, and does not go away until its caller is done with it: the start never waits without a
 // window. When the helper has not ended after the force delay, the window offers to end it by
-// force, and that button calls OnForce. Texts of "Startup.lng" [Wait].
+// force, and that button (never Esc or the close) calls OnForce. Texts of "Startup.lng" [Wait].
 class TStartupWait : public QProgressDialog {
 public:
     explicit TStartupWait(const std::string& langPath);

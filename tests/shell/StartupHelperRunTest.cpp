@@ -11,6 +11,7 @@
 #include <QMetaObject>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QTest>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -48,21 +49,25 @@ private:
     std::chrono::milliseconds before_;
 };
 
-// Presses the Stop of the start's wait window once it shows and `ready` has seen the helper
-// ready for it, then, once `stopTaken` has seen the helper take the Stop, its end by force once
-// that is offered, noting what the window showed right after each press. Where the window went
-// away after Stop (so that nothing would end the helper), `end` ends it, and the test goes on.
+// Presses the Stop of the start's wait window (its button, or Esc) once it shows and `ready` has
+// seen the helper ready for it, then, once `stopTaken` has seen the helper take the Stop and the
+// end by force is offered, Esc (which must not end it) and the end by force, noting what the
+// window showed right after each press. Where the window went away after Stop (so that nothing
+// would end the helper), `end` ends it, and the test goes on.
 class TStopThenForce : public QObject {
 public:
-    TStopThenForce(std::function<void()> ready, std::function<void()> stopTaken,
+    TStopThenForce(bool stopByEsc, std::function<void()> ready, std::function<void()> stopTaken,
                    std::function<void()> end)
-        : ready_(std::move(ready)), stopTaken_(std::move(stopTaken)), end_(std::move(end)) {
+        : stopByEsc_(stopByEsc),
+          ready_(std::move(ready)),
+          stopTaken_(std::move(stopTaken)),
+          end_(std::move(end)) {
         qApp->installEventFilter(this);
     }
     ~TStopThenForce() override { qApp->removeEventFilter(this); }
 
     bool stopped = false, shownWhenStopping = false, pressableWhenStopping = true;
-    bool forced = false, shownWhenForcing = false;
+    bool forced = false, offeredAfterEsc = false, shownWhenForcing = false;
     QString stoppingText;
 
 protected:
@@ -76,7 +81,10 @@ protected:
                 wait,
                 [this, wait] {
                     ready_();
-                    button_->click();
+                    if (stopByEsc_)
+                        QTest::keyClick(wait, Qt::Key_Escape);
+                    else
+                        button_->click();
                     shownWhenStopping = wait->isVisible();
                     stoppingText = wait->labelText();
                     pressableWhenStopping = button_->isEnabled();
@@ -90,6 +98,8 @@ protected:
                 button_,
                 [this] {
                     stopTaken_();
+                    QTest::keyClick(button_->window(), Qt::Key_Escape);
+                    offeredAfterEsc = button_->isEnabled();
                     button_->click();
                     shownWhenForcing = button_->window()->isVisible();
                 },
@@ -99,6 +109,7 @@ protected:
     }
 
 private:
+    bool stopByEsc_;
     std::function<void()> ready_, stopTaken_, end_;
     QPushButton* button_ = nullptr;
 };
@@ -216,9 +227,9 @@ TEST_F(StartupHelperRun, ACode1IsTheHelpersOwnOnlyWhereItSaidSo) {
 // A helper that ignores SIGTERM (as one asleep in the kernel on a share that stopped answering
 // cannot take it): after Stop the wait stays, saying that the work stops, its button not to be
 // pressed again; once Stop has not ended the helper (at once here), the wait offers to end it
-// by force, and that ends it with everything it started, a process group of its own included.
-// The wait stays until then; no box follows, and the request and the day stay for the next
-// start.
+// by force (its button; Esc does not), and that ends it with everything it started, a process
+// group of its own included. The wait stays until then; no box follows, and the request and the
+// day stay for the next start.
 TEST_F(StartupHelperRun, AHelperThatIgnoresStopIsOfferedToBeEndedByForce) {
     TInheritedPipe said;
     WriteHelper("VLStartup",
@@ -230,9 +241,9 @@ TEST_F(StartupHelperRun, AHelperThatIgnoresStopIsOfferedToBeEndedByForce) {
     }
     const ScopedForceDelay atOnce;
     std::optional<std::string> began, term;
-    TStopThenForce press([&said, &began] { began = said.NextLine(); },
-                         [&said, &term] { term = said.NextLine(); },
-                         [&began] { KillAll(SaidNumbers(began)); });
+    TStopThenForce press(
+        false, [&said, &began] { began = said.NextLine(); },
+        [&said, &term] { term = said.NextLine(); }, [&began] { KillAll(SaidNumbers(began)); });
     const TfMain& main = Start();
     EXPECT_TRUE(press.stopped) << "no wait window showed";
     EXPECT_TRUE(press.shownWhenStopping) << "the wait went away after Stop";
@@ -240,6 +251,7 @@ TEST_F(StartupHelperRun, AHelperThatIgnoresStopIsOfferedToBeEndedByForce) {
         << press.stoppingText.toStdString();
     EXPECT_FALSE(press.pressableWhenStopping);
     EXPECT_TRUE(press.forced) << "the end by force was not offered";
+    EXPECT_TRUE(press.offeredAfterEsc) << "Esc ended the helper by force";
     EXPECT_TRUE(press.shownWhenForcing);
     EXPECT_EQ(term, "term") << "the helper was not asked to end first";
     // Every process of the helper has ended: none holds the pipe.
@@ -252,9 +264,9 @@ TEST_F(StartupHelperRun, AHelperThatIgnoresStopIsOfferedToBeEndedByForce) {
 }
 
 // The same for a start-up helper that an earlier, killed start left working (the program file
-// VLStartup, holding the helper's lock, in a session of its own): the wait for it stays after
-// Stop, offers the end by force, and that ends it with its whole session, so that the lock is
-// free and the start goes on.
+// VLStartup, holding the helper's lock, in a session of its own), stopped by Esc: the wait for
+// it stays after Stop, offers the end by force, and that ends it with its whole session, so
+// that the lock is free and the start goes on.
 TEST_F(StartupHelperRun, AnEarlierHelperThatIgnoresStopIsOfferedToBeEndedByForce) {
     const std::string program = ProgramDir() + "VLStartup";
     fs::copy_file("/usr/bin/perl", program);
@@ -272,14 +284,15 @@ TEST_F(StartupHelperRun, AnEarlierHelperThatIgnoresStopIsOfferedToBeEndedByForce
     ASSERT_EQ(held.size(), 2u);
     const ScopedForceDelay atOnce;
     std::optional<std::string> term;
-    TStopThenForce press([] {}, [&said, &term] { term = said.NextLine(); },
-                         [&held] { KillAll(held); });
+    TStopThenForce press(
+        true, [] {}, [&said, &term] { term = said.NextLine(); }, [&held] { KillAll(held); });
     const TfMain& main = Start();
     int status = 0;
     waitpid(earlier, &status, 0);
     EXPECT_TRUE(press.shownWhenStopping) << "the wait went away after Stop";
     EXPECT_FALSE(press.pressableWhenStopping);
     EXPECT_TRUE(press.forced) << "the end by force was not offered";
+    EXPECT_TRUE(press.offeredAfterEsc) << "Esc ended the helper by force";
     EXPECT_TRUE(press.shownWhenForcing);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
     EXPECT_EQ(term, "term") << "the helper was not asked to end first";
