@@ -163,12 +163,7 @@ TEST_F(StartupHelperRun, AQuickFailureShowsItsBoxAloneAndItsOkAnswersIt) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        window.reset();
-        WriteHelper("VLStartup", c.script);
-        {
-            FakeShellServices settings(folders.UsersDataPath());
-            SetSettingDate("LastStart", Today() - 1);
-        }
+        WriteDueHelper(c.script);
         const ShownBoxes boxes(2 * kStartupQuietWait);
         const TfMain& main = Start();
         EXPECT_TRUE(main.isVisible());
@@ -205,12 +200,7 @@ TEST_F(StartupHelperRun, ACode1IsTheHelpersOwnOnlyWhereItSaidSo) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        window.reset();
-        WriteHelper("VLStartup", c.script);
-        {
-            FakeShellServices settings(folders.UsersDataPath());
-            SetSettingDate("LastStart", Today() - 1);
-        }
+        WriteDueHelper(c.script);
         const ScopedMessageDlg boxes;
         const TfMain& main = Start();
         EXPECT_TRUE(main.isVisible());

@@ -945,12 +945,7 @@ TEST_F(StartTest, AHelperThatEndsOtherwiseLeavesTheDayDueAndSaysHow) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        window.reset();
-        WriteHelper("VLStartup", c.script);
-        {
-            FakeShellServices settings(folders.UsersDataPath());
-            SetSettingDate("LastStart", Today() - 1);
-        }
+        WriteDueHelper(c.script);
         const ScopedMessageDlg boxes;
         const TfMain& main = Start();
         EXPECT_FALSE(main.State().FatalClose);
