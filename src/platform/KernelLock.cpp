@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -16,6 +15,7 @@
 #include <fstream>
 #include <optional>
 #include <sstream>
+#include <utility>
 
 #include "platform/FolderProblems.h"
 
@@ -267,17 +267,19 @@ pid_t TKernelLock::Holder() const {
     return 0;
 }
 
-bool SignalLockHolder(const TKernelLock& lock, const std::string& executable, int signal) {
+TProcessHold HoldLockHolder(const TKernelLock& lock, const std::string& executable) {
     const pid_t holder = lock.Holder();
-    if (holder <= 0) return false;
-    const int process = static_cast<int>(syscall(SYS_pidfd_open, holder, 0));
-    if (process < 0) return false;
+    if (holder <= 0) return {};
+    TProcessHold process(holder);
+    if (!process) return {};
     std::error_code error;
     const std::string program = std::filesystem::canonical(executable, error).string();
     // Checked after the pidfd was opened: the number names the same process until the end.
     const bool verified = !error && RunsAsThisUser(holder) && ExecutableOf(holder) == program &&
-                          lock.Holder() == holder;
-    const bool sent = verified && syscall(SYS_pidfd_send_signal, process, signal, nullptr, 0) == 0;
-    ::close(process);
-    return sent;
+                          lock.Holder() == holder && !process.Ended();
+    return verified ? std::move(process) : TProcessHold();
+}
+
+bool SignalLockHolder(const TKernelLock& lock, const std::string& executable, int signal) {
+    return HoldLockHolder(lock, executable).Signal(signal);
 }

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/ProcessHold.h"
+
 // What a try to take a lock found.
 enum class TLockTry {
     Taken,    // this object holds the lock now
@@ -77,8 +79,10 @@ private:
     bool locked_ = false;
 };
 
-// Sends the signal to the process that holds `lock` now, only when it is a process of this user
-// that runs the program file `executable` (/proc/<pid>/exe, compared as canonical paths). The
-// process is held by a pidfd while it is checked, so that a process number reused meanwhile
-// gets nothing. True when the signal was sent.
+// The process that holds `lock` now, held by a pidfd, only when it is a process of this user
+// that runs the program file `executable` (/proc/<pid>/exe, compared as canonical paths); an
+// empty hold otherwise. The process is held while it is checked, so that a process number
+// reused meanwhile is never taken for it.
+TProcessHold HoldLockHolder(const TKernelLock& lock, const std::string& executable);
+// Sends the signal to that process (HoldLockHolder). True when the signal was sent.
 bool SignalLockHolder(const TKernelLock& lock, const std::string& executable, int signal);

@@ -42,8 +42,9 @@ public:
     //    reported a budget already) and given the focus; the node of the setting SelNode selected
     //    when it is a node of the tree (not negative, below the node count);
     // 4. today stored as LastStart, unless a budget failed in a phase or the start-up helper
-    //    did not end by itself (TfMain::StartupWorkEnded: stopped in the day's backups, say), so
-    //    that the next start runs the day's phases and the helper's daily backups again;
+    //    did not do the day's work well (TfMain::StartupWorkEnded: stopped in the day's backups,
+    //    or a backup failed, say), so that the next start runs the day's phases and the
+    //    helper's daily backups again;
     // 5. the form closes.
     void FormActivate();
 

@@ -3,13 +3,10 @@
 // keys, and the services every part calls.
 #include "shell/U_formmain.h"
 
-#include <signal.h>
-
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -21,7 +18,6 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QProcess>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalBlocker>
@@ -32,7 +28,6 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -44,7 +39,6 @@
 #include "algorithms/Uq519algtextformat.h"
 #include "exchange/StartupHelper.h"
 #include "exchange/U_delbudget.h"
-#include "exchange/U_dosprocesstomemo.h"
 #include "exchange/U_fbackup.h"
 #include "exchange/U_fimpexp.h"
 #include "exchange/U_frecovery.h"
@@ -67,6 +61,7 @@
 #include "shell/ShellOpen.h"
 #include "shell/ShellServices.h"
 #include "shell/StartFolders.h"
+#include "shell/StartupHelperRun.h"
 #include "shell/TreePopup.h"
 #include "shell/U_fabout.h"
 #include "shell/U_fclose.h"
@@ -538,139 +533,28 @@ void TfMain::CheckUsersDataTables() {
     }
 }
 
-// The helper's work at most starts takes a moment; one that lasts longer shows the wait, soon
-// enough that the start is never a silent pause (the first start of a day packs every budget).
-// While the helper checks a recovery's backup, the wait shows how far the check got (the
-// helper's lines kCheckProgressWord). Its Stop asks the helper to end: it ends with the
-// archiver it runs, and what it was asked stays pending, to be done at the next start; so do
-// the day's backups, since a helper that did not end by itself leaves the day not done
-// (StartupWorkEnded). While the helper says that its box shows (kBoxWord), the wait goes out of
-// its way; once it says the box is closed (kBoxClosedWord), the wait comes back after the same
-// moment, so that a helper that then hangs is never waited for without a window. A helper that
-// refused to work said why (kRefusalWord), and the start shows it. A helper that ended in any
-// other way (an exit code that is none of its own, as the loader's 127 of a damaged install; a
-// signal the Stop did not send, a crash) did not do its work, and one box says how it ended
-// with the end of what it wrote on its standard error, which is read as it comes, its end kept
-// (TTextMemo).
+// The helper's work at most starts takes a moment; one that lasts longer shows the wait
+// (RunStartupHelperProgram), soon enough that the start is never a silent pause (the first start
+// of a day packs every budget). The day is recorded only when the helper's daily work all went
+// well (StartupWorkEnded); what it could not do, it said in its own box, and any other end is
+// said in one box here, shown once the wait is gone.
 void TfMain::RunStartupHelper() {
-    constexpr int kQuietWaitMs = 250;
-    QProcess helper;
-    helper.setProgram(ToQString(state_.ProgramPath + "VLStartup"));
-    helper.start();
-    // A helper that cannot start (not executable, a noexec mount, a damaged install) did none of
-    // the day's work: the day stays due, and the user is told why.
-    if (!helper.waitForStarted()) {
-        startupWorkEnded_ = false;
-        MessageDlg(LockText(ConfiguredLangPath(), "HelperNotStarted") + "\n" +
-                       ToStdString(helper.program()) + ": " + ToStdString(helper.errorString()),
-                   TMsgDlgType::mtError, mbOK, this);
-        return;
-    }
-    const std::unique_ptr<QProgressDialog> wait = NewStartupWait();
-    wait->setWindowModality(Qt::ApplicationModal);
-    QTimer quiet;
-    quiet.setSingleShot(true);
-    struct TTold {
-        bool box = false;
-        bool stopped = false;  // the wait's Stop asked the helper to end
-        std::optional<std::string> refusal;
-        TTextMemo errors;
-    };
-    const auto told = std::make_shared<TTold>();
-    const auto readLines = [helper = &helper, wait = wait.get(), quiet = &quiet, told] {
-        while (helper->canReadLine() ||
-               (helper->state() == QProcess::NotRunning && helper->bytesAvailable() > 0)) {
-            const QByteArray line = helper->readLine();
-            if (told->refusal) {
-                *told->refusal += line.toStdString();
-                continue;
-            }
-            const std::string word = line.trimmed().toStdString();
-            if (word == kRefusalWord) {
-                told->refusal.emplace();
-            } else if (word == kBoxWord) {
-                told->box = true;
-                quiet->stop();
-                wait->hide();
-            } else if (word == kBoxClosedWord) {
-                told->box = false;
-                quiet->start(kQuietWaitMs);
-            } else if (int done = 0, total = 0;
-                       std::sscanf(line.constData(),
-                                   (std::string(kCheckProgressWord) + " %d %d").c_str(), &done,
-                                   &total) == 2) {
-                wait->setMaximum(total);  // 0: the check is over, the wait says only that it works
-                wait->setValue(done);
-            }
-        }
-    };
-    const auto readErrors = [helper = &helper, told] {
-        told->errors.Append(helper->readAllStandardError().toStdString());
-    };
-    connect(&helper, &QProcess::readyReadStandardOutput, wait.get(), readLines);
-    connect(&helper, &QProcess::readyReadStandardError, wait.get(), readErrors);
-    connect(wait.get(), &QProgressDialog::canceled, &helper, [helper = &helper, told] {
-        told->stopped = true;
-        helper->terminate();
-    });
-    QEventLoop ended;
-    connect(&helper, &QProcess::finished, &ended, &QEventLoop::quit);
-    connect(&quiet, &QTimer::timeout, wait.get(), [wait = wait.get(), told] {
-        if (!told->box) wait->show();
-    });
-    if (helper.state() != QProcess::NotRunning) {
-        quiet.start(kQuietWaitMs);
-        ended.exec();
-    }
-    readLines();
-    readErrors();
-    wait->hide();
-    // After a crash, QProcess gives the number of the signal that ended the helper as its code.
-    const bool signalled = helper.exitStatus() == QProcess::CrashExit;
-    const int code = helper.exitCode();
-    // 0: all done; 1: what it could not do, it said in its box. Anything else (stopped, killed,
-    // or it did nothing) leaves its work to the next start.
-    startupWorkEnded_ = !signalled && (code == 0 || code == 1);
-    const bool endedOnStop =
-        told->stopped && code == (signalled ? SIGTERM : kStartupEndedOnRequest);
-    if (startupWorkEnded_ || endedOnStop) return;
-    if (told->refusal && !signalled && code == kStartupRefused)
-        MessageDlg(ToStdString(QString::fromStdString(*told->refusal).trimmed()),
-                   TMsgDlgType::mtError, mbOK, this);
-    else
-        MessageDlg(HelperFailedText(ConfiguredLangPath(), ToStdString(helper.program()),
-                                    signalled, code, told->errors.Text),
-                   TMsgDlgType::mtError, mbOK, this);
+    const THelperRunEnd end =
+        RunStartupHelperProgram(state_.ProgramPath + "VLStartup", ConfiguredLangPath());
+    startupWorkEnded_ = end.DayDone;
+    if (!end.Box.empty()) MessageDlg(end.Box, TMsgDlgType::mtError, mbOK, this);
 }
 
 // A start-up helper whose program was killed while it worked goes on working, holding its
-// lock: this start touches nothing until it has ended. The wait window shows at once; its Stop
-// asks that helper to end (with the archiver it runs), and the wait goes on until it has. Only
-// the process that holds the lock now is asked, and only when it is this user's start-up helper:
-// the kernel names the holder, never a file. Stop while another process holds the lock ends the
-// start, saying so: the start never waits without a window.
+// lock: this start touches nothing until it has ended (WaitForHelperLock). Stop while another
+// process holds the lock ends the start, saying so: the start never waits without a window.
 void TfMain::WaitForEarlierHelper() {
     const auto lock = MakeStartupLock(state_);
-    // A lock that cannot be held is no helper at work: the helper of this start says why.
-    if (lock->TryLock() != TLockTry::Held) return;
-    const std::unique_ptr<QProgressDialog> wait = NewStartupWait();
-    QTimer look;
-    connect(&look, &QTimer::timeout, wait.get(), [lock = lock.get(), wait = wait.get()] {
-        if (lock->TryLock() != TLockTry::Held) wait->accept();
-    });
-    look.start(100);
-    while (lock->TryLock() == TLockTry::Held) {
-        wait->reset();
-        wait->exec();
-        if (!wait->wasCanceled()) continue;
-        if (!SignalLockHolder(*lock, state_.ProgramPath + "VLStartup", SIGTERM) &&
-            lock->TryLock() == TLockTry::Held) {
-            MessageDlg(LockText(ConfiguredLangPath(), "HolderNotHelper") + "\n" + lock->Path(),
-                       TMsgDlgType::mtError, mbOK, this);
-            state_.FatalClose = true;
-            return;
-        }
-    }
+    const std::string refusal =
+        WaitForHelperLock(*lock, state_.ProgramPath + "VLStartup", ConfiguredLangPath());
+    if (refusal.empty()) return;
+    MessageDlg(refusal, TMsgDlgType::mtError, mbOK, this);
+    state_.FatalClose = true;
 }
 
 // The language folder that vemly.ini names, before the start has read the configured folders.
@@ -678,31 +562,6 @@ std::string TfMain::ConfiguredLangPath() const {
     TMainState configured = state_;
     ReadConfiguredFolders(configured);
     return configured.LangPath;
-}
-
-// The small window that says that the start waits for the helper's work, so that a helper that
-// cannot end (an archive on a share that stopped answering) is no silent hang before any
-// window; its Stop ends the helper.
-std::unique_ptr<QProgressDialog> TfMain::NewStartupWait() const {
-    const TLangFile texts(ConfiguredLangPath() + "Startup.lng");
-    auto wait = std::make_unique<QProgressDialog>(
-        QString(), ToQString(texts.Read("Wait", "BtnStop", "Stop")), 0, 0);
-    auto* label = new QLabel(ToQString(texts.Read(
-        "Wait", "Text",
-        "Vemly is doing the work asked for at this start (backups, a recovery or a deletion). "
-        "Stop ends it; what was asked is then done at the next start.")));
-    label->setWordWrap(true);
-    wait->setLabel(label);
-    wait->setMinimumWidth(420);
-    wait->setObjectName(QStringLiteral("StartupWait"));
-    wait->setWindowTitle(QStringLiteral("Vemly"));
-    wait->setAutoClose(false);
-    wait->setAutoReset(false);
-    wait->setMinimumDuration(0);
-    // Shown only by its caller (or by the first progress it is given): the dialog's own timer
-    // would show it four seconds after it was made, over a box of the helper that showed sooner.
-    wait->reset();
-    return wait;
 }
 
 void TfMain::showEvent(QShowEvent* event) {

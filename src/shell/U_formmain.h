@@ -31,7 +31,6 @@ class QLabel;
 class TKernelLock;
 class QMenu;
 class QMenuBar;
-class QProgressDialog;
 class QSplitter;
 class QStatusBar;
 class QTreeWidget;
@@ -142,10 +141,10 @@ public:
 
     // The day of a date, at midnight (the fraction cut toward zero).
     static TDateTime DatePart(TDateTime date);
-    // Whether the start-up helper that this start ran ended by itself, its work done or said
-    // why not (true when none ran or it could not be started): false once it was stopped,
-    // killed or did nothing, so that the day is not recorded as done and the next start runs
-    // the helper's daily backups again.
+    // Whether the start-up helper that this start ran did the day's work well (true when none
+    // ran; THelperRunEnd::DayDone): false when it could not be started, was stopped, killed or
+    // ended in a way none of its own, or said that a daily backup failed, so that the day is not
+    // recorded as done and the next start runs the helper's daily backups again.
     bool StartupWorkEnded() const { return startupWorkEnded_; }
 
     // --- Budget list ------------------------------------------------------------------------
@@ -225,7 +224,6 @@ private:
     bool AnotherCopyRuns();
     void RunStartupHelper();
     void WaitForEarlierHelper();
-    std::unique_ptr<QProgressDialog> NewStartupWait() const;
     std::string ConfiguredLangPath() const;
     void SetupRun();
     void RunStartUp();

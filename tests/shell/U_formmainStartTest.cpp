@@ -682,7 +682,8 @@ TEST_F(StartTest, StartupHelperRunsWhenDue) {
 
 // A helper that does not end shows, after a moment, a window saying that work is going on;
 // its Stop ends the helper and the start goes on with the request still pending, no box saying
-// more. A helper that ends at once shows nothing.
+// more. A helper that ends at once shows nothing. (The wait stays until the helper has ended:
+// AHelperThatIgnoresStopIsOfferedToBeEndedByForce.)
 TEST_F(StartTest, AHelperThatLastsShowsTheWaitWithAStop) {
     for (const bool lasts : {false, true}) {
         SCOPED_TRACE(lasts);
@@ -705,7 +706,7 @@ TEST_F(StartTest, AHelperThatLastsShowsTheWaitWithAStop) {
         look.setInterval(50);
         QObject::connect(&look, &QTimer::timeout, [seen] {
             auto* wait = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
-            if (wait == nullptr || !wait->isVisible()) return;
+            if (seen->shown > 0 || wait == nullptr || !wait->isVisible()) return;
             ++seen->shown;
             seen->text = wait->labelText();
             wait->findChild<QPushButton*>()->click();
@@ -740,7 +741,7 @@ TEST_F(StartTest, TheWaitNeverCoversTheHelpersBox) {
     ASSERT_EQ(mkfifo(shown.c_str(), 0600), 0);
     ASSERT_EQ(mkfifo(boxed.c_str(), 0600), 0);
     WriteHelper("VLStartup", "read line < " + ShellWord(shown) + "; echo box; read line < " +
-                                 ShellWord(boxed) + "; exit 1");
+                                 ShellWord(boxed) + "; echo told; exit 1");
     {
         FakeShellServices settings(folders.UsersDataPath());
         SetSettingInt("Startup", 20);
@@ -798,7 +799,7 @@ TEST_F(StartTest, TheWaitNeverCoversTheHelpersBox) {
 TEST_F(StartTest, TheWaitDoesNotShowOverABoxThatShowedFirst) {
     const std::string closed = folders.Root() + "/box closed";
     ASSERT_EQ(mkfifo(closed.c_str(), 0600), 0);
-    WriteHelper("VLStartup", "echo box; read line < " + ShellWord(closed) + "; exit 1");
+    WriteHelper("VLStartup", "echo box; read line < " + ShellWord(closed) + "; echo told; exit 1");
     {
         FakeShellServices settings(folders.UsersDataPath());
         SetSettingInt("Startup", 20);
@@ -959,12 +960,7 @@ TEST_F(StartTest, AHelperThatEndsOtherwiseLeavesTheDayDueAndSaysHow) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        window.reset();
-        WriteHelper("VLStartup", c.script);
-        {
-            FakeShellServices settings(folders.UsersDataPath());
-            SetSettingDate("LastStart", Today() - 1);
-        }
+        WriteDueHelper(c.script);
         const ScopedMessageDlg boxes;
         const TfMain& main = Start();
         EXPECT_FALSE(main.State().FatalClose);
