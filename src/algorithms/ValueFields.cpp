@@ -53,14 +53,28 @@ bool IsOnTheWay(const std::string& text) {
     return false;
 }
 
-// The reading's text for the text read, `position` moved with the group marks it lost (a
-// reading loses nothing else).
+// The reading's text for the text read, `position` moved with the group marks and direction
+// marks it lost (a reading loses nothing else).
 QString Read(const QString& text, const TNumberReading& reading, int& position) {
     const QString read = ToQString(reading.Text);
     if (read.size() < text.size())
-        position -= static_cast<int>(std::count_if(
-            text.begin(), text.begin() + position, [](QChar c) { return IsGroupMark(c.unicode()); }));
+        position -=
+            static_cast<int>(std::count_if(text.begin(), text.begin() + position, [](QChar c) {
+                return IsGroupMark(c.unicode()) || IsDirectionMark(c.unicode());
+            }));
+    position = std::clamp(position, 0, static_cast<int>(read.size()));
     return read;
+}
+
+// Whether a typed text has a mark after a separator that the locale does not group with: the
+// first separator typed is the decimal one, and nothing but digits follows it ("12,5" then ","
+// under German, "1.234" then "," under English), however a paste of such a text reads.
+bool MarkAfterPoint(const QString& text) {
+    const auto point = std::find_if(text.begin(), text.end(), [](QChar c) {
+        return (c == u'.' || c == u',') && !IsGroupMark(c.unicode());
+    });
+    return point != text.end() &&
+           std::any_of(point + 1, text.end(), [](QChar c) { return !c.isDigit(); });
 }
 
 // Ends the typing of a grouped number: one that reads as a number loses its group marks and
@@ -125,14 +139,15 @@ public:
         const TNumberReading reading = ReadNumber(ToStdString(text));
         const bool read = reading.Kind == TKind::Number ||
                           (reading.Kind == TKind::TwoMeanings && reading.OwnGroupMark);
-        if (pasted ? read
-                   : reading.Kind == TKind::Number &&
-                         text.contains(QChar::fromLatin1(DecimalSeparator())))
+        const bool slip = !pasted && MarkAfterPoint(text);
+        if (!slip && (pasted ? read
+                             : reading.Kind == TKind::Number &&
+                                   text.contains(QChar::fromLatin1(DecimalSeparator()))))
             text = Read(text, reading, position);
         // A paste arrives whole: one that names a character not understood, or has two
         // meanings the locale does not settle, is no number on its way.
         const bool unread = !read && (reading.Kind == TKind::TwoMeanings || !reading.Mark.empty());
-        const State state = pasted && unread ? Invalid : StateOf(text);
+        const State state = (pasted && unread) || slip ? Invalid : StateOf(text);
         refused_ = {};
         if (state == Invalid && pasted) refused_ = {ToStdString(text), reading};
         if (state != Invalid) input = std::move(text);

@@ -145,8 +145,8 @@ TEST_F(NumberChange, ConstantKeysAndPastedText) {
     EXPECT_EQ(edit.text().toStdString(), "-12,345");
     ScopedMessageDlg boxes;
     PasteInto(edit, QStringLiteral("12x"));
-    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{
-                                 "This is not a number.\nIn \"12x\", \"x\" is not understood."});
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"This is not a number.\nIn " + Quoted("12x") +
+                                                      ", " + Quoted("x") + " is not understood."});
     ASSERT_EQ(boxes.Calls().size(), 1u);
     EXPECT_EQ(boxes.Calls()[0].Type, TMsgDlgType::mtError);
     EXPECT_EQ(edit.text().toStdString(), "-12,345");

@@ -220,8 +220,8 @@ std::string Grouped(std::string text) {
 // group mark named as standing where no group ends.
 std::string UnfinishedRefusal(const std::string& keys) {
     if (keys.find('G') == std::string::npos) return "Incorrect number !";
-    return "Incorrect number !\nIn \"" + Grouped(keys) + "\", \"" + Grouped("G") +
-           "\" stands where no group of digits ends.";
+    return "Incorrect number !\nIn " + Quoted(Grouped(keys)) + ", " + Quoted(Grouped("G")) +
+           " stands where no group of digits ends.";
 }
 
 // The keys of a number reach the value field; a key that would leave neither a number nor the
@@ -297,17 +297,16 @@ TEST_F(ManualEvent, APastedValueLosesTheBreaksAndBlanksAroundIt) {
         PasteInto(*dialog->EditValue, refused);
         EXPECT_EQ(dialog->EditValue->text(), QStringLiteral("5")) << ToStdString(refused);
     }
-    EXPECT_EQ(ok.Texts(),
-              (std::vector<std::string>{
-                  "Incorrect number !\nIn \"1-2\", \"-\" is not understood.",
-                  // "," is the group mark where "." is the decimal separator.
-                  DecimalSeparator() == ','
-                      ? "Incorrect number !\nIn \"1,2,3\", \",\" is not understood."
-                      : "Incorrect number !\nIn \"1,2,3\", \",\" stands where no group of "
-                        "digits ends.",
-                  "Incorrect number !\nIn \"abc\", \"a\" is not understood.",
-                  "Incorrect number !\nIn \"1 234\", the space U+0020 is not understood.",
-                  "Incorrect number !"}));
+    EXPECT_EQ(
+        ok.Texts(),
+        (std::vector<std::string>{
+            "Incorrect number !\nIn " + Quoted("1-2") + ", " + Quoted("-") + " is not understood.",
+            // A separator that stands several times only groups.
+            "Incorrect number !\nIn " + Quoted("1,2,3") + ", " + Quoted(",") +
+                " stands where no group of digits ends.",
+            "Incorrect number !\nIn " + Quoted("abc") + ", " + Quoted("a") + " is not understood.",
+            "Incorrect number !\nIn " + Quoted("1 234") + ", the space U+0020 is not understood.",
+            "Incorrect number !"}));
     EXPECT_EQ(ok.Calls()[0].Type, TMsgDlgType::mtError);
     dialog->close();
     EXPECT_TRUE(shell.fatalTexts.empty());
@@ -333,7 +332,7 @@ TEST_F(ManualEvent, APastedNumberIsBookedAsTheLocaleReadsIt) {
                 if (meant == nullptr) {
                     EXPECT_EQ(dialog->EditValue->text(), QStringLiteral("5"));
                     ASSERT_EQ(ok.Texts().size(), 1u);
-                    EXPECT_TRUE(ok.Texts()[0].starts_with("Incorrect number !\nIn \"") &&
+                    EXPECT_TRUE(ok.Texts()[0].starts_with("Incorrect number !\nIn \"\u2068") &&
                                 ok.Texts()[0].ends_with("is not understood."))
                         << ok.Texts()[0];
                     dialog->close();
@@ -438,8 +437,9 @@ TEST_F(ManualEvent, TypedGroupsFollowTheLocale) {
     QTest::keyClick(dialog->EditValue, Qt::Key_Return);
     FreeClosed();
     ASSERT_FALSE(dialog.isNull());
-    EXPECT_EQ(ok.Texts(), std::vector<std::string>{"\"1.500\" can be read as 1500 or as 1,500: "
-                                                   "type the one you mean."});
+    EXPECT_EQ(ok.Texts(),
+              std::vector<std::string>{Quoted("1.500") + " can be read as 1500 or as 1,500: "
+                                                         "type the one you mean."});
     dialog->EditValue->clear();
     QTest::keyClicks(dialog->EditValue, QStringLiteral("1 234"));
     EXPECT_EQ(dialog->EditValue->text(), QStringLiteral("1 234"));
@@ -468,7 +468,9 @@ TEST_F(ManualEvent, TypedThousandsAreAskedAboutAndTheNumberPadsSeparatorIsTheDec
         QTest::keyClick(dialog->EditValue, Qt::Key_Return);
         FreeClosed();
         ASSERT_FALSE(dialog.isNull());
-        EXPECT_EQ(ok.Texts(), std::vector<std::string>{Grouped("\"358G905\" can be read as 358905 or as 358D905: type the one you mean.")});
+        EXPECT_EQ(ok.Texts(), std::vector<std::string>{Quoted(Grouped("358G905")) +
+                                                       Grouped(" can be read as 358905 or as "
+                                                               "358D905: type the one you mean.")});
         EXPECT_EQ(ToStdString(dialog->EditValue->text()), Grouped("358G905"));
         dialog->EditValue->clear();
         const Qt::Key other = separator == '.' ? Qt::Key_Comma : Qt::Key_Period;
