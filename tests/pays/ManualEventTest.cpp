@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include "PayDialogs.h"
 #include "RecordedHelp.h"
@@ -22,6 +23,7 @@
 #include "common/ScopedMessageDlg.h"
 #include "common/TextsFit.h"
 #include "common/TypedDates.h"
+#include "common/TypedKeys.h"
 #include "decimal/SeparatorScope.h"
 #include "pays/U_changemanualevent.h"
 #include "platform/Text.h"
@@ -233,8 +235,9 @@ TEST_F(ManualEvent, TheValueFieldTakesOnlyTheKeysOfANumber) {
     Open(kPayAddManualCharge);
     // keys typed -> the field's text
     const std::pair<const char*, const char*> cases[] = {
-        {"4-5a", "45"},
+        {"45a", "45"},  // refused with a tip
         {"-7", "-7"},
+        {"--7", "-7"},
         {"12G5", "12G5"},  // one separator of either kind is the decimal one
         {"1G234D56", "1234D56"},
         {"-1G234G567D8", "-1234567D8"},
@@ -593,6 +596,42 @@ TEST_F(ManualEvent, TabFromTheAmountSkipsTheCalculatorAndEnterIsOk) {
     FreeClosed();
     EXPECT_TRUE(dialog.isNull());
     EXPECT_EQ(Events(), std::vector<std::string>{"PY 3 12 cash 1"});
+}
+
+// "1 000+250" typed key by key into the calculator, opened by the amount's button or by the "+"
+// typed into the amount, with the event loop running, is booked as worked out: in English and
+// German a Space inside the number closed the calculator with 1, the keys after it went into
+// the amount, which dropped the "+" without a word, and Enter booked 1000250 (the "+" typed
+// into the amount was dropped the same way). Enter works the sum out, Space takes the result,
+// and Enter in the amount books it.
+TEST_F(ManualEvent, ASumTypedIntoTheCalculatorIsBookedAsWorkedOut) {
+    const struct {
+        const char* locale;
+        bool button;  // the calculator opened by its button, else by the "+" typed into the amount
+        const char* keys;
+    } cases[] = {{"en_US", true, "1 000+250"},
+                 {"de_DE", true, "1 000+250"},
+                 {"en_US", false, "1000+250"},
+                 {"de_DE", false, "1000+2 50"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.locale) + (c.button ? " button " : " typed ") + c.keys);
+        const SeparatorScope locale(c.locale);
+        Open(kPayAddPayment, {Day(5, 3), "", "", 0});
+        dialog->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+        dialog->EditValue->setFocus();
+        dialog->EditValue->clear();
+        if (c.button) QTimer::singleShot(0, dialog->BitBtnCalc, &QPushButton::click);
+        std::vector<TTypedKey> keys = KeysOf(QString::fromLatin1(c.keys));
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Space, Qt::Key_Return})
+            keys.push_back(KeyOf(key));
+        TypeKeys(std::move(keys));
+        FreeClosed();
+        ASSERT_TRUE(dialog.isNull()) << ToStdString(dialog->EditValue->text());
+        EXPECT_EQ(Events(), std::vector<std::string>{"PY 3 1250  1"});
+        ASSERT_TRUE(Undo(Newest()));
+    }
+    EXPECT_TRUE(shell.fatalTexts.empty());
 }
 
 TEST_F(ManualEvent, ASecondOkWritesNothing) {
