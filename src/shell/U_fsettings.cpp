@@ -204,7 +204,7 @@ void TfSettings::Refuse(const std::string& text, QWidget* focus) {
 }
 
 void TfSettings::RefuseCount(QLineEdit& edit) {
-    const std::string text = ToStdString(edit.text());
+    const std::string text = ToStdString(edit.text().trimmed());
     Refuse(NumberRefusal(text, ReadNumber(text), countError_), &edit);
 }
 
