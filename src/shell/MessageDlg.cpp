@@ -95,12 +95,16 @@ bool RunShowingError(const std::function<void()>& work, QWidget* parent) {
     }
 }
 
-bool ShowFailure(const std::exception& failure, std::uint64_t findingsBefore, QWidget* parent) {
+bool IsReplacedTablesFailure(const std::exception& failure, std::uint64_t findingsBefore) {
     // A connection tells its replaced file once (its first ETablesReplaced); each later step on
     // it fails the same way, and that is told by the same message.
-    if (dynamic_cast<const ETablesReplaced*>(&failure) != nullptr ||
-        (dynamic_cast<const EDatabaseError*>(&failure) != nullptr &&
-         TablesReplacedFindings() != findingsBefore)) {
+    return dynamic_cast<const ETablesReplaced*>(&failure) != nullptr ||
+           (dynamic_cast<const EDatabaseError*>(&failure) != nullptr &&
+            TablesReplacedFindings() != findingsBefore);
+}
+
+bool ShowFailure(const std::exception& failure, std::uint64_t findingsBefore, QWidget* parent) {
+    if (IsReplacedTablesFailure(failure, findingsBefore)) {
         if (auto* dialog = qobject_cast<QDialog*>(parent != nullptr ? parent->window() : nullptr))
             dialog->reject();
         return false;

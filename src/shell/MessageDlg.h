@@ -29,12 +29,15 @@ int MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons
 // the dialog stays open with what the user typed, for a new try once the cause is gone.
 bool RunShowingError(const std::function<void()>& work, QWidget* parent);
 
-// Shows a failure of work over `parent` in an error box, unless it is a failure of the tables
-// (EDatabaseError) during which a replaced tables file was found (TablesReplacedFindings grew
-// from `findingsBefore`), or a step on a tables file found replaced before (ETablesReplaced):
-// the main window then says in one message what happened and opens the budget again from the
-// file now at its path, so no box is shown, and the dialog of `parent`, whose step can no longer
-// be done, closes (rejected). Returns whether the box was shown.
+// Whether the failure is a failure of the tables (EDatabaseError) during which a replaced tables
+// file was found (TablesReplacedFindings grew from `findingsBefore`), or a step on a tables file
+// found replaced before (ETablesReplaced): the main window then says in one message what
+// happened and opens the budget again from the file now at its path.
+bool IsReplacedTablesFailure(const std::exception& failure, std::uint64_t findingsBefore);
+
+// Shows a failure of work over `parent` in an error box, unless it met a replaced tables file
+// (IsReplacedTablesFailure): then no box is shown, and the dialog of `parent`, whose step can no
+// longer be done, closes (rejected). Returns whether the box was shown.
 bool ShowFailure(const std::exception& failure, std::uint64_t findingsBefore, QWidget* parent);
 
 // What a box would have shown.
