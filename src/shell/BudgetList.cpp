@@ -50,6 +50,27 @@ const char* ExpandedText(bool expanded) {
     return expanded ? "Y" : "N";
 }
 
+// Writes the expanded state of the budget's object nodes into its Objects table, through the
+// data module's TableObjects, in one transaction.
+void SaveObjectsExpanded(TTable& objects, const TObjectIndex& index, const std::string& path) {
+    objects.Close();
+    objects.SetDatabaseName(path);
+    Reopen(objects, false);
+    TTransactionScope transaction(path);
+    TField& id = objects.FieldByName(fld::ID);
+    TField& expanded = objects.FieldByName(fld::Expanded);
+    for (objects.First(); !objects.Eof(); objects.Next()) {
+        const int node = index.IndexOf(id.AsInteger(), path);
+        if (node < 0 || id.AsInteger() == 0) continue;
+        const std::string saved = ExpandedText(index.Node(node).Expanded);
+        if (expanded.AsString() == saved) continue;
+        objects.Edit();
+        expanded.SetAsString(saved);
+        objects.Post();
+    }
+    transaction.Commit();
+}
+
 }  // namespace
 
 std::vector<TBudgetEntry> EmptyBudgetEntries(const std::string& dataPath) {
@@ -153,31 +174,6 @@ bool StartOpenBudget() {
     services.StartBudget();
     return true;
 }
-
-namespace {
-
-// Writes the expanded state of the budget's object nodes into its Objects table, through the
-// data module's TableObjects, in one transaction.
-void SaveObjectsExpanded(TTable& objects, const TObjectIndex& index, const std::string& path) {
-    objects.Close();
-    objects.SetDatabaseName(path);
-    Reopen(objects, false);
-    TTransactionScope transaction(path);
-    TField& id = objects.FieldByName(fld::ID);
-    TField& expanded = objects.FieldByName(fld::Expanded);
-    for (objects.First(); !objects.Eof(); objects.Next()) {
-        const int node = index.IndexOf(id.AsInteger(), path);
-        if (node < 0 || id.AsInteger() == 0) continue;
-        const std::string saved = ExpandedText(index.Node(node).Expanded);
-        if (expanded.AsString() == saved) continue;
-        objects.Edit();
-        expanded.SetAsString(saved);
-        objects.Post();
-    }
-    transaction.Commit();
-}
-
-}  // namespace
 
 void SaveTreeState(const TObjectIndex& index, int selectedIndex) {
     SetSettingInt("SelNode", selectedIndex >= 0 ? selectedIndex : 0);
