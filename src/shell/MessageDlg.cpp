@@ -71,11 +71,6 @@ QString ShownText(const QString& text) {
     return shown;
 }
 
-// The text without the marks that ShownText added.
-QString WithoutShownMarks(QString text) {
-    return text.replace(QString(QChar(u'/')) + QChar(kLeftToRight), QStringLiteral("/"))
-        .remove(QChar(kMayBreak));
-}
 
 // While the box shows, what is copied from it (the selected text, or the whole box with
 // Ctrl+C) goes to the clipboard without the marks, so that a command the box names works when
@@ -107,6 +102,11 @@ private:
 };
 
 }  // namespace
+
+QString WithoutShownMarks(QString text) {
+    return text.replace(QString(QChar(u'/')) + QChar(kLeftToRight), QStringLiteral("/"))
+        .remove(QChar(kMayBreak));
+}
 
 TMessageDlgAnswerer SetMessageDlgAnswerer(TMessageDlgAnswerer answerer) {
     return std::exchange(Answerer(), std::move(answerer));
@@ -166,12 +166,16 @@ bool RunShowingError(const std::function<void()>& work, QWidget* parent) {
     }
 }
 
-bool ShowFailure(const std::exception& failure, std::uint64_t findingsBefore, QWidget* parent) {
+bool IsReplacedTablesFailure(const std::exception& failure, std::uint64_t findingsBefore) {
     // A connection tells its replaced file once (its first ETablesReplaced); each later step on
     // it fails the same way, and that is told by the same message.
-    if (dynamic_cast<const ETablesReplaced*>(&failure) != nullptr ||
-        (dynamic_cast<const EDatabaseError*>(&failure) != nullptr &&
-         TablesReplacedFindings() != findingsBefore)) {
+    return dynamic_cast<const ETablesReplaced*>(&failure) != nullptr ||
+           (dynamic_cast<const EDatabaseError*>(&failure) != nullptr &&
+            TablesReplacedFindings() != findingsBefore);
+}
+
+bool ShowFailure(const std::exception& failure, std::uint64_t findingsBefore, QWidget* parent) {
+    if (IsReplacedTablesFailure(failure, findingsBefore)) {
         if (auto* dialog = qobject_cast<QDialog*>(parent != nullptr ? parent->window() : nullptr))
             dialog->reject();
         return false;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+class QString;
 class QWidget;
 
 enum class TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation };
@@ -26,18 +27,23 @@ enum TModalResult { mrNone = 0, mrOk = 1, mrCancel = 2, mrYes = 6, mrNo = 7 };
 // its selection or of the whole box with Ctrl+C, leaves out).
 int MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons,
                QWidget* parent = nullptr);
+// The text of a shown box without the marks that the box added to it: the text it was given.
+QString WithoutShownMarks(QString shown);
 
 // Runs `work`; an exception it throws is shown (ShowFailure) and gives false.
 // The savers of frames and dialogs use it: after a failed save the frame keeps its edits and
 // the dialog stays open with what the user typed, for a new try once the cause is gone.
 bool RunShowingError(const std::function<void()>& work, QWidget* parent);
 
-// Shows a failure of work over `parent` in an error box, unless it is a failure of the tables
-// (EDatabaseError) during which a replaced tables file was found (TablesReplacedFindings grew
-// from `findingsBefore`), or a step on a tables file found replaced before (ETablesReplaced):
-// the main window then says in one message what happened and opens the budget again from the
-// file now at its path, so no box is shown, and the dialog of `parent`, whose step can no longer
-// be done, closes (rejected). Returns whether the box was shown.
+// Whether the failure is a failure of the tables (EDatabaseError) during which a replaced tables
+// file was found (TablesReplacedFindings grew from `findingsBefore`), or a step on a tables file
+// found replaced before (ETablesReplaced): the main window then says in one message what
+// happened and opens the budget again from the file now at its path.
+bool IsReplacedTablesFailure(const std::exception& failure, std::uint64_t findingsBefore);
+
+// Shows a failure of work over `parent` in an error box, unless it met a replaced tables file
+// (IsReplacedTablesFailure): then no box is shown, and the dialog of `parent`, whose step can no
+// longer be done, closes (rejected). Returns whether the box was shown.
 bool ShowFailure(const std::exception& failure, std::uint64_t findingsBefore, QWidget* parent);
 
 // What a box would have shown.

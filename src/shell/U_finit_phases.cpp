@@ -71,7 +71,7 @@ public:
         sink_.AddLine(tail);
     }
 
-    bool AnyFailed() const { return !failed_.empty(); }
+    const std::set<std::string>& Failed() const { return failed_; }
 
 private:
     void Add(const std::string& line) {
@@ -113,7 +113,7 @@ bool IsFirstStartOfDay(TDateTime lastStart, TDateTime today) {
 }
 
 bool RunDailyPhases(TMainState& state, const TInitTexts& texts, TStartupSink& sink,
-                    TDateTime lastDay, TDateTime today) {
+                    TDateTime lastDay, TDateTime today, std::set<std::string>* failed) {
     const std::vector<TBudgetRow> rows = ReadBudgetList();
     TPhaseRunner runner(state, texts, sink);
     const auto every = [](const TBudgetRow&) { return true; };
@@ -131,5 +131,6 @@ bool RunDailyPhases(TMainState& state, const TInitTexts& texts, TStartupSink& si
                    if (ErrWatch().HasErrors) ShellServices().StopBudget();
                    sink.ResetProgress();
                });
-    return !runner.AnyFailed();
+    if (failed != nullptr) *failed = runner.Failed();
+    return runner.Failed().empty();
 }

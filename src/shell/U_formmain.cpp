@@ -1,6 +1,6 @@
 // The main window: the program's folders and start and stop, the budget list and the open
-// budget, the tree of budgets and objects with its lookups, the frame switch, the commands and
-// keys, and the services every part calls.
+// budget, the frame switch, the commands and keys, and the services every part calls (the tree
+// of budgets and objects is U_formmain_tree.cpp).
 #include "shell/U_formmain.h"
 
 #include <QApplication>
@@ -54,6 +54,7 @@
 #include "platform/Text.h"
 #include "reports/U_rtfreport.h"
 #include "schema/SchemaNames.h"
+#include "shell/AfterModal.h"
 #include "shell/BudgetList.h"
 #include "shell/InstalledData.h"
 #include "shell/MessageDlg.h"
@@ -197,36 +198,6 @@ const TButtonKey kButtonKeys[] = {
 };
 
 }  // namespace
-
-// --- Tree nodes --------------------------------------------------------------------------------
-
-TTreeNode::TTreeNode(const TfMain& owner, int index) : Index(index), owner_(owner) {
-    setText(0, ToQString(Info().Name));
-    RefreshImages();
-}
-
-const TIndexNode& TTreeNode::Entry() const {
-    return owner_.Index().Node(Index);
-}
-
-void TTreeNode::RefreshImages() {
-    setIcon(0, owner_.ImageListTree.NodeIcon(Entry().Image, Entry().SelectedImage));
-}
-
-QVariant TTreeNode::data(int column, int role) const {
-    if (role != Qt::FontRole || treeWidget() == nullptr) return QTreeWidgetItem::data(column, role);
-    QFont font = treeWidget()->font();
-    const qreal size = font.pointSizeF() > 0 ? font.pointSizeF() : 9;
-    const TMainState& state = owner_.State();
-    const bool inOpenBudget = Info().Path == state.BudgetPath;
-    if (IsRoot()) {
-        font.setPointSizeF(size + 2);
-        font.setUnderline(inOpenBudget);
-    } else {
-        font.setBold(inOpenBudget && Info().ID == state.IDObject);
-    }
-    return font;
-}
 
 // --- Creation, first show and close ------------------------------------------------------------
 
@@ -813,83 +784,6 @@ std::string TfMain::SanitizeFileName(const std::string& text) {
     return result;
 }
 
-// --- Object tree -----------------------------------------------------------------------------
-
-void TfMain::RebuildTree() {
-    state_.TypeObject = -1;
-    std::optional<EDatabaseError> firstError;
-    {
-        // The selection handler ignores every change meanwhile; the tree draws again at the
-        // end, also when the budget list cannot be read.
-        TFlagScope rebuilding(state_.TreeRebuilding);
-        TreeViewMain->setUpdatesEnabled(false);
-        const std::unique_ptr<QTreeWidget, void (*)(QTreeWidget*)> resume(
-            TreeViewMain, [](QTreeWidget* tree) { tree->setUpdatesEnabled(true); });
-        TreeViewMain->clear();
-        nodes_.clear();
-        fChoice->Rebuild = true;
-
-        firstError = index_.Build(DM->TableBudgets, state_);
-        nodes_.reserve(index_.Nodes().size());
-        QList<QTreeWidgetItem*> topLevel;
-        for (int i = 0; i < index_.Count(); ++i) {
-            auto* node = new TTreeNode(*this, i);
-            nodes_.push_back(node);
-            const int parent = index_.Node(i).Parent;
-            if (parent < 0)
-                topLevel.append(node);
-            else
-                nodes_[parent]->addChild(node);
-        }
-        TreeViewMain->addTopLevelItems(topLevel);
-        // The widget's nodes take the expanded state the index holds (which has counted the
-        // icons).
-        for (int i = 0; i < index_.Count(); ++i)
-            if (index_.Node(i).Expanded) nodes_[i]->setExpanded(true);
-    }
-    // Nothing is selected: every frame is hidden and the start panel is seen.
-    ShowFrame();
-    if (firstError) throw *firstError;
-}
-
-// Every expansion and collapse, by the user or by the program, goes into the index, whose icons
-// follow (+1 while expanded); the node then shows them.
-void TfMain::TreeViewMainExpanded(QTreeWidgetItem* item, bool expanded) {
-    auto* node = static_cast<TTreeNode*>(item);
-    index_.SetExpanded(node->Index, expanded);
-    node->RefreshImages();
-}
-
-// Expands a node that has children (one without children cannot be expanded) or collapses it.
-void TfMain::SetNodeExpanded(TTreeNode* node, bool expanded) {
-    node->setExpanded(expanded && node->childCount() > 0);
-}
-
-void TfMain::SaveTreeState() {
-    ::SaveTreeState(index_, SelectedIndex());
-}
-
-int TfMain::SelectObject(int id, const std::string& folder) {
-    const int index = index_.IndexOf(id, folder);
-    if (index < 0) return 0;
-    TTreeNode* node = nodes_[index];
-    TreeViewMain->setCurrentItem(node);
-    TreeViewMain->setFocus();
-    if (node->Info().Type == otBudget || node->Info().Type == otFolder) SetNodeExpanded(node, true);
-    return 1;
-}
-
-int TfMain::SelectedIndex() const {
-    for (const TTreeNode* node : nodes_)
-        if (node->isSelected()) return node->Index;
-    return -1;
-}
-
-int TfMain::NodeIndexOf(const TTreeNode* node) const {
-    if (node == nullptr) return -1;
-    return index_.IndexOf(node->IsRoot() ? 0 : node->Info().ID, node->Info().Path);
-}
-
 // --- Selection and frame switching -------------------------------------------------------------
 
 TTreeNode* TfMain::SelectedNode() const {
@@ -921,7 +815,7 @@ void TfMain::TreeViewMainChange() {
 }
 
 void TfMain::ChangeSelection(const ObjectInfo& node) {
-    if (!LeaveFrame()) {
+    if (TellIfRefused(node) || !LeaveFrame()) {
         ReselectShownNode();
         return;
     }
@@ -974,8 +868,10 @@ bool TfMain::SwitchBudget(const ObjectInfo& node) {
     } catch (const std::exception& refused) {  // EBudgetRefused, or a tables file refused
         before = kept;
         MessageDlg(refused.what(), TMsgDlgType::mtError, mbOK, this);
+        MarkOpeningRefusal(node.Path, refused.what());
         return false;
     }
+    MarkOpeningRefusal(node.Path, {});
     if (!dropped.empty()) MessageDlg(dropped, TMsgDlgType::mtWarning, mbOK, this);
     if (state_.BudgetState == kRecoveredRunning) StartRecoveredBudget();
     // The underlined root moves to the open budget.
@@ -995,15 +891,7 @@ bool TfMain::SwitchBudget(const ObjectInfo& node) {
 // opening; the tree is built anew, so that its branch shows the file now at its path.
 void TfMain::ReportReplacedTables() {
     if (state_.TreeChanging) return;  // TreeViewMainChange asks again once the change is over
-    if (QWidget* modal = QApplication::activeModalWidget()) {
-        // A dialog kept for the whole run (the tree chooser) is only hidden when it closes.
-        if (auto* dialog = qobject_cast<QDialog*>(modal))
-            connect(dialog, &QDialog::finished, this, [this] { ReportReplacedTables(); },
-                    Qt::QueuedConnection);
-        connect(modal, &QObject::destroyed, this, [this] { ReportReplacedTables(); },
-                Qt::QueuedConnection);
-        return;
-    }
+    if (AfterModalWindow(this, [this] { ReportReplacedTables(); })) return;
     const TLangFile texts(state_.LangPath + "Main.lng");
     while (!replacedTables_.empty()) {
         const auto [key, changed] = replacedTables_.front();
@@ -1080,12 +968,11 @@ void TfMain::ReportReplacedTables() {
     }
 }
 
-// RebuildTree, adding to `text` the error of a budget that could not be read.
+// RebuildTree, adding to `text` the budgets it could not read that were not told yet.
 void TfMain::RebuildTreeTelling(std::string& text, TMsgDlgType& type) {
-    try {
-        RebuildTree();
-    } catch (const EDatabaseError& error) {
-        text += "\n\n" + std::string(error.what());
+    RebuildTree();
+    if (const std::string refused = TakeUntoldRefusals({}); !refused.empty()) {
+        text += "\n\n" + refused;
         type = TMsgDlgType::mtError;
     }
 }

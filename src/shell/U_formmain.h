@@ -9,7 +9,9 @@
 #include <QTreeWidgetItem>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,6 +24,7 @@
 #include "shell/MainState.h"
 #include "shell/MessageDlg.h"
 #include "shell/ObjectIndex.h"
+#include "shell/RefusedBudgets.h"
 #include "shell/ShellServices.h"
 
 class QAction;
@@ -48,7 +51,10 @@ public:
     const TIndexNode& Entry() const;
     const ObjectInfo& Info() const { return Entry().Info; }
     bool IsRoot() const { return Entry().IsRoot(); }
-    // Shows the icons that the index holds for the node.
+    // Shows the node's name; a refused root's ends with the main window's RefusedMark, and its
+    // tool tip says why.
+    void RefreshText();
+    // Shows the icons that the index holds for the node; a refused root shows a warning.
     void RefreshImages();
     // The node's font: a root larger, underlined while its budget is open; an object bold while
     // it is the selected object of the open budget.
@@ -117,9 +123,15 @@ public:
     int ClearTempFolder() override;
     // Stores SelNode and the expanded states (SaveTreeState of BudgetList.h).
     void SaveTreeState() override;
-    // Builds the index again (TObjectIndex::Build: a budget whose row or tables cannot be read
-    // is left out) and the tree from it, each node expanded as last saved. Leaves nothing
-    // selected. The first error of a budget left out is thrown once the tree stands.
+    // Builds the index again (TObjectIndex::Build) and the tree from it, each node expanded as
+    // it was in the tree before (a node new to the tree as last saved). A budget whose tables
+    // cannot be read keeps its root, marked (TTreeNode::RefreshText) and without objects, as
+    // does one that its last opening refused; selecting such a root shows why and opens
+    // nothing. The budgets it could not read that were not told yet are named in one box once
+    // no modal window is open (the step's dialog has closed), unless a caller takes them first
+    // (TakeUntoldRefusals). A budget list that cannot be read keeps the tree as it was, and is
+    // told the same way. Leaves nothing selected; throws nothing of the budgets, so that a step
+    // that rebuilds the tree after its commit is never reported failed.
     void RebuildTree() override;
     int SelectObject(int id, const std::string& folder) override;
     int SelectBudget(const std::string& folder) override;
@@ -169,6 +181,13 @@ public:
     int NodeIndexOf(const TTreeNode* node) const;
     // The nodes in tree order, node i standing for node i of the index.
     const std::vector<TTreeNode*>& Nodes() const { return nodes_; }
+    // The text of one box that names what the tree's builds could not read and nobody was told
+    // of yet (RefusedBudgetsText, after the budget list's error if any), which counts as told
+    // from now on; empty when there is nothing new. The budgets in `toldOtherwise` were named
+    // already and are left out.
+    std::string TakeUntoldRefusals(const std::set<std::string>& toldOtherwise);
+    // What ends the name of a refused budget's root (Main.lng StrBudgetRefusedMark).
+    std::string RefusedMark() const;
 
     // --- Widgets, by their names ----------------------------------------------------------
     QTreeWidget* TreeViewMain;
@@ -240,6 +259,13 @@ private:
     void StartRecoveredBudget();
     void ReportReplacedTables();
     void RebuildTreeTelling(std::string& text, TMsgDlgType& type);
+    void TellRefusedBudgets();
+    // A refused budget's root: its refusal is shown and the answer is true; false for any other
+    // node.
+    bool TellIfRefused(const ObjectInfo& node);
+    // Marks the root of the budget in the folder refused by its opening for the reason, also in
+    // later builds of the tree; an empty reason (an opening that succeeded) takes the mark away.
+    void MarkOpeningRefusal(const std::string& folder, const std::string& reason);
     bool FormKeyDown(const QKeyEvent& key);
     void TreeViewMainKeyDown(const QKeyEvent& key);
     void SetBudgetState(int budgetState, int image);
@@ -255,6 +281,11 @@ private:
     // The tables files found replaced while open, or their logs replaced or deleted, by folder,
     // with where their connection's rows are, until ReportReplacedTables has told of them.
     std::vector<std::pair<std::string, TTablesChanged>> replacedTables_;
+    // Which budgets the tree could not read the user has been told of; the budget list's own
+    // error until told; the reasons of the budgets their last opening refused, by folder.
+    TRefusalsTold refusalsTold_;
+    std::string listUnread_;
+    std::map<std::string, std::string> openingRefusals_;
     std::unique_ptr<TKernelLock> copyLock_;  // held while the program runs
     TShellServices* previousServices_;
     std::vector<TTreeNode*> nodes_;

@@ -167,8 +167,8 @@ TEST_F(StartupHelperRun, AQuickFailureShowsItsBoxAloneAndItsOkAnswersIt) {
         const ShownBoxes boxes(2 * kStartupQuietWait);
         const TfMain& main = Start();
         EXPECT_TRUE(main.isVisible());
-        ASSERT_EQ(boxes.Seen().size(), 1u);
-        const ShownBoxes::TSeen& seen = boxes.Seen()[0];
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        const ShownBoxes::Box& seen = boxes.Boxes()[0];
         EXPECT_TRUE(seen.Text.starts_with(c.box)) << seen.Text;
         EXPECT_EQ(seen.Visible, std::vector<std::string>{});
         EXPECT_TRUE(seen.OnTop);

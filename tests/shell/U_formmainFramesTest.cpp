@@ -494,18 +494,26 @@ TEST_F(FramesTest, TheChangeGuardHoldsDuringAChangeAndIsClearedAfterAnError) {
     EXPECT_EQ(main.SelectedIndex(), 4);
 }
 
-// A rebuild whose budget list cannot be read clears its guard all the same.
+// A rebuild whose budget list cannot be read keeps the tree as it stood, clears its guard all
+// the same and tells the error once no modal window is open: a step that rebuilds the tree
+// after its commit is never reported failed.
 TEST_F(FramesTest, TheRebuildGuardIsClearedAfterAnError) {
     TfMain& main = StartWith({});
     Click(4);
+    const size_t nodes = main.Nodes().size();
     dm.TableBudgets.Close();
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open((folders.UsersDataPath() + "tables.sqlite").c_str(), &db), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(db, "DROP TABLE Budgets", nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(db);
-    EXPECT_ANY_THROW(main.RebuildTree());
+    EXPECT_NO_THROW(main.RebuildTree());
     EXPECT_FALSE(main.State().TreeRebuilding);
     EXPECT_TRUE(main.TreeViewMain->updatesEnabled());
+    EXPECT_EQ(main.Nodes().size(), nodes);
+    EXPECT_TRUE(messages.Calls().empty());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(messages.Calls().size(), 1u);
+    EXPECT_EQ(messages.Calls()[0].Type, TMsgDlgType::mtError);
 }
 
 }  // namespace
