@@ -497,6 +497,24 @@ TEST_F(ImpExpTest, AMissingArchiverIsAnErrorLine) {
     exp.BtnExit->click();
 }
 
+// An archiver that fails while the import unpacks is named by what it wrote: its last line is
+// the memo's last, with no empty line after it.
+TEST_F(ImpExpTest, AFailingUnpackingIsNamedByWhatTheArchiverWrote) {
+    const std::string archive = CarArchive();
+    const std::string said = "tar: Cannot open: No such device";
+    WriteIni("Backup", "RecoveryCommand", "sh -c \"echo '" + said + "' >&2; exit 2\"");
+    TfImpExp& import = Open(0, home, 'I');
+    import.EditArcFile->setText(QString::fromStdString(archive));
+    import.BitBtnOK->click();
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(dialog.isNull());
+    EXPECT_EQ(MemoLines().last().toStdString(), "> " + said)
+        << MemoLines().join(u'|').toStdString();
+    EXPECT_EQ(MemoColour(), QColor(255, 0, 0));
+    EXPECT_EQ(JournalRows(home), 0);
+    import.BtnExit->click();
+}
+
 TEST_F(ImpExpTest, ARefusedArchiveIsNamedAndNothingIsWritten) {
     const std::string archive = folders.Root() + "/evil.vlexport";
     WriteTar(archive, {{"../escape", AE_IFREG, "x"}});
