@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QDate>
-#include <QLocale>
 #include <QTest>
 #include <string>
 #include <vector>
@@ -27,13 +26,20 @@ inline QString TypedDate(const QDate& date, bool oneDigit = false) {
         shown += format.mid(i, oneDigit && twoDigits ? 1 : run);
         i += run;
     }
-    return QLocale::system().toString(date, shown);
+    return DateLocale().toString(date, shown, DateCalendar());
 }
 
-// Selects the field's text and types the text over it, key by key.
+// Selects the field's text and types the text over it, key by key (the keys of the test library
+// know only ASCII; other characters, the locale's digits and direction marks, are put in as an
+// input method does).
 inline void TypeOver(TDateField& field, const QString& text) {
     field.selectAll();
-    QTest::keyClicks(&field, text);
+    for (const QChar c : text) {
+        if (c.unicode() < 128)
+            QTest::keyClick(&field, c.toLatin1());
+        else
+            field.insert(QString(c));
+    }
 }
 
 // A date held by the field and a date typed over it.
@@ -46,9 +52,12 @@ struct TTypedDate {
 // on to the month and the separator typed next skipped it; a day beyond the month of the year
 // held was cut before the year was typed; the far ends of the years in use.
 inline std::vector<TTypedDate> TypedDateCases() {
-    return {{QDate(2025, 1, 31), QDate(2026, 12, 31)}, {QDate(2099, 12, 31), QDate(2026, 6, 15)},
-            {QDate(2025, 1, 11), QDate(2025, 1, 1)},   {QDate(2027, 3, 1), QDate(2028, 2, 29)},
-            {QDate(2026, 5, 5), QDate(1900, 1, 1)},    {QDate(1900, 1, 1), QDate(2099, 12, 31)},
+    return {{QDate(2025, 1, 31), QDate(2026, 12, 31)},
+            {QDate(2099, 12, 31), QDate(2026, 6, 15)},
+            {QDate(2025, 1, 11), QDate(2025, 1, 1)},
+            {QDate(2027, 3, 1), QDate(2028, 2, 29)},
+            {QDate(2026, 5, 5), QDate(1900, 1, 1)},
+            {QDate(1900, 1, 1), QDate(2099, 12, 31)},
             {QDate(2026, 5, 5), QDate(2026, 2, 1), true},
             {QDate(2026, 5, 5), QDate(2024, 10, 9), true}};
 }
@@ -80,9 +89,32 @@ inline void ExpectLastDaysRefused(TDateField& field) {
     field.setDate(before);
 }
 
+// A date typed far from today and from the budget's dates (2206 for 2026, a slip of a digit;
+// later than today, so that no dialog's order of its dates moves it) is asked about with the date
+// written out: No keeps the date held, Yes takes the date typed, and neither lets the Enter go on
+// to the dialog.
+inline void ExpectFarDateAsked(TDateField& field) {
+    const QDate before = field.date(), held = QDate::currentDate(), far(held.year() + 180, 12, 13);
+    for (const int answer : {mrNo, mrYes}) {
+        SCOPED_TRACE(answer);
+        ScopedMessageDlg boxes(answer);
+        field.setDate(held);
+        TypeOver(field, TypedDate(far));
+        QTest::keyClick(&field, Qt::Key_Return);
+        ASSERT_EQ(boxes.Calls().size(), 1u);
+        EXPECT_EQ(boxes.Calls()[0].Type, TMsgDlgType::mtConfirmation);
+        EXPECT_NE(boxes.Texts()[0].find(LongDateToStr(FromQDate(far))), std::string::npos)
+            << boxes.Texts()[0];
+        EXPECT_EQ(field.date(), answer == mrYes ? far : held);
+        EXPECT_EQ(field.text(), TypedDate(field.date()));
+    }
+    field.setDate(before);
+}
+
 // Each case typed into the field: the field's date is the date typed as soon as its text names
 // it, no message comes up, and the field shows the date in the short date format. Then the days
-// past the program's last one are refused (ExpectLastDaysRefused).
+// past the program's last one are refused (ExpectLastDaysRefused), and a far date is asked about
+// (ExpectFarDateAsked).
 inline void ExpectTypedDatesTaken(TDateField& field) {
     ScopedMessageDlg boxes;
     for (const TTypedDate& c : TypedDateCases()) {
@@ -95,4 +127,5 @@ inline void ExpectTypedDatesTaken(TDateField& field) {
     }
     EXPECT_TRUE(boxes.Calls().empty());
     ExpectLastDaysRefused(field);
+    ExpectFarDateAsked(field);
 }
