@@ -283,6 +283,13 @@ void SetShortDateFormat(std::string_view format) {
     SetShortDate(UserFormats(), ToQString(format));
 }
 
+std::string GregorianDateFormat() {
+    const Formats& formats = UserFormats();
+    const bool gregorian = formats.calendar.name() == QCalendar().name();
+    return ToStdString(
+        WithoutDirectionMarks(gregorian ? formats.shortDate : WithMonthNames(formats.shortDate)));
+}
+
 std::string LongTimeFormat() {
     return ToStdString(UserFormats().longTime);
 }

@@ -78,6 +78,10 @@ std::string ShortDateFormat();
 void SetShortDateFormat(std::string_view format);
 std::string LongTimeFormat();
 void SetLongTimeFormat(std::string_view format);
+// The short date format for a text that shows a day in the Gregorian calendar whatever the
+// user's (a spreadsheet's date cells): where DateCalendar is another calendar, the month by its
+// name, so that such a date shows its calendar; without direction marks.
+std::string GregorianDateFormat();
 
 // A value's day as text in the short date format, its time of day in the long time format,
 // and both joined by one blank.
