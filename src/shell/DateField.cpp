@@ -39,12 +39,19 @@ std::string MainMessage(const char* key, const char* standard, const QString& ty
     return ToStdString(message);
 }
 
+// A date in a message, isolated from the text around it (U+2068 ... U+2069), so that a
+// right-to-left date keeps its own order and none of the message's words or marks moves into it.
+// Copied into a date field, the reader drops the isolates.
+std::string Isolated(const std::string& date) {
+    return "\u2068" + date + "\u2069";
+}
+
 // The refusal of a text that names no date, with the user's own form of a date beside it.
 std::string NoDateMessage(const QString& typed) {
     return MainMessage("StrDateIncorrect",
                        "\"[Text]\" is not a date. Type the day, the month and the year as in "
                        "[Example]; the field keeps the date it had.",
-                       typed, {{"[Example]", DateToStr(Today())}});
+                       typed, {{"[Example]", Isolated(DateToStr(Today()))}});
 }
 
 // The question about a typed date far from today and the budget's dates: the date written out
@@ -54,7 +61,8 @@ bool FarDateMeant(const QString& typed, TDateTime day, QWidget* parent) {
         "StrDateFar",
         "\"[Text]\" is [Date], more than [Years] years away from today and from the "
         "budget's dates. Is that the date meant? (No: the field keeps the date it had.)",
-        typed, {{"[Date]", LongDateToStr(day)}, {"[Years]", std::to_string(kFarYears)}});
+        ToQString(Isolated(ToStdString(typed))),
+        {{"[Date]", Isolated(LongDateToStr(day))}, {"[Years]", std::to_string(kFarYears)}});
     return MessageDlg(question, TMsgDlgType::mtConfirmation, mbYes | mbNo, parent) == mrYes;
 }
 

@@ -69,10 +69,14 @@ TEST_F(DateField, EveryLocalesDatesTypeAndSoDoesTheRefusalsExample) {
         const QString message = ToQString(boxes.Texts()[0]);
         const qsizetype from = message.indexOf(QStringLiteral("as in ")) + 6;
         const QString example = message.mid(from, message.indexOf(u';', from) - from);
-        EXPECT_EQ(example, ToQString(DateToStr(Today())));
+        // Isolated from the message's words, as it is copied from the box.
+        EXPECT_EQ(example, QChar(0x2068) + ToQString(DateToStr(Today())) + QChar(0x2069));
         // As shown, and as a keyboard types it, without the direction marks.
         QString unmarked = example;
-        unmarked.remove(QChar(0x200F)).remove(QChar(0x200E)).remove(QChar(0x061C));
+        unmarked.removeIf([](QChar c) {
+            return c == QChar(0x200F) || c == QChar(0x200E) || c == QChar(0x061C) ||
+                   c == QChar(0x2068) || c == QChar(0x2069);
+        });
         for (const QString& typed : {example, unmarked}) {
             field->setDate(QDate(2026, 3, 15));
             TypeOver(*field, typed);
