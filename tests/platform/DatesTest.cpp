@@ -321,6 +321,8 @@ TEST(LocaleDates, PersianDatesAreOfTheSolarCalendar) {
         EXPECT_FALSE(TryStrToDate("1404/12/30"));  // no leap year
     }
     DateLocaleScope persian("fa_IR");
+    // The time as the locale writes it, without the zone's brackets ("12:00:00 ()").
+    EXPECT_EQ(TimeToStr(0.5), "\u06F1\u06F2:\u06F0\u06F0:\u06F0\u06F0");
     // Azar, the solar calendar's ninth month.
     EXPECT_NE(LongDateToStr(EncodeDate(2026, 12, 13)).find("\u0622\u0630\u0631"),
               std::string::npos);
