@@ -163,31 +163,6 @@ TEST_F(DateField, AFarYearIsAskedAboutInABoxWhileTheEventLoopRuns) {
     }
 }
 
-// A click on OK that finished a far date's typing books nothing, whatever the answer: the user
-// sees the field's date first, and the next click takes it.
-TEST_F(DateField, AClickOnOKThatBroughtTheQuestionBooksNothing) {
-    const QDate held = QDate::currentDate(), far(2066, 6, 6);
-    for (const int answer : {mrNo, mrYes}) {
-        SCOPED_TRACE(answer);
-        dialog.show();
-        dialog.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
-        field->setDate(held);
-        field->setFocus();
-        QSignalSpy accepted(&dialog, &QDialog::accepted);
-        ScopedMessageDlg boxes(answer);
-        TypeOver(*field, TypedDate(far));
-        QTest::mouseClick(ok, Qt::LeftButton);
-        EXPECT_EQ(boxes.Calls().size(), 1u);
-        EXPECT_EQ(accepted.count(), 0);
-        EXPECT_TRUE(field->hasFocus());
-        QTest::mouseClick(ok, Qt::LeftButton);
-        EXPECT_EQ(accepted.count(), 1);
-        EXPECT_EQ(boxes.Calls().size(), 1u);
-        EXPECT_EQ(field->date(), answer == mrYes ? far : held);
-    }
-}
-
 // Far means far from today and from the open budget's own dates: a budget whose pays, numbers
 // and automatic charges go back decades takes their years without a question, and one that
 // holds no dates is judged by today alone; a folder whose tables cannot be read asks.
@@ -303,35 +278,41 @@ TEST_F(DateField, ARefusedTextBringsBackTheDateOfTheTypingsStart) {
 // A click on OK leaves the field: a typed date is the date the dialog takes; a text that names
 // none ("31.04.2026") is refused, and the click that brought the refusal books nothing (it booked
 // the earlier date) and gives the field the focus back. The next click on OK takes the date shown.
-TEST_F(DateField, AClickOnOKWithATextThatIsNoDateBooksNothing) {
-    const QDate held(2026, 3, 15);
-    const QString april31 =
-        TypedDate(QDate(2026, 4, 30)).replace(QStringLiteral("30"), QStringLiteral("31"));
+// A date far from today brings a question, and the click that brought it books nothing either,
+// whatever the answer: the user sees the field's date first.
+TEST_F(DateField, AClickOnOKThatBroughtARefusalOrAQuestionBooksNothing) {
+    // This year's days, which no question is asked about.
+    const int year = QDate::currentDate().year();
+    const QDate held(year, 3, 15), april30(year, 4, 30), far = QDate::currentDate().addYears(40);
+    const QString april31 = TypedDate(april30).replace(QStringLiteral("30"), QStringLiteral("31"));
     struct Case {
         QString typed;
-        bool refused;
+        int answer;
+        bool boxed;   // a refusal or a question came up
         QDate taken;  // the date the dialog takes
     };
-    for (const Case& c : {Case{TypedDate(QDate(2026, 4, 30)), false, QDate(2026, 4, 30)},
-                          Case{april31, true, held}}) {
-        SCOPED_TRACE(ToStdString(c.typed));
+    for (const Case& c :
+         {Case{TypedDate(april30), mrOk, false, april30}, Case{april31, mrOk, true, held},
+          Case{TypedDate(far), mrNo, true, held}, Case{TypedDate(far), mrYes, true, far}}) {
+        SCOPED_TRACE(ToStdString(c.typed) + " " + std::to_string(c.answer));
         dialog.show();
         dialog.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
         field->setDate(held);
         field->setFocus();
         QSignalSpy accepted(&dialog, &QDialog::accepted);
-        ScopedMessageDlg boxes;
+        ScopedMessageDlg boxes(c.answer);
         TypeOver(*field, c.typed);
         QTest::mouseClick(ok, Qt::LeftButton);
-        EXPECT_EQ(boxes.Calls().size(), c.refused ? 1u : 0u);
-        if (c.refused) {
+        EXPECT_EQ(boxes.Calls().size(), c.boxed ? 1u : 0u);
+        if (c.boxed) {
             EXPECT_EQ(accepted.count(), 0);
             EXPECT_TRUE(field->hasFocus());
-            EXPECT_EQ(field->text(), TypedDate(held));
+            EXPECT_EQ(field->text(), TypedDate(c.taken));
             QTest::mouseClick(ok, Qt::LeftButton);
         }
         EXPECT_EQ(accepted.count(), 1);
+        EXPECT_EQ(boxes.Calls().size(), c.boxed ? 1u : 0u);
         EXPECT_EQ(field->date(), c.taken);
     }
 }
