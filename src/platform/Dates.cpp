@@ -285,9 +285,8 @@ void SetShortDateFormat(std::string_view format) {
 
 std::string GregorianDateFormat() {
     const Formats& formats = UserFormats();
-    const bool gregorian = formats.calendar.name() == QCalendar().name();
-    return ToStdString(
-        WithoutDirectionMarks(gregorian ? formats.shortDate : WithMonthNames(formats.shortDate)));
+    return ToStdString(WithoutDirectionMarks(
+        formats.calendar.isGregorian() ? formats.shortDate : WithMonthNames(formats.shortDate)));
 }
 
 std::string LongTimeFormat() {

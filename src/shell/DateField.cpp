@@ -66,6 +66,14 @@ bool FarDateMeant(const QString& typed, TDateTime day, QWidget* parent) {
     return MessageDlg(question, TMsgDlgType::mtConfirmation, mbYes | mbNo, parent) == mrYes;
 }
 
+// The folder of the open budget, whose dates tell which dates are far; none while no budget is
+// open (a folder closed before is another program's to change, and is not read).
+std::string OpenBudgetFolder() {
+    if (!ShellServicesInstalled()) return {};
+    const TMainState& state = ShellServices().State();
+    return state.IDBudget >= 0 ? state.BudgetPath : std::string();
+}
+
 // The day a text names when it is one the program computes with.
 std::optional<TDateTime> ProgramDay(const QString& text) {
     const std::optional<TDateTime> day = TryStrToDate(ToStdString(text));
@@ -229,8 +237,7 @@ TDateField::TTypingEnd TDateField::FinishTyping() {
             TMsgDlgType::mtError, mbOK, this);
         end = TTypingEnd::Refused;
     } else if (ToQDate(*date) != held &&
-               FarFromTheBudget(*date, ShellServicesInstalled() ? ShellServices().BudgetPath()
-                                                                : std::string())) {
+               FarFromTheBudget(*date, OpenBudgetFolder())) {
         end = TTypingEnd::Asked;
         if (!FarDateMeant(typed, *date, this)) {
             date.reset();

@@ -206,6 +206,7 @@ TEST_F(DateField, ADateNearTheOpenBudgetsDatesIsNotAskedAbout) {
     const std::string budget = folders.MakeBudget();
     AppendRow(budget, tbl::PayHistory, {{fld::ID, 5}, {fld::DateEvent, EncodeDate(1980, 5, 1)}});
     shell.state.BudgetPath = budget;
+    shell.state.IDBudget = 1;
     for (const auto& [typed, asked] :
          {std::pair{QDate(1984, 2, 29), false}, std::pair{QDate(1960, 2, 29), true}}) {
         SCOPED_TRACE(ToStdString(typed.toString(Qt::ISODate)));
