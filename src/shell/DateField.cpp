@@ -66,14 +66,6 @@ bool FarDateMeant(const QString& typed, TDateTime day, QWidget* parent) {
     return MessageDlg(question, TMsgDlgType::mtConfirmation, mbYes | mbNo, parent) == mrYes;
 }
 
-// The folder of the open budget, whose dates tell which dates are far; none while no budget is
-// open (a folder closed before is another program's to change, and is not read).
-std::string OpenBudgetFolder() {
-    if (!ShellServicesInstalled()) return {};
-    const TMainState& state = ShellServices().State();
-    return state.IDBudget >= 0 ? state.BudgetPath : std::string();
-}
-
 // The day a text names when it is one the program computes with.
 std::optional<TDateTime> ProgramDay(const QString& text) {
     const std::optional<TDateTime> day = TryStrToDate(ToStdString(text));
@@ -220,7 +212,10 @@ bool TDateField::eventFilter(QObject* watched, QEvent* event) {
 void TDateField::ReadTyped(const QString& text) {
     const std::optional<TDateTime> typed = ProgramDay(text);
     MarkNoDate(!typed.has_value());
-    Take(typed ? ToQDate(*typed) : startDate_);
+    // A far date waits for the user's answer (FinishTyping): until then nothing that follows the
+    // field's date sees it.
+    const bool asked = typed && ToQDate(*typed) != startDate_ && FarFromTheOpenBudget(*typed);
+    Take(typed && !asked ? ToQDate(*typed) : startDate_);
 }
 
 TDateField::TTypingEnd TDateField::FinishTyping() {
@@ -236,8 +231,7 @@ TDateField::TTypingEnd TDateField::FinishTyping() {
             TryStrToDate(ToStdString(typed)) ? DateOutOfRangeMessage(typed) : NoDateMessage(typed),
             TMsgDlgType::mtError, mbOK, this);
         end = TTypingEnd::Refused;
-    } else if (ToQDate(*date) != held &&
-               FarFromTheBudget(*date, OpenBudgetFolder())) {
+    } else if (ToQDate(*date) != held && FarFromTheOpenBudget(*date)) {
         end = TTypingEnd::Asked;
         if (!FarDateMeant(typed, *date, this)) {
             date.reset();

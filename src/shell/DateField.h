@@ -33,10 +33,11 @@ std::string DateOutOfRangeMessage(const QString& text);
 // LastProgramDay, store/FieldRules.h): a text that names a day outside them is refused with its own
 // message
 // ("StrDateOutOfRange"), and setDate passes such a day over. A typed date far from today and
-// from the open budget's dates (FarFromTheBudget: a year of another calendar, a slip of a digit)
-// is asked about before it is taken ("StrDateFar", the date written out): No keeps the earlier
-// date; either answer stops the Enter or the click that finished the typing, so that the next one
-// books the date the field shows. The button at its right end, F4 and
+// from the open budget's dates (FarFromTheOpenBudget: a year of another calendar, a slip of a
+// digit) is not the field's date while it is typed: it is asked about when the typing ends
+// ("StrDateFar", the date written out), and Yes takes it, No keeps the earlier date; either
+// answer stops the Enter or the click that ended the typing, so that the next one books the date
+// the field shows. The button at its right end, F4 and
 // Alt+Down open the calendar, where a click or Enter takes a day; Up and Down move the date by one
 // day.
 class TDateField : public QLineEdit {

@@ -8,6 +8,7 @@
 #include "platform/Database.h"
 #include "platform/TableRange.h"
 #include "schema/SchemaNames.h"
+#include "shell/ShellServices.h"
 
 namespace {
 
@@ -46,4 +47,11 @@ bool FarFromTheBudget(TDateTime day, const std::string& folder) {
     } catch (const EDatabaseError&) {
         return true;
     }
+}
+
+bool FarFromTheOpenBudget(TDateTime day) {
+    std::string folder;
+    if (ShellServicesInstalled() && ShellServices().State().IDBudget >= 0)
+        folder = ShellServices().BudgetPath();
+    return FarFromTheBudget(day, folder);
 }

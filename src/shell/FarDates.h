@@ -26,3 +26,7 @@ std::optional<TDaySpan> BudgetDaySpan(const std::string& folder);
 // be read: then more dates are asked about, none fewer). The budget is read only for a day far
 // from today.
 bool FarFromTheBudget(TDateTime day, const std::string& folder);
+
+// FarFromTheBudget for the budget open in the main window (its services' state); today alone
+// while none is open: a folder closed before is another program's to change, and is not read.
+bool FarFromTheOpenBudget(TDateTime day);

@@ -134,14 +134,19 @@ TEST(DateFieldPersian, TodaysSolarDateTypedIsToday) {
 
 // A date far from today and the budget's dates is asked about in a real box while the event
 // loop runs, the date written out: No keeps the field's date and Yes takes the date typed; the
-// Enter that finished the typing goes no further, the next one reaches the dialog.
+// Enter that finished the typing goes no further, the next one reaches the dialog. While it is
+// typed it is not the field's date: what follows the field (the filter's order of its days, a
+// preview) sees the far date only once it is meant, and nothing at all when it is not.
 TEST_F(DateField, AFarYearIsAskedAboutInABoxWhileTheEventLoopRuns) {
     const QDate held = QDate::currentDate(), far(1405, 9, 22);
     for (const QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {
         SCOPED_TRACE(answer);
         field->setDate(held);
         QSignalSpy accepted(&dialog, &QDialog::accepted);
+        QSignalSpy changed(field, &TDateField::dateChanged);
         TypeOver(*field, TypedDate(far));
+        EXPECT_EQ(field->date(), held);
+        EXPECT_EQ(changed.count(), 0);
         QString shown;
         bool fieldAsked = false;
         QTimer::singleShot(0, [&shown, &fieldAsked, answer] {
@@ -156,6 +161,7 @@ TEST_F(DateField, AFarYearIsAskedAboutInABoxWhileTheEventLoopRuns) {
         EXPECT_TRUE(shown.contains(ToQString(LongDateToStr(FromQDate(far))))) << ToStdString(shown);
         EXPECT_TRUE(shown.contains(TypedDate(far))) << ToStdString(shown);
         EXPECT_EQ(field->date(), answer == QMessageBox::Yes ? far : held);
+        EXPECT_EQ(changed.count(), answer == QMessageBox::Yes ? 1 : 0);
         EXPECT_EQ(accepted.count(), 0);
         QTest::keyClick(field, Qt::Key_Return);
         EXPECT_EQ(accepted.count(), 1);
