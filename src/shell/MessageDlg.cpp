@@ -2,9 +2,11 @@
 #include "shell/MessageDlg.h"
 
 #include <QDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <exception>
 #include <map>
+#include <string>
 #include <utility>
 
 #include "platform/Database.h"
@@ -36,6 +38,32 @@ constexpr TButtonInfo kButtons[] = {
 // whole line right to left.
 QString PathsLeftToRight(const QString& text) {
     return QString(text).replace(u'/', QStringLiteral("/\u200E"));
+}
+
+// The changes found not made (ShowFailure), until TakeStepsNotMade.
+std::vector<std::string>& StepsNotMade() {
+    static std::vector<std::string> steps;
+    return steps;
+}
+
+// A step failed on a replaced file. The main window's own work (a selection change) is no change
+// of the user's; in a dialog or a frame, the header of the nearest one around `parent` names the
+// change that was not made.
+void NoteStepNotMade(QWidget* parent) {
+    const auto mainWindow = [](const QWidget* widget) {
+        return widget->isWindow() && qobject_cast<const QDialog*>(widget) == nullptr;
+    };
+    if (parent == nullptr || mainWindow(parent)) return;
+    for (const QWidget* around = parent; around != nullptr && !mainWindow(around);
+         around = around->parentWidget()) {
+        if (const auto* header = around->findChild<QLabel*>(QStringLiteral("LabelHeader"));
+            header != nullptr && !header->text().trimmed().isEmpty()) {
+            StepsNotMade().push_back(ToStdString(header->text().trimmed()));
+            return;
+        }
+        if (around->isWindow()) break;
+    }
+    StepsNotMade().emplace_back();
 }
 
 }  // namespace
@@ -95,16 +123,25 @@ bool RunShowingError(const std::function<void()>& work, QWidget* parent) {
     }
 }
 
-bool ShowFailure(const std::exception& failure, std::uint64_t findingsBefore, QWidget* parent) {
+bool IsReplacedFailure(const std::exception& failure, std::uint64_t findingsBefore) {
     // A connection tells its replaced file once (its first ETablesReplaced); each later step on
     // it fails the same way, and that is told by the same message.
-    if (dynamic_cast<const ETablesReplaced*>(&failure) != nullptr ||
-        (dynamic_cast<const EDatabaseError*>(&failure) != nullptr &&
-         TablesReplacedFindings() != findingsBefore)) {
+    return dynamic_cast<const ETablesReplaced*>(&failure) != nullptr ||
+           (dynamic_cast<const EDatabaseError*>(&failure) != nullptr &&
+            TablesReplacedFindings() != findingsBefore);
+}
+
+bool ShowFailure(const std::exception& failure, std::uint64_t findingsBefore, QWidget* parent) {
+    if (IsReplacedFailure(failure, findingsBefore)) {
+        NoteStepNotMade(parent);
         if (auto* dialog = qobject_cast<QDialog*>(parent != nullptr ? parent->window() : nullptr))
             dialog->reject();
         return false;
     }
     MessageDlg(failure.what(), TMsgDlgType::mtError, mbOK, parent);
     return true;
+}
+
+std::vector<std::string> TakeStepsNotMade() {
+    return std::exchange(StepsNotMade(), {});
 }
