@@ -15,9 +15,6 @@
 
 namespace {
 
-// A set of more pays than this is taken as every pay: a filter names each pay of a set, and
-// SQLite bounds how many terms one condition may join.
-constexpr std::size_t kMostPaysNamed = 256;
 // The pay sub-sources that read the last counter reading: at the day, and at a shifted day.
 constexpr int kLastReading = 1, kShiftedLastReading = 2;
 // The pay sub-sources that read at a shifted day (2 to 14, even; the day is Param1) and the

@@ -2,10 +2,15 @@
 // set of them with the day their runs end on.
 #pragma once
 
+#include <cstddef>
 #include <set>
 
 #include "platform/Dates.h"
 #include "platform/TableFilter.h"
+
+// The most pays one filter names: a filter names each pay of a set, and SQLite bounds how many
+// terms one condition may join.
+inline constexpr std::size_t kMostPaysNamed = 256;
 
 class TPayScope {
 public:
@@ -19,6 +24,8 @@ public:
     bool All() const { return all_; }
     // The pays of a set; empty for every pay.
     const std::set<int>& Pays() const { return pays_; }
+    // Whether the pay is one of the scope's.
+    bool Holds(int pay) const { return all_ || pays_.contains(pay); }
     // The last day of a set's runs; 0 for every pay.
     TDateTime LastDay() const { return lastDay_; }
     // The rows whose field names a pay of the scope: the empty filter for every pay.
