@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <set>
 
+#include "pays/PayReads.h"
 #include "platform/Dates.h"
 #include "platform/TableFilter.h"
 
@@ -45,22 +46,27 @@ inline const TPayScope kEveryPay;
 struct TChangeReach {
     // The pays whose derived data (calendar entries, automatic charges, balances) can change:
     // the object itself and every pay and number whose algorithm items (auto charges, number
-    // items) read it through their initial data, transitively; and everything those read,
-    // transitively, so that a run of these pays alone writes every charge and balance as a run
-    // of every pay writes them (what they read is written within the run, in its place among
-    // each day's entries). The numbers of the chains stand in the set too; no pay row names
-    // them. Every pay when the set would name more than a few hundred.
+    // items) read what changed of it through their initial data, transitively (a pay whose
+    // charges a change reaches changes its charges and balances, a number its value); and
+    // everything those read, transitively, so that a run of these pays alone writes every charge
+    // and balance as a run of every pay writes them (what they read is written within the run,
+    // in its place among each day's entries). The numbers of the chains stand in the set too; no
+    // pay row names them. Every pay when the set would name more than kMostPaysNamed.
     TPayScope Pays;
-    // Whether a derived row of a day before the change's can change: whether the object or
-    // one that reads it, transitively, is read for a day before the one whose value it gives,
-    // through a pay's datum of a shifted day in the same or a later month or of a month's
-    // events (which can lie after the charge's day), or through a number read before its first
-    // item begins, when that item is an algorithm item (calculated for its own beginning) that
-    // begins on or after the change's day.
+    // Whether a derived row of a day before the change's can change: whether what changed of
+    // the object or of one that reads it, transitively, is read for a day before the one whose
+    // value it gives, through a pay's datum of a shifted day in the same or a later month or of
+    // a month's events (which can lie after the charge's day), or through a number read before
+    // its first item begins, when that item is an algorithm item (calculated for its own
+    // beginning) that begins on or after the change's day.
     bool EarlierDays = false;
 };
-// The reach of a change of the object from `day` on; the set's runs end on `lastDay`.
-TChangeReach ReachOfChange(int object, TDateTime day, TDateTime lastDay);
+// The reach of a change of the object from `day` on; the set's runs end on `lastDay`. `changed`
+// is what the change changes of a pay (a counter reading its readings, a payment its payments
+// and balances, a charge its charges and balances); a number's change reaches every algorithm
+// that reads the number.
+TChangeReach ReachOfChange(int object, TDateTime day, TDateTime lastDay,
+                           TPayDataSet changed = kAllPayData);
 
 // Whether an algorithm's initial data read the pay's counter readings (its last reading at the
 // day or at a shifted day): the only way a reading reaches a derived row, since a reading gives

@@ -1,7 +1,6 @@
-// The derived pay data that a journal step brings up to date in a running
-// budget: only the pays that the changed pay or number can reach are
-// recalculated, and every row comes out as a recalculation of every pay makes
-// it.
+// The derived pay data that a journal step brings up to date in a running budget: only the pays
+// that the changed pay or number can reach are recalculated, and every row comes out as a
+// recalculation of every pay makes it.
 #include <algorithm>
 #include <filesystem>
 #include <functional>
@@ -31,21 +30,23 @@
 
 namespace {
 
-// The content of DependentPays: pays 1 to 7 and numbers 10 to 12. Who reads
-// whom (each pay's charge falls on the 5th of every month with priority 5, so
-// that a day's charges of all pays meet):
-//   2 reads the balance of 1 and number 10;  3 its own last reading and the
-//   balance of 4; 5 reads number 11, whose computed item reads the last reading
-//   of 3;  7 reads the balance of 1 and number 12;  1, 4 and 6 read nothing.
+// The content of DependentPays: pays 1 to 7 and numbers 10 to 12. Who reads whom (each pay's
+// charge falls on the 5th of every month with priority 5, so that a day's charges of all pays
+// meet):
+//   2 reads the balance of 1 and number 10;  3 its own last reading and the balance of 4;
+//   5 reads number 11, whose computed item reads the last reading of 3;  7 reads the balance
+//   of 1 and number 12;  1, 4 and 6 read nothing.
 enum : int { kRent = 1, kPower, kWater, kGarden, kHeat, kPhone, kShare };
 enum : int { kTariff = 10, kMeter, kShareRate };
 constexpr int kBalance = 11, kLastReading = 1;  // pay sub-sources
 
-// The pay's charge on the 5th of every month from `begin` on, with priority 5.
+// The pay's charge on that day (the 5th unless given) of every month from `begin` on, with
+// priority 5.
 void StoreMonthlyCharge(int pay, TDateTime begin, const char* itemType, const char* value,
-                        TAlgorithmBlock algorithm = {}) {
+                        TAlgorithmBlock algorithm = {}, int day = 5) {
     std::string months;
-    for (int month = 0; month < 12; ++month) months += "Y05";
+    for (int month = 0; month < 12; ++month)
+        months += (day < 10 ? "Y0" : "Y") + std::to_string(day);
     StoreAutoCharge(pay, {.Name = "charge",
                           .Descript = "",
                           .DateBegin = begin,
@@ -63,15 +64,14 @@ void StoreMonthlyCharge(int pay, TDateTime begin, const char* itemType, const ch
                           .Priority = 5});
 }
 
-// A pay Q that reads a value of another pay W for a later day than its
-// charge's, alone in a budget, and the event of W that changes that value:
-// booked on the 20th of a month, it reaches Q's charge of the 5th of that month
-// through a shifted day in the same month or the month's events, and through a
-// number N read before its first item (an algorithm item that begins after the
-// event, calculated for its own beginning). A reading read at the 28th of the
-// month before, and one made after N's first item began, reach only later
-// charges. Q's charge is
-// `[I001()] / 10 + 1`.
+// A pay Q that reads a value of another pay W for a later day than its charge's, alone in a
+// budget, and the event of W that changes that value: booked on the 20th of a month, it reaches
+// Q's charge of the 5th of that month through a shifted day in the same month or the month's
+// events, and through a number N read before its first item (an algorithm item that begins
+// after the event, calculated for its own beginning). A reading read at the 28th of the month
+// before, and one made after N's first item began, reach only later charges; an event of a kind
+// that Q does not read (a payment where Q reads W's readings) reaches no charge of Q's. Q's
+// charge is `[I001()] / 10 + 1`.
 enum : int { kReader = 21, kRead = 31, kBetween = 41 };
 struct TReadAheadCase {
     const char* what;
@@ -79,44 +79,66 @@ struct TReadAheadCase {
     int subSource;
     const char* day;
     const char* monthDecrement;
-    int code;         // the event booked of W
-    bool later;       // booked 5 days after N's first item began, not on the 20th
-    bool earlier;     // Q's charges before the event can change: Q runs from the
-                      // beginning
-    bool eventValue;  // Q reads the event's own value (not a balance the run
-                      // derives)
+    int code;  // the event booked of W
+    // The event's day of the month two months back; 0: afterNumberBegin days after N's first
+    // item began.
+    int eventDay;
+    int afterNumberBegin;
+    int chargeDay;      // the day of Q's monthly charge
+    const char* scope;  // the pays the step recalculates
+    bool earlier;   // Q's charges before the event can change: the run is from the beginning, else
+                    // from the event's day
+    bool changesQ;  // Q's charge of the event's month takes a new amount
 };
 constexpr int kShiftedReading = 2, kShiftedPayment = 8, kShiftedBalance = 12, kLastPayment = 7,
               kLastPaymentOfMonth = 26;
 constexpr TReadAheadCase kReadAheadCases[] = {
-    {"a reading read at the 28th", false, kShiftedReading, "28", "0", kPayAddCounter, false, true,
-     true},
-    {"a payment read at the 28th", false, kShiftedPayment, "28", "0", kPayAddPayment, false, true,
-     true},
+    {"a reading read at the 28th", false, kShiftedReading, "28", "0", kPayAddCounter, 20, 0, 5,
+     "21,31", true, true},
+    {"a payment read at the 28th", false, kShiftedPayment, "28", "0", kPayAddPayment, 20, 0, 5,
+     "21,31", true, true},
     {"a charge read in the balance at the 28th", false, kShiftedBalance, "28", "0",
-     kPayAddManualCharge, false, true, false},
+     kPayAddManualCharge, 20, 0, 5, "21,31", true, true},
     {"a payment read in the balance at the 28th", false, kShiftedBalance, "28", "0", kPayAddPayment,
-     false, true, false},
-    {"a payment read among its month's", false, kLastPaymentOfMonth, "", "0", kPayAddPayment, false,
-     true, true},
+     20, 0, 5, "21,31", true, true},
+    {"a payment read among its month's", false, kLastPaymentOfMonth, "", "0", kPayAddPayment, 20, 0,
+     5, "21,31", true, true},
     {"a reading read through a number before its first item", true, kLastReading, "", "",
-     kPayAddCounter, false, true, true},
+     kPayAddCounter, 20, 0, 5, "21,31,41", true, true},
     {"a payment read through a number before its first item", true, kLastPayment, "", "",
-     kPayAddPayment, false, true, true},
+     kPayAddPayment, 20, 0, 5, "21,31,41", true, true},
     {"a payment read in the balance through a number before its first item", true, kBalance, "", "",
-     kPayAddPayment, false, true, false},
+     kPayAddPayment, 20, 0, 5, "21,31,41", true, true},
     {"a reading read at the 28th of the month before", false, kShiftedReading, "28", "1",
-     kPayAddCounter, false, false, true},
+     kPayAddCounter, 20, 0, 5, "21,31", false, false},
     {"a reading made after the number's first item began", true, kLastReading, "", "",
-     kPayAddCounter, true, false, true},
+     kPayAddCounter, 0, 5, 5, "21,31,41", false, false},
+    // What the event changes of W that Q does not read reaches no charge of Q's: W alone runs,
+    // from the event's day.
+    {"a payment of a pay whose readings are read at the 28th", false, kShiftedReading, "28", "0",
+     kPayAddPayment, 20, 0, 5, "31", false, false},
+    {"a manual charge of a pay whose payments are read at the 28th", false, kShiftedPayment, "28",
+     "0", kPayAddManualCharge, 20, 0, 5, "31", false, false},
+    {"a payment of a pay whose readings a number reads before its first item", true, kLastReading,
+     "", "", kPayAddPayment, 20, 0, 5, "31", false, false},
+    // The boundaries of an earlier day: a number's first item calculated for the event's own day,
+    // and a shifted day of 2 read by a charge of the 1st, read the event for an earlier charge;
+    // a first item that began the day before and a shifted day of 1 do not.
+    {"a reading on the day the number's first item begins", true, kLastReading, "", "",
+     kPayAddCounter, 0, 0, 5, "21,31,41", true, true},
+    {"a reading the day after the number's first item began", true, kLastReading, "", "",
+     kPayAddCounter, 0, 1, 5, "21,31,41", false, false},
+    {"a reading of the 2nd read at the 2nd by a charge of the 1st", false, kShiftedReading, "2",
+     "0", kPayAddCounter, 2, 0, 1, "21,31", true, true},
+    {"a reading of the 1st read at the 1st by a charge of the 1st", false, kShiftedReading, "1",
+     "0", kPayAddCounter, 1, 0, 1, "21,31", false, true},
 };
 void PrintTo(const TReadAheadCase& c, std::ostream* out) {
     *out << c.what;
 }
 
-// Two budgets of the same content, this one with the mark of a complete run and
-// the other without, so that each step there recalculates every pay from the
-// beginning.
+// Two budgets of the same content, this one with the mark of a complete run and the other
+// without, so that each step there recalculates every pay from the beginning.
 class DependentPays
     : public KindFixture<TAutoChargesChangeKind, TPayChangeOtherKind, TNumberChangeKind> {
 protected:
@@ -136,16 +158,15 @@ protected:
 
     const TDateTime today = Today();
     const TDateTime begin = today - 400;
-    // The 20th of the month two months back, and the beginning of the numbers'
-    // first items of the read-ahead pays.
+    // The 20th of the month two months back, and the beginning of the numbers' first items
+    // of the read-ahead pays.
     const TDateTime eventDay = [this] {
         const auto [year, month, day] = DecodeDate(IncMonth(today, -2));
         return EncodeDate(year, month, 20);
     }();
     const TDateTime numberBegin = eventDay + 20;
 
-    // The pays, numbers, charges and events, and the derived data of a budget's
-    // start.
+    // The pays, numbers, charges and events, and the derived data of a budget's start.
     void Fill(const TReadAheadCase* readAhead) {
         if (readAhead)
             FillReadAhead(*readAhead);
@@ -198,8 +219,8 @@ protected:
         Event(kRent, "PY", begin + 300, "150");
         Event(kPhone, "PY", begin + 200, "50");
     }
-    // Q and W of the case (with N between them), W charged 50 a month, with
-    // readings of 100 and 300 and a payment of 80.
+    // Q and W of the case (with N between them), W charged 50 a month, with readings of 100
+    // and 300 and a payment of 80.
     void FillReadAhead(const TReadAheadCase& c) {
         AddObject(kReader, 0, otPay, "Q");
         AddObject(kRead, 0, otPay, "W");
@@ -212,7 +233,8 @@ protected:
                                            Algorithm(kBetween, "[V001()] = [I001()]", {datum})}});
             datum = SourceDatum(1, kBetween, otNumber, 0);
         }
-        Charge(kReader, "A", "", Algorithm(kReader, "[V001()] = [I001()] / 10 + 1", {datum}));
+        Charge(kReader, "A", "", Algorithm(kReader, "[V001()] = [I001()] / 10 + 1", {datum}),
+               c.chargeDay);
         Charge(kRead, "C", "50");
         Event(kRead, "CN", begin + 10, "100");
         Event(kRead, "CN", begin + 200, "300");
@@ -237,9 +259,9 @@ protected:
     void Constant(int number, const char* value) const {
         ReplaceNumberItems(number, {{begin - 1, "C", value, "", {}}});
     }
-    void Charge(int pay, const char* itemType, const char* value,
-                TAlgorithmBlock algorithm = {}) const {
-        StoreMonthlyCharge(pay, begin, itemType, value, std::move(algorithm));
+    void Charge(int pay, const char* itemType, const char* value, TAlgorithmBlock algorithm = {},
+                int day = 5) const {
+        StoreMonthlyCharge(pay, begin, itemType, value, std::move(algorithm), day);
     }
     static void Event(int pay, const char* type, TDateTime day, const std::string& value) {
         THistoryEventBlock event;
@@ -256,12 +278,12 @@ protected:
         DM = &data;
     }
 
-    // The change, prepared by `prepare` (its transaction's number), applied to
-    // this budget and to the other one, whose "lr" names a day no run ended on,
-    // so that its step recalculates every pay from the beginning. Gives the scope
-    // this budget's step recalculated, as the services were told it ("" for every
-    // pay, "no run" when it ran none), and the two transactions. The day the run
-    // began on ("begin" from the beginning) is told too.
+    // The change, prepared by `prepare` (its transaction's number), applied to this budget and
+    // to the other one, whose "lr" names a day no run ended on, so that its step recalculates
+    // every pay from the beginning. Gives the scope this budget's step recalculated, as the
+    // services were told it ("" for every pay, "no run" when it ran none), and the two
+    // transactions.
+    // The day the run began on ("begin" from the beginning) is told too.
     struct TApplied {
         std::string scope, from;
         int nTrans, otherTrans;
@@ -304,16 +326,16 @@ protected:
         return DumpBudget(folder, TDumpScope::WithoutJournal);
     }
     void ExpectBothAlike() const { EXPECT_EQ(Dump(budget), Dump(other_)); }
-    // A run of every pay from the beginning, as the budget's start makes it,
-    // writes every row of this budget as it stands.
+    // A run of every pay from the beginning, as the budget's start makes it, writes every row of
+    // this budget as it stands.
     void ExpectAFullRunKeepsEveryRow() {
         const std::string before = Dump(budget);
         shell.RebuildCalendar(0, DM->LatestPayEventDate() + 5, kEveryPay);
         shell.RunAutoRecalc(true, today, kEveryPay);
         EXPECT_EQ(Dump(budget), before);
     }
-    // This budget's derived rows with their record counters, which a row written
-    // anew does not keep: the calendar's, and every event's but the readings'.
+    // This budget's derived rows with their record counters, which a row written anew does not
+    // keep: the calendar's, and every event's but the readings'.
     static std::set<std::string> DerivedRows() {
         std::set<std::string> rows;
         const auto add = [&rows](TTable& table, std::initializer_list<const char*> fields) {
@@ -372,17 +394,15 @@ private:
     TDM otherDm_;
 };
 
-// Each change recalculates the pays it can reach and what they read, and leaves
-// the budget as a recalculation of every pay from the beginning leaves the
-// other one; so do the undos. The changes follow one another, so that a run
-// meets entries that earlier rebuilds of other pays left (a rebuild of some
-// pays adds theirs after the others' of the day).
+// Each change recalculates the pays it can reach and what they read, and leaves the budget as
+// a recalculation of every pay from the beginning leaves the other one; so do the undos. The
+// changes follow one another, so that a run meets entries that earlier rebuilds of other pays
+// left (a rebuild of some pays adds theirs after the others' of the day).
 TEST_F(DependentPays, AChangeRecalculatesWhatItReachesAndLeavesEveryRowAsAFullRun) {
     ExpectBothAlike();
     const TDateTime back = today - 200;
     const TApplied power = ApplyToBoth([&] { return AddEvent(kPower, 6041, back, "40"); });
-    EXPECT_EQ(power.scope,
-              "1,2,10");  // what Power reads is written in its place again
+    EXPECT_EQ(power.scope, "1,2,10");  // what Power reads is written in its place again
     ExpectBothAlike();
     // Share reads Rent, whose entries the last rebuild added after Share's.
     const TApplied rate = ApplyToBoth([&] { return ChangeNumber(kShareRate, "6"); });
@@ -406,13 +426,12 @@ TEST_F(DependentPays, AChangeRecalculatesWhatItReachesAndLeavesEveryRowAsAFullRu
     EXPECT_TRUE(shell.fatalTexts.empty());
 }
 
-// A reading gives the calendar no entry and the balances no amount. One that no
-// algorithm reads (Rent's, though Power and Share read Rent's balance) runs
-// nothing and rewrites no derived row, nor does its undo; one that an algorithm
-// reads (Water's, read by Water's own charge and through Meter by Heat's)
-// recalculates what reads it, Water's later charges taking new amounts; one far
-// ahead moves the runs' end and recalculates every pay. Each leaves every row
-// as a run of every pay leaves the other budget, and so does its undo.
+// A reading gives the calendar no entry and the balances no amount. One that no algorithm reads
+// (Rent's, though Power and Share read Rent's balance) runs nothing and rewrites no derived row,
+// nor does its undo; one that an algorithm reads (Water's, read by Water's own charge and through
+// Meter by Heat's) recalculates what reads it, Water's later charges taking new amounts; one far
+// ahead moves the runs' end and recalculates every pay. Each leaves every row as a run of every
+// pay leaves the other budget, and so does its undo.
 TEST_F(DependentPays, AReadingRecalculatesOnlyWhatAnAlgorithmReadsOfIt) {
     const TDateTime back = today - 200;
     const struct {
@@ -451,25 +470,23 @@ protected:
     ReadAheadPays() : DependentPays(&GetParam()) {}
 };
 
-// An event that a charge before it reads (a shifted day later in the month, the
-// month's events, a number before its computed first item) runs the pays it
-// reaches from the beginning, where Q's charge of the event's month takes the
-// event's value; an event that only later charges read runs from its own day,
-// as an ordinary step. Every row comes out as a run of every pay leaves the
-// other budget, after the event, its undo and its redo, and a run of every pay
-// after the step changes no row of this one.
+// An event that a charge before it reads (a shifted day later in the month, the month's events,
+// a number before its computed first item) runs the pays it reaches from the beginning, where
+// Q's charge of the event's month takes the event's value; an event that only later charges read
+// runs from its own day, as an ordinary step, and one of a kind that Q does not read runs W
+// alone. Every row comes out as a run of every pay leaves the other budget, after the event, its
+// undo and its redo, and a run of every pay after the step changes no row of this one.
 TEST_P(ReadAheadPays, AnEventReadByAnEarlierChargeLeavesEveryRowAsAFullRun) {
     const TReadAheadCase& c = GetParam();
-    const TDateTime day = c.later ? numberBegin + 5 : eventDay;
-    const TDateTime charged = eventDay - 15;  // Q's charge of the 5th of the event's month
+    const TDateTime day =
+        c.eventDay == 0 ? numberBegin + c.afterNumberBegin : eventDay - 20 + c.eventDay;
+    const TDateTime charged = eventDay - 20 + c.chargeDay;  // Q's charge of the event's month
     const std::string charge = ChargeOn(kReader, charged);
     ASSERT_NE(charge, "");
     const TApplied applied = ApplyToBoth([&] { return AddEvent(kRead, c.code, day, "999"); });
-    EXPECT_EQ(applied.scope, c.throughNumber ? "21,31,41" : "21,31");
+    EXPECT_EQ(applied.scope, c.scope);
     EXPECT_EQ(applied.from, c.earlier ? "begin" : DateToStr(day));
-    if (c.eventValue) {
-        EXPECT_EQ(ChargeOn(kReader, charged) != charge, c.earlier);
-    }
+    EXPECT_EQ(ChargeOn(kReader, charged) != charge, c.changesQ);
     ExpectBothAlike();
     ExpectAFullRunKeepsEveryRow();
     UndoInBoth(applied);
@@ -482,10 +499,9 @@ TEST_P(ReadAheadPays, AnEventReadByAnEarlierChargeLeavesEveryRowAsAFullRun) {
 }
 INSTANTIATE_TEST_SUITE_P(Reads, ReadAheadPays, ::testing::ValuesIn(kReadAheadCases));
 
-// An error that another budget's run left in the error context (a division by
-// zero there, shown, that budget stopped) is not this budget's: the undo of a
-// back-dated payment and a new event after it recalculate what they reach, and
-// nothing is shown or stopped.
+// An error that another budget's run left in the error context (a division by zero there,
+// shown, that budget stopped) is not this budget's: the undo of a back-dated payment and a new
+// event after it recalculate what they reach, and nothing is shown or stopped.
 TEST_F(DependentPays, AnErrorLeftInTheContextByAnotherBudgetNeitherFailsNorStopsTheNextRuns) {
     const auto leaveAnError = [] {
         AddGlobalError("Gas", Error01{"Gas", 1, kErrDatumNotObtained, "division by zero"});
@@ -502,10 +518,9 @@ TEST_F(DependentPays, AnErrorLeftInTheContextByAnotherBudgetNeitherFailsNorStops
     EXPECT_EQ(shell.stopRequests, 0);
 }
 
-// The recalculation dialog's run from 300 days back, stopped after its first
-// entry, leaves nothing of itself: a payment to Phone after it, which
-// recalculates Phone alone, leaves every row as a recalculation of every pay
-// does.
+// The recalculation dialog's run from 300 days back, stopped after its first entry, leaves
+// nothing of itself: a payment to Phone after it, which recalculates Phone alone, leaves every
+// row as a recalculation of every pay does.
 TEST_F(DependentPays, AStoppedRunThenAChangeOfOnePayLeaveEveryRowAsAFullRun) {
     struct TStopAfterFirst : TRecalcLog {
         bool stop = false;
@@ -522,20 +537,18 @@ TEST_F(DependentPays, AStoppedRunThenAChangeOfOnePayLeaveEveryRowAsAFullRun) {
 
 }  // namespace
 
-// ---- The mark of the last complete run, killed with the step that moves the
-// run's end
+// ---- The mark of the last complete run, killed with the step that moves the run's end
 
 namespace {
 
-// As the folder frame's Start does: the whole calendar, then every pay from the
-// beginning.
+// As the folder frame's Start does: the whole calendar, then every pay from the beginning.
 void RunFromTheBeginning() {
     RebuildCalendarEntries(0, DM->LatestPayEventDate() + 5);
     EXPECT_TRUE(RunAutomaticRecalc(true, Today(), nullptr));
 }
 
-// Two pays that read nothing, Rent 100 and Phone 20 on the 5th of every month
-// from 100 days back, and their derived data as the budget's start writes them.
+// Two pays that read nothing, Rent 100 and Phone 20 on the 5th of every month from 100 days
+// back, and their derived data as the budget's start writes them.
 void FillTwoPays() {
     for (const auto& [pay, name, value] :
          {std::tuple{int{kRent}, "Rent", "100"}, std::tuple{int{kPhone}, "Phone", "20"}}) {
@@ -545,15 +558,15 @@ void FillTwoPays() {
     RunFromTheBeginning();
 }
 
-// A run of every pay from the beginning on a calendar built anew, whatever it
-// held: what every row of a budget must equal.
+// A run of every pay from the beginning on a calendar built anew, whatever it held: what every
+// row of a budget must equal.
 void FullRun() {
     ClearRows(DM->TableCalendar, {});
     RunFromTheBeginning();
 }
 
-// An event of the pay (kPayAddPayment, kPayAddCounter ...), applied through the
-// journal; its transaction's number, 0 when it failed.
+// An event of the pay (kPayAddPayment, kPayAddCounter ...), applied through the journal; its
+// transaction's number, 0 when it failed.
 int Book(int code, int pay, TDateTime day, const char* value) {
     TTransWriter writer(kActChange, pay, otPay, "Pay");
     TPayEventParts parts{code, -1, value, "booked", day};
@@ -585,16 +598,14 @@ struct TMovedEndCase {
 
 }  // namespace
 
-// A step that moves the run's end (a payment 40 days ahead), its undo, and a
-// back-dated reading, killed at each of their writes to the budget's folder:
-// the budget opened again holds nothing beside it, and the next change (the far
-// payment made again, a back-dated payment to the other pay), which
-// recalculates only the pay it changes where the mark says every pay reaches
-// the end, leaves every row as a recalculation of every pay from the beginning.
-// Each step is killed in a copied folder, whose opening the gate judges (the
-// mark forgotten, every pay recalculated), and in a folder that this program
-// sealed in place, whose opening keeps the mark: there the killed step takes
-// the narrow path that the mark lets it take.
+// A step that moves the run's end (a payment 40 days ahead), its undo, and a back-dated
+// reading, killed at each of their writes to the budget's folder: the budget opened again holds
+// nothing beside it, and the next change (the far payment made again, a back-dated payment to
+// the other pay), which recalculates only the pay it changes where the mark says every pay
+// reaches the end, leaves every row as a recalculation of every pay from the beginning. Each
+// step is killed in a copied folder, whose opening the gate judges (the mark forgotten, every
+// pay recalculated), and in a folder that this program sealed in place, whose opening keeps
+// the mark: there the killed step takes the narrow path that the mark lets it take.
 TEST(MovedEndKilled, TheNextChangeAfterAKillOfTheStepOrItsUndoLeavesEveryRowAsAFullRun) {
     TRegisteredKinds<> kinds;
     RegisterEventKinds(kinds);
@@ -630,16 +641,16 @@ TEST(MovedEndKilled, TheNextChangeAfterAKillOfTheStepOrItsUndoLeavesEveryRowAsAF
                 [&] {
                     CopyBudgetFolder(c.farPaymentBefore ? applied : base, work);
                     if (!sealedInPlace) return;
-                    // The copy's mark is forgotten at its opening: a run writes it
-                    // again, and the close seals the folder with it.
+                    // The copy's mark is forgotten at its opening: a run writes it again, and
+                    // the close seals the folder with it.
                     open(work);
                     RunFromTheBeginning();
                     close();
                 },
                 [&](const std::string& point) {
                     open(work);
-                    // Sealed in place, the mark is trusted: a step killed on the slow
-                    // path would not be the one this run is for.
+                    // Sealed in place, the mark is trusted: a step killed on the slow path
+                    // would not be the one this run is for.
                     if (sealedInPlace && !ReadLastRecalcDate()) return false;
                     ArmKillPoint(point);
                     return c.step();
@@ -662,8 +673,7 @@ TEST(MovedEndKilled, TheNextChangeAfterAKillOfTheStepOrItsUndoLeavesEveryRowAsAF
         }
 }
 
-// The calendar's rows with their record counters, which a row written anew does
-// not keep.
+// The calendar's rows with their record counters, which a row written anew does not keep.
 std::set<std::pair<int, TCalendarEntry>> CalendarRows() {
     std::set<std::pair<int, TCalendarEntry>> rows;
     for (TBudgetTable calendar(tbl::Calendar); !calendar.Eof(); calendar.Next())
@@ -671,12 +681,11 @@ std::set<std::pair<int, TCalendarEntry>> CalendarRows() {
     return rows;
 }
 
-// Changes one after the other, each followed by a full run of a copy: a counter
-// reading, which gives the calendar no entry, writes none; a payment adds its
-// entry and its undo takes it away, every other entry staying in place; a
-// charge renamed has its own entries written anew after the kept ones of the
-// pay's other charge of the same day and priority, which the run still takes
-// second, as a full run does. Every row comes out as the full run makes it.
+// Changes one after the other, each followed by a full run of a copy: a counter reading, which
+// gives the calendar no entry, writes none; a payment adds its entry and its undo takes it
+// away, every other entry staying in place; a charge renamed has its own entries written anew
+// after the kept ones of the pay's other charge of the same day and priority, which the run
+// still takes second, as a full run does. Every row comes out as the full run makes it.
 TEST(CalendarRebuild, AChangeWritesOnlyTheCalendarEntriesItMovesAndEveryRowComesOutAsAFullRun) {
     TRegisteredKinds<> kinds;
     RegisterEventKinds(kinds);
@@ -691,8 +700,7 @@ TEST(CalendarRebuild, AChangeWritesOnlyTheCalendarEntriesItMovesAndEveryRowComes
     AddObject(kRent, 0, otPay, "Rent");
     AddObject(kPhone, 0, otPay, "Phone");
     StoreMonthlyCharge(kRent, Today() - 100, "C", "100");
-    StoreMonthlyCharge(kRent, Today() - 100, "C",
-                       "40");  // the same days and priority
+    StoreMonthlyCharge(kRent, Today() - 100, "C", "40");  // the same days and priority
     StoreMonthlyCharge(kPhone, Today() - 100, "C", "20");
     RunFromTheBeginning();
     const auto renameFirstRentCharge = [] {
@@ -741,15 +749,14 @@ TEST(CalendarRebuild, AChangeWritesOnlyTheCalendarEntriesItMovesAndEveryRowComes
     budget.Close();
 }
 
-// A mark in doubt, then a payment 40 days ahead: the opening leaves no mark, so
-// that the payment recalculates every pay from the beginning and writes the
-// mark, and every row comes out as a full run makes it. A budget made before
-// its tables kept the mark (its "lr" in VLBudget.ini, here one that a kill left
-// ahead of the tables) gets the mark's table, empty, at its opening. Tables
-// that the seal does not vouch for (a copied folder, say) may hold a mark that
-// no run of this program wrote beside their charges, here one naming a day
-// ahead of every charge: their opening forgets it. Tables this program alone
-// wrote keep their mark, and their seal after the change.
+// A mark in doubt, then a payment 40 days ahead: the opening leaves no mark, so that the payment
+// recalculates every pay from the beginning and writes the mark, and every row comes out as a
+// full run makes it. A budget made before its tables kept the mark (its "lr" in VLBudget.ini,
+// here one that a kill left ahead of the tables) gets the mark's table, empty, at its opening.
+// Tables that the seal does not vouch for (a copied folder, say) may hold a mark that no run of
+// this program wrote beside their charges, here one naming a day ahead of every charge: their
+// opening forgets it. Tables this program alone wrote keep their mark, and their seal after the
+// change.
 TEST(MovedEnd, AMarkInDoubtIsNotTrustedAndTheNextChangeRecalculatesEveryPay) {
     TRegisteredKinds<> kinds;
     RegisterEventKinds(kinds);
