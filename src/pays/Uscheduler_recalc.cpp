@@ -36,9 +36,15 @@ TDateTime WholeDay(TDateTime date) {
     return std::trunc(date);
 }
 
+// The pay's name: from the main window's index, or, where that holds no name for it (the start
+// of a day recalculates before the tree is built), from the budget's objects; "" for a pay that
+// is gone.
 std::string PayName(int payId) {
     const TShellServices& services = ShellServices();
-    return services.Index().GetObjectName(payId, services.BudgetPath());
+    std::string name = services.Index().GetObjectName(payId, services.BudgetPath());
+    if (!name.empty()) return name;
+    TBudgetTable objects(tbl::Objects);
+    return objects.Locate(fld::ID, {payId}) ? objects.FieldByName(fld::Name).AsString() : "";
 }
 
 bool StartsWith(const std::string& text, char letter) {
@@ -287,7 +293,9 @@ void ReportRing(const TRunOrder& order) {
         ring.size() == 1 ? "\"" + reader + "\" reads its own charges or balances of a later day"
                          : "\"" + reader + "\" reads charges or balances of a later day of \"" +
                                PayName(order.Ring[1]) + "\", which depend on \"" + reader +
-                               "\": " + RingOfNames(ring);
+                               "\": " + RingText(ring, [](std::int64_t pay) {
+                                   return "\"" + PayName(static_cast<int>(pay)) + "\"";
+                               });
     const std::string algorithm = AlgorithmName(order.RingAlgorithm);
     ErrWatch().NameObject = reader;
     AddGlobalError(algorithm, Error01{algorithm, -1, kErrDatumNotObtained, text});

@@ -627,24 +627,31 @@ void PrintTo(const TRingCase& c, std::ostream* out) {
 
 // Pays whose charges read a later day of a pay that depends on them in turn: no run can write
 // either before the other. The run reports the ring as an error 1020 under the algorithm that
-// reads the later day, naming the pays, stops the budget and leaves every row as it was. Reading
-// the readings of a pay is no ring: a run writes none.
+// reads the later day, naming the pays, stops the budget and leaves every row as it was; so it
+// does at the start of a day, which recalculates before the tree (and its index of names) is
+// built. Reading the readings of a pay is no ring: a run writes none.
 TEST_P(LaterDayRings, ARingOfReadsOfLaterDaysIsReportedAndTheRunLeavesEveryRowAsItWas) {
     const TRingCase& c = GetParam();
     c.reads(*this);
     RebuildCalendarEntries(Day(1, 1), Day(3, 31));
     const std::string before = DumpBudget(budget);
     const bool ring = *c.error != '\0';
-    EXPECT_EQ(RecalculateBudget(recorder.stop, nullptr, nullptr, Day(1, 1), Day(3, 31)), !ring);
-    EXPECT_EQ(errorWindows, ring ? 1 : 0);
-    EXPECT_EQ(shell.stopRequests, ring ? 1 : 0);
-    if (!ring) return;
-    EXPECT_EQ(DumpBudget(budget), before);
-    EXPECT_EQ(ErrWatch().NameObject, "Flat");
-    ASSERT_EQ(ErrWatch().Errors.size(), 1u);
-    EXPECT_EQ(ErrWatch().Errors[0].ErrCode, kErrDatumNotObtained);
-    EXPECT_EQ(ErrWatch().Errors[0].NameAlg, "Tariff");
-    EXPECT_EQ(ErrWatch().Errors[0].Text, c.error);
+    for (const bool treeBuilt : {true, false}) {
+        SCOPED_TRACE(treeBuilt ? "with the tree" : "before the tree is built");
+        if (!treeBuilt) shell.index = TObjectIndex();
+        errorWindows = 0;
+        shell.stopRequests = 0;
+        EXPECT_EQ(RecalculateBudget(recorder.stop, nullptr, nullptr, Day(1, 1), Day(3, 31)), !ring);
+        EXPECT_EQ(errorWindows, ring ? 1 : 0);
+        EXPECT_EQ(shell.stopRequests, ring ? 1 : 0);
+        if (!ring) continue;
+        EXPECT_EQ(DumpBudget(budget), before);
+        EXPECT_EQ(ErrWatch().NameObject, "Flat");
+        ASSERT_EQ(ErrWatch().Errors.size(), 1u);
+        EXPECT_EQ(ErrWatch().Errors[0].ErrCode, kErrDatumNotObtained);
+        EXPECT_EQ(ErrWatch().Errors[0].NameAlg, "Tariff");
+        EXPECT_EQ(ErrWatch().Errors[0].Text, c.error);
+    }
 }
 INSTANTIATE_TEST_SUITE_P(Reads, LaterDayRings, ::testing::ValuesIn(kRingCases));
 
