@@ -287,17 +287,20 @@ std::string AlgorithmName(int id) {
 // Reports the ring of pays that read later days of each other under the algorithm of its first
 // pay that reads the second so (an error 1020 naming them), which stops the budget.
 void ReportRing(const TRunOrder& order) {
-    const std::string reader = PayName(order.Ring.front());
+    const auto quoted = [](std::int64_t pay) {
+        return "\"" + PayName(static_cast<int>(pay)) + "\"";
+    };
+    const std::string reader = quoted(order.Ring.front());
     const std::vector<std::int64_t> ring(order.Ring.begin(), order.Ring.end());
-    const std::string text =
-        ring.size() == 1 ? "\"" + reader + "\" reads its own charges or balances of a later day"
-                         : "\"" + reader + "\" reads charges or balances of a later day of \"" +
-                               PayName(order.Ring[1]) + "\", which depend on \"" + reader +
-                               "\": " + RingText(ring, [](std::int64_t pay) {
-                                   return "\"" + PayName(static_cast<int>(pay)) + "\"";
-                               });
+    const std::string text = ring.size() == 1
+                                 ? reader + " reads its own charges or balances of a later day"
+                                 : reader + " reads charges or balances of a later day of " +
+                                       quoted(ring[1]) + ", which depend on " + reader + ": " +
+                                       RingText(ring, quoted);
     const std::string algorithm = AlgorithmName(order.RingAlgorithm);
-    ErrWatch().NameObject = reader;
+    GlobatErrWatch& watch = ErrWatch();
+    watch.NameObject = PayName(order.Ring.front());
+    watch.NameAlg = algorithm;  // the one whose calculation the ring keeps from starting
     AddGlobalError(algorithm, Error01{algorithm, -1, kErrDatumNotObtained, text});
     ReportGlobalErrors();
 }

@@ -647,6 +647,7 @@ TEST_P(LaterDayRings, ARingOfReadsOfLaterDaysIsReportedAndTheRunLeavesEveryRowAs
         if (!ring) continue;
         EXPECT_EQ(DumpBudget(budget), before);
         EXPECT_EQ(ErrWatch().NameObject, "Flat");
+        EXPECT_EQ(ErrWatch().NameAlg, "Tariff");
         ASSERT_EQ(ErrWatch().Errors.size(), 1u);
         EXPECT_EQ(ErrWatch().Errors[0].ErrCode, kErrDatumNotObtained);
         EXPECT_EQ(ErrWatch().Errors[0].NameAlg, "Tariff");
