@@ -67,8 +67,9 @@ large_fix ChargeValue(TTable& charge, int payId, TDateTime date, TAmountReader& 
         return large_fix();
     }
     ResetGlobalErrors();
-    ErrWatch().NameObject = PayName(payId);
     const Error01 result = CalculateAlgorithm(date, algorithm);
+    // The errors are shown under the pay's name, looked up only for them.
+    if (ErrWatch().HasErrors) ErrWatch().NameObject = PayName(payId);
     ReportGlobalErrors();
     if (result.ErrCode != 0) return large_fix();
     return amounts.Read(result.Text).Round(2);
