@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "common/DateLocaleScope.h"
 #include "common/KillEachCall.h"
 #include "common/XlsxParts.h"
 #include "decimal/SeparatorScope.h"
@@ -253,6 +254,19 @@ TEST(XlsxSheet, AKilledExportLeavesNoHalfWorkbookUnderItsName) {
     runs.AtEachCall("write", folder, 4);
     runs.AtEachCall("rename", folder);
     EXPECT_GT(runs.Killed(), 2);
+}
+
+// A sheet shows its day numbers as Gregorian dates in the format given: a Persian user's sheet
+// names the month, so that its dates are not taken for the solar ones the program shows, and no
+// format keeps the direction marks of the locale's own.
+TEST(XlsxSheet, TheDateFormatShowsTheSheetsCalendar) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"de_DE", "dd.mm.yyyy"}, {"en_US", "m/d/yyyy"},   {"ar_EG", "d/m/yyyy"},
+        {"fa_IR", "yyyy/mmm/d"}, {"th_TH", "d/mmm/yyyy"}, {"he_IL", "d.m.yyyy"}};
+    for (const auto& [locale, format] : cases) {
+        DateLocaleScope scope(locale);
+        EXPECT_EQ(XlsxDateFormat(), format) << locale;
+    }
 }
 
 }  // namespace
