@@ -274,7 +274,8 @@ TEST_F(ImpExpTest, AnImportThatMeetsAReplacedFileClosesTheDialogAndTheWindowTell
     const std::string archive = CarArchive();
     QAction* importItem = PopupCommand(*window, "Import", {{3, true}});  // Flat
     ASSERT_NE(importItem, nullptr);
-    const ShownBoxes boxes;
+    // No to the offer to make a budget of the saved copy.
+    const ShownBoxes boxes(QMessageBox::No);
     QStringList redLines;
     QTimer::singleShot(0, [&] {
         dialog = qobject_cast<TfImpExp*>(QApplication::activeModalWidget());
