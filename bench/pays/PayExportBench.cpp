@@ -129,6 +129,8 @@ void MeasureWriter(
     const std::string path = Budgets::Get().folders.Root() + "/export.xlsx";
     ChildCost cost;
     for (auto _ : state) {
+        // The export takes the next free name where its name is taken: each run writes anew.
+        std::filesystem::remove(path);
         if (!RunInChild([&] { return writer(budget, path); }, cost))
             state.SkipWithError("the workbook was not written");
     }
@@ -147,7 +149,7 @@ void BM_ExportPay(benchmark::State& state) {
         dm.PrepareTables(Budgets::Get().folders.UsersDataPath());
         dm.OpenBudget(budget);
         DM = &dm;
-        return WritePayWorkbook(path, Sheet(), Words(), PayHistoryFilter(kPay));
+        return WritePayWorkbook(path, Sheet(), Words(), PayHistoryFilter(kPay)) == path;
     });
 }
 

@@ -17,7 +17,9 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <memory>
 #include <optional>
+#include <utility>
 
 #include "decimal/Large_fix.h"
 #include "decimal/NumberReading.h"
@@ -190,6 +192,10 @@ void TQ519Calc::FormShow() {
         setWindowOpacity(0);
         Timer1->start();
     }
+}
+
+void TQ519Calc::FormClose() {
+    if (!Opener.isNull()) Opener->activateWindow();
 }
 
 void TQ519Calc::Timer1Timer() {
@@ -463,21 +469,122 @@ bool TQ519Calc::eventFilter(QObject* watched, QEvent* event) {
     return TDialogBase::eventFilter(watched, event);
 }
 
+namespace {
+
+// The input of the other windows while the calculator is open, for a calculator that blocks
+// none of them: Qt drops every key that reaches a window a modal window blocks, and the keys
+// typed right after the operator that opened the calculator (a millisecond apart, before the
+// calculator has the focus) still reach the window beneath it. While the calculator is shown
+// and no window stands over it, keys aimed at any other window go to the calculator, in the
+// order typed, the mouse, the wheel and the desktop's close do nothing there, and a window that
+// the desktop raises over the calculator has it raised again, as a modal window has it. Once
+// the calculator has closed (the window it was opened over has the focus again:
+// TQ519Calc::Opener), every key typed meanwhile, to that window or to the calculator before the
+// focus came back, is held and sent on to that window, in order, when this ends, so that it
+// acts on the result in the field.
+class TCalculatorInput : public QObject {
+public:
+    TCalculatorInput(TQ519Calc& calculator, QPointer<QWidget> opener)
+        : calculator_(&calculator), opener_(std::move(opener)) {
+        // The keys that the window system sent to the calculator before the focus came back
+        // reach it now, while it still exists, to be held.
+        connect(&calculator, &QDialog::finished, this, [] { QGuiApplication::sync(); });
+        qApp->installEventFilter(this);
+    }
+    ~TCalculatorInput() override {
+        qApp->removeEventFilter(this);
+        for (auto& [receiver, event] : held_) {
+            QObject* to = receiver;
+            if (to == nullptr && !opener_.isNull())
+                to = opener_->focusWidget() != nullptr ? opener_->focusWidget() : opener_.data();
+            if (to != nullptr) QCoreApplication::postEvent(to, event.release());
+        }
+    }
+    TCalculatorInput(const TCalculatorInput&) = delete;
+    TCalculatorInput& operator=(const TCalculatorInput&) = delete;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (!watched->isWidgetType()) return false;
+        const bool calculators = IsCalculators(static_cast<QWidget*>(watched));
+        const bool open = !calculator_.isNull() && calculator_->isVisible();
+        if (open && (calculators || QGuiApplication::modalWindow() != calculator_->windowHandle()))
+            return false;
+        switch (event->type()) {
+            case QEvent::ShortcutOverride:
+                event->accept();  // no shortcut of that window: the key comes as a key press
+                return true;
+            case QEvent::KeyPress:
+            case QEvent::KeyRelease:
+                if (open)
+                    QCoreApplication::sendEvent(calculator_, event);
+                else  // for the window the calculator was opened over
+                    held_.emplace_back(calculators ? nullptr : watched, event->clone());
+                return true;
+            case QEvent::Close:
+                if (!open || !event->spontaneous()) return false;
+                event->ignore();
+                return true;
+            case QEvent::WindowActivate:
+                // The desktop raised another window (a click on it): the calculator, which no
+                // window may cover, comes back over it with the focus.
+                if (open && static_cast<QWidget*>(watched)->isWindow()) {
+                    calculator_->raise();
+                    calculator_->activateWindow();
+                }
+                return false;
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::Wheel:
+            case QEvent::ContextMenu:
+            case QEvent::InputMethod:
+            case QEvent::DragEnter:
+            case QEvent::Drop:
+            case QEvent::TouchBegin:
+                return open;
+            default:
+                return false;
+        }
+    }
+
+private:
+    // Whether the widget lies in the calculator or in a window opened over it.
+    bool IsCalculators(const QWidget* widget) const {
+        for (const QWidget* window = widget->window(); window != nullptr;
+             window = window->parentWidget() ? window->parentWidget()->window() : nullptr)
+            if (window == calculator_) return true;
+        return false;
+    }
+
+    QPointer<TQ519Calc> calculator_;
+    QPointer<QWidget> opener_;
+    // Keys to send on, each with the widget it was aimed at (none: the calculator's).
+    std::vector<std::pair<QPointer<QObject>, std::unique_ptr<QEvent>>> held_;
+};
+
+}  // namespace
+
 std::string ShowCalculator(const std::string& startText, int left, int top,
                            const std::string& startOperator) {
     std::string result;
     bool confirmed = false;
-    // Over the window that opened it, which takes the keys again when it closes.
+    // The calculator is a window of its own that blocks none (TCalculatorInput takes the input
+    // of the others, and gives the window that opened it the keys again when it closes), yet
+    // modal among the program's windows: its own event loop, the window that a box or a test
+    // finds.
     const QPointer<QWidget> opener = QApplication::activeWindow();
-    auto* calculator = new TQ519Calc(opener);
+    auto* calculator = new TQ519Calc;
+    calculator->setWindowModality(Qt::WindowModal);
     calculator->StartText = startText;
     calculator->StartOperator = startOperator;
     calculator->ResultText = &result;
     calculator->Confirmed = &confirmed;
+    calculator->Opener = opener;
     calculator->FadeIn = true;
     calculator->TickInterval = 15;
     calculator->move(left, top);
+    const TCalculatorInput input(*calculator, opener);
     calculator->exec();  // it frees itself when it closes
-    if (!opener.isNull()) opener->activateWindow();
     return confirmed ? result : startText;
 }

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <QColor>
+#include <QPointer>
+#include <QWidget>
 #include <array>
 #include <string>
 #include <vector>
@@ -31,6 +33,9 @@ public:
     std::string StartOperator;
     std::string* ResultText = nullptr;
     bool* Confirmed = nullptr;
+    // The window it was opened over: it takes the focus back as the calculator closes, before
+    // the calculator is hidden, so that keys typed then reach it rather than no window.
+    QPointer<QWidget> Opener;
     bool FadeIn = true;
     int TickCount = 0;
     int TickInterval = 10;
@@ -82,6 +87,7 @@ public:
 
 protected:
     void FormShow() override;
+    void FormClose() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     // The keys: digits (the locale's own too), "," and "." (the decimal separator), "+", "-",
     // "*", "/", Shift+"-" or "_" (the sign), Enter ("="), Ctrl+Enter (OK), Escape (clear),

@@ -44,6 +44,7 @@ const std::pair<const char*, const char*> kWords[] = {
     {"NameExists", "The collection already holds a file [name]."},
     {"RenameFailed", "The file cannot be renamed to [name]"},
     {"CopyFailed", "The file [name] cannot be added"},
+    {"OpenFailed", "The file [name] cannot be opened"},
     {"NotAFile", "it is not a file (it is a pipe, a socket, a device or a folder)."},
     {"DeleteFailed", "The file [name] cannot be deleted"},
 };
@@ -289,7 +290,16 @@ void TfrFiles::ListViewFilesEdited(QListWidgetItem* item) {
 void TfrFiles::ListViewFilesDblClick() {
     const QListWidgetItem* item = ListViewFiles->currentItem();
     if (item == nullptr) return;
-    OpenDocumentOrTell((fs::path(Folder) / ToStdString(item->text())).string(), this);
+    const std::string name = ToStdString(item->text());
+    const std::string path = (fs::path(Folder) / name).string();
+    // A file that went since the list was shown, or cannot be read, is told here: the desktop's
+    // program for it would fail where nobody sees it.
+    if (const std::error_code error = CheckFileReadable(path)) {
+        Warn(Text("OpenFailed", name) + "\n" + path + ": " +
+             (error == std::errc::not_supported ? words_.at("NotAFile") : error.message()));
+        return;
+    }
+    OpenDocumentOrTell(path, this);
 }
 
 // ---- Layout ----------------------------------------------------------------------------------

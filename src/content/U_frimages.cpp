@@ -259,6 +259,9 @@ void TfrImages::ReadFrameTexts(const TLangFile& texts, const std::string& sectio
     };
     WarnFileIsAbsent = read("WarnFileIsAbsent");
     WarnDamaged = read("WarnDamaged", "The picture cannot be read (damaged or truncated): [name]");
+    WarnNotOpened = read("WarnNotOpened",
+                         "The picture [name] cannot be opened: it could not be copied to [copy] "
+                         "for the program that shows it.");
     QuestionDel = read("QuestionDel");
     QuestionClear = read("QuestionClear");
     QuestionCancel = read("QuestionCancel");
@@ -649,12 +652,18 @@ void TfrImages::ImageMainDblClick() {
     const QLabel* file = BoxPart("LFileName", ShownNumber);
     if (file == nullptr) return;
     // A copy in the temp folder is opened, so that the program that shows it cannot change the
-    // album's picture.
-    const fs::path source = ToStdString(file->text());
-    const fs::path copy = fs::path(ShellServices().State().TempPath) / source.filename();
-    std::error_code error;
-    if (fs::copy_file(source, copy, fs::copy_options::overwrite_existing, error))
-        OpenDocumentOrTell(copy.string(), this);
+    // album's picture. A copy that cannot be made (the picture is gone, the disk is full) is
+    // told with the system's reason.
+    const std::string source = ToStdString(file->text());
+    const std::string copy =
+        (fs::path(ShellServices().State().TempPath) / fs::path(source).filename()).string();
+    if (const std::error_code error = CopyFileWhole(source, copy)) {
+        MessageDlg(ReplaceAllText(ReplaceAllText(WarnNotOpened, "[name]", source), "[copy]", copy) +
+                       "\n" + error.message(),
+                   TMsgDlgType::mtError, mbOK, this);
+        return;
+    }
+    OpenDocumentOrTell(copy, this);
 }
 
 bool TfrImages::eventFilter(QObject* watched, QEvent* event) {

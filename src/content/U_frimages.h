@@ -151,6 +151,8 @@ public:
     std::set<std::string> Redescribed;
     std::string WordImages, SentChanged, SentSaveChanges;
     std::string WarnFileIsAbsent, QuestionDel, QuestionClear, QuestionCancel;
+    // "[name]": the picture's path, "[copy]" the path of its copy for the viewer.
+    std::string WarnNotOpened;
     std::string WarnDamaged;  // "[name]" stands for the picture's path
     std::string AlbumPath;    // the album's folder
 

@@ -378,7 +378,7 @@ TRequestResult BackupBudget(const std::string& budget, const std::string& archiv
         case TPackResult::NoCommand:
             return Failure("NoBackupCommand", "");
         default:
-            return Failure("BackupFailed", archive + "\n" + log.Text);
+            return Failure("BackupFailed", archive + "\n" + log.Quoted());
     }
 }
 

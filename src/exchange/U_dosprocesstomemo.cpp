@@ -79,6 +79,10 @@ void TTextMemo::AddLine(const std::string& line) {
     KeepEnd();
 }
 
+std::string TTextMemo::Quoted() const {
+    return Text.substr(0, Text.find_last_not_of("\r\n") + 1);
+}
+
 void TTextMemo::KeepEnd() {
     if (Text.size() <= kKeptMemoBytes) return;
     // The first byte that room is left for after the cut line, moved on to the start of the

@@ -57,6 +57,9 @@ public:
     void Append(std::string_view text) override;
     // Starts a new line unless the text is empty or ends one, then adds the line and a break.
     void AddLine(const std::string& line) override;
+    // The text as a message quotes it, without the line breaks that end it, so that what the
+    // message says after it follows as the message lays it out.
+    std::string Quoted() const;
     std::string Text;
 
 private:

@@ -11,6 +11,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <system_error>
 
@@ -382,6 +383,7 @@ void TfImpExp::accept() {
     LetMessagesRun();
     lines_.clear();
     MemoProcess->clear();
+    const std::uint64_t findings = TablesReplacedFindings();
     bool done = false;
     RunGuarded([&] {
         try {
@@ -395,9 +397,14 @@ void TfImpExp::accept() {
                     if (!path.empty()) details << ToQString("> " + path.string());
             Fail(PhaseLine(), phase_ + " " + Phase1_ERROR, details);
         } catch (const std::exception& e) {
-            // A database error, or whatever else failed: its reason.
+            // A database error, or whatever else failed: its reason. A tables file found
+            // replaced is the main window's to tell, once: the dialog, whose step can no longer
+            // be done, closes (ShowFailure).
             ShellServices().ClearTempFolder();
-            Fail(PhaseLine(), phase_ + " " + Phase1_ERROR, {ToQString(e.what())});
+            if (IsReplacedTablesFailure(e, findings))
+                ShowFailure(e, findings, this);
+            else
+                Fail(PhaseLine(), phase_ + " " + Phase1_ERROR, {ToQString(e.what())});
         } catch (...) {
             ShellServices().ClearTempFolder();
             Fail(PhaseLine(), phase_ + " " + Phase1_ERROR, {});

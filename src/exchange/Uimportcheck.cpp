@@ -771,7 +771,7 @@ TArchiveCheck UnpackArchive(const std::string& archive, const std::string& folde
     if (code == kProcessStopped)
         check = Refuse(TArchiveProblem::Stopped, "");
     else if (!command || code != kProcessDone)
-        check = Refuse(TArchiveProblem::UnpackFailed, log.Text);
+        check = Refuse(TArchiveProblem::UnpackFailed, log.Quoted());
     else
         check = CheckUnpackedTree(folder, listing, events, stop);
     if (check.Problem == TArchiveProblem::UnpackFailed && command)

@@ -745,11 +745,12 @@ void TfrNumber::ExportToExcel() {
             ToStdString(Grid->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString());
     sheet.StrErrorCalc = StrErrorCalc;
     SortChronology(Items);
-    if (!WriteNumberWorkbook(path, sheet, Items)) {
+    const std::optional<std::string> written = WriteNumberWorkbook(path, sheet, Items);
+    if (!written) {
         MessageDlg("Unable to open Excel", TMsgDlgType::mtError, mbOK, this);
         return;
     }
-    OpenDocumentOrTell(path, this);
+    OpenDocumentOrTell(*written, this);
 }
 
 TfrNumber& RegisterNumberFrame(TFrameRegistry& frames, QWidget& parent) {

@@ -149,7 +149,7 @@ int JournalNumberChange(TChronologyNumber& items, int id, const std::string& nam
     return writer.Apply();
 }
 
-bool WriteNumberWorkbook(const std::string& path, const TNumberSheet& sheet,
+std::optional<std::string> WriteNumberWorkbook(const std::string& path, const TNumberSheet& sheet,
                          const TChronologyNumber& items) {
     constexpr int kColumns = 4;
     constexpr int kHeaderRow = kSheetHeaderRow;

@@ -87,10 +87,11 @@ struct TNumberSheet {
     std::string StrErrorCalc;
 };
 
-// Writes the number's sheet into a new workbook at `path`: name, description, an empty row, the
-// history's caption, the header row framed medium, then one row per live item in list order
-// (running number, date, value as the frame shows it or "[" + StrErrorCalc + "]" for a failed
-// algorithm, description as text), the last row's bottom edge medium; columns 5, 14, 19 and 30
-// wide. False when the workbook could not be written.
-bool WriteNumberWorkbook(const std::string& path, const TNumberSheet& sheet,
-                         const TChronologyNumber& items);
+// Writes the number's sheet into a new workbook named `path` or, where that name is taken, the
+// next free one (TXlsxSheet::Close): name, description, an empty row, the history's caption,
+// the header row framed medium, then one row per live item in list order (running number,
+// date, value as the frame shows it or "[" + StrErrorCalc + "]" for a failed algorithm,
+// description as text), the last row's bottom edge medium; columns 5, 14, 19 and 30 wide. The
+// name it got; nothing when the workbook could not be written.
+std::optional<std::string> WriteNumberWorkbook(const std::string& path, const TNumberSheet& sheet,
+                                               const TChronologyNumber& items);

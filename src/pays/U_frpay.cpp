@@ -950,11 +950,13 @@ void TfrPay::ExportToExcel() {
     for (int column = 0; column < 8; ++column)
         sheet.Titles[static_cast<size_t>(column)] =
             ToStdString(model_->headerData(column, Qt::Horizontal).toString());
-    if (!WritePayWorkbook(path, sheet, Words, history_.Filter())) {
+    const std::optional<std::string> written =
+        WritePayWorkbook(path, sheet, Words, history_.Filter());
+    if (!written) {
         MessageDlg("Unable to open Excel", TMsgDlgType::mtError, mbOK, this);
         return;
     }
-    OpenDocumentOrTell(path, this);
+    OpenDocumentOrTell(*written, this);
 }
 
 // ---- Layout ----------------------------------------------------------------------------------

@@ -153,7 +153,7 @@ int WriteDirectionTransaction(int idObject, const std::string& name, char newDir
     return writer.Apply();
 }
 
-bool WritePayWorkbook(const std::string& path, const TPaySheet& sheet, const TPayWords& words,
+std::optional<std::string> WritePayWorkbook(const std::string& path, const TPaySheet& sheet, const TPayWords& words,
                       const TFilter& view) {
     constexpr int kColumns = 9;
     constexpr double kWidths[kColumns] = {5, 14, 21, 15, 15, 15, 15, 15, 40};

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -92,11 +93,12 @@ inline constexpr int kSheetPaymentFill = 0xCCFFCC;
 inline constexpr int kSheetNegative = 0xFF0000;
 inline constexpr int kSheetPositive = 0x008000;
 
-// Writes the pay's rows of the view into a new workbook at `path`: the heading of the history
-// exports, then one row per event in history order (running number as text, date as a date
-// value, the event word as text on its kind's background, counter, charge, for payment, payment
-// and balance as stored, the balance red when it holds "-" else green, the description), the
-// last row's bottom edge medium; columns 5, 14, 21, 15 (five) and 40 wide. False when the
-// workbook could not be written (nothing is left then).
-bool WritePayWorkbook(const std::string& path, const TPaySheet& sheet, const TPayWords& words,
-                      const TFilter& view);
+// Writes the pay's rows of the view into a new workbook named `path` or, where that name is
+// taken, the next free one (TXlsxSheet::Close): the heading of the history exports, then one row
+// per event in history order (running number as text, date as a date value, the event word as
+// text on its kind's background, counter, charge, for payment, payment and balance as stored,
+// the balance red when it holds "-" else green, the description), the last row's bottom edge
+// medium; columns 5, 14, 21, 15 (five) and 40 wide. The name it got; nothing when the workbook
+// could not be written (nothing is left then).
+std::optional<std::string> WritePayWorkbook(const std::string& path, const TPaySheet& sheet,
+                                            const TPayWords& words, const TFilter& view);

@@ -2,11 +2,17 @@
 // borders, and column widths. The spreadsheet exports of numbers and pays write through it.
 #include "platform/XlsxSheet.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <xlsxwriter.h>
 
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -15,6 +21,7 @@
 #include <tuple>
 #include <utility>
 
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -53,6 +60,14 @@ std::optional<double> UserNumber(std::string_view text) {
     return value;
 }
 
+// The name beside `path` with " (n)" before its extension; `path` itself for n = 1.
+std::string Numbered(const fs::path& path, int n) {
+    if (n == 1) return path.string();
+    return (path.parent_path() /
+            (path.stem().string() + " (" + std::to_string(n) + ")" + path.extension().string()))
+        .string();
+}
+
 auto Key(const TXlsxCellFormat& f) {
     return std::tuple(f.FontName, f.FontSize, f.Bold, f.Text, f.Centre, f.Left, f.Right, f.Top,
                       f.Bottom, f.NumberFormat, f.FontColor, f.Fill);
@@ -62,6 +77,8 @@ auto Key(const TXlsxCellFormat& f) {
 
 struct TXlsxSheet::TImpl {
     std::string Path;
+    std::string PartPath;  // the hidden file the workbook is written into; empty once it is gone
+    int Part = -1;         // held open from its making, to know it and to sync it
     lxw_workbook* Workbook = nullptr;
     lxw_worksheet* Sheet = nullptr;
     std::map<decltype(Key(TXlsxCellFormat())), lxw_format*> Formats;
@@ -103,21 +120,63 @@ struct TXlsxSheet::TImpl {
         at->second = format;
         return format;
     }
+
+    // Makes the part, exclusively, where nothing stands: a random name that no entry bears.
+    void MakePart() {
+        static constexpr std::string_view kEnd = ".part";
+        std::string name =
+            (fs::path(Path).parent_path() / (".~workbook.XXXXXX" + std::string(kEnd))).string();
+        Part = ::mkostemps(name.data(), static_cast<int>(kEnd.size()), O_CLOEXEC);
+        if (Part >= 0) PartPath = std::move(name);
+    }
+
+    // Whether the entry at the part's name is still the file made for it.
+    bool PartIsOurs() const {
+        struct stat held {};
+        struct stat at {};
+        return ::fstat(Part, &held) == 0 && ::lstat(PartPath.c_str(), &at) == 0 &&
+               held.st_dev == at.st_dev && held.st_ino == at.st_ino;
+    }
+
+    // Gives the written part the first free name, on the disk first: the name, or nothing.
+    std::optional<std::string> NamePart() {
+        if (::fsync(Part) != 0 || !PartIsOurs()) return std::nullopt;
+        for (int n = 1;; ++n) {
+            const std::string name = Numbered(Path, n);
+            // RENAME_NOREPLACE: the check and the rename are one step for the file system.
+            const char* part = PartPath.c_str();
+            if (::renameat2(AT_FDCWD, part, AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0) {
+                PartPath.clear();
+                return name;
+            }
+            if (errno != EEXIST) return std::nullopt;
+        }
+    }
+
+    // Removes the part where it was not named, and lets it go.
+    void DropPart() {
+        if (!PartPath.empty() && PartIsOurs()) ::unlink(PartPath.c_str());
+        PartPath.clear();
+        if (Part >= 0) ::close(std::exchange(Part, -1));
+    }
 };
 
 TXlsxSheet::TXlsxSheet(const std::string& path) : impl_(std::make_unique<TImpl>()) {
     impl_->Path = path;
+    impl_->MakePart();
+    if (impl_->Part < 0) return;
     // Each row goes to disk once a later row is begun, so that a sheet of any length takes
     // the memory of one row; the strings are then written in their cells (inline) rather than
     // in the workbook's table of shared strings.
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
-    impl_->Workbook = workbook_new_opt(path.c_str(), &options);
+    impl_->Workbook = workbook_new_opt(impl_->PartPath.c_str(), &options);
     if (impl_->Workbook != nullptr) impl_->Sheet = workbook_add_worksheet(impl_->Workbook, nullptr);
 }
 
 TXlsxSheet::~TXlsxSheet() {
-    if (impl_->Workbook != nullptr) Close();
+    if (impl_->Workbook != nullptr) lxw_workbook_free(impl_->Workbook);
+    impl_->DropPart();
 }
 
 void TXlsxSheet::SetColumnWidth(int column, double width) {
@@ -155,14 +214,14 @@ void TXlsxSheet::WriteDate(int row, int column, TDateTime date, const TXlsxCellF
     WriteNumber(row, column, std::trunc(date), format);
 }
 
-bool TXlsxSheet::Close() {
+std::optional<std::string> TXlsxSheet::Close() {
     lxw_workbook* workbook = std::exchange(impl_->Workbook, nullptr);
     impl_->Sheet = nullptr;
-    if (workbook == nullptr) return false;
-    if (workbook_close(workbook) == LXW_NO_ERROR && impl_->Whole) return true;
-    std::error_code ignored;
-    std::filesystem::remove(impl_->Path, ignored);
-    return false;
+    std::optional<std::string> name;
+    if (workbook != nullptr && workbook_close(workbook) == LXW_NO_ERROR && impl_->Whole)
+        name = impl_->NamePart();
+    impl_->DropPart();
+    return name;
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,13 +24,17 @@ struct TXlsxCellFormat {
     int Fill = -1;             // the cell's background 0xRRGGBB; -1: none
 };
 
-// The sheet of a new workbook at `path`; rows and columns count from 1. Nothing is at `path`
-// until Close. Rows are written in ascending order (the cells of a row in any order): a row is
-// written out once a later one is begun, and a cell of an earlier row is refused (Write...
-// throws std::logic_error), so that the sheet holds one row in memory whatever its length.
+// The sheet of a new workbook to be named `path`; rows and columns count from 1. The workbook
+// is written into a hidden file of its own beside `path` (".~workbook.<random>.part", made for
+// the user alone) and takes its name only once it is whole, at Close, so that nothing half
+// written ever stands under the name, and nothing that stands there is ever replaced. Rows are
+// written in ascending order (the cells of a row in any order): a row is written out once a
+// later one is begun, and a cell of an earlier row is refused (Write... throws
+// std::logic_error), so that the sheet holds one row in memory whatever its length.
 class TXlsxSheet {
 public:
     explicit TXlsxSheet(const std::string& path);
+    // A sheet left without Close (a writer that threw) leaves nothing.
     ~TXlsxSheet();
     TXlsxSheet(const TXlsxSheet&) = delete;
     TXlsxSheet& operator=(const TXlsxSheet&) = delete;
@@ -45,10 +50,14 @@ public:
     void WriteNumber(int row, int column, double value, const TXlsxCellFormat& format);
     // The day as a date value of the sheet.
     void WriteDate(int row, int column, TDateTime date, const TXlsxCellFormat& format);
-    // Writes the workbook; false when the file could not be written (the folder is missing or
-    // not writable) or a cell was not taken (a row past the sheet's last, 1,048,576, or a text
-    // longer than a cell holds), and then no file is left, so that no export loses rows unseen.
-    bool Close();
+    // Writes the workbook and gives it its name: `path`, or where an entry of that name stands
+    // (an export of the same second, a file the user put there, a link) the first of
+    // "<stem> (2)<extension>", "<stem> (3)<extension>"... that is free when it is taken, never
+    // replacing an entry. The name it got; nothing when the file could not be written (the
+    // folder is missing or not writable, the disk is full) or a cell was not taken (a row past
+    // the sheet's last, 1,048,576, or a text longer than a cell holds), and then no file is
+    // left, so that no export loses rows unseen.
+    std::optional<std::string> Close();
 
 private:
     struct TImpl;

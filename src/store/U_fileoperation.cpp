@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "platform/Folders.h"
@@ -238,24 +239,40 @@ std::error_code WriteNewFile(const std::string& target, mode_t mode, TFill fill)
     return error;
 }
 
-}  // namespace
-
-std::error_code CopyFileWhole(const std::string& source, const std::string& target) {
-    // Opened without waiting: a pipe would block the open until another program writes to it,
-    // and a device might never answer. What was opened is then taken only when it is a file.
-    const int from = ::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (from < 0) return SystemError();
-    struct stat status {};
+// Opens the file to read it: `file` its descriptor and `status` its status, or the system's
+// error. Opened without waiting: a pipe would block the open until another program writes to
+// it, and a device might never answer. What was opened is then taken only when it is a file,
+// anything else is not_supported.
+std::error_code OpenFileToRead(const std::string& path, int& file, struct stat& status) {
+    file = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (file < 0) return SystemError();
     std::error_code refused;
-    if (::fstat(from, &status) != 0)
+    if (::fstat(file, &status) != 0)
         refused = SystemError();
     else if (!S_ISREG(status.st_mode))
         refused = std::make_error_code(std::errc::not_supported);
     if (refused) {
-        ::close(from);
+        ::close(std::exchange(file, -1));
         return refused;
     }
-    ::fcntl(from, F_SETFL, ::fcntl(from, F_GETFL) & ~O_NONBLOCK);
+    ::fcntl(file, F_SETFL, ::fcntl(file, F_GETFL) & ~O_NONBLOCK);
+    return {};
+}
+
+}  // namespace
+
+std::error_code CheckFileReadable(const std::string& path) {
+    int file = -1;
+    struct stat status {};
+    const std::error_code error = OpenFileToRead(path, file, status);
+    if (file >= 0) ::close(file);
+    return error;
+}
+
+std::error_code CopyFileWhole(const std::string& source, const std::string& target) {
+    int from = -1;
+    struct stat status {};
+    if (const std::error_code refused = OpenFileToRead(source, from, status)) return refused;
     // The copy gets the source's permissions, as the standard library's copy does.
     const mode_t mode = status.st_mode & 0777;
     const std::error_code error = WriteNewFile(target, mode, [from](int to) -> std::error_code {

@@ -106,6 +106,10 @@ int ShellDeletePath(const std::string& path, bool recycle);
 // pipe, which a plain open would wait on until another program writes to it, a device, a
 // socket, a folder) is not_supported, with nothing written.
 std::error_code CopyFileWhole(const std::string& source, const std::string& target);
+// Whether the file can be opened to be read, as CopyFileWhole opens its source: none, else the
+// system's error; an entry that is no file (a pipe, a socket, a device, a folder) is
+// not_supported, and a pipe is never opened to wait on.
+std::error_code CheckFileReadable(const std::string& path);
 // Writes the bytes into the file `target`, made or emptied first, with the same errors and the
 // same cleaning up as CopyFileWhole.
 std::error_code WriteFileWhole(const std::string& target, std::string_view bytes);

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <optional>
 
 #include "algorithms/Formq519calc.h"
@@ -205,6 +206,46 @@ TEST_F(ValueField, TheLocalesOwnDigitKeysTypeTheDigits) {
                                 QString(key), Qt::NoModifier);
         EXPECT_EQ(ToStdString(Field().text()), c.field);
     }
+}
+
+// While the calculator is open, the dialog beneath it takes no input, as beneath a modal window:
+// a click on its button does nothing, a key typed into it goes to the calculator, never into the
+// field, and the dialog activated has the calculator come back over it; once the calculator has
+// closed, the dialog takes its input again.
+TEST_F(ValueField, WhileTheCalculatorIsOpenTheDialogBeneathTakesNoInput) {
+    const SeparatorScope locale("en_US");
+    auto* beneath = new QPushButton(QStringLiteral("Beneath"), &dialog);
+    dialog.layout()->addWidget(beneath);
+    int clicks = 0;
+    QObject::connect(beneath, &QPushButton::clicked, [&clicks] { ++clicks; });
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QWindow* window = dialog.windowHandle();
+    const QPoint button = beneath->mapTo(&dialog, beneath->rect().center());
+    Field().setText(QStringLiteral("7"));
+    Lines tape;
+    QTimer::singleShot(0, &dialog, [&] {
+        auto* calc = qobject_cast<TQ519Calc*>(QApplication::activeModalWidget());
+        ASSERT_NE(calc, nullptr);
+        QTest::mouseClick(window, Qt::LeftButton, {}, button);
+        qt_handleKeyEvent(window, QEvent::KeyPress, Qt::Key_2, Qt::NoModifier, QStringLiteral("2"));
+        qt_handleKeyEvent(window, QEvent::KeyRelease, Qt::Key_2, Qt::NoModifier,
+                          QStringLiteral("2"));
+        EXPECT_EQ(clicks, 0);
+        EXPECT_EQ(ToStdString(Field().text()), "7");
+        // The dialog raised (a click on it, as the desktop takes it) has the calculator raised
+        // again with the focus.
+        dialog.activateWindow();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(QApplication::activeWindow(), calc);
+        for (const TQ519Calc::TLine& line : calc->Lines()) tape.push_back(line.Text);
+        calc->BitBtnOKClick();
+    });
+    controls.Calc->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(tape, Lines{"72"});
+    EXPECT_EQ(ToStdString(Field().text()), "72");
+    QTest::mouseClick(window, Qt::LeftButton, {}, button);
+    EXPECT_EQ(clicks, 1);
 }
 
 }  // namespace

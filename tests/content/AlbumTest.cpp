@@ -39,6 +39,7 @@
 #include "common/RowButtons.h"
 #include "common/ScopedHome.h"
 #include "common/ScopedMessageDlg.h"
+#include "common/ShownBoxes.h"
 #include "common/SmallDisk.h"
 #include "common/TextsFit.h"
 #include "content/U_fchangeimagedescr.h"
@@ -972,6 +973,42 @@ TEST_F(AlbumFrame, ViewerActionsWorkOnTheShownPicture) {
     frame->BitBtnActualSize->click();
     EXPECT_FALSE(frame->ManualZoom);
     EXPECT_EQ(frame->ImageMain->size(), QSize(240, 160));  // fits: its own size
+}
+
+// A double-click whose copy for the viewer cannot be made (the picture went from the album's
+// folder since it was shown, the temp folder's disk is full) opens nothing and says so in a box
+// that names the picture, its copy and the system's reason; it said nothing.
+TEST_F(AlbumFrame, ADoubleClickWhoseCopyCannotBeMadeSaysWhy) {
+    AddPictures(2);
+    Show();
+    frame->ShowImage(2, false);
+    const std::string picture = (fs::path(album) / "p2.jpg").string();
+    const std::string copy = folders.TempPath() + "p2.jpg";
+    const struct {
+        const char* name;
+        int reason;
+    } cases[] = {{"the picture gone", ENOENT}, {"the disk full", ENOSPC}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<ScopedSmallDisk> disk;
+        if (c.reason == ENOENT) {
+            fs::rename(picture, picture + ".away");
+        } else {
+            disk = std::make_unique<ScopedSmallDisk>(folders.TempPath(), "4k");
+            if (!disk->Mounted()) GTEST_SKIP() << "no tmpfs can be mounted here";
+            disk->Fill();
+        }
+        RecordedUrls opened;
+        const ShownBoxes boxes;
+        QTest::mouseDClick(frame->ImageMain, Qt::LeftButton);
+        EXPECT_TRUE(opened.urls.empty());
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        EXPECT_EQ(boxes.Boxes()[0].Text,
+                  "The picture " + picture + " cannot be opened: it could not be copied to " +
+                      copy + " for the program that shows it.\n" + std::strerror(c.reason));
+        EXPECT_FALSE(fs::exists(copy));
+        if (c.reason == ENOENT) fs::rename(picture + ".away", picture);
+    }
 }
 
 // Mend: zooming in or out moved the view away from the part of the picture in view; the scroll

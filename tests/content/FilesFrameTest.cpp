@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 #include <QUrl>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +28,7 @@
 #include "common/ScopedHome.h"
 #include "common/RecordedUrls.h"
 #include "common/ScopedMessageDlg.h"
+#include "common/ShownBoxes.h"
 #include "common/SmallDisk.h"
 #include "content/U_frfiles.h"
 #include "content/U_frfiles_folder.h"
@@ -380,6 +382,33 @@ TEST_F(FilesFrame, WithoutATrashAFileIsDeletedForGoodOnlyWhenTheUserSaysSo) {
                              "Move the selected files to the trash?",
                              "The file a.txt cannot be moved to the trash. Delete it for good?"}));
         EXPECT_EQ(fs::exists(fs::path(folder) / "a.txt"), answer == mrNo);
+    }
+}
+
+// A double-click on a file that went from the folder since the list was shown, or on a pipe
+// that stands there, opens nothing and says why in a box naming the file and the reason; the
+// file was handed to the desktop, which failed where nobody saw it.
+TEST_F(FilesFrame, ADoubleClickOnAFileThatCannotBeReadSaysWhy) {
+    Write(fs::path(folder) / "gone.txt", "A");
+    ASSERT_EQ(::mkfifo((fs::path(folder) / "pipe").c_str(), 0600), 0);
+    Show();
+    fs::remove(fs::path(folder) / "gone.txt");
+    const std::pair<const char*, std::string> cases[] = {
+        {"gone.txt", std::strerror(ENOENT)},
+        {"pipe", "it is not a file (it is a pipe, a socket, a device or a folder)."}};
+    for (const auto& [name, reason] : cases) {
+        SCOPED_TRACE(name);
+        SelectOnly({name});
+        RecordedUrls opened;
+        const ShownBoxes boxes;
+        const QRect place = frame->ListViewFiles->visualItemRect(Item(name));
+        // As a user double-clicks: a click, then the second click.
+        QTest::mouseClick(frame->ListViewFiles->viewport(), Qt::LeftButton, {}, place.center());
+        QTest::mouseDClick(frame->ListViewFiles->viewport(), Qt::LeftButton, {}, place.center());
+        EXPECT_TRUE(opened.urls.empty());
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        EXPECT_EQ(boxes.Boxes()[0].Text, "The file " + std::string(name) + " cannot be opened\n" +
+                                             folder + "/" + name + ": " + reason);
     }
 }
 

@@ -349,6 +349,43 @@ TEST_F(StartupHelper, TheDayIsSaidDoneOnlyWhenItsBackupsWereAllMade) {
     }
 }
 
+// What a failing archiver wrote, quoted in the helper's box, ends its paragraph: the box's next
+// paragraph follows after one blank line, as every paragraph does (the line break that ends an
+// archiver's output made two), for the day's backup and for a recovery's unpacking alike.
+TEST_F(StartupHelper, AnArchiversOutputQuotedInTheBoxEndsItsParagraph) {
+    const std::string archive = folders.Root() + "/good.vlbackup";
+    ASSERT_EQ(BackupBudget(budget, archive), std::nullopt);
+    AddBudgetRow(budget);
+    const std::string said = "tar: Cannot write: No space left on device";
+    const std::string failing = "sh -c \"echo '" + said + "' >&2; exit 2\"";
+    const struct {
+        const char* key;  // the archiver line that fails
+        bool request;     // a recovery is asked; else the day's backup is due
+    } cases[] = {{"BackupCommand", false}, {"RecoveryCommand", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        const std::string line =
+            TIniFile(folders.DataPath() + "vemly.ini").ReadString("Backup", c.key, "");
+        SetCommand(c.key, failing);
+        if (c.request) {
+            WriteRestartRequest(kRequestRecovery, budget, archive);
+        } else {
+            DropRestartRequest();
+            SetSettingDate("LastStart", now - 1);
+        }
+        {
+            const ScopedMessageDlg box(mrNo);
+            EXPECT_EQ(RunStartupWork(shell.state, now), 1);
+            ASSERT_EQ(box.Calls().size(), 1u);
+            const std::string& text = box.Calls()[0].Text;
+            EXPECT_NE(text.find("\n" + said + "\n\n"), std::string::npos) << text;
+            EXPECT_EQ(text.find("\n\n\n"), std::string::npos) << text;
+        }
+        SetCommand(c.key, line);
+        SetSettingDate("LastStart", now);
+    }
+}
+
 // An older backup that the trimming cannot remove is a failure of the day's work: the box names
 // it with the system's reason and says that the next start tries again, and the day is not
 // said done, though the day's backup was made.

@@ -265,6 +265,46 @@ TEST_F(ImpExpTest, AnImportBesideABudgetThatCannotBeReadIsMadeOnceAndTheDialogCl
     EXPECT_TRUE(boxes.Boxes()[0].Beneath.empty()) << boxes.Boxes()[0].Beneath.front();
 }
 
+// A sync tool renames over Home's tables file its last copy, in which Flat was renamed
+// elsewhere, while the import dialog is open on Flat. OK meets the replaced file: no red line
+// with the raw error stays open, the dialog closes, and the main window's one message says what
+// happened, with the tree built anew from the file now at the path, into which nothing was
+// imported.
+TEST_F(ImpExpTest, AnImportThatMeetsAReplacedFileClosesTheDialogAndTheWindowTellsOnce) {
+    const std::string archive = CarArchive();
+    QAction* importItem = PopupCommand(*window, "Import", {{3, true}});  // Flat
+    ASSERT_NE(importItem, nullptr);
+    // No to the offer to make a budget of the saved copy.
+    const ShownBoxes boxes(QMessageBox::No);
+    QStringList redLines;
+    QTimer::singleShot(0, [&] {
+        dialog = qobject_cast<TfImpExp*>(QApplication::activeModalWidget());
+        ASSERT_FALSE(dialog.isNull());
+        dialog->EditArcFile->setText(QString::fromStdString(archive));
+        RenameChangedCopyOver(home, "UPDATE Objects SET Name = 'Flat elsewhere' WHERE ID = 11");
+        dialog->BitBtnOK->click();
+        // One left open (as it was, with the red line) is closed as the user closes it.
+        QTimer::singleShot(0, [&] {
+            if (dialog.isNull() || !dialog->isVisible()) return;
+            leftOpen = true;
+            redLines = MemoLines();
+            dialog->BtnExit->click();
+        });
+    });
+    importItem->trigger();
+    for (int turn = 0; turn < 5; ++turn) QCoreApplication::processEvents();
+    EXPECT_FALSE(leftOpen) << redLines.join(u'\n').toStdString();
+    EXPECT_TRUE(dialog.isNull() || !dialog->isVisible());
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_TRUE(boxes.Boxes()[0].Text.starts_with(
+        "Another program replaced the tables file of the budget in the folder " + home))
+        << boxes.Boxes()[0].Text;
+    EXPECT_TRUE(boxes.Boxes()[0].Beneath.empty()) << boxes.Boxes()[0].Beneath.front();
+    EXPECT_EQ(JournalRows(home), 0);
+    EXPECT_TRUE(InTree("Flat elsewhere"));
+    EXPECT_EQ(ObjectField(home, 11, "Name"), "Flat elsewhere");
+}
+
 TEST_F(ImpExpTest, ABranchReadingDataOutsideItIsListedInRed) {
     // Home is open before the algorithm is added, which a budget's opening would refuse as it is
     // written here (its rows are not whole): the export's check holds for it too.
@@ -456,6 +496,24 @@ TEST_F(ImpExpTest, AMissingArchiverIsAnErrorLine) {
     EXPECT_EQ(MemoColour(), QColor(255, 0, 0));
     EXPECT_FALSE(fs::exists(archive));
     exp.BtnExit->click();
+}
+
+// An archiver that fails while the import unpacks is named by what it wrote: its last line is
+// the memo's last, with no empty line after it.
+TEST_F(ImpExpTest, AFailingUnpackingIsNamedByWhatTheArchiverWrote) {
+    const std::string archive = CarArchive();
+    const std::string said = "tar: Cannot open: No such device";
+    WriteIni("Backup", "RecoveryCommand", "sh -c \"echo '" + said + "' >&2; exit 2\"");
+    TfImpExp& import = Open(0, home, 'I');
+    import.EditArcFile->setText(QString::fromStdString(archive));
+    import.BitBtnOK->click();
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(dialog.isNull());
+    EXPECT_EQ(MemoLines().last().toStdString(), "> " + said)
+        << MemoLines().join(u'|').toStdString();
+    EXPECT_EQ(MemoColour(), QColor(255, 0, 0));
+    EXPECT_EQ(JournalRows(home), 0);
+    import.BtnExit->click();
 }
 
 TEST_F(ImpExpTest, ARefusedArchiveIsNamedAndNothingIsWritten) {

@@ -21,6 +21,7 @@
 #include "common/ReportPicture.h"
 #include "common/RowButtons.h"
 #include "common/ScopedMessageDlg.h"
+#include "common/TakenExportNames.h"
 #include "numbers/U_frnumber.h"
 #include "platform/Text.h"
 #include "shell/JournalKinds.h"
@@ -348,6 +349,23 @@ TEST_F(NumberFrame, ExportWritesTheWorkbookAndOpensIt) {
     ASSERT_EQ(boxes.Calls().size(), 2u);
     EXPECT_EQ(boxes.Calls()[1].Type, TMsgDlgType::mtWarning);
     EXPECT_TRUE(boxes.Calls()[1].Text.ends_with("\n" + opened[1].toLocalFile().toStdString()));
+
+    // A file at the name the export takes stays as it was: the workbook takes the next free
+    // name, and that is the one opened.
+    for (const QUrl& url : opened) std::filesystem::remove(url.toLocalFile().toStdString());
+    const std::vector<std::string> taken =
+        PutFilesAtExportNames(shell.state.ExportPath, "Gas_Water_ rate");
+    SetUrlOpener([&opened](const QUrl& url) {
+        opened.push_back(url);
+        return true;
+    });
+    frame->BitBtnExpToXls->click();
+    SetUrlOpener({});
+    ASSERT_EQ(opened.size(), 3u);
+    EXPECT_TRUE(IsSecondOf(opened[2].toLocalFile().toStdString(), taken))
+        << opened[2].toLocalFile().toStdString();
+    EXPECT_TRUE(AllStillTheUsers(taken));
+    EXPECT_EQ(boxes.Calls().size(), 2u);
 }
 
 TEST_F(NumberFrame, TheReportTakesTheFramesValuesAndItsChartWithAndWithoutTheHighlight) {

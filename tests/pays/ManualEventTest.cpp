@@ -634,6 +634,32 @@ TEST_F(ManualEvent, ASumTypedIntoTheCalculatorIsBookedAsWorkedOut) {
     EXPECT_TRUE(shell.fatalTexts.empty());
 }
 
+// "1000+250", Enter, Space and Enter typed at once into the amount, faster than the calculator
+// that the "+" opens takes the focus: every key goes to the dialog beneath it, as a keyboard's
+// keys a millisecond apart do. Each reaches the calculator in order, the last Enter reaches the
+// dialog once the result is in the amount, and 1250 is booked, in English and German; the keys
+// after the "+" were lost (Qt drops the keys of a window that a modal window blocks).
+TEST_F(ManualEvent, KeysTypedFasterThanTheCalculatorOpensAllReachIt) {
+    for (const char* locale : {"en_US", "de_DE"}) {
+        SCOPED_TRACE(locale);
+        const SeparatorScope scope(locale);
+        Open(kPayAddPayment, {Day(5, 3), "", "", 0});
+        dialog->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+        dialog->EditValue->setFocus();
+        dialog->EditValue->clear();
+        std::vector<TTypedKey> keys = KeysOf(QStringLiteral("1000+250"));
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Space, Qt::Key_Return})
+            keys.push_back(KeyOf(key));
+        TypeKeysAtOnce(std::move(keys));
+        FreeClosed();
+        ASSERT_TRUE(dialog.isNull()) << ToStdString(dialog->EditValue->text());
+        EXPECT_EQ(Events(), std::vector<std::string>{"PY 3 1250  1"});
+        ASSERT_TRUE(Undo(Newest()));
+    }
+    EXPECT_TRUE(shell.fatalTexts.empty());
+}
+
 TEST_F(ManualEvent, ASecondOkWritesNothing) {
     Open(kPayAddPayment);
     dialog->EditValue->setText(QStringLiteral("5"));

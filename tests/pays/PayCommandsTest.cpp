@@ -17,6 +17,7 @@
 #include "common/BudgetDump.h"
 #include "common/FailingKind.h"
 #include "common/ScopedMessageDlg.h"
+#include "common/TakenExportNames.h"
 #include "common/TypedDates.h"
 #include "common/XlsxParts.h"
 #include "decimal/SeparatorScope.h"
@@ -368,6 +369,20 @@ TEST_F(PayExport, AWorkbookTheDesktopCannotOpenIsToldWithItsPath) {
     ASSERT_EQ(answers.Calls().size(), 1u);
     EXPECT_EQ(answers.Calls()[0].Type, TMsgDlgType::mtWarning);
     EXPECT_TRUE(answers.Calls()[0].Text.ends_with("\n" + opened.front()));
+}
+
+// A file at the name the export takes (another export of the same second, one the user put
+// there) stays as it was: the workbook takes the next free name, and that is the one opened.
+TEST_F(PayExport, AFileAtTheExportsNameIsKeptAndTheNextFreeNameOpened) {
+    TfrPay& frame = ShowFrame();
+    std::filesystem::create_directories(shell.state.ExportPath);
+    const std::vector<std::string> taken = PutFilesAtExportNames(shell.state.ExportPath, "Flat");
+    frame.BitBtnExpToXls->click();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_TRUE(IsSecondOf(opened.front(), taken)) << opened.front();
+    EXPECT_NE(XlsxPart(opened.front(), "xl/worksheets/sheet1.xml").find(">Flat<"),
+              std::string::npos);
+    EXPECT_TRUE(AllStillTheUsers(taken));
 }
 
 TEST_F(PayExport, TheWorkbookHoldsTheRowsShownWithTheirColoursAndNumbers) {

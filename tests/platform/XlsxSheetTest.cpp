@@ -1,15 +1,22 @@
 // The workbook's cells read back from its XML: a value given as text becomes a number cell where
-// a spreadsheet would make it one, under either decimal separator; rows are written in order.
+// a spreadsheet would make it one, under either decimal separator; rows are written in order;
+// a workbook takes its name only once whole and never replaces what stands at that name.
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "common/DateLocaleScope.h"
+#include "common/KillEachCall.h"
 #include "common/XlsxParts.h"
 #include "decimal/SeparatorScope.h"
 #include "platform/Locale.h"
@@ -114,7 +121,8 @@ TEST(XlsxSheet, RowsAreWrittenInOrderAndAnEarlierRowIsRefused) {
 }
 
 // A cell the sheet cannot hold (a row past its last, a text past a cell's 32,767 characters)
-// fails the workbook whole: Close says so and leaves no file, instead of a sheet without it.
+// fails the workbook whole: Close says so and leaves no file, its part neither, instead of a
+// sheet without it.
 TEST(XlsxSheet, ACellTheSheetCannotHoldFailsTheWorkbook) {
     const TXlsxCellFormat plain;
     const struct {
@@ -123,7 +131,8 @@ TEST(XlsxSheet, ACellTheSheetCannotHoldFailsTheWorkbook) {
     } cases[] = {
         {"row past the last", [&](TXlsxSheet& book) { book.WriteText(1048577, 1, "x", plain); }},
         {"number past the last", [&](TXlsxSheet& book) { book.WriteNumber(1048577, 1, 1, plain); }},
-        {"text too long", [&](TXlsxSheet& book) { book.WriteText(2, 1, std::string(32768, 'a'), plain); }},
+        {"text too long",
+         [&](TXlsxSheet& book) { book.WriteText(2, 1, std::string(32768, 'a'), plain); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -133,8 +142,118 @@ TEST(XlsxSheet, ACellTheSheetCannotHoldFailsTheWorkbook) {
         book.WriteText(1, 1, "first", plain);
         c.write(book);
         EXPECT_FALSE(book.Close());
-        EXPECT_FALSE(std::filesystem::exists(path));
+        EXPECT_TRUE(std::filesystem::is_empty(ToStdString(folder.path())));
     }
+}
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void WriteAll(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// The names in the folder, sorted.
+std::vector<std::string> Entries(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A workbook of one text cell at `path`: the name it got.
+std::optional<std::string> WriteOneCell(const std::string& path, const std::string& text) {
+    TXlsxSheet book(path);
+    book.WriteText(1, 1, text, {});
+    return book.Close();
+}
+
+// Two exports of the same second, a file the user put at the name, a link there: each keeps
+// what it is, and the workbook takes the first free name with " (n)" before its extension;
+// nothing else is left in the folder.
+TEST(XlsxSheet, AWorkbookTakesTheFirstFreeNameAndReplacesNothing) {
+    QTemporaryDir temp;
+    const std::string folder = ToStdString(temp.path()) + "/export";
+    const std::string outside = ToStdString(temp.path()) + "/outside.txt";
+    const std::string stem = folder + "/Rate_20261213-140509";
+    const std::string path = stem + ".xlsx";
+    const struct {
+        const char* name;
+        std::vector<std::string> taken;  // put at those names before, in turn
+        bool link;                       // the first is a link to the file outside
+        std::string expected;
+    } cases[] = {
+        {"a free name", {}, false, path},
+        {"an export of the same second", {path}, false, stem + " (2).xlsx"},
+        {"the user's files", {path, stem + " (2).xlsx"}, false, stem + " (3).xlsx"},
+        {"a link", {path}, true, stem + " (2).xlsx"},
+        {"a name without its first", {stem + " (2).xlsx"}, false, path},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder);
+        fs::create_directory(folder);
+        WriteAll(outside, "outside");
+        for (const std::string& taken : c.taken) {
+            if (c.link && taken == c.taken.front())
+                fs::create_symlink(outside, taken);
+            else
+                WriteAll(taken, "the user's " + taken);
+        }
+        const std::optional<std::string> name = WriteOneCell(path, "cell");
+        ASSERT_EQ(name, c.expected);
+        EXPECT_NE(XlsxPart(*name, "xl/worksheets/sheet1.xml").find(">cell<"), std::string::npos);
+        for (const std::string& taken : c.taken) {
+            if (c.link && taken == c.taken.front())
+                EXPECT_EQ(fs::read_symlink(taken), outside);
+            else
+                EXPECT_EQ(ReadAll(taken), "the user's " + taken);
+        }
+        EXPECT_EQ(ReadAll(outside), "outside");
+        std::vector<std::string> expected;
+        for (const std::string& entry : c.taken)
+            expected.push_back(fs::path(entry).filename().string());
+        expected.push_back(fs::path(*name).filename().string());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(Entries(folder), expected);
+    }
+}
+
+// An export killed at any write or rename into its folder leaves at its name either nothing or
+// the whole workbook, and the file that stood at the name as it was.
+TEST(XlsxSheet, AKilledExportLeavesNoHalfWorkbookUnderItsName) {
+    QTemporaryDir temp;
+    const std::string folder = ToStdString(temp.path());
+    const std::string path = folder + "/Rate.xlsx";
+    const std::string named = folder + "/Rate (2).xlsx";
+    TKillRuns runs(
+        [&] {
+            for (const std::string& name : Entries(folder)) fs::remove(folder + "/" + name);
+            WriteAll(path, "the user's");
+        },
+        [&](const std::string& point) {
+            TXlsxSheet book(path);
+            ArmKillPoint(point);
+            for (int row = 1; row <= 200; ++row)
+                book.WriteText(row, 1, "row " + std::to_string(row), {});
+            return book.Close() == named;
+        },
+        [&](const std::string& point) {
+            SCOPED_TRACE(point);
+            EXPECT_TRUE(ReadAll(path) == "the user's") << "the file at the name was replaced";
+            if (fs::exists(named)) {
+                EXPECT_NE(XlsxPart(named, "xl/worksheets/sheet1.xml").find(">row 200<"),
+                          std::string::npos);
+            }
+        });
+    runs.AtEachCall("write", folder, 4);
+    runs.AtEachCall("rename", folder);
+    EXPECT_GT(runs.Killed(), 2);
 }
 
 // A sheet shows its day numbers as Gregorian dates in the format given: a Persian user's sheet
