@@ -1,7 +1,6 @@
 // The frame of a budget that cannot be opened: which budget, why, and what the user can do.
 #include "shell/U_frrefusedbudget.h"
 
-#include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,6 +11,7 @@
 #include <utility>
 
 #include "platform/Text.h"
+#include "shell/FrameWidgets.h"
 #include "shell/RefusedBudgets.h"
 #include "shell/ShellServices.h"
 #include "shell/Ulanguage.h"
@@ -25,11 +25,6 @@ TfrRefusedBudget::TfrRefusedBudget(std::function<void(const std::string& folder)
     SetTextKey(*Image1, "");
     const int icon = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
     Image1->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(icon, icon));
-    QFont bold = LabelHeader->font();
-    bold.setBold(true);
-    LabelHeader->setFont(bold);
-    for (QLabel* label : {LabelHeader, LabelDescript}) label->setWordWrap(true);
-    ButtonHelp->setFocusPolicy(Qt::ClickFocus);
 
     LabelReason = Named<QLabel>(this, "LabelReason");
     SetTextKey(*LabelReason, "");
@@ -53,14 +48,7 @@ TfrRefusedBudget::TfrRefusedBudget(std::function<void(const std::string& folder)
         tryAgain_(folder);
     });
 
-    auto* header = new QGridLayout;
-    header->setHorizontalSpacing(15);
-    header->setVerticalSpacing(2);
-    header->addWidget(Image1, 0, 0, 2, 1, Qt::AlignTop);
-    header->addWidget(LabelHeader, 0, 1);
-    header->addWidget(LabelDescript, 1, 1);
-    header->addWidget(ButtonHelp, 0, 2, Qt::AlignTop | Qt::AlignRight);
-    header->setColumnStretch(1, 1);
+    QGridLayout* header = NewWrappingHeader(*this, *Image1);
     auto* button = new QHBoxLayout;
     button->addWidget(BitBtnTryAgain);
     button->addStretch();
