@@ -37,10 +37,11 @@ void TTreeNode::RefreshText() {
     std::string text = entry.Info.Name;
     if (entry.IsRefused()) text += (text.empty() ? "" : " ") + owner_.RefusedMark();
     setText(0, ToQString(text));
-    // As rich text, so that the tip wraps its lines instead of running across the screen.
+    // As rich text, so that the tip wraps its lines instead of running across the screen, its
+    // paths as a box shows them.
     setToolTip(0, entry.IsRefused()
                       ? QStringLiteral("<p>%1</p>")
-                            .arg(ToQString(owner_.RefusalText(entry))
+                            .arg(ShownText(ToQString(owner_.RefusalText(entry)))
                                      .toHtmlEscaped()
                                      .replace(QLatin1Char('\n'), QStringLiteral("<br>")))
                       : QString());

@@ -12,6 +12,7 @@
 
 #include "platform/Text.h"
 #include "shell/FrameWidgets.h"
+#include "shell/MessageDlg.h"
 #include "shell/RefusedBudgets.h"
 #include "shell/ShellServices.h"
 #include "shell/Ulanguage.h"
@@ -29,9 +30,9 @@ TfrRefusedBudget::TfrRefusedBudget(std::function<void(const std::string& folder)
     LabelReason = Named<QLabel>(this, "LabelReason");
     SetTextKey(*LabelReason, "");
     LabelReason->setWordWrap(true);
-    // The folder and the files the reason names can be copied.
-    LabelReason->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    LabelReason->setTextFormat(Qt::PlainText);
+    // A name, folder or reason is shown as it stands, whatever marks it holds.
+    for (QLabel* label : {LabelHeader, LabelDescript, LabelReason})
+        label->setTextFormat(Qt::PlainText);
     LabelWhatToDo = Named<QLabel>(
         this, "LabelWhatToDo",
         QStringLiteral("Vemly leaves this folder as it is while it cannot open the budget, and "
@@ -82,7 +83,8 @@ void TfrRefusedBudget::ShowFor(const ObjectInfo& root) {
     LabelHeader->setText(ToQString(root.Name.empty() ? mark : root.Name + " " + mark));
     LabelDescript->setText(ToQString(root.Descript));
     LabelDescript->setVisible(!root.Descript.empty());
-    LabelReason->setText(ToQString(RefusedBudgetText(texts, refusal)));
+    // Its paths as a box shows them: their folders from left to right, wrapping within the frame.
+    LabelReason->setText(ShownText(ToQString(RefusedBudgetText(texts, refusal))));
     show();
 }
 

@@ -326,7 +326,7 @@ TEST_F(TreeTest, EveryBudgetRefusedAtOneStartIsNamedInOneBoxAndMarkedSideFile) {
         const int root = window->Index().IndexOf(0, folder);
         ASSERT_GE(root, 0);
         EXPECT_FALSE(Node(root)->icon(0).isNull());
-        EXPECT_TRUE(Node(root)->toolTip(0).startsWith(QStringLiteral("<p>") +
+        EXPECT_TRUE(WithoutShownMarks(Node(root)->toolTip(0)).startsWith(QStringLiteral("<p>") +
                                                       QString::fromStdString(told).toHtmlEscaped()))
             << Node(root)->toolTip(0).toStdString();
     }

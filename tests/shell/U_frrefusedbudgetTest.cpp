@@ -20,6 +20,7 @@
 #include "common/SideFileEntries.h"
 #include "common/TypedKeys.h"
 #include "platform/Text.h"
+#include "shell/MessageDlg.h"
 #include "shell/U_frfolder.h"
 #include "shell/U_frrefusedbudget.h"
 
@@ -67,7 +68,7 @@ protected:
     std::vector<std::string> RefusedTexts() const {
         std::vector<std::string> texts;
         for (const QLabel* label : {Refused().LabelHeader, Refused().LabelReason})
-            texts.push_back(ToStdString(label->text()));
+            texts.push_back(ToStdString(WithoutShownMarks(label->text())));
         return texts;
     }
 
@@ -151,8 +152,9 @@ TEST_F(RefusedBudgetFrameTest, TryAgainOpensTheBudgetOnceItsCauseIsGone) {
     EXPECT_EQ(RefusedTexts()[0], "Cottage (cannot be opened)");
     EXPECT_TRUE(RefusedTexts()[1].starts_with(told)) << RefusedTexts()[1];
     const int root = window->Index().IndexOf(0, cottage);
-    EXPECT_TRUE(window->Nodes().at(root)->toolTip(0).startsWith(
-        QStringLiteral("<p>") + QString::fromStdString(told).toHtmlEscaped()));
+    EXPECT_TRUE(
+        WithoutShownMarks(window->Nodes().at(root)->toolTip(0))
+            .startsWith(QStringLiteral("<p>") + QString::fromStdString(told).toHtmlEscaped()));
 
     QTest::mouseClick(Refused().BitBtnTryAgain, Qt::LeftButton);
     for (int turn = 0; turn < 3; ++turn) QCoreApplication::processEvents();
