@@ -763,6 +763,33 @@ void TDatabase::CheckFileHeld() {
     if (replaced_) FailReplaced();
 }
 
+void TDatabase::LookAtHeld() {
+    if (depth_ > 0 || dataVersion_ < 0) return;
+    try {
+        CheckFileHeld();
+    } catch (const ETablesReplaced&) {
+        // Saved and told: the next step on the connection fails the same way.
+    }
+}
+
+std::vector<std::shared_ptr<TDatabase>> TDatabase::OpenNow() {
+    std::vector<std::shared_ptr<TDatabase>> open;
+    for (const auto& [key, connection] : Registry())
+        if (std::shared_ptr<TDatabase> db = connection.lock()) open.push_back(std::move(db));
+    return open;
+}
+
+void LookAtHeldFiles() {
+    for (const std::shared_ptr<TDatabase>& db : TDatabase::OpenNow()) db->LookAtHeld();
+}
+
+std::vector<std::string> OpenTablesFolders() {
+    std::vector<std::string> folders;
+    for (const std::shared_ptr<TDatabase>& db : TDatabase::OpenNow())
+        folders.push_back(fs::path(db->File()).parent_path().string());
+    return folders;
+}
+
 void TDatabase::CheckLogHeld() {
     // The log SQLite opened stays open on its descriptor for the connection's life: another
     // file at the path, or none, is no longer the one the connection writes.

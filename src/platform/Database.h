@@ -191,6 +191,16 @@ void SetTablesReplacedHandler(
 // How many findings the replaced handler set last has been told of: a step that failed while
 // this count grew failed on a replaced file, which the handler's owner reports.
 std::uint64_t TablesReplacedFindings();
+// Looks now, between two steps, at the files that every open connection holds, as the begin of
+// a step looks at its connection's: where the log at the path is no longer the connection's own
+// (replaced or deleted), what its own log holds is written into its file at once; where another
+// file stands at the path, what the connection holds is saved; each is told to the replaced
+// handler as a step tells it, once per connection. A connection inside a transaction or read
+// scope is passed over (the step's own begin has looked). Never throws. For a watch that must not
+// wait for the next step: a program may be ended before it.
+void LookAtHeldFiles();
+// The folders (as TablesFolderKey gives them) of the connections open now.
+std::vector<std::string> OpenTablesFolders();
 // A name in the folder that nothing bears yet: `stem`, the local date and time, and `ending`
 // ("tables saved 2026-12-13 14.05.09.sqlite"), with " (2)", " (3)"... before the ending where
 // that name is taken, or where `alsoFree` is given and the name with it appended is taken (the
@@ -361,6 +371,10 @@ public:
     static std::shared_ptr<TDatabase> Get(const std::string& folder);
     // The open connection to the folder's tables file, or none.
     static std::shared_ptr<TDatabase> Find(const std::string& folder);
+    // Every connection open now.
+    static std::vector<std::shared_ptr<TDatabase>> OpenNow();
+    // LookAtHeldFiles for this connection.
+    void LookAtHeld();
 
     ~TDatabase();
     TDatabase(const TDatabase&) = delete;

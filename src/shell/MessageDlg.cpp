@@ -4,9 +4,11 @@
 #include <QClipboard>
 #include <QDialog>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <exception>
 #include <map>
+#include <string>
 #include <utility>
 
 #include "platform/Database.h"
@@ -103,6 +105,32 @@ private:
     QMetaObject::Connection selected_;
 };
 
+// The changes found not made (ShowFailure), until TakeStepsNotMade.
+std::vector<std::string>& StepsNotMade() {
+    static std::vector<std::string> steps;
+    return steps;
+}
+
+// A step failed on a replaced file. The main window's own work (a selection change) is no change
+// of the user's; in a dialog or a frame, the header of the nearest one around `parent` names the
+// change that was not made.
+void NoteStepNotMade(QWidget* parent) {
+    const auto mainWindow = [](const QWidget* widget) {
+        return widget->isWindow() && qobject_cast<const QDialog*>(widget) == nullptr;
+    };
+    if (parent == nullptr || mainWindow(parent)) return;
+    for (const QWidget* around = parent; around != nullptr && !mainWindow(around);
+         around = around->parentWidget()) {
+        if (const auto* header = around->findChild<QLabel*>(QStringLiteral("LabelHeader"));
+            header != nullptr && !header->text().trimmed().isEmpty()) {
+            StepsNotMade().push_back(ToStdString(header->text().trimmed()));
+            return;
+        }
+        if (around->isWindow()) break;
+    }
+    StepsNotMade().emplace_back();
+}
+
 }  // namespace
 
 QString WithoutShownMarks(QString text) {
@@ -178,10 +206,15 @@ bool IsReplacedTablesFailure(const std::exception& failure, std::uint64_t findin
 
 bool ShowFailure(const std::exception& failure, std::uint64_t findingsBefore, QWidget* parent) {
     if (IsReplacedTablesFailure(failure, findingsBefore)) {
+        NoteStepNotMade(parent);
         if (auto* dialog = qobject_cast<QDialog*>(parent != nullptr ? parent->window() : nullptr))
             dialog->reject();
         return false;
     }
     MessageDlg(failure.what(), TMsgDlgType::mtError, mbOK, parent);
     return true;
+}
+
+std::vector<std::string> TakeStepsNotMade() {
+    return std::exchange(StepsNotMade(), {});
 }

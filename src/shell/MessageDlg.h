@@ -5,6 +5,7 @@
 #include <exception>
 #include <functional>
 #include <string>
+#include <vector>
 
 class QString;
 class QWidget;
@@ -41,16 +42,23 @@ QString ShownText(const QString& text);
 // the dialog stays open with what the user typed, for a new try once the cause is gone.
 bool RunShowingError(const std::function<void()>& work, QWidget* parent);
 
-// Whether the failure is a failure of the tables (EDatabaseError) during which a replaced tables
-// file was found (TablesReplacedFindings grew from `findingsBefore`), or a step on a tables file
-// found replaced before (ETablesReplaced): the main window then says in one message what
-// happened and opens the budget again from the file now at its path.
+// Whether the failure is one of the tables (EDatabaseError) during which a replaced tables file
+// was found (TablesReplacedFindings grew from `findingsBefore`), or a step on a tables file found
+// replaced before (ETablesReplaced): the main window says in one message what happened (the
+// replaced handler was told), so no box of its own is shown for it.
 bool IsReplacedTablesFailure(const std::exception& failure, std::uint64_t findingsBefore);
 
-// Shows a failure of work over `parent` in an error box, unless it met a replaced tables file
-// (IsReplacedTablesFailure): then no box is shown, and the dialog of `parent`, whose step can no
-// longer be done, closes (rejected). Returns whether the box was shown.
+// Shows a failure of work over `parent` in an error box, unless IsReplacedTablesFailure: the main
+// window then says in one message what happened, which change was not made and opens the budget
+// again from the file now at its path, so no box is shown, and the dialog of `parent`, whose
+// step can no longer be done, closes (rejected). The change not made is noted (StepsNotMade)
+// where `parent` lies in a dialog or a frame: the header of the nearest window or frame around
+// it (its LabelHeader), or an empty text where it has none. Returns whether the box was shown.
 bool ShowFailure(const std::exception& failure, std::uint64_t findingsBefore, QWidget* parent);
+
+// The changes that ShowFailure found not made since the last call (each its window's or frame's
+// header, or empty), and forgets them.
+std::vector<std::string> TakeStepsNotMade();
 
 // What a box would have shown.
 struct TMessageDlgCall {

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <cstdio>
 #include <optional>
+#include <utility>
 
 #include "exchange/StartupHelper.h"
 #include "exchange/U_dosprocesstomemo.h"
@@ -71,6 +72,22 @@ struct TAsked {
     bool Force = false;  // the end by force: SIGKILL to its session
 };
 
+// The wait window under way, which StopStartupHelperForEnd stops, and whether it did.
+TStartupWait* waitUnderWay = nullptr;
+bool endAsked = false;
+
+// Makes `wait` the wait under way for its life.
+class TWaitUnderWay {
+public:
+    explicit TWaitUnderWay(TStartupWait& wait) : previous_(std::exchange(waitUnderWay, &wait)) {}
+    ~TWaitUnderWay() { waitUnderWay = previous_; }
+    TWaitUnderWay(const TWaitUnderWay&) = delete;
+    TWaitUnderWay& operator=(const TWaitUnderWay&) = delete;
+
+private:
+    TStartupWait* previous_;
+};
+
 // Waits for the helper with the wait window; what it said, and how it was asked to end. The
 // window and its timers are gone when this returns, so that nothing of the wait shows over the
 // box that may follow.
@@ -118,8 +135,17 @@ void WaitForHelper(QProcess& helper, const std::string& langPath, THelperSaid& s
     QObject::connect(&helper, &QProcess::finished, quiet, &QTimer::stop);
     QObject::connect(&helper, &QProcess::finished, &ended, &QEventLoop::quit);
     if (helper.state() == QProcess::NotRunning) return;
+    const TWaitUnderWay underWay(wait);
     quiet->start(kStartupQuietWait);
     ended.exec();
+    // The program's end ended the loop before the helper: it ends with what it started, or by
+    // force.
+    constexpr int kHelperEndMs = 10'000;
+    if (endAsked && !helper.waitForFinished(kHelperEndMs)) {
+        asked.Force = true;
+        EndWithSessionByForce(TProcessHold(static_cast<pid_t>(helper.processId())));
+        helper.waitForFinished(kHelperEndMs);
+    }
 }
 
 }  // namespace
@@ -177,7 +203,13 @@ std::string WaitForHelperLock(TKernelLock& lock, const std::string& program,
     };
     wait.OnForce = [&lock, &program] { EndWithSessionByForce(HoldLockHolder(lock, program)); };
     look->start(100);
+    const TWaitUnderWay underWay(wait);
     wait.exec();
     if (!notHelper) return {};
     return LockText(langPath, "HolderNotHelper") + "\n" + lock.Path();
+}
+
+void StopStartupHelperForEnd() {
+    endAsked = true;
+    if (waitUnderWay != nullptr && waitUnderWay->OnStop) waitUnderWay->OnStop();
 }

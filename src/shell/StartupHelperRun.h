@@ -41,3 +41,8 @@ THelperRunEnd RunStartupHelperProgram(const std::string& program, const std::str
 // free; else the text of the box that ends the start ("HolderNotHelper" and the lock file).
 std::string WaitForHelperLock(TKernelLock& lock, const std::string& program,
                               const std::string& langPath);
+
+// The program ends (a signal of the session): the run or wait under way, if any, asks its
+// helper to end as its Stop does and ends its wait; a run then waits a while for its helper to
+// end with what it started, and ends it with its session by force after that.
+void StopStartupHelperForEnd();

@@ -165,6 +165,7 @@ void TfInit::FormActivate() {
     std::set<std::string> named;  // the budgets a phase named in its error
     if (IsFirstStartOfDay(lastDay, today))
         complete = RunDailyPhases(state, texts_, *this, lastDay, today, &named);
+    if (state.FatalClose) return;  // ended on a signal: no budget is opened, the day stays due
 
     // A budget whose tables cannot be read stays in the tree, marked, and the start goes on;
     // what the phases and the tree found is named in one box.
@@ -251,13 +252,18 @@ void TfInit::ReadMainTexts() {
     state.MesPrepare = main.Read("Main", "MesPrepare", "Prepare ...");
     state.MesLoad = main.Read("Main", "MesLoad", "Load ...");
     state.MesProcessing = main.Read("Main", "MesProcessing", "Processing ...");
-    const std::pair<const char*, const char*> captions[] = {
-        {"Budget", "Budget"},     {"CreateBudget", "Create budget"},
-        {"Exit", "Exit"},         {"Admin", "Administrator"},
-        {"Backup", "Backup"},     {"Recovery", "Recovery"},
-        {"Language", "Language"}, {"Settings", "Settings"},
-        {"Help", "Help"},         {"Help1", "Help"},
-        {"About", "About"}};
+    const std::pair<const char*, const char*> captions[] = {{"Budget", "Budget"},
+                                                            {"CreateBudget", "Create budget"},
+                                                            {"Exit", "Exit"},
+                                                            {"Admin", "Administrator"},
+                                                            {"Backup", "Backup"},
+                                                            {"Recovery", "Recovery"},
+                                                            {"KeptRows", "Budget of kept rows"},
+                                                            {"Language", "Language"},
+                                                            {"Settings", "Settings"},
+                                                            {"Help", "Help"},
+                                                            {"Help1", "Help"},
+                                                            {"About", "About"}};
     for (const auto& [name, defaultText] : captions)
         SetCaption(*main_.menuBar(), name, main.Read("Main", name, defaultText));
     state.CalendarCaption = main.Read("Tree", "Calendar", "Calendar of the budget");

@@ -60,6 +60,8 @@ protected:
 // PhaseRecalc_OK). An error of a budget (a folder whose tables cannot be opened, packed or
 // recalculated) is shown once in an error box naming it (PhaseError); the budget is left out of
 // the later phase and the phases go on with the next budget; its folder goes into `failed` when
-// that is given. Returns true when no budget failed.
+// that is given. Once the program is to end (state.FatalClose: a signal asked it), the
+// recalculation under way stops (rolled back whole) and no further budget is taken. Returns true
+// when no budget failed and the phases were not ended so.
 bool RunDailyPhases(TMainState& state, const TInitTexts& texts, TStartupSink& sink,
                     TDateTime lastDay, TDateTime today, std::set<std::string>* failed = nullptr);

@@ -56,6 +56,8 @@
 #include "schema/SchemaNames.h"
 #include "shell/AfterModal.h"
 #include "shell/BudgetList.h"
+#include "shell/EndSignals.h"
+#include "shell/HeldFilesWatch.h"
 #include "shell/InstalledData.h"
 #include "shell/MessageDlg.h"
 #include "shell/ProgramIcon.h"
@@ -71,6 +73,7 @@
 #include "shell/U_flanguage.h"
 #include "shell/U_fsettings.h"
 #include "shell/Ulanguage.h"
+#include "shell/UntoldRecord.h"
 #include "store/U_dm.h"
 #include "store/U_fileoperation.h"
 #include "store/Usettings.h"
@@ -202,6 +205,9 @@ const TButtonKey kButtonKeys[] = {
 // --- Creation, first show and close ------------------------------------------------------------
 
 TfMain::TfMain() : previousServices_(shell_services_detail::installed) {
+    // A signal that ends the session ends the program through its close from now on, the
+    // start-up helper's wait included.
+    endSignals_ = std::make_unique<TEndSignals>([this](int signal) { EndOnSignal(signal); });
     SetShellServices(this);
     SetGlobalErrorsWindow(ShowGlobalErrors);
     SetProgramIcon();
@@ -210,10 +216,13 @@ TfMain::TfMain() : previousServices_(shell_services_detail::installed) {
     fChoice = new TfChoice(*this);
     FormCreate();
     SetTablesReplacedHandler([this](const std::string& folder, const TTablesChanged& changed) {
+        // Kept until told, whatever ends the program first: the next start tells it.
+        RecordUntold(state_.UsersDataPath, {folder, changed, std::nullopt});
         if (replacedTables_.empty())
             QTimer::singleShot(0, this, [this] { ReportReplacedTables(); });
         replacedTables_.emplace_back(folder, changed);
     });
+    heldFilesWatch_ = std::make_unique<THeldFilesWatch>(this);
 }
 
 TfMain::~TfMain() {
@@ -330,14 +339,15 @@ void TfMain::BuildMenus() {
                AfterLeaving([this] { (new TfCreateBudget(this))->exec(); }));
     AddCommand(budget, "Exit", [this] { close(); });
     QMenu* admin = addMenu("Admin");
-    // Backup and recovery are of the open budget: without one they stay disabled, and so they
-    // do while a budget that cannot be opened is selected, which they would not act on.
+    // Backup, recovery and kept rows are of the open budget: without one they stay disabled, and
+    // so they do while a budget that cannot be opened is selected, which they would not act on.
     QAction* backup =
         AddCommand(admin, "Backup", AfterLeaving([this] { (new TfBackup(*this))->exec(); }));
     QAction* recovery =
         AddCommand(admin, "Recovery", AfterLeaving([this] { (new TfRecovery(*this))->exec(); }));
-    connect(admin, &QMenu::aboutToShow, this, [this, backup, recovery] {
-        for (QAction* item : {backup, recovery})
+    QAction* keptRows = AddCommand(admin, "KeptRows", AfterLeaving([this] { KeptRowsCommand(); }));
+    connect(admin, &QMenu::aboutToShow, this, [this, backup, recovery, keptRows] {
+        for (QAction* item : {backup, recovery, keptRows})
             item->setEnabled(!state_.BudgetPath.empty() && state_.TypeObject != otRefusedBudget);
     });
     AddCommand(admin, "Language", [this] { (new TfLanguage(*this))->exec(); });
@@ -515,7 +525,8 @@ void TfMain::RunStartupHelper() {
     const THelperRunEnd end =
         RunStartupHelperProgram(state_.ProgramPath + "VLStartup", ConfiguredLangPath());
     startupWorkEnded_ = end.DayDone;
-    if (!end.Box.empty()) MessageDlg(end.Box, TMsgDlgType::mtError, mbOK, this);
+    // An end on a signal ends the program now: no box is shown for the helper it stopped.
+    if (!end.Box.empty() && !state_.FatalClose) MessageDlg(end.Box, TMsgDlgType::mtError, mbOK, this);
 }
 
 // A start-up helper whose program was killed while it worked goes on working, holding its
@@ -525,7 +536,7 @@ void TfMain::WaitForEarlierHelper() {
     const auto lock = MakeStartupLock(state_);
     const std::string refusal =
         WaitForHelperLock(*lock, state_.ProgramPath + "VLStartup", ConfiguredLangPath());
-    if (refusal.empty()) return;
+    if (refusal.empty() || state_.FatalClose) return;
     MessageDlg(refusal, TMsgDlgType::mtError, mbOK, this);
     state_.FatalClose = true;
 }
@@ -562,6 +573,7 @@ void TfMain::FormShow() {
     MakeFolder(state_.BackupPath);
     if (unused) TellUnusedBackupFolder(*unused);
     RemoveRecordedPartialArchive();
+    TellLastRun();
     RunStartUp();
 }
 
@@ -645,6 +657,8 @@ void TfMain::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    // What is still to be told stays in its record for the next start: no box after the window.
+    closed_ = true;
     QDir::setCurrent(ToQString(state_.ProgramPath));
     // The lock stays held until this process has ended; the restart helper waits for this
     // process and then for the lock before it starts the program again.
@@ -814,6 +828,7 @@ void TfMain::TreeViewMainChange() {
         }
     }
     if (!replacedTables_.empty()) QTimer::singleShot(0, this, [this] { ReportReplacedTables(); });
+    if (!logsKeptAside_.empty()) QTimer::singleShot(0, this, [this] { TellLogsKeptAside(); });
 }
 
 void TfMain::ChangeSelection(const ObjectInfo& node) {
@@ -892,6 +907,7 @@ bool TfMain::SwitchBudget(const ObjectInfo& node) {
 // opening; the tree is built anew, so that its branch shows the file now at its path.
 void TfMain::ReportReplacedTables() {
     if (state_.TreeChanging) return;  // TreeViewMainChange asks again once the change is over
+    if (closed_) return;  // the next start tells it (UntoldRecord.h)
     if (AfterModalWindow(this, [this] { ReportReplacedTables(); })) return;
     const TLangFile texts(state_.LangPath + "Main.lng");
     while (!replacedTables_.empty()) {
@@ -899,41 +915,17 @@ void TfMain::ReportReplacedTables() {
         replacedTables_.erase(replacedTables_.begin());
         const bool open = key == TablesFolderKey(state_.BudgetPath);
         const std::string folder = open ? state_.BudgetPath : key;
-        std::string text;
-        if (changed.Change == TTablesChange::FileReplaced) {
-            text = changed.Copy.empty()
-                       ? texts.Read("Main", "StrTablesReplacedNoCopy",
-                                    "Another program replaced the tables file of the budget in "
-                                    "the folder [Folder] while Vemly had it open. What Vemly held "
-                                    "of it could not be saved.")
-                       : texts.Read("Main", "StrTablesReplaced",
-                                    "Another program replaced the tables file of the budget in "
-                                    "the folder [Folder] while Vemly had it open. What Vemly held "
-                                    "of it, your changes included, is saved in [Copy].");
-        } else {
-            text = (changed.Change == TTablesChange::LogReplaced
-                        ? texts.Read("Main", "StrLogReplaced",
-                                     "Another program put a file of its own in the place of the "
-                                     "log (tables.sqlite-wal) of the budget in the folder [Folder] "
-                                     "while Vemly had it open.")
-                        : texts.Read("Main", "StrLogDeleted",
-                                     "Another program deleted the log (tables.sqlite-wal) of the "
-                                     "budget in the folder [Folder] while Vemly had it open.")) +
-                   " " +
-                   (changed.Written
-                        ? texts.Read("Main", "StrLogWritten",
-                                     "Your changes are written into the budget's tables file, "
-                                     "which is still Vemly's own.")
-                    : changed.Copy.empty()
-                        ? texts.Read("Main", "StrLogNotSaved",
-                                     "Vemly could not write your changes into the budget's "
-                                     "tables file, nor save them.")
-                        : texts.Read("Main", "StrLogSaved",
-                                     "Vemly could not write your changes into the budget's "
-                                     "tables file: what Vemly held of it, your changes included, "
-                                     "is saved in [Copy]."));
-        }
-        text = ReplaceAllText(ReplaceAllText(text, "[Folder]", folder), "[Copy]", changed.Copy);
+        std::string text = ChangedText(folder, changed);
+        // The step that met the change, whose dialog closed without writing.
+        for (const std::string& step : TakeStepsNotMade())
+            text += " " + (step.empty() ? texts.Read("Main", "StrStepNotMadeUnnamed",
+                                                     "The change you were making was not made.")
+                                        : ReplaceAllText(texts.Read("Main", "StrStepNotMade",
+                                                                    "The change you were making in "
+                                                                    "\"[Step]\" was not made."),
+                                                         "[Step]", step));
+        // What the user may make a budget of: the copy that holds the rows, or a log kept aside.
+        std::string offered = changed.Copy;
         TMsgDlgType type = TMsgDlgType::mtWarning;
         if (open) {
             const int id = state_.IDObject;  // the tree's state cannot be saved into the file
@@ -941,7 +933,8 @@ void TfMain::ReportReplacedTables() {
             ShowFrame();  // no frame keeps the budget's tables
             DM->FlushAndCloseTables();
             try {
-                const std::string warning = DM->OpenBudget(folder);
+                std::vector<TLogKeptAside> kept;
+                const std::string warning = DM->OpenBudget(folder, &kept);
                 text += " " + (changed.Change == TTablesChange::FileReplaced
                                    ? texts.Read("Main", "StrTablesReopened",
                                                 "The budget is now opened from the file in its "
@@ -949,6 +942,24 @@ void TfMain::ReportReplacedTables() {
                                    : texts.Read("Main", "StrTablesOpenedAgain",
                                                 "The budget is now opened again."));
                 if (!warning.empty()) text += "\n\n" + warning;
+                // The connection's own log of the replaced file: the copy holds what it held.
+                for (const TLogKeptAside& aside : kept) {
+                    text += "\n\n";
+                    if (aside.OfReplacedFile && !changed.Copy.empty()) {
+                        text += ReplaceAllText(
+                            ReplaceAllText(
+                                texts.Read("Main", "StrKeptLogInCopy",
+                                           "The log [File] that Vemly had written for the "
+                                           "replaced file was kept aside under that name and "
+                                           "never read into the file now in its place; what it "
+                                           "holds is in [Copy] too."),
+                                "[File]", aside.Path),
+                            "[Copy]", changed.Copy);
+                        continue;
+                    }
+                    text += LogKeptAsideText(aside, state_.LangPath);
+                    if (offered.empty()) offered = aside.Path;
+                }
             } catch (const std::exception& refused) {  // EBudgetRefused, or a file refused
                 text += "\n\n" + std::string(refused.what());
                 type = TMsgDlgType::mtError;
@@ -965,7 +976,8 @@ void TfMain::ReportReplacedTables() {
             if (!state_.BudgetPath.empty() && SelectObject(id, state_.BudgetPath) == 0)
                 SelectObject(0, state_.BudgetPath);
         }
-        MessageDlg(text, type, mbOK, this);
+        TellOffering(text, type, offered);
+        Told({key, changed, std::nullopt});
     }
 }
 

@@ -26,6 +26,7 @@
 #include "shell/ObjectIndex.h"
 #include "shell/RefusedBudgets.h"
 #include "shell/ShellServices.h"
+#include "store/BudgetSeal.h"
 
 class QAction;
 class QFrame;
@@ -40,6 +41,9 @@ class QTreeWidget;
 class TfChoice;
 class TfInProcess1;
 class TfMain;
+class TEndSignals;
+class THeldFilesWatch;
+struct TUntold;
 
 // A node of the main tree: it stands for the node of the object index at the same position.
 class TTreeNode : public QTreeWidgetItem {
@@ -153,6 +157,29 @@ public:
 
     // The day of a date, at midnight (the fraction cut toward zero).
     static TDateTime DatePart(TDateTime date);
+    // --- The end of the program and what is told of kept files -------------------------------
+
+    // The system or the session asked the program to end (SIGTERM, SIGHUP or SIGINT, heard in
+    // the event loop through TEndSignals): it ends at once through its own close, asking nothing
+    // (a fatal close: no close dialog, the shown frame not left, so that edits not applied stay
+    // unwritten; no journal step begins), every running window's loop ending with the program's
+    // own; the start-up helper and the archiver that run beside it are stopped with everything
+    // they started. The tables are closed after the loop (CloseAtEnd), which writes into them
+    // what their connections hold.
+    void EndOnSignal(int signal);
+    // The signal that ended the program (its end is then that signal's, EndBySignal), or 0.
+    int EndingSignal() const;
+    // Once the message loop has ended: the frames let go of their tables and the budget's and the
+    // budget list's tables close while this window still hears what their close finds (a log
+    // deleted or replaced is written into its file, a replaced file's rows saved), which goes
+    // into the record of what is still to be told (UntoldRecord.h), as do the logs that were
+    // kept aside, so that the next start names them.
+    void CloseAtEnd();
+    // The command of the Admin menu and of the boxes that name a kept file: makes the saved copy
+    // or kept-aside log `kept` a new budget of the list (MakeBudgetOfKeptRows), listed, its tree
+    // built and its root selected; a refusal is shown naming the file and why. True when made.
+    bool MakeBudgetOfKept(const std::string& kept);
+
     // Whether the start-up helper that this start ran did the day's work well (true when none
     // ran; THelperRunEnd::DayDone): false when it could not be started, was stopped, killed or
     // ended in a way none of its own, or said that a daily backup failed, so that the day is not
@@ -281,6 +308,22 @@ private:
     // Marks the root of the budget in the folder refused by its opening for the reason, also in
     // later builds of the tree; an empty reason (an opening that succeeded) takes the mark away.
     void MarkOpeningRefusal(const std::string& folder, const std::string& reason);
+    // What the user is told of a change of another program (ReportReplacedTables, and the next
+    // start's telling of what was left untold): what happened and where the rows are.
+    std::string ChangedText(const std::string& folder, const TTablesChanged& changed) const;
+    // Shows the text in a box of that type; where `offered` names a saved copy or a kept-aside
+    // log, the box offers to make it a budget of the list (Yes runs MakeBudgetOfKept).
+    void TellOffering(std::string text, TMsgDlgType type, const std::string& offered);
+    // Takes the logs that openings kept aside (TakeLogsKeptAside) into the record of what is
+    // still to be told and tells them once no window runs.
+    void NoteLogsKeptAside();
+    void TellLogsKeptAside();
+    // At a start: what the record held from the last run, told once the start is over.
+    void TellLastRun();
+    // The box that tells the entry was shown: it leaves the record, unless the program's end
+    // closed the box.
+    void Told(const TUntold& untold);
+    void KeptRowsCommand();
     bool FormKeyDown(const QKeyEvent& key);
     void TreeViewMainKeyDown(const QKeyEvent& key);
     void SetBudgetState(int budgetState, int image);
@@ -292,6 +335,7 @@ private:
     TFrameRegistry frames_;
     std::vector<TCommand> popupCommands_;  // PMenuTree's items in their order
     bool shown_ = false;
+    bool closed_ = false;  // the window closed: nothing more is told (the record keeps it)
     bool startupWorkEnded_ = true;
     // The tables files found replaced while open, or their logs replaced or deleted, by folder,
     // with where their connection's rows are, until ReportReplacedTables has told of them.
@@ -302,6 +346,10 @@ private:
     std::string listUnread_;
     std::map<std::string, std::string> openingRefusals_;
     std::string refusedShown_;  // the folder of the refused budget selected (otRefusedBudget)
+    // The logs kept aside meanwhile, until TellLogsKeptAside has told of them.
+    std::vector<TLogKeptAside> logsKeptAside_;
+    std::unique_ptr<TEndSignals> endSignals_;
+    std::unique_ptr<THeldFilesWatch> heldFilesWatch_;
     std::unique_ptr<TKernelLock> copyLock_;  // held while the program runs
     TShellServices* previousServices_;
     std::vector<TTreeNode*> nodes_;

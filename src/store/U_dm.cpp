@@ -79,9 +79,6 @@ void TDM::PrepareTables(const std::string& usersDataPath) {
     }
 }
 
-namespace {
-
-// The warning that an opening kept a log aside, and how the user gets its rows back.
 std::string LogKeptAsideText(const TLogKeptAside& aside, const std::string& langPath) {
     const TLangFile texts(langPath + "Main.lng");
     return ReplaceAllText(
@@ -90,21 +87,22 @@ std::string LogKeptAsideText(const TLogKeptAside& aside, const std::string& lang
                          "The log [File] was written for a tables file that another one has "
                          "since replaced in the same folder: it was kept aside under that name, "
                          "and the budget was opened without it. Its changes belong to that other "
-                         "file; to get them back, put a copy of that file as tables.sqlite into "
-                         "an empty folder, this log beside it as tables.sqlite-wal, and open that "
-                         "folder as a budget.")
+                         "file. The command \"Budget of kept rows\" of the menu Administration "
+                         "makes a new budget of the list of the rows it holds, read into a copy "
+                         "of this budget's tables file, if they fit it.")
             : texts.Read("Main", "StrLogOfAnotherCopy",
                          "The log [File] was put beside the budget's tables file by another "
                          "program, in place of the log Vemly wrote for it (as a sync tool brings "
                          "another computer's): it was kept aside under that name and never read "
                          "into the budget, which was opened without it. Its changes belong to "
-                         "the copy of the budget it was written for, which holds them."),
+                         "the copy of the budget it was written for, which holds them. The "
+                         "command \"Budget of kept rows\" of the menu Administration makes a new "
+                         "budget of the list of the rows it holds, read into a copy of this "
+                         "budget's tables file, if they fit it."),
         "[File]", aside.Path);
 }
 
-}  // namespace
-
-std::string TDM::OpenBudget(const std::string& folder) {
+std::string TDM::OpenBudget(const std::string& folder, std::vector<TLogKeptAside>* keptAside) {
     // The wait of the check, with its Stop, lives as long as the check and the pending file work
     // after it: the check reads that work, and a Stop then leaves the budget as it was.
     const bool shell = ShellServicesInstalled();
@@ -133,8 +131,12 @@ std::string TDM::OpenBudget(const std::string& folder) {
     FinishCommittedFileWork(folder, fileWork, wait.get());
     wait.reset();
     std::string dropped = DroppedFileWorkText(folder, fileWork, langPath);
-    for (const TLogKeptAside& aside : TakeLogsKeptAside())
-        dropped += (dropped.empty() ? "" : "\n\n") + LogKeptAsideText(aside, langPath);
+    for (const TLogKeptAside& aside : TakeLogsKeptAside()) {
+        if (keptAside != nullptr)
+            keptAside->push_back(aside);
+        else
+            dropped += (dropped.empty() ? "" : "\n\n") + LogKeptAsideText(aside, langPath);
+    }
     SettleRolledBackApplications(folder);
     RemoveUnnamedObjectFolders(folder);
     RemoveUnownedJournalFolders(folder);

@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -76,6 +77,23 @@ inline std::string Bytes(const std::string& path) {
     std::ostringstream bytes;
     bytes << in.rdbuf();
     return bytes.str();
+}
+
+// The log of another computer's copy of the folder's tables file: a copy of the file as it is
+// now, made in the folder `copyFolder`, changed by `sql` through a connection that leaves its log
+// beside it, as a program that still has the file open leaves it. The log's path.
+inline std::string LogOfChangedCopy(const std::string& folder, const std::string& copyFolder,
+                                    const std::string& sql) {
+    std::filesystem::remove_all(copyFolder);
+    std::filesystem::create_directories(copyFolder);
+    std::filesystem::copy_file(TablesFile(folder), TablesFile(copyFolder));
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open(TablesFile(copyFolder).c_str(), &db), SQLITE_OK);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(db);
+    sqlite3_close(db);
+    return TablesFile(copyFolder) + "-wal";
 }
 
 }  // namespace crafted

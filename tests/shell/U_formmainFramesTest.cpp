@@ -34,6 +34,13 @@ using Strings = std::vector<std::string>;
 
 class FramesTest : public MainFramesFixture {
 protected:
+    // The question that offers to make a budget of the kept file.
+    static std::string OfferText(const std::string& file) {
+        return "Vemly can make a new budget of the list of the rows in " + file +
+               "; the budget and that file stay as they are (later too, with the command "
+               "\"Budget of kept rows\" of the menu Administration). Make that budget now?";
+    }
+
     // The row the data module's Objects table stands on: it goes back to the first row when
     // the budget's tables are opened again.
     int ObjectsRow() { return dm.TableObjects.FieldByName(fld::ID).AsInteger(); }
@@ -189,11 +196,10 @@ TEST_F(FramesTest, ATablesFileReplacedWhileOpenIsReopenedAndWhatItHeldIsSaved) {
                   ". The budget is now opened from the file in its place, which was checked "
                   "first.\n\nThe log " +
                   logs[0] +
-                  " was written for a tables file that another one has since replaced in the "
-                  "same folder: it was kept aside under that name, and the budget was opened "
-                  "without it. Its changes belong to that other file; to get them back, put a "
-                  "copy of that file as tables.sqlite into an empty folder, this log beside it "
-                  "as tables.sqlite-wal, and open that folder as a budget.");
+                  " that Vemly had written for the replaced file was kept aside under that name "
+                  "and never read into the file now in its place; what it holds is in " +
+                  copies[0] + " too.\n\n" + OfferText(copies[0]));
+    EXPECT_EQ(messages.Calls()[0].Buttons, mbYes | mbNo);
     EXPECT_EQ(main.State().BudgetPath, home);
     EXPECT_EQ(dm.TableObjects.DatabaseName(), home);
     EXPECT_GE(NodeNamed("Flat elsewhere"), 0);
@@ -211,18 +217,8 @@ TEST_F(FramesTest, ALogReplacedWhileOpenIsNamedAndTheUsersRowsStayInTheBudget) {
     StartWith({{otFolder, "folder"}, {otTable, "table"}});
     Click(4);  // Rent, Home is open
     CheckpointTables(home);
-    const std::string theirs = folders.Root() + "/theirs";
-    std::filesystem::create_directories(theirs);
-    std::filesystem::copy_file(crafted::TablesFile(home), crafted::TablesFile(theirs));
-    {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(crafted::TablesFile(theirs).c_str(), &db), SQLITE_OK);
-        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-        EXPECT_EQ(sqlite3_exec(db, "UPDATE Objects SET Name = 'Theirs' WHERE ID = 11", nullptr,
-                               nullptr, nullptr),
-                  SQLITE_OK);
-        sqlite3_close(db);
-    }
+    const std::string theirs = crafted::LogOfChangedCopy(
+        home, folders.Root() + "/theirs", "UPDATE Objects SET Name = 'Theirs' WHERE ID = 11");
     const auto describe = [this](const char* text) {
         TTransactionScope change(home);
         TDatabase::Get(home)->Execute(
@@ -230,8 +226,7 @@ TEST_F(FramesTest, ALogReplacedWhileOpenIsNamedAndTheUsersRowsStayInTheBudget) {
         change.Commit();
     };
     describe("Mine");
-    std::filesystem::rename(crafted::TablesFile(theirs) + "-wal",
-                            crafted::TablesFile(home) + "-wal");
+    std::filesystem::rename(theirs, crafted::TablesFile(home) + "-wal");
     describe("Mine too");
     EXPECT_TRUE(messages.Texts().empty());
     QCoreApplication::processEvents();
@@ -256,7 +251,10 @@ TEST_F(FramesTest, ALogReplacedWhileOpenIsNamedAndTheUsersRowsStayInTheBudget) {
                   "log Vemly wrote for it (as a sync tool brings another computer's): it was "
                   "kept aside under that name and never read into the budget, which was opened "
                   "without it. Its changes belong to the copy of the budget it was written for, "
-                  "which holds them.");
+                  "which holds them. The command \"Budget of kept rows\" of the menu "
+                  "Administration makes a new budget of the list of the rows it holds, read into "
+                  "a copy of this budget's tables file, if they fit it.\n\n" +
+                  OfferText(logs[0]));
     EXPECT_EQ(dm.TableObjects.DatabaseName(), home);
     EXPECT_EQ(NodeNamed("Theirs"), -1);
     EXPECT_EQ(crafted::RowsOf(crafted::TablesFile(home),

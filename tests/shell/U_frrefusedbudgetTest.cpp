@@ -87,10 +87,11 @@ TEST_F(RefusedBudgetFrameTest, TheArrowKeysPassABudgetThatCannotBeOpenedSideFile
     ASSERT_EQ(window->State().BudgetPath, home);
 
     using Strings = std::vector<std::string>;
-    const Strings onFolder = {"CreateObject", "Rename", "Move",     "Delete",   "Export",
-                              "Import",       "Backup", "Recovery", "Language", "Settings"};
-    const Strings onRoot = {"CreateObject", "Rename",   "Delete",   "Import",
-                            "Backup",       "Recovery", "Language", "Settings"};
+    const Strings onFolder = {"CreateObject", "Rename",   "Move",    "Delete",
+                              "Export",       "Import",   "Backup",  "Recovery",
+                              "KeptRows",     "Language", "Settings"};
+    const Strings onRoot = {"CreateObject", "Rename",   "Delete",   "Import",  "Backup",
+                            "Recovery",     "KeptRows", "Language", "Settings"};
     const Strings onRefused = {"Language", "Settings"};
     const std::string told = "The budget \"Cottage\" in the folder " + cottage +
                              " cannot be opened, and nothing of it was changed. The entry " +

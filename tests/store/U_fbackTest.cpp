@@ -353,7 +353,8 @@ TEST_F(BackTest, AFileReplacedWhileTheDialogWaitsForYesClosesItAndTheWindowTells
     int turn = 0;
     for (const auto& way : ways) {
         SCOPED_TRACE(way.what);
-        const ShownBoxes boxes;
+        // No to the offer to make a budget of the saved copy.
+        const ShownBoxes boxes(QMessageBox::No);
         dm.TablejTrans.Locate("NTrans", {1});
         dialog = new TfBack(*window, back, forward);
         dialog->Mode = TfBack::kModeUndo;
