@@ -2,6 +2,7 @@
 // grid and navigator buttons.
 #include "shell/FrameWidgets.h"
 
+#include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPainter>
@@ -46,6 +47,23 @@ void StyleFrameHeader(TFrameBase& frame) {
     navy.setColor(QPalette::ButtonText, QColor(0, 0, 128));
     frame.ButtonHelp->setPalette(navy);
     frame.ButtonHelp->setFocusPolicy(Qt::ClickFocus);
+}
+
+QGridLayout* NewWrappingHeader(TFrameBase& frame, QLabel& icon) {
+    QFont bold = frame.LabelHeader->font();
+    bold.setBold(true);
+    frame.LabelHeader->setFont(bold);
+    for (QLabel* label : {frame.LabelHeader, frame.LabelDescript}) label->setWordWrap(true);
+    frame.ButtonHelp->setFocusPolicy(Qt::ClickFocus);
+    auto* header = new QGridLayout;
+    header->setHorizontalSpacing(15);
+    header->setVerticalSpacing(2);
+    header->addWidget(&icon, 0, 0, 2, 1, Qt::AlignTop);
+    header->addWidget(frame.LabelHeader, 0, 1);
+    header->addWidget(frame.LabelDescript, 1, 1);
+    header->addWidget(frame.ButtonHelp, 0, 2, Qt::AlignTop | Qt::AlignRight);
+    header->setColumnStretch(1, 1);
+    return header;
 }
 
 void StyleDescriptionMemo(QPlainTextEdit& memo, const QColor& memoColor) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 class QColor;
+class QGridLayout;
 class QPlainTextEdit;
 class QTableView;
 class QToolButton;
@@ -34,6 +35,12 @@ QFont PixelFont(const char* family, int pixels, bool bold);
 // The frame's LabelHeader in bold and its "?" button in navy and bold, the button taking the
 // focus only by a click.
 void StyleFrameHeader(TFrameBase& frame);
+
+// The header of a frame whose header labels wrap (the folder frame's, a refused budget's): the
+// icon beside LabelHeader in bold with LabelDescript below it, and the "?" button at the right,
+// taking the focus only by a click. A long name or description goes on in further lines instead
+// of being cut at the frame's edge.
+QGridLayout* NewWrappingHeader(TFrameBase& frame, QLabel& icon);
 
 // A read-only description memo of 65 pixels on the window's colour, its text in memoColor.
 void StyleDescriptionMemo(QPlainTextEdit& memo, const QColor& memoColor);

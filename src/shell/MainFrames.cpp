@@ -15,10 +15,11 @@
 #include "platform/Table.h"
 #include "reports/U_freport.h"
 #include "schema/SchemaNames.h"
-#include "store/TransBlockRows.h"
-#include "store/U_dm.h"
 #include "shell/U_formmain.h"
 #include "shell/U_frfolder.h"
+#include "shell/U_frrefusedbudget.h"
+#include "store/TransBlockRows.h"
+#include "store/U_dm.h"
 #include "store/U_fback.h"
 #include "store/U_frlog.h"
 
@@ -39,6 +40,8 @@ void RegisterMainFrames(TfMain& main) {
         RegisterCalendarFrame(main.Frames(), *main.PanelFrames, main.ImageListTree, main.MemoColor);
     QObject::connect(&main, &TfMain::BudgetStateChanged, &calendar, &TfrCalendar::SetRecalcButton);
     RegisterFolderFrame(main.Frames(), *main.PanelFrames, main.ImageListTree);
+    RegisterRefusedBudgetFrame(main.Frames(), *main.PanelFrames,
+                               [&main](const std::string& folder) { main.TryBudgetAgain(folder); });
     RegisterTableFrame(main.Frames(), *main.PanelFrames);
     RegisterImagesFrame(main.Frames(), *main.PanelFrames);
     RegisterFilesFrame(main.Frames(), *main.PanelFrames);

@@ -44,10 +44,11 @@ constexpr char16_t kMayBreak = u'\u200B';
 // A run of this many characters without a place to break (a long folder name) gets one.
 constexpr int kLongestRun = 32;
 
-// The text as the box shows it: the marks above after each "/", and a place to break after
-// each kLongestRun characters of a run without blanks, never inside a character or before its
-// combining marks. So a long path wraps within the box, whose width the screen bounds, rather
-// than running past its edge.
+}  // namespace
+
+// The marks above after each "/", and a place to break after each kLongestRun characters of a
+// run without blanks, never inside a character or before its combining marks. So a long path
+// wraps within the box, whose width the screen bounds, rather than running past its edge.
 QString ShownText(const QString& text) {
     QString shown;
     int run = 0;
@@ -73,6 +74,7 @@ QString ShownText(const QString& text) {
     return shown;
 }
 
+namespace {
 
 // While the box shows, what is copied from it (the selected text, or the whole box with
 // Ctrl+C) goes to the clipboard without the marks, so that a command the box names works when

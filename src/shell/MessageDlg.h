@@ -30,6 +30,12 @@ int MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons
                QWidget* parent = nullptr);
 // The text of a shown box without the marks that the box added to it: the text it was given.
 QString WithoutShownMarks(QString shown);
+// The text as a box shows it, for any label that shows paths: a LEFT-TO-RIGHT MARK after each
+// "/", so that a path's folders stand from left to right whatever their letters, and a place to
+// break (a ZERO WIDTH SPACE) after each "/" and after every 32 characters of a run without
+// blanks, never inside a character or before its combining marks, so that a long path wraps
+// within its label rather than running past its edge.
+QString ShownText(const QString& text);
 
 // Runs `work`; an exception it throws is shown (ShowFailure) and gives false.
 // The savers of frames and dialogs use it: after a failed save the frame keeps its edits and

@@ -22,6 +22,9 @@ enum ObjectType {
     otPay = 60,
     otCalendar = 9500,
     otLog = 10000,
+    // No stored type: TfMain::TypeObject while a node of a budget that cannot be opened is
+    // selected (its frame says why).
+    otRefusedBudget = -2,
 };
 
 // What a node of the main tree stands for.
@@ -55,6 +58,8 @@ struct TIndexNode {
 
     bool IsRoot() const { return Info.IDParent == -1; }
     bool IsRefused() const { return !Refusal.empty(); }
+    // The root's budget and why it is refused.
+    TBudgetRefusal AsRefusal() const { return {Info.Name, Info.Path, Refusal}; }
 };
 
 // The nodes of the main tree in tree order: every complete budget of the budget list (in the

@@ -1,10 +1,13 @@
-// The budgets of the list that the tree cannot read, each told to the user once: what the
-// builds left untold, and the one box's text that names them.
+// The budgets of the list that the tree cannot read or open: what the builds left untold, the
+// texts that name each of them with its reason, and the one box's text that names them.
 #include "shell/RefusedBudgets.h"
 
+#include <algorithm>
+#include <string_view>
 #include <utility>
 
 #include "shell/Ulanguage.h"
+#include "store/SetGate.h"
 
 void TRefusalsTold::Built(const std::vector<TBudgetRefusal>& refusals) {
     std::map<std::string, std::string> told;
@@ -32,13 +35,57 @@ std::vector<TBudgetRefusal> TRefusalsTold::TakeUntold() {
     return std::exchange(untold_, {});
 }
 
+namespace {
+
+// The text with each placeholder replaced by its value in one pass over the text, so that a
+// value holding a placeholder's name (a budget named "[Folder]") stays as it is.
+std::string FillIn(const std::string& text,
+                   const std::vector<std::pair<std::string_view, std::string_view>>& values) {
+    std::string filled;
+    for (size_t at = 0; at < text.size();) {
+        const auto placeholder = std::find_if(values.begin(), values.end(), [&](const auto& value) {
+            return std::string_view(text).substr(at).starts_with(value.first);
+        });
+        if (placeholder == values.end()) {
+            filled += text[at++];
+            continue;
+        }
+        filled += placeholder->second;
+        at += placeholder->first.size();
+    }
+    return filled;
+}
+
+}  // namespace
+
+std::string RefusedBudgetMark(const TLangFile& texts) {
+    return texts.Read("Main", "StrBudgetRefusedMark", "(cannot be opened)");
+}
+
+std::string RefusedBudgetText(const TLangFile& texts, const TBudgetRefusal& refusal) {
+    const std::string text =
+        refusal.Name.empty()
+            ? texts.Read("Main", "StrNamelessBudgetCannotOpen",
+                         "The budget without a name in the folder [Folder] cannot be opened, "
+                         "and nothing of it was changed. [Reason]")
+            : texts.Read("Main", "StrBudgetCannotOpen",
+                         "The budget \"[Name]\" in the folder [Folder] cannot be opened, and "
+                         "nothing of it was changed. [Reason]");
+    return FillIn(
+        text, {{"[Name]", refusal.Name}, {"[Folder]", refusal.Path}, {"[Reason]", refusal.Reason}});
+}
+
 std::string RefusedBudgetsText(const TLangFile& texts,
                                const std::vector<TBudgetRefusal>& refusals) {
     std::string text = texts.Read("Main", "StrBudgetsRefused",
-                                  "These budgets cannot be opened. They stay in the tree, marked, "
-                                  "and nothing of them was changed; selecting one shows why:");
+                                  "Some budgets of the list cannot be opened. They stay in the "
+                                  "tree, marked; selecting one shows why and what you can do.");
     for (const TBudgetRefusal& refusal : refusals)
-        text +=
-            "\n\n" + (refusal.Name.empty() ? refusal.Path : refusal.Name) + ": " + refusal.Reason;
+        text += "\n\n" + RefusedBudgetText(texts, refusal);
     return text;
+}
+
+std::string OpeningRefusalReason(const std::exception& refused) {
+    const auto* gate = dynamic_cast<const EBudgetRefused*>(&refused);
+    return gate != nullptr ? gate->Reason() : refused.what();
 }

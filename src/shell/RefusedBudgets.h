@@ -1,7 +1,8 @@
-// The budgets of the list that the tree cannot read, each told to the user once: what the
-// builds left untold, and the one box's text that names them.
+// The budgets of the list that the tree cannot read or open: what the builds left untold, the
+// texts that name each of them with its reason, and the one box's text that names them.
 #pragma once
 
+#include <exception>
 #include <map>
 #include <set>
 #include <string>
@@ -29,6 +30,17 @@ private:
     std::vector<TBudgetRefusal> untold_;
 };
 
-// The one box's text naming the refused budgets (Main.lng StrBudgetsRefused), each on a paragraph
-// of its own: its name (its folder when it has none) and why.
+// What stands after the name of a refused budget's root in the tree (Main.lng
+// StrBudgetRefusedMark).
+std::string RefusedBudgetMark(const TLangFile& texts);
+// The one text that says a budget cannot be opened, wherever that shows (the tree's tool tip,
+// the frame of a refused budget, the box that names the refused budgets): the budget's name (a
+// budget without one is said to have none) and folder, that nothing of it was changed, then the
+// reason (Main.lng StrBudgetCannotOpen, StrNamelessBudgetCannotOpen).
+std::string RefusedBudgetText(const TLangFile& texts, const TBudgetRefusal& refusal);
+// The one box's text naming the refused budgets (Main.lng StrBudgetsRefused), each by
+// RefusedBudgetText on a paragraph of its own.
 std::string RefusedBudgetsText(const TLangFile& texts, const std::vector<TBudgetRefusal>& refusals);
+// The reason alone of a refused opening: the gate's reason of an EBudgetRefused (whose text also
+// names the folder), any other error's text.
+std::string OpeningRefusalReason(const std::exception& refused);

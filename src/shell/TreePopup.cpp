@@ -4,7 +4,7 @@
 #include "shell/ObjectIndex.h"
 
 TTreePopupItems TreePopupItems(int typeObject) {
-    if (typeObject == -1) return {};
+    if (typeObject == -1 || typeObject == otRefusedBudget) return {};
     const int t = typeObject;
     const bool container = t == otBudget || t == otFolder;
     const bool journalOrCalendar = t == otCalendar || t == otLog;

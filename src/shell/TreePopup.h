@@ -15,5 +15,6 @@ struct TTreePopupItems {
 // The items the node type of the selection allows (TfMain::TypeObject): creating and importing
 // under a budget root or a folder; renaming and deleting anything but a calendar or a journal;
 // moving and exporting anything but a budget root, a calendar or a journal. With nothing
-// selected (-1: no budget at all) no item is allowed, as every command needs a node.
+// selected (-1: no budget at all) no item is allowed, as every command needs a node; nor on a
+// node of a budget that cannot be opened (otRefusedBudget), as no command has its budget.
 TTreePopupItems TreePopupItems(int typeObject);

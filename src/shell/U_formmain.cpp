@@ -339,17 +339,17 @@ void TfMain::BuildMenus() {
                AfterLeaving([this] { (new TfCreateBudget(this))->exec(); }));
     AddCommand(budget, "Exit", [this] { close(); });
     QMenu* admin = addMenu("Admin");
-    // Backup and recovery are of the open budget: without one they stay disabled.
+    // Backup, recovery and kept rows are of the open budget: without one they stay disabled, and
+    // so they do while a budget that cannot be opened is selected, which they would not act on.
     QAction* backup =
         AddCommand(admin, "Backup", AfterLeaving([this] { (new TfBackup(*this))->exec(); }));
     QAction* recovery =
         AddCommand(admin, "Recovery", AfterLeaving([this] { (new TfRecovery(*this))->exec(); }));
-    connect(admin, &QMenu::aboutToShow, this, [this, backup, recovery] {
-        for (QAction* item : {backup, recovery}) item->setEnabled(!state_.BudgetPath.empty());
-    });
     QAction* keptRows = AddCommand(admin, "KeptRows", AfterLeaving([this] { KeptRowsCommand(); }));
-    connect(admin, &QMenu::aboutToShow, this,
-            [this, keptRows] { keptRows->setEnabled(!state_.BudgetPath.empty()); });
+    connect(admin, &QMenu::aboutToShow, this, [this, backup, recovery, keptRows] {
+        for (QAction* item : {backup, recovery, keptRows})
+            item->setEnabled(!state_.BudgetPath.empty() && state_.TypeObject != otRefusedBudget);
+    });
     AddCommand(admin, "Language", [this] { (new TfLanguage(*this))->exec(); });
     AddCommand(admin, "Settings", [this] { (new TfSettings(*this))->exec(); });
     QMenu* help = addMenu("Help");
@@ -832,12 +832,12 @@ void TfMain::TreeViewMainChange() {
 }
 
 void TfMain::ChangeSelection(const ObjectInfo& node) {
-    if (TellIfRefused(node) || !LeaveFrame()) {
+    if (!LeaveFrame()) {
         ReselectShownNode();
         return;
     }
-    if (node.IDBudget != state_.IDBudget && !SwitchBudget(node)) {
-        ReselectShownNode();
+    if (BudgetRefused(node.Path) || (node.IDBudget != state_.IDBudget && !SwitchBudget(node))) {
+        ShowRefusedBudget(node);
         return;
     }
     state_.IDObject = node.Type == otBudget ? 0 : node.ID;
@@ -852,10 +852,10 @@ void TfMain::ChangeSelection(const ObjectInfo& node) {
 // the program go on, the budget's name and description come from its root node and it counts
 // as stopped, so that nothing calculates into a budget whose state is unknown. A budget whose
 // folder the opening refuses (EBudgetRefused: its folder and the reason; or its tables file,
-// EDatabaseError) is not opened: the refusal is shown, the budget open before stays open, and
-// the answer is false. File work that the opening left undone because no step of the budget's
-// journal made it is named in a warning. A budget that a recovery listed as running before it
-// (kRecoveredRunning) gets its derived pay data anew and runs before anything shows it
+// EDatabaseError) is not opened: its root is marked with the reason, the budget open before
+// stays open, and the answer is false. File work that the opening left undone because no step of
+// the budget's journal made it is named in a warning. A budget that a recovery listed as running
+// before it (kRecoveredRunning) gets its derived pay data anew and runs before anything shows it
 // (StartRecoveredBudget).
 bool TfMain::SwitchBudget(const ObjectInfo& node) {
     auto before = std::tie(state_.IDBudget, state_.BudgetPath, state_.BudgetState,
@@ -884,8 +884,7 @@ bool TfMain::SwitchBudget(const ObjectInfo& node) {
         dropped = DM->OpenBudget(node.Path);
     } catch (const std::exception& refused) {  // EBudgetRefused, or a tables file refused
         before = kept;
-        MessageDlg(refused.what(), TMsgDlgType::mtError, mbOK, this);
-        MarkOpeningRefusal(node.Path, refused.what());
+        MarkOpeningRefusal(node.Path, OpeningRefusalReason(refused));
         return false;
     }
     MarkOpeningRefusal(node.Path, {});
@@ -1034,8 +1033,7 @@ void TfMain::ShowFrame() {
     TFrameBase* shown = frames_.FrameFor(type);
     for (TFrameBase* frame : frames_.Frames())
         if (frame != shown) frame->HideFrame();
-    const ObjectInfo* node =
-        type == -1 ? nullptr : index_.FindObject(state_.IDObject, state_.BudgetPath);
+    const ObjectInfo* node = type == -1 ? nullptr : FrameNode();
     Panel2->setVisible(node == nullptr);
     LabelFrameHeader->setVisible(node != nullptr && shown == nullptr);
     if (node == nullptr) {

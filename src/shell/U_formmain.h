@@ -130,10 +130,10 @@ public:
     // Builds the index again (TObjectIndex::Build) and the tree from it, each node expanded as
     // it was in the tree before (a node new to the tree as last saved). A budget whose tables
     // cannot be read keeps its root, marked (TTreeNode::RefreshText) and without objects, as
-    // does one that its last opening refused; selecting such a root shows why and opens
-    // nothing. The budgets it could not read that were not told yet are named in one box once
-    // no modal window is open (the step's dialog has closed), unless a caller takes them first
-    // (TakeUntoldRefusals). A budget list that cannot be read keeps the tree as it was, and is
+    // does one that its last opening refused; selecting such a root or one of its objects opens
+    // nothing and shows why in the frame of a refused budget (ShowRefusedBudget). The budgets it
+    // could not read that were not told yet are named in one box once no modal window is open
+    // (the step's dialog has closed), unless a caller takes them first (TakeUntoldRefusals). A budget list that cannot be read keeps the tree as it was, and is
     // told the same way. Leaves nothing selected; throws nothing of the budgets, so that a step
     // that rebuilds the tree after its commit is never reported failed.
     void RebuildTree() override;
@@ -215,6 +215,14 @@ public:
     std::string TakeUntoldRefusals(const std::set<std::string>& toldOtherwise);
     // What ends the name of a refused budget's root (Main.lng StrBudgetRefusedMark).
     std::string RefusedMark() const;
+    // The budget's refusal as the tree's tool tip and the frame of a refused budget say it: its
+    // name and folder, then the reason (RefusedBudgetText).
+    std::string RefusalText(const TIndexNode& root) const;
+    // The frame of a refused budget's Try again: the budget in the folder is tried anew. Its
+    // opening's mark goes, the tree is built anew (which reads every budget again) and its root
+    // is selected, which opens it where nothing refuses it and otherwise shows why again; what
+    // the frame then says is not told again in a box.
+    void TryBudgetAgain(const std::string& folder);
 
     // --- Widgets, by their names ----------------------------------------------------------
     QTreeWidget* TreeViewMain;
@@ -287,9 +295,16 @@ private:
     void ReportReplacedTables();
     void RebuildTreeTelling(std::string& text, TMsgDlgType& type);
     void TellRefusedBudgets();
-    // A refused budget's root: its refusal is shown and the answer is true; false for any other
-    // node.
-    bool TellIfRefused(const ObjectInfo& node);
+    // Whether the root of the budget in the folder is marked refused.
+    bool BudgetRefused(const std::string& folder) const;
+    // A node of a budget that cannot be opened was selected: nothing is opened (the budget open
+    // before stays open, its frame hidden, no object of it selected) and the frame of a refused
+    // budget shows the budget's name, folder and reason (TypeObject otRefusedBudget). That frame
+    // never refuses to be left.
+    void ShowRefusedBudget(const ObjectInfo& node);
+    // The node the frame switch shows: the selected object of the open budget, or the root of
+    // the refused budget selected; null when there is none.
+    const ObjectInfo* FrameNode() const;
     // Marks the root of the budget in the folder refused by its opening for the reason, also in
     // later builds of the tree; an empty reason (an opening that succeeded) takes the mark away.
     void MarkOpeningRefusal(const std::string& folder, const std::string& reason);
@@ -330,6 +345,7 @@ private:
     TRefusalsTold refusalsTold_;
     std::string listUnread_;
     std::map<std::string, std::string> openingRefusals_;
+    std::string refusedShown_;  // the folder of the refused budget selected (otRefusedBudget)
     // The logs kept aside meanwhile, until TellLogsKeptAside has told of them.
     std::vector<TLogKeptAside> logsKeptAside_;
     std::unique_ptr<TEndSignals> endSignals_;

@@ -37,7 +37,14 @@ void TTreeNode::RefreshText() {
     std::string text = entry.Info.Name;
     if (entry.IsRefused()) text += (text.empty() ? "" : " ") + owner_.RefusedMark();
     setText(0, ToQString(text));
-    setToolTip(0, entry.IsRefused() ? ToQString(entry.Refusal) : QString());
+    // As rich text, so that the tip wraps its lines instead of running across the screen, its
+    // paths as a box shows them.
+    setToolTip(0, entry.IsRefused()
+                      ? QStringLiteral("<p>%1</p>")
+                            .arg(ShownText(ToQString(owner_.RefusalText(entry)))
+                                     .toHtmlEscaped()
+                                     .replace(QLatin1Char('\n'), QStringLiteral("<br>")))
+                      : QString());
 }
 
 void TTreeNode::RefreshImages() {
@@ -176,12 +183,29 @@ void TfMain::TellRefusedBudgets() {
     if (!text.empty()) MessageDlg(text, TMsgDlgType::mtError, mbOK, this);
 }
 
-bool TfMain::TellIfRefused(const ObjectInfo& node) {
-    if (node.Type != otBudget) return false;
-    const int root = index_.IndexOf(0, node.Path);
-    if (root < 0 || !index_.Node(root).IsRefused()) return false;
-    MessageDlg(index_.Node(root).Refusal, TMsgDlgType::mtError, mbOK, this);
-    return true;
+bool TfMain::BudgetRefused(const std::string& folder) const {
+    const int root = index_.IndexOf(0, folder);
+    return root >= 0 && index_.Node(root).IsRefused();
+}
+
+void TfMain::ShowRefusedBudget(const ObjectInfo& node) {
+    refusedShown_ = node.Path;
+    state_.IDObject = 0;
+    state_.TypeObject = otRefusedBudget;
+    TreeViewMain->viewport()->update();  // no object of the open budget stands bold
+    ShowFrame();
+}
+
+const ObjectInfo* TfMain::FrameNode() const {
+    if (state_.TypeObject == otRefusedBudget) return index_.FindObject(0, refusedShown_);
+    return index_.FindObject(state_.IDObject, state_.BudgetPath);
+}
+
+void TfMain::TryBudgetAgain(const std::string& folder) {
+    openingRefusals_.erase(folder);
+    RebuildTree();
+    refusalsTold_.ToldOtherwise({folder});  // the frame says it
+    SelectBudget(folder);
 }
 
 void TfMain::MarkOpeningRefusal(const std::string& folder, const std::string& reason) {
@@ -197,6 +221,9 @@ void TfMain::MarkOpeningRefusal(const std::string& folder, const std::string& re
 }
 
 std::string TfMain::RefusedMark() const {
-    return TLangFile(state_.LangPath + "Main.lng")
-        .Read("Main", "StrBudgetRefusedMark", "(cannot be opened)");
+    return RefusedBudgetMark(TLangFile(state_.LangPath + "Main.lng"));
+}
+
+std::string TfMain::RefusalText(const TIndexNode& root) const {
+    return RefusedBudgetText(TLangFile(state_.LangPath + "Main.lng"), root.AsRefusal());
 }

@@ -18,6 +18,7 @@
 #include "algorithms/Ugetdata.h"
 #include "platform/Text.h"
 #include "shell/BudgetList.h"
+#include "shell/FrameWidgets.h"
 #include "shell/ImageListTree.h"
 #include "shell/MessageDlg.h"
 #include "shell/ShellServices.h"
@@ -81,22 +82,7 @@ void TfrFolder::BuildControls() {
     Image1 = Named<QLabel>(this, "Image1");
     SetTextKey(*Image1, "");
     Image1->setFixedSize(17, 17);
-    QFont bold = LabelHeader->font();
-    bold.setBold(true);
-    LabelHeader->setFont(bold);
-    // A long name or description goes on in further lines instead of being cut at the frame's
-    // edge.
-    for (QLabel* label : {LabelHeader, LabelDescript}) label->setWordWrap(true);
-    ButtonHelp->setFocusPolicy(Qt::ClickFocus);
-
-    auto* header = new QGridLayout;
-    header->setHorizontalSpacing(15);
-    header->setVerticalSpacing(2);
-    header->addWidget(Image1, 0, 0, 2, 1, Qt::AlignTop);
-    header->addWidget(LabelHeader, 0, 1);
-    header->addWidget(LabelDescript, 1, 1);
-    header->addWidget(ButtonHelp, 0, 2, Qt::AlignTop | Qt::AlignRight);
-    header->setColumnStretch(1, 1);
+    QGridLayout* header = NewWrappingHeader(*this, *Image1);
 
     PanelControlBudget = Named<QFrame>(this, "PanelControlBudget");
     LabelBalanceBudget = Named<QLabel>(PanelControlBudget, "LabelBalanceBudget");

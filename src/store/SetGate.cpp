@@ -355,29 +355,26 @@ TSetFaultText SetFaultText(TSetFault fault) {
     return {"", ""};
 }
 
-EBudgetRefused::EBudgetRefused(std::string folder, TSetVerdict verdict, const std::string& text)
-    : std::runtime_error(text), folder_(std::move(folder)), verdict_(std::move(verdict)) {}
-
-namespace {
-
-std::string RefusalText(const std::string& folder, const TSetVerdict& verdict,
-                        const std::string& langPath) {
-    const TLangFile texts(langPath + "Main.lng");
-    const TSetFaultText reason = SetFaultText(verdict.Fault);
-    std::string text = texts.Read("Main", "StrBudgetRefused",
-                                  "The budget in the folder [Folder] was not opened, and nothing "
-                                  "of it was changed. [Reason]");
-    const std::string why = texts.Read("Main", reason.Key, reason.Text) +
-                            (verdict.Detail.empty() ? "" : "\n" + verdict.Detail);
-    return ReplaceAllText(ReplaceAllText(text, "[Folder]", folder), "[Reason]", why);
-}
-
-}  // namespace
+EBudgetRefused::EBudgetRefused(std::string folder, TSetVerdict verdict, const std::string& text,
+                               std::string reason)
+    : std::runtime_error(text),
+      folder_(std::move(folder)),
+      verdict_(std::move(verdict)),
+      reason_(std::move(reason)) {}
 
 EBudgetRefused BudgetRefusal(const std::string& folder, TSetVerdict verdict,
                              const std::string& langPath) {
-    std::string text = RefusalText(folder, verdict, langPath);
-    return EBudgetRefused(folder, std::move(verdict), text);
+    const TLangFile texts(langPath + "Main.lng");
+    const TSetFaultText fault = SetFaultText(verdict.Fault);
+    std::string reason = texts.Read("Main", fault.Key, fault.Text) +
+                         (verdict.Detail.empty() ? "" : "\n" + verdict.Detail);
+    const std::string text =
+        ReplaceAllText(ReplaceAllText(texts.Read("Main", "StrBudgetRefused",
+                                                 "The budget in the folder [Folder] was not "
+                                                 "opened, and nothing of it was changed. [Reason]"),
+                                      "[Folder]", folder),
+                       "[Reason]", reason);
+    return EBudgetRefused(folder, std::move(verdict), text, std::move(reason));
 }
 
 bool JudgeBudgetFolder(const std::string& folder, const std::string& langPath, TGateWatch* watch,

@@ -112,16 +112,19 @@ struct TSetFaultText {
 TSetFaultText SetFaultText(TSetFault fault);
 
 // A budget folder that the gate refused to open; nothing of it was touched. The text names the
-// folder and the reason in the user's words (Main.lng).
+// folder and the reason in the user's words (Main.lng); Reason() is the reason alone.
 class EBudgetRefused : public std::runtime_error {
 public:
-    EBudgetRefused(std::string folder, TSetVerdict verdict, const std::string& text);
+    EBudgetRefused(std::string folder, TSetVerdict verdict, const std::string& text,
+                   std::string reason);
     const std::string& Folder() const { return folder_; }
     const TSetVerdict& Verdict() const { return verdict_; }
+    const std::string& Reason() const { return reason_; }
 
 private:
     std::string folder_;
     TSetVerdict verdict_;
+    std::string reason_;
 };
 
 // The refusal of the budget in the folder for the verdict, its text (the folder and the reason)

@@ -259,7 +259,9 @@ TEST_F(ImpExpTest, AnImportBesideABudgetThatCannotBeReadIsMadeOnceAndTheDialogCl
     EXPECT_TRUE(dialog.isNull());
     EXPECT_EQ(JournalRows(home), 1);
     ASSERT_EQ(boxes.Boxes().size(), 1u);
-    EXPECT_NE(boxes.Boxes()[0].Text.find("\n\nCottage: The tables file has 2 names"),
+    EXPECT_NE(boxes.Boxes()[0].Text.find("\n\nThe budget \"Cottage\" in the folder " + cottage +
+                                         " cannot be opened, and nothing of it was changed. The "
+                                         "tables file has 2 names"),
               std::string::npos)
         << boxes.Boxes()[0].Text;
     EXPECT_TRUE(boxes.Boxes()[0].Beneath.empty()) << boxes.Boxes()[0].Beneath.front();

@@ -81,9 +81,9 @@ TEST_F(CheckWaitTest, TheWaitShowsAfterItsQuietMomentAndItsStopStopsTheCheck) {
     EXPECT_TRUE(wait.StopAsked());
 }
 
-// The Stop of the wait window while the check of another budget runs: the refusal names the
-// folder and the stop, the budget open before stays open with its node and frame, and the
-// stopped budget's folder is as it was. Unstopped, the same budget opens.
+// The Stop of the wait window while the check of another budget runs: no box; the stopped
+// budget's root is marked with the stop, the budget open before stays open, and the stopped
+// budget's folder is as it was. Selecting it again tries nothing; trying again opens it.
 TEST_F(CheckWaitTest, ABudgetWhoseCheckIsStoppedIsNamedAndTheOpenOneStays) {
     TfMain& main = StartWith({{otFolder, "folder"}, {otTable, "table"}});
     Click(4);  // Rent, Home is open
@@ -94,22 +94,25 @@ TEST_F(CheckWaitTest, ABudgetWhoseCheckIsStoppedIsNamedAndTheOpenOneStays) {
         Click(11);  // Shed, in Cottage
         EXPECT_EQ(stopper.shown, 1);
     }
-    ASSERT_EQ(messages.Texts().size(), 1u);
-    EXPECT_EQ(messages.Texts()[0], "The budget in the folder " + cottage +
-                                       " was not opened, and nothing of it was changed. Its "
-                                       "check was stopped.");
-    EXPECT_EQ(messages.Calls()[0].Type, TMsgDlgType::mtError);
+    EXPECT_TRUE(messages.Texts().empty());
+    EXPECT_EQ(main.Index().Node(10).Refusal, "Its check was stopped.");
     EXPECT_EQ(main.State().BudgetPath, home);
-    EXPECT_EQ(main.State().IDObject, 12);
-    EXPECT_EQ(main.SelectedIndex(), 4);
+    EXPECT_EQ(main.State().TypeObject, otRefusedBudget);
+    EXPECT_EQ(main.SelectedIndex(), 11);
     EXPECT_EQ(dm.TableObjects.DatabaseName(), home);
-    EXPECT_TRUE(Probe(otTable).isVisible());
+    EXPECT_FALSE(Probe(otTable).isVisible());
     EXPECT_EQ(DumpBudget(cottage), before);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 
-    Click(11);
+    {
+        TStopWhenShown none;
+        Click(10);  // Cottage's root
+        EXPECT_EQ(none.shown, 0);
+    }
+    EXPECT_EQ(main.State().BudgetPath, home);
+    main.TryBudgetAgain(cottage);
     EXPECT_EQ(main.State().BudgetPath, cottage);
-    EXPECT_EQ(messages.Texts().size(), 1u);
+    EXPECT_TRUE(messages.Texts().empty());
 }
 
 }  // namespace

@@ -121,8 +121,9 @@ TEST_F(FramesTest, OnlyAnotherBudgetOpensItsTables) {
 }
 
 // A budget folder whose opening the gate refuses (a name with a tab, copied in from elsewhere):
-// its folder and the reason are shown, the budget open before stays open with its node and
-// frame, and the refused budget's folder is as it was. Once mended, it opens.
+// no box; the selection stays on the node, the frame that was shown is left and hidden, and the
+// refused budget's root is marked with the gate's reason; the budget open before stays open, and
+// the refused budget's folder is as it was. Once mended, trying again opens it.
 TEST_F(FramesTest, ABudgetItsOpeningRefusesIsNamedAndTheOpenOneStays) {
     TfMain& main = StartWith({{otFolder, "folder"}, {otTable, "table"}});
     Click(4);  // Rent, Home is open
@@ -130,27 +131,25 @@ TEST_F(FramesTest, ABudgetItsOpeningRefusesIsNamedAndTheOpenOneStays) {
     const std::string before = DumpBudget(cottage);
     log.clear();
     Click(11);  // Shed, in Cottage
-    ASSERT_EQ(messages.Texts().size(), 1u);
-    EXPECT_EQ(messages.Texts()[0],
-              "The budget in the folder " + cottage +
-                  " was not opened, and nothing of it was changed. Its tables hold a value or "
-                  "rows this program never writes:\nObjects, object 2, field Name");
-    EXPECT_EQ(messages.Calls()[0].Type, TMsgDlgType::mtError);
+    EXPECT_TRUE(messages.Texts().empty());
+    EXPECT_EQ(main.Index().Node(10).Refusal,
+              "Its tables hold a value or rows this program never writes:\nObjects, object 2, "
+              "field Name");
     EXPECT_EQ(main.State().IDBudget, 1);
     EXPECT_EQ(main.State().BudgetPath, home);
     EXPECT_EQ(main.State().BudgetName, "Home");
-    EXPECT_EQ(main.State().IDObject, 12);
-    EXPECT_EQ(main.SelectedIndex(), 4);
+    EXPECT_EQ(main.State().TypeObject, otRefusedBudget);
+    EXPECT_EQ(main.SelectedIndex(), 11);
     EXPECT_EQ(dm.TableObjects.DatabaseName(), home);
-    EXPECT_EQ(log, Strings{"table Leave"});
-    EXPECT_TRUE(Probe(otTable).isVisible());
+    EXPECT_EQ(log, (Strings{"table Leave", "table Hide"}));
+    EXPECT_FALSE(Probe(otTable).isVisible());
     EXPECT_FALSE(main.State().TreeChanging);
     EXPECT_EQ(DumpBudget(cottage), before);
 
     crafted::Run(cottage, "UPDATE Objects SET Name = 'Shed' WHERE ID = 2");
-    Click(11);
+    main.TryBudgetAgain(cottage);
     EXPECT_EQ(main.State().BudgetPath, cottage);
-    EXPECT_EQ(messages.Texts().size(), 1u);
+    EXPECT_TRUE(messages.Texts().empty());
 }
 
 // While Home is open with a change of the user's that only its log holds, a sync tool renames
@@ -180,7 +179,8 @@ TEST_F(FramesTest, ATablesFileReplacedWhileOpenIsReopenedAndWhatItHeldIsSaved) {
     std::vector<std::string> copies, logs;
     for (const auto& entry : std::filesystem::directory_iterator(home)) {
         const std::string name = entry.path().filename().string();
-        if (name.starts_with("tables saved when replaced ")) copies.push_back(entry.path().string());
+        if (name.starts_with("tables saved when replaced "))
+            copies.push_back(entry.path().string());
         if (name.starts_with("tables.sqlite-wal of a replaced file, kept aside "))
             logs.push_back(entry.path().string());
     }

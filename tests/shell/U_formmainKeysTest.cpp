@@ -36,6 +36,7 @@ TEST(TreePopupRules, EnableTheCommandsEachNodeTypeAllows) {
         {otPay, {false, true, true, true, true, false}},
         {otCalendar, {false, false, false, false, false, false}},
         {otLog, {false, false, false, false, false, false}},
+        {otRefusedBudget, {false, false, false, false, false, false}},
     };
     for (const Case& c : cases) EXPECT_EQ(TreePopupItems(c.type), c.items) << c.type;
 }

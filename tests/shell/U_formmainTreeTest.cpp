@@ -226,7 +226,11 @@ TEST_F(TreeTest, ABudgetThatCannotBeReadStaysMarkedAndIsReported) {
         const TfMain& main = Start();
         ASSERT_EQ(answers.Calls().size(), 1u);
         EXPECT_EQ(answers.Calls()[0].Type, TMsgDlgType::mtError);
-        EXPECT_NE(answers.Calls()[0].Text.find("\n\nCottage: "), std::string::npos)
+        EXPECT_NE(
+            answers.Calls()[0].Text.find("\n\nThe budget \"Cottage\" in the folder " + cottage +
+                                         " cannot be opened, and nothing of it was "
+                                         "changed. "),
+            std::string::npos)
             << answers.Calls()[0].Text;
         EXPECT_NE(answers.Calls()[0].Text.find(c.named), std::string::npos);
         EXPECT_EQ(main.TreeViewMain->topLevelItemCount(), 3);
@@ -283,42 +287,48 @@ TEST_F(TreeTest, ASideFileThatIsNoFileKeepsItsBudgetMarkedNamingIt) {
 }
 
 // Mend: with two budgets refused at one start, one box named the first, both vanished from the
-// tree and nothing named the second. One box, shown with the event loop running, names both;
-// both stay in the tree, marked; selecting one shows why and opens nothing, and the budget open
-// before stays open. A rebuild after a step says nothing more of them.
+// tree and nothing named the second. One box, shown with the event loop running, names both,
+// each by its name (or as having none) and folder before its reason; both stay in the tree,
+// marked, their tool tips saying the same; selecting one opens nothing and shows no box, and the
+// budget open before stays open. A rebuild after a step says nothing more of them.
 TEST_F(TreeTest, EveryBudgetRefusedAtOneStartIsNamedInOneBoxAndMarkedSideFile) {
     const sidefile::Entry journal(cottage + "/tables.sqlite-journal", sidefile::Kind::Fifo);
     const sidefile::Entry index(nameless + "/tables.sqlite-shm", sidefile::Kind::Link,
                                 home + "/tables.sqlite-shm");
+    const std::string cottageTold =
+        "The budget \"Cottage\" in the folder " + cottage +
+        " cannot be opened, and nothing of it was changed. The entry " + cottage +
+        "/tables.sqlite-journal beside the tables file is a named pipe (fifo)";
+    const std::string namelessTold =
+        "The budget without a name in the folder " + nameless +
+        " cannot be opened, and nothing of it was changed. The entry " + nameless +
+        "/tables.sqlite-shm beside the tables file is a symbolic link";
     {
         const ShownBoxes boxes;
         Start();
         ASSERT_EQ(boxes.Boxes().size(), 1u);
         const std::string& told = boxes.Boxes()[0].Text;
         EXPECT_TRUE(
-            told.starts_with("These budgets cannot be opened. They stay in the tree, "
-                             "marked, and nothing of them was changed; selecting one "
-                             "shows why:\n\nCottage: The entry " +
-                             cottage +
-                             "/tables.sqlite-journal beside the tables file is "
-                             "a named pipe (fifo)"))
+            told.starts_with("Some budgets of the list cannot be opened. They stay in the "
+                             "tree, marked; selecting one shows why and what you can "
+                             "do.\n\n" +
+                             cottageTold))
             << told;
-        EXPECT_NE(told.find("\n\n" + nameless + ": The entry " + nameless +
-                            "/tables.sqlite-shm beside the tables file is a symbolic link"),
-                  std::string::npos)
-            << told;
+        EXPECT_NE(told.find("\n\n" + namelessTold), std::string::npos) << told;
     }
     std::vector<std::string> shown;
     for (const TTreeNode* node : window->Nodes())
         if (node->IsRoot()) shown.push_back(ToStdString(node->text(0)));
     EXPECT_EQ(shown, (std::vector<std::string>{"Home", "Cottage (cannot be opened)",
                                                "(cannot be opened)"}));
-    for (const std::string& folder : {cottage, nameless}) {
+    for (const auto& [folder, told] : {std::pair{cottage, cottageTold}, {nameless, namelessTold}}) {
         SCOPED_TRACE(folder);
         const int root = window->Index().IndexOf(0, folder);
         ASSERT_GE(root, 0);
         EXPECT_FALSE(Node(root)->icon(0).isNull());
-        EXPECT_NE(Node(root)->toolTip(0).indexOf(QStringLiteral("beside the tables file")), -1);
+        EXPECT_TRUE(WithoutShownMarks(Node(root)->toolTip(0)).startsWith(QStringLiteral("<p>") +
+                                                      QString::fromStdString(told).toHtmlEscaped()))
+            << Node(root)->toolTip(0).toStdString();
     }
 
     window->SelectObject(12, home);  // Rent: Home is open
@@ -327,12 +337,10 @@ TEST_F(TreeTest, EveryBudgetRefusedAtOneStartIsNamedInOneBoxAndMarkedSideFile) {
         const ShownBoxes boxes;
         window->SelectBudget(folder);
         for (int turn = 0; turn < 3; ++turn) QCoreApplication::processEvents();
-        ASSERT_EQ(boxes.Boxes().size(), 1u);
-        EXPECT_TRUE(boxes.Boxes()[0].Text.starts_with("The entry " + folder))
-            << boxes.Boxes()[0].Text;
+        EXPECT_TRUE(boxes.Boxes().empty());
         EXPECT_EQ(window->State().BudgetPath, home);
-        EXPECT_EQ(window->State().IDObject, 12);
-        EXPECT_EQ(ToStdString(window->TreeViewMain->currentItem()->text(0)), "Rent");
+        EXPECT_EQ(window->State().TypeObject, otRefusedBudget);
+        EXPECT_EQ(window->SelectedIndex(), window->Index().IndexOf(0, folder));
     }
 
     const ShownBoxes none;
@@ -344,23 +352,21 @@ TEST_F(TreeTest, EveryBudgetRefusedAtOneStartIsNamedInOneBoxAndMarkedSideFile) {
 
 // A budget that its opening refuses when the user selects one of its objects (its tree is read
 // as it stands, but the check of the whole budget refuses an object of no known type) is marked
-// in the tree from then on, also after a rebuild; selecting its root shows why and tries
-// nothing, and selecting an object once the cause is gone opens it and takes the mark away.
+// in the tree from then on, also after a rebuild, with the gate's reason; no box is shown. Once
+// marked, selecting its root or an object tries nothing, also once the cause is gone; trying
+// again opens it and takes the mark away.
 TEST_F(TreeTest, ABudgetItsOpeningRefusesIsMarkedUntilItOpens) {
     Start();
     window->SelectObject(12, home);
     crafted::Run(cottage, "UPDATE Objects SET Type = 77 WHERE ID = 2");
     const int root = window->Index().IndexOf(0, cottage);
-    std::string refusal;
-    {
-        const ScopedMessageDlg answers;
-        window->SelectObject(2, cottage);  // Shed
-        ASSERT_EQ(answers.Calls().size(), 1u);
-        refusal = answers.Calls()[0].Text;
-        EXPECT_TRUE(refusal.starts_with("The budget in the folder " + cottage + " was not opened"))
-            << refusal;
-    }
+    window->SelectObject(2, cottage);  // Shed
+    EXPECT_TRUE(messages.Calls().empty());
     EXPECT_EQ(window->State().BudgetPath, home);
+    EXPECT_EQ(window->State().TypeObject, otRefusedBudget);
+    EXPECT_EQ(window->Index().Node(root).Refusal,
+              "Its tables hold a value or rows this program never writes:\nObjects, object 2, "
+              "field Type");
     window->RebuildTree();
     ASSERT_EQ(window->Index().IndexOf(0, cottage), root);
     EXPECT_TRUE(window->Index().Node(root).IsRefused());
@@ -368,14 +374,15 @@ TEST_F(TreeTest, ABudgetItsOpeningRefusesIsMarkedUntilItOpens) {
     EXPECT_EQ(Node(root)->childCount(), 3);
 
     crafted::Run(cottage, "UPDATE Objects SET Type = 10 WHERE ID = 2");
-    {
-        const ScopedMessageDlg answers;
-        window->SelectBudget(cottage);
-        EXPECT_EQ(answers.Texts(), std::vector<std::string>{refusal});
-        EXPECT_EQ(window->State().BudgetPath, home);
-    }
+    window->SelectBudget(cottage);
     window->SelectObject(2, cottage);
+    EXPECT_EQ(window->State().BudgetPath, home);
+    EXPECT_TRUE(window->Index().Node(root).IsRefused());
+
+    window->TryBudgetAgain(cottage);
     EXPECT_EQ(window->State().BudgetPath, cottage);
+    EXPECT_EQ(window->State().TypeObject, otBudget);
+    EXPECT_EQ(window->SelectedIndex(), root);
     EXPECT_FALSE(window->Index().Node(root).IsRefused());
     EXPECT_EQ(ToStdString(Node(root)->text(0)), "Cottage");
     QCoreApplication::processEvents();

@@ -257,8 +257,12 @@ TEST_F(StepBesideARefusedBudgetTest, ABudgetThatBecomesUnreadableNeverRefusesASt
             EXPECT_EQ(step.written(run), 1);
             ASSERT_EQ(boxes.Boxes().size(), 1u);
             const ShownBoxes::Box& told = boxes.Boxes()[0];
-            EXPECT_TRUE(told.Text.starts_with("These budgets cannot be opened.")) << told.Text;
-            EXPECT_NE(told.Text.find("\n\nCottage: "), std::string::npos) << told.Text;
+            EXPECT_TRUE(told.Text.starts_with("Some budgets of the list cannot be opened."))
+                << told.Text;
+            EXPECT_NE(told.Text.find("\n\nThe budget \"Cottage\" in the folder " + cottage +
+                                     " cannot be opened"),
+                      std::string::npos)
+                << told.Text;
             EXPECT_NE(told.Text.find(Named(obstacle)), std::string::npos) << told.Text;
             EXPECT_TRUE(told.Beneath.empty()) << told.Beneath.front();
             const int root = window->Index().IndexOf(0, cottage);
