@@ -762,9 +762,9 @@ TDatabase::~TDatabase() {
     const bool alone =
         held && !othersTouched_ && now && *now == held_ && DataVersion(db_) == dataVersion_;
     if (opened && !held) sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-    if (held) {
+    if (held && unwritten_) {
         // The close copies the log into the file.
-        if (unwritten_) MarkFile();
+        MarkFile();
         TellHolding(true);
     }
     sqlite3_close_v2(db_);

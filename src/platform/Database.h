@@ -214,6 +214,13 @@ struct TTablesChanged {
 // do. The main window reopens the budget from it. Set once.
 void SetTablesReplacedHandler(
     std::function<void(const std::string& folder, const TTablesChanged& changed)> handler);
+// Looks once, without a step, at the folder's tables file and log at the path as the begin of a
+// step does, where this program's connection to them is open and no transaction of it is: a log
+// that another program deleted or replaced is put back and written into the file, a file
+// replaced is saved (each told to the replaced handler, as a step tells it). For a look on a
+// timer or when the window becomes active again, so that a lost log is back before anything else
+// can end the program. Never throws.
+void LookAtHeldTables(const std::string& folder);
 // How many findings the replaced handler set last has been told of: a step that failed while
 // this count grew failed on a replaced file, which the handler's owner reports.
 std::uint64_t TablesReplacedFindings();
@@ -439,6 +446,8 @@ public:
     void Checkpoint(bool complete);
     // VACUUM, then a complete checkpoint (CompactTables).
     void Compact();
+    // LookAtHeldTables.
+    void LookAtPath();
 
 private:
     friend class TStatement;

@@ -170,6 +170,23 @@ std::string LogHeaderOf(const std::string& log) {
     return read ? header : std::string();
 }
 
+bool HeldByAConnection(const std::string& file) {
+    // SQLite's shared lock: a read lock on the bytes it keeps for them, after its pending and
+    // reserved bytes.
+    constexpr off_t kSharedFirst = 0x40000000 + 2;
+    constexpr off_t kSharedSize = 510;
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = kSharedFirst;
+    lock.l_len = kSharedSize;
+    const bool held = ::fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+    ::close(fd);
+    return held;
+}
+
 bool LogHoldsFrames(const std::string& log) {
     const std::optional<TFileStamp> stamp = StampOfFile(log);
     return stamp && stamp->Size > kLogHeaderBytes;
@@ -415,6 +432,17 @@ bool TDatabase::RestoreLostLog(std::string& aside) {
     unwritten_ = freshMark_ = false;
     TellHolding(false);
     return heldLog_.has_value();
+}
+
+void TDatabase::LookAtPath() {
+    if (depth_ > 0) return;
+    LookAtFile();
+    CheckLogHeld();
+    if (replaced_) SaveOnce();
+}
+
+void LookAtHeldTables(const std::string& folder) {
+    if (const std::shared_ptr<TDatabase> db = TDatabase::Find(folder)) db->LookAtPath();
 }
 
 // ---- What the connection held, once its file was replaced

@@ -35,6 +35,12 @@ std::string LogHeaderOf(const std::string& log);
 // Whether the log at the path holds more than its header: frames that SQLite would read into the
 // file. An empty log, or one that holds its header alone, holds nothing.
 bool LogHoldsFrames(const std::string& log);
+// Whether a connection (another process's, or one of this process's) holds the tables file at
+// the path open now: in WAL mode each keeps SQLite's shared lock on the file for as long as it is
+// open. Asks the system with a descriptor of its own, which drops the record locks of this
+// process on the file when it is closed: only for a file that this process holds no connection
+// to (TDatabase::Find). False when the path cannot be opened.
+bool HeldByAConnection(const std::string& file);
 // The mark that this program's connections put in a tables file's header (its user version).
 std::uint32_t MarkOf(const std::string& fileHeader);
 

@@ -242,6 +242,9 @@ void JudgeAfterEnd(const std::string& key, THoldRecord record) {
 }
 
 void JudgeLogOfKey(const std::string& key) {
+    // A connection that holds the file now (this process's, or another's: the helper's while the
+    // program runs) holds its log too, which is the file's own.
+    if (TDatabase::Find(key) || HeldByAConnection(TablesFile(key))) return;
     const std::optional<THoldRecord> record = ReadHoldRecord(Seals().Folder, key);
     // Nothing known of the file: a log beside it is taken as its own, as SQLite takes it.
     if (!record || FileHeaderOf(TablesFile(key)).empty()) return;

@@ -26,6 +26,7 @@
 #include "shell/MainFrames.h"
 #include "shell/U_fclose.h"
 #include "shell/U_frfolder.h"
+#include "store/BudgetSeal.h"
 #include "store/U_frlog.h"
 
 namespace {
@@ -151,10 +152,16 @@ TEST_F(FramesTest, ABudgetItsOpeningRefusesIsNamedAndTheOpenOneStays) {
 // step fails; then the window, in one message, says what happened and where the copy of what it
 // held is (the user's change in it), and that the program's log left at the path was kept
 // aside, and has Home open again on the file now there, its tree built anew on it and the node
-// that was selected selected again.
+// that was selected selected again. (The program's first change of Home comes before: the
+// first goes into the file with its commit.)
 TEST_F(FramesTest, ATablesFileReplacedWhileOpenIsReopenedAndWhatItHeldIsSaved) {
     TfMain& main = StartWith({{otFolder, "folder"}, {otTable, "table"}});
     Click(4);  // Rent, Home is open
+    {
+        TTransactionScope first(home);
+        TDatabase::Get(home)->Execute("UPDATE Objects SET Descript = 'First' WHERE ID = 12");
+        first.Commit();
+    }
     CheckpointTables(home);
     const std::string synced = folders.Root() + "/synced";
     std::filesystem::create_directories(synced);
@@ -214,15 +221,7 @@ TEST_F(FramesTest, ALogReplacedWhileOpenIsNamedAndTheUsersRowsStayInTheBudget) {
     const std::string theirs = folders.Root() + "/theirs";
     std::filesystem::create_directories(theirs);
     std::filesystem::copy_file(crafted::TablesFile(home), crafted::TablesFile(theirs));
-    {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(crafted::TablesFile(theirs).c_str(), &db), SQLITE_OK);
-        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-        EXPECT_EQ(sqlite3_exec(db, "UPDATE Objects SET Name = 'Theirs' WHERE ID = 11", nullptr,
-                               nullptr, nullptr),
-                  SQLITE_OK);
-        sqlite3_close(db);
-    }
+    crafted::RunLeavingLog(theirs, "UPDATE Objects SET Name = 'Theirs' WHERE ID = 11");
     const auto describe = [this](const char* text) {
         TTransactionScope change(home);
         TDatabase::Get(home)->Execute(
@@ -262,6 +261,55 @@ TEST_F(FramesTest, ALogReplacedWhileOpenIsNamedAndTheUsersRowsStayInTheBudget) {
     EXPECT_EQ(crafted::RowsOf(crafted::TablesFile(home),
                               "Objects WHERE ID = 12 AND Descript = 'Mine too'"),
               1);
+}
+
+// Home closed as the program closes it, with a folder of the user's; while the program was not
+// running, a sync tool brought the log of another computer's copy of Home, which has it open
+// (written under a temporary name, then renamed). The start's tree is built from the file alone:
+// the log is kept aside as it came and never read into the file, so the other copy's folder is
+// not in the tree; the first opening of Home says, once, where the log is and where its rows came
+// from, and Home holds the user's folder.
+TEST_F(FramesTest, ALogThatCameWhileTheProgramWasClosedIsKeptAsideAndNamedOnce) {
+    SetSealFolder(folders.UsersDataPath());
+    AddObject(home, 18, 0, otFolder, 80, "Mine");
+    const std::string theirs = folders.Root() + "/theirs";
+    std::filesystem::create_directories(theirs);
+    std::filesystem::copy_file(crafted::TablesFile(home), crafted::TablesFile(theirs));
+    const std::string theirLog = crafted::RunLeavingLog(
+        theirs,
+        "INSERT INTO Objects (ID, IDParent, Type, Image, Expanded, Name, Descript) "
+        "VALUES (19, 0, 10, 80, 'N', 'Theirs', '')");
+    const std::string log = crafted::TablesFile(home) + "-wal";
+    const std::string bytes = crafted::Bytes(theirLog);
+    std::filesystem::copy_file(theirLog, log + ".tmp");
+    std::filesystem::rename(log + ".tmp", log);
+
+    StartWith({{otFolder, "folder"}, {otTable, "table"}});
+    EXPECT_EQ(NodeNamed("Theirs"), -1);
+    EXPECT_GE(NodeNamed("Mine"), 0);
+    std::vector<std::string> aside;
+    for (const auto& entry : std::filesystem::directory_iterator(home))
+        if (entry.path().filename().string().starts_with(
+                "tables.sqlite-wal of another copy, kept aside "))
+            aside.push_back(entry.path().string());
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(crafted::Bytes(aside[0]), bytes);
+    EXPECT_TRUE(messages.Texts().empty());
+
+    Click(4);  // Rent, Home is open
+    ASSERT_EQ(messages.Texts().size(), 1u);
+    EXPECT_EQ(messages.Calls()[0].Type, TMsgDlgType::mtWarning);
+    EXPECT_EQ(messages.Texts()[0],
+              "The log " + aside[0] +
+                  " came beside the budget's tables file while Vemly had the budget closed, and "
+                  "Vemly had left no log there: it was written by another program for another "
+                  "copy of the budget (as a sync tool brings the log of a computer that has the "
+                  "budget open). It was kept aside under that name and never read into the "
+                  "budget. Its changes belong to that other copy, which holds them.");
+    EXPECT_EQ(crafted::RowsOf(crafted::TablesFile(home), "Objects WHERE Name = 'Theirs'"), 0);
+    Click(11);  // Shed, Cottage is open
+    Click(4);
+    EXPECT_EQ(messages.Texts().size(), 1u);
 }
 
 // A budget folder whose table of the work after a commit names a file of a collection that no

@@ -195,13 +195,9 @@ protected:
         const std::string copy = crafted::TablesFile(elsewhere);
         fs::copy_file(file, copy);
         if (!before.empty()) crafted::Run(elsewhere, before);
-        sqlite3* db = nullptr;
-        EXPECT_EQ(sqlite3_open(copy.c_str(), &db), SQLITE_OK);
-        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-        EXPECT_EQ(sqlite3_exec(db, theirs.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
-        sqlite3_close(db);
+        const std::string log = crafted::RunLeavingLog(elsewhere, theirs);
         EXPECT_GT(LogSize(copy), 0u);
-        return copy + "-wal";
+        return log;
     }
 
     // The names of the objects from 12 on, in the budget as it is open now.
@@ -713,6 +709,24 @@ TEST_F(BudgetSealing, ALogAndItsIndexDeletedUnderTheOpenBudgetLoseNoRow) {
         EXPECT_EQ(Added(), rows);
         TDatabase::Get(budget)->Execute("DELETE FROM Objects WHERE ID >= 12");
     }
+}
+
+// A look at the open budget's files without a step (as a timer or the window's activation makes
+// one): a log deleted with its index under the open budget is put back and written into the file
+// at once, told once as deleted; the next look finds nothing more to tell.
+TEST_F(BudgetSealing, ALookWithoutAStepPutsALostLogBack) {
+    Switch(budget);
+    AddObject(12, 11, otFolder, "Before");
+    TRecordedChanges changes;
+    fs::remove(file + "-wal");
+    fs::remove(file + "-shm");
+    LookAtHeldTables(budget);
+    ASSERT_EQ(changes.Told.size(), 1u);
+    EXPECT_EQ(changes.Told[0].second.Change, TTablesChange::LogDeleted);
+    EXPECT_TRUE(changes.Told[0].second.Written);
+    EXPECT_EQ(crafted::RowsOf(file, "Objects WHERE ID = 12"), 1);  // in the file itself
+    LookAtHeldTables(budget);
+    EXPECT_EQ(changes.Told.size(), 1u);
 }
 
 }  // namespace

@@ -5,9 +5,7 @@
 // middle of those page writes left the file torn (indexes missing rows of their tables, or
 // worse), while the rows committed after the finding went into that unnamed file too.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -56,16 +54,10 @@ constexpr int kAfter = 30;
 std::string AnotherCopysLog(const std::string& base, const std::string& folder) {
     fs::create_directories(folder);
     fs::copy_file(crafted::TablesFile(base), crafted::TablesFile(folder));
-    sqlite3* db = nullptr;
-    EXPECT_EQ(sqlite3_open(crafted::TablesFile(folder).c_str(), &db), SQLITE_OK);
-    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-    EXPECT_EQ(sqlite3_exec(db,
-                           "INSERT INTO Objects (ID, IDParent, Type, Image, Expanded, Name, "
-                           "Descript) VALUES (40, 11, 10, 0, 'N', 'Theirs', '')",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
-    sqlite3_close(db);
-    return crafted::Bytes(crafted::TablesFile(folder) + "-wal");
+    return crafted::Bytes(crafted::RunLeavingLog(
+        folder,
+        "INSERT INTO Objects (ID, IDParent, Type, Image, Expanded, Name, Descript) "
+        "VALUES (40, 11, 10, 0, 'N', 'Theirs', '')"));
 }
 
 // Puts the bytes at the path as a sync tool does: into a file of a temporary name, renamed over.
@@ -198,7 +190,6 @@ TEST_P(LostLogKilled, TheNextOpeningFindsASoundFileAndNoRowLostOnceWrittenBack) 
     }
     mustBeWhole = true;
     if (s.loss != TLoss::None) runs.AtEachRenameAndDeletion(work);
-    std::printf("killed %d\n", runs.Killed());
     EXPECT_GT(runs.Killed(), 0);
 }
 
