@@ -429,7 +429,7 @@ public:
     // The outermost begin, and BeginRead, first look once at the file at the path: when it is no
     // longer the file this connection opened, they throw ETablesReplaced and write nothing. When
     // only the log at the path is no longer the connection's own (CheckLogHeld), the step goes
-    // on once what the log held is written into the file.
+    // on once the connection's own log is back at the path and written into the file.
     int BeginTransaction();
     void CommitTransaction(int level);
     void RollbackTransaction(int level);

@@ -383,8 +383,9 @@ TEST_F(BudgetSealing, AStepAfterAReplacementWritesNothingAndNamesTheFile) {
 // extended attribute, a hard link made and removed, a touch, its time of change set back as a
 // restore sets it, the folder copied with cp -a and put back, in place or renamed, which gives
 // it other file numbers, as a disk mounted again does). A copy renamed over the file, copied over
-// it in place, or put at its path with its times and its file number (freed by the file and taken
-// over at once by the copy, as the file system does) is another file: the opening keeps the log
+// it in place, or given the file's number and times with other bytes (a copy written in place
+// and its times put back, as a restore that keeps times does, and as a number freed by the file
+// and taken over at once by a copy shows it) is another file: the opening keeps the log
 // aside under a name that says what it is, names it in its warning, and opens the file without
 // it, never copying into it pages written for the file it replaced. (A kill in the middle of the
 // program's own write into the file: LostLogKilled.)
@@ -406,7 +407,7 @@ TEST_F(BudgetSealing, ALogLeftByAKilledProgramIsTheFilesOwnUnlessTheFileIsProvab
              ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), nullptr, 0), 0);
          },
          true},
-        {"its time of change set back, as a restore sets it",
+        {"the time of its bytes' last change set back, as a restore sets it",
          [&](const std::string&) {
              const timespec past[2] = {{1'000'000'000, 0}, {1'000'000'000, 0}};
              ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), past, 0), 0);
@@ -470,12 +471,12 @@ TEST_F(BudgetSealing, ALogLeftByAKilledProgramIsTheFilesOwnUnlessTheFileIsProvab
              fs::resize_file(file, fs::file_size(copy));
          },
          false},
-        {"a copy put at its path with its times and its file number",
+        {"a copy with the file's number and times: written in place, its times put back",
          [&](const std::string& copy) {
              const std::array<timespec, 2> times = timesOf(file);
-             ASSERT_EQ(utimensat(AT_FDCWD, copy.c_str(), times.data(), 0), 0);
-             fs::remove(file);
-             CopyAll(copy, file);
+             WriteInPlace(file, crafted::Bytes(copy));
+             fs::resize_file(file, fs::file_size(copy));
+             ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times.data(), 0), 0);
          },
          false},
     };
