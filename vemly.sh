@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds Vemly on Debian 12 and starts it or runs its tests.
-#   ./vemly.sh start   install the build's packages, build, install and start the program
+#   ./vemly.sh start   install the build's packages, build, install (with the desktop's menu
+#                      entry) and start the program
 #   ./vemly.sh test    install the build's packages, build, and run every test twice:
 #                      under the C locale, and under German (decimal comma) on a second build
 #                      with AddressSanitizer and UndefinedBehaviorSanitizer
@@ -22,7 +23,10 @@ packages=(g++ cmake ninja-build pkg-config qt6-base-dev libxlsxwriter-dev libsql
           # The reports' tests read the RTF reports back through LibreOffice and pdftotext with
           # Liberation (Arial's measures) and DejaVu fonts, and spreadsheets through LibreOffice.
           libreoffice-writer-nogui libreoffice-calc-nogui poppler-utils fonts-liberation2
-          fonts-dejavu-core)
+          fonts-dejavu-core
+          # The lock folder's tests give folders access lists with setfacl; the install's test
+          # checks the desktop entry with desktop-file-validate.
+          acl desktop-file-utils)
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
@@ -46,6 +50,22 @@ build() {
     shift
     cmake -S "$here" -B "$dir" -G Ninja -DCMAKE_INSTALL_PREFIX="$prefix" "$@" >/dev/null
     cmake --build "$dir"
+}
+
+# The desktop's menu lists the entries and icons of the data folders in XDG_DATA_DIRS and of the
+# user's own data folder: where the prefix's is none of them, the installed entry and icons are
+# put into the user's own (its folders made for the user alone, as the program makes them).
+register_desktop_entry() {
+    local share=$prefix/share
+    local own=${XDG_DATA_HOME:-$HOME/.local/share}
+    case ":${XDG_DATA_DIRS:-/usr/local/share:/usr/share}:$own:" in
+        *":$share:"*) return ;;
+    esac
+    local file
+    for file in "$share"/applications/vemly.desktop "$share"/icons/hicolor/*/apps/vemly.*; do
+        (umask 077 && mkdir -p "$(dirname "$own/${file#"$share"/}")")
+        install -m 0600 "$file" "$own/${file#"$share"/}"
+    done
 }
 
 german_locale() {
@@ -83,6 +103,7 @@ case "${1:-}" in
         install_packages
         build "$build_dir"
         cmake --install "$build_dir" >/dev/null
+        register_desktop_entry
         exec "$prefix/bin/vemly"
         ;;
     test)

@@ -1,8 +1,11 @@
 // Building the calendar and recalculating a budget of 200 pays over 10 years, against writing
 // the same Calendar and PayHistory rows directly with SQLite in one transaction, and against
-// the same in a budget without the pay history's index by kind; and a counter
+// the same in a budget without the pay history's index by kind; a counter
 // reading booked months back in that budget, through the journal, against the same reading in a
-// budget that holds its pay alone.
+// budget that holds its pay alone; and, in a budget of 100 pays whose charges read a later day of
+// the first pay, a payment of that pay booked months back against a run of every pay, and the
+// run of every pay where they read its balance there against the same where they read it at
+// their own day.
 //
 // Each pay has a monthly constant charge and a monthly payment; 20 of them also a daily charge,
 // 10 a monthly charge computed by an algorithm that reads two numbers and the pay's balance (in
@@ -13,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -207,8 +211,8 @@ public:
             sqlite3* db = nullptr;
             sqlite3_open_v2((folder_ + "/tables.sqlite").c_str(), &db, SQLITE_OPEN_READWRITE,
                             nullptr);
-            const int rc = sqlite3_exec(db, "DROP INDEX \"PayHistory.Index_Kind\"", nullptr,
-                                        nullptr, nullptr);
+            const int rc =
+                sqlite3_exec(db, "DROP INDEX \"PayHistory.Index_Kind\"", nullptr, nullptr, nullptr);
             sqlite3_close(db);
             if (rc != SQLITE_OK) throw std::runtime_error("the index by kind was not dropped");
         }
@@ -296,19 +300,19 @@ void BM_RecalculateAgainstTheIndexesBefore(benchmark::State& state) {
 }
 BENCHMARK(BM_RecalculateAgainstTheIndexesBefore)->Unit(benchmark::kSecond)->Iterations(7);
 
-// One budget of the reading's benchmark, open in a data module of its own, its calendar and
-// charges brought up to date as the budget's start does.
-class TReadingBudget {
+// A budget of the journal's benchmarks, open in a data module of its own, filled by `fill` and
+// its calendar and charges brought up to date as the budget's start does.
+class TStartedBudget {
 public:
-    TReadingBudget(const TestFolders& folders, FakeShellServices& shell, const std::string& name,
-                   const std::vector<int>& places)
+    TStartedBudget(const TestFolders& folders, FakeShellServices& shell, const std::string& name,
+                   const std::function<void(TDM&)>& fill)
         : shell_(shell), folder_(folders.MakeBudget(name)) {
         dm_.PrepareTables(folders.UsersDataPath());
         Use();
         dm_.OpenBudget(folder_);
-        FillBudget(dm_, places, true);
-        RebuildCalendarEntries(0, dm_.LatestPayEventDate() + 5);
-        RunAutomaticRecalc(true, Today(), nullptr);
+        fill(dm_);
+        double unused = 0;
+        RunEveryPay(unused);
     }
 
     // Makes it the open budget.
@@ -317,23 +321,40 @@ public:
         DM = &dm_;
     }
 
-    // Books a counter reading of the pay on the day through the journal and takes it back with
-    // an undo; adds the seconds each took.
-    void ReadAndUndo(int pay, TDateTime day, double& reading, double& undo) {
+    // As the folder frame's Start does: the whole calendar, then every pay from the beginning;
+    // the seconds of the processor's time the thread took, and those on the clock in `wall`.
+    double RunEveryPay(double& wall) {
+        Use();
         const auto start = std::chrono::steady_clock::now();
-        TTransWriter writer(kActChange, pay, otPay, "Pay");
-        TPayEventParts parts{kPayAddCounter, -1, "1234", "reading", day};
-        WriteParts(writer, parts);
-        const int nTrans = writer.Ready();
-        if (ApplyTransaction(nTrans) != pay) throw std::runtime_error("the reading failed");
-        const auto read = std::chrono::steady_clock::now();
-        if (!UndoTrans(nTrans)) throw std::runtime_error("the undo failed");
-        reading += std::chrono::duration<double>(read - start).count();
-        undo += std::chrono::duration<double>(std::chrono::steady_clock::now() - read).count();
+        const double cpu = ThreadSeconds();
+        RebuildCalendarEntries(0, dm_.LatestPayEventDate() + 5);
+        if (!RunAutomaticRecalc(true, Today(), nullptr))
+            throw std::runtime_error("the recalculation ended early");
+        wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return ThreadSeconds() - cpu;
     }
 
-    // The pay's history rows as text, in the index's order.
-    std::vector<std::string> History(int pay) { return HistoryRows(Where(fld::ID) == pay); }
+    // Books an event of the pay (the code's: a counter reading, a payment) on the day through the
+    // journal and takes it back with an undo; adds the seconds on the clock each took.
+    void BookAndUndo(int code, int pay, TDateTime day, double& booked, double& undo) {
+        Use();
+        const auto start = std::chrono::steady_clock::now();
+        TTransWriter writer(kActChange, pay, otPay, "Pay");
+        TPayEventParts parts{code, -1, "1234", "booked", day};
+        WriteParts(writer, parts);
+        const int nTrans = writer.Ready();
+        if (ApplyTransaction(nTrans) != pay) throw std::runtime_error("the event failed");
+        const auto done = std::chrono::steady_clock::now();
+        if (!UndoTrans(nTrans)) throw std::runtime_error("the undo failed");
+        booked += std::chrono::duration<double>(done - start).count();
+        undo += std::chrono::duration<double>(std::chrono::steady_clock::now() - done).count();
+    }
+
+    // The history rows that the filter keeps as text, in the history's order.
+    std::vector<std::string> History(TFilter rows = {}) {
+        Use();
+        return HistoryRows(std::move(rows));
+    }
 
 private:
     FakeShellServices& shell_;
@@ -357,31 +378,28 @@ void BM_BackdatedReading(benchmark::State& state) {
     RegisterJournalKinds();
     std::vector<int> every(kPays);
     for (int i = 0; i < kPays; ++i) every[i] = i;
-    TReadingBudget full(folders, shell, "Full", every);
-    TReadingBudget alone(folders, shell, "Alone", {place});
+    TStartedBudget full(folders, shell, "Full", [&every](TDM& dm) { FillBudget(dm, every, true); });
+    TStartedBudget alone(folders, shell, "Alone",
+                         [place](TDM& dm) { FillBudget(dm, {place}, true); });
     const TDateTime day = IncMonth(Today(), -months);
 
     double reading[2] = {}, undo[2] = {};
     // One reading in each budget before the timed ones: the first change after a budget's
     // filling reads in what the filling pushed out of the caches, a cost that grows with the
     // budget and is no part of what a reading changes.
-    for (TReadingBudget* budget : {&full, &alone}) {
-        budget->Use();
+    for (TStartedBudget* budget : {&full, &alone}) {
         double unused = 0;
-        budget->ReadAndUndo(pay, day, unused, unused);
+        budget->BookAndUndo(kPayAddCounter, pay, day, unused, unused);
     }
     for (auto _ : state) {
         int k = 0;
-        for (TReadingBudget* budget : {&full, &alone}) {
-            budget->Use();
-            budget->ReadAndUndo(pay, day, reading[k], undo[k]);
+        for (TStartedBudget* budget : {&full, &alone}) {
+            budget->BookAndUndo(kPayAddCounter, pay, day, reading[k], undo[k]);
             ++k;
         }
     }
-    full.Use();
-    const std::vector<std::string> rows = full.History(pay);
-    alone.Use();
-    if (alone.History(pay) != rows)
+    const std::vector<std::string> rows = full.History(Where(fld::ID) == pay);
+    if (alone.History(Where(fld::ID) == pay) != rows)
         state.SkipWithError("the pay's rows differ between the budgets");
     DM = nullptr;
     const double runs = static_cast<double>(state.iterations());
@@ -397,5 +415,116 @@ BENCHMARK(BM_BackdatedReading)
     ->ArgNames({"months", "place"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
+
+// The 100 pays of the read-ahead benchmarks: those of FillBudget, each but the first with a
+// monthly charge on the 12th computed from the first pay's datum (`subSource`, at the 28th of
+// the month for a shifted one), and the first pay read once a month.
+constexpr int kReadAheadPays = 100;
+
+void FillReadAheadBudget(TDM& dm, int subSource) {
+    std::vector<int> places(kReadAheadPays);
+    for (int i = 0; i < kReadAheadPays; ++i) places[i] = i;
+    FillBudget(dm, places);
+    TTransactionScope scope(ShellServices().BudgetPath());
+    for (int i = 1; i < kReadAheadPays; ++i) {
+        const int pay = kFirstPay + i;
+        Algorithm01 algorithm;
+        algorithm.Name = "Share";
+        algorithm.IDParent = pay;
+        algorithm.Text = "[V001()] = [I001()] / 1000";
+        algorithm.INDataList = {SourceDatum(1, kFirstPay, kSourcePay, subSource)};
+        algorithm.INDataList[0].Param1 = "28";
+        algorithm.INDataList[0].Param2 = "0";
+        AddCharge(pay, "Share", "A", "", dm.SaveAlgorithm(algorithm), Monthly(12, 7));
+    }
+    TBudgetTable history(tbl::PayHistory, true);
+    for (int year = kFirstYear; year < kFirstYear + kYears; ++year)
+        for (int month = 1; month <= 12; ++month) {
+            history.Append();
+            history.FieldByName(fld::ID).SetAsInteger(kFirstPay);
+            history.FieldByName(fld::DateEvent).SetAsDateTime(EncodeDate(year, month, 25));
+            history.FieldByName(fld::TypeEvent).SetAsString("CN");
+            history.FieldByName(fld::NManOper).SetAsInteger(1);
+            history.FieldByName(fld::Counter).SetAsString(std::to_string(year * 100 + month));
+            history.Post();
+        }
+    scope.Commit();
+}
+
+// A payment of the first pay booked `months` back and undone, in the budget whose charges read
+// that pay's last reading at the 28th: no charge reads its payments or balances, so the step
+// recalculates that pay alone from the payment's day. The baseline is a run of every pay from the
+// beginning in the same budget, as the budget's start makes it. After the payment's undo the
+// budget holds the rows of such a run.
+void BM_PaymentOfAPayWhoseReadingsAreReadAhead(benchmark::State& state) {
+    const int months = static_cast<int>(state.range(0));
+    TestFolders folders;
+    FakeShellServices shell(folders.UsersDataPath());
+    shell.state.LangPath = folders.DataPath() + "LangEN/";
+    shell.state.BudgetState = 0;
+    RegisterJournalKinds();
+    constexpr int kShiftedReading = 2;
+    TStartedBudget budget(folders, shell, "Readings",
+                          [](TDM& dm) { FillReadAheadBudget(dm, kShiftedReading); });
+    const TDateTime day = IncMonth(Today(), -months);
+    const std::vector<std::string> rows = budget.History();
+    double payment = 0, undo = 0, unused = 0;
+    // One payment before the timed ones: the first change after the filling reads in what the
+    // filling pushed out of the caches.
+    budget.BookAndUndo(kPayAddPayment, kFirstPay, day, unused, unused);
+    std::vector<double> runs;
+    for (auto _ : state) {
+        budget.BookAndUndo(kPayAddPayment, kFirstPay, day, payment, undo);
+        double wall = 0;
+        budget.RunEveryPay(wall);
+        runs.push_back(wall);
+    }
+    if (budget.History() != rows) state.SkipWithError("the rows differ from a run of every pay");
+    DM = nullptr;
+    const double n = static_cast<double>(state.iterations());
+    state.counters["payment_s"] = payment / n;
+    state.counters["undo_s"] = undo / n;
+    state.counters["every_pay_s"] = Median(runs);
+    state.counters["payment_ratio"] = payment / n / Median(runs);
+}
+BENCHMARK(BM_PaymentOfAPayWhoseReadingsAreReadAhead)
+    ->Arg(6)
+    ->ArgName("months")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+
+// A run of every pay in the budget whose charges read the first pay's balance at the 28th of the
+// month, which a run writes first, against the same in a budget whose charges read it at their
+// own day, alternating which goes first: the medians of the processor's time and of the ratios of
+// each pair.
+void BM_EveryPayWithABalanceReadAhead(benchmark::State& state) {
+    TestFolders folders;
+    FakeShellServices shell(folders.UsersDataPath());
+    shell.state.LangPath = folders.DataPath() + "LangEN/";
+    constexpr int kBalanceAt = 11, kShiftedBalance = 12;
+    TStartedBudget ahead(folders, shell, "Ahead",
+                         [](TDM& dm) { FillReadAheadBudget(dm, kShiftedBalance); });
+    TStartedBudget atTheDay(folders, shell, "AtTheDay",
+                            [](TDM& dm) { FillReadAheadBudget(dm, kBalanceAt); });
+    std::vector<double> aheadTimes, dayTimes, ratios;
+    for (auto _ : state) {
+        double pair[2], wall = 0;
+        if (aheadTimes.size() % 2 == 0) {
+            pair[0] = ahead.RunEveryPay(wall);
+            pair[1] = atTheDay.RunEveryPay(wall);
+        } else {
+            pair[1] = atTheDay.RunEveryPay(wall);
+            pair[0] = ahead.RunEveryPay(wall);
+        }
+        aheadTimes.push_back(pair[0]);
+        dayTimes.push_back(pair[1]);
+        ratios.push_back(pair[0] / pair[1]);
+    }
+    DM = nullptr;
+    state.counters["ahead_s"] = Median(aheadTimes);
+    state.counters["at_the_day_s"] = Median(dayTimes);
+    state.counters["ratio"] = Median(ratios);
+}
+BENCHMARK(BM_EveryPayWithABalanceReadAhead)->Unit(benchmark::kSecond)->Iterations(5);
 
 }  // namespace

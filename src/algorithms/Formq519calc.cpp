@@ -2,12 +2,14 @@
 // input field, handing the last line back.
 #include "algorithms/Formq519calc.h"
 
+#include <QApplication>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyle>
@@ -15,12 +17,15 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <optional>
 
 #include "decimal/Large_fix.h"
-#include "decimal/Uchecksymbols.h"
+#include "decimal/NumberReading.h"
 #include "platform/Locale.h"
 #include "platform/Text.h"
 #include "shell/MessageDlg.h"
+#include "shell/ShellServices.h"
+#include "shell/Ulanguage.h"
 #include "shell/Ulanguage_widgets.h"
 
 namespace {
@@ -36,6 +41,16 @@ const QColor kPressedClear(0xFF, 0xAA, 0xAA);
 
 bool IsOperatorLine(const std::string& line) {
     return line == "+" || line == "-" || line == "*" || line == "/";
+}
+
+// The number of a line as the user's locale reads it (ReadNumber, as a value field reads what
+// it holds): its text with at most one separator, or nothing for a line that holds no number of
+// one meaning (a note, "1,234" where "." is the decimal separator).
+std::optional<std::string> NumberOf(const TQ519Calc::TLine& line) {
+    if (line.Note) return std::nullopt;
+    TNumberReading reading = ReadNumber(line.Text);
+    if (reading.Kind != TNumberReading::TKind::Number) return std::nullopt;
+    return std::move(reading.Text);
 }
 
 // The width at which a desktop's title bar shows the window's title whole: the common desktops
@@ -159,9 +174,15 @@ void TQ519Calc::FormShow() {
     RichEditTablo->setStyleSheet(
         QStringLiteral("background: #F0F0F0; color: %1;").arg(TapeColor.name()));
     ResetButtonColors();
+    // The decimal key shows the mark it types, the locale's.
+    BitBtnSep->setText(QString(QChar::fromLatin1(DecimalSeparator())));
     BitBtnOK->setFocus();
     lines_.clear();
     if (!StartText.empty()) lines_.push_back({StartText, TapeColor});
+    if (StartOperator == "=")
+        BitBtnResClick();
+    else if (!StartOperator.empty())
+        OperatorClick(StartOperator);
     ShowTape();
     if (FadeIn) {
         Timer1->setInterval(TickInterval);
@@ -200,8 +221,7 @@ void TQ519Calc::SetLast(const std::string& text, const QColor& color) {
 
 void TQ519Calc::TypeChar(char c) {
     if (lines_.empty()) lines_.push_back({"", TypingColor});
-    const size_t n = lines_.size();
-    if (n >= 2 && IsDecimalString(lines_[n - 1].Text) && lines_[n - 2].Text == "=") return;
+    if (IsResult() || lines_.back().Note) return;
     if (lines_.back().Text == "=" || IsOperatorLine(lines_.back().Text))
         lines_.push_back({"", TypingColor});
     SetLast(lines_.back().Text + c, TypingColor);
@@ -210,14 +230,20 @@ void TQ519Calc::TypeChar(char c) {
 
 bool TQ519Calc::IsPending() const {
     const size_t n = lines_.size();
-    return n > 2 && IsDecimalString(lines_[n - 1].Text) && IsOperatorLine(lines_[n - 2].Text) &&
-           IsDecimalString(lines_[n - 3].Text);
+    return n > 2 && NumberOf(lines_[n - 1]) && IsOperatorLine(lines_[n - 2].Text) &&
+           NumberOf(lines_[n - 3]);
+}
+
+bool TQ519Calc::IsResult() const {
+    const size_t n = lines_.size();
+    return n >= 2 && lines_[n - 2].Text == "=" && !lines_.back().Note &&
+           !lines_.back().Text.empty();
 }
 
 std::string TQ519Calc::Compute() const {
     const size_t n = lines_.size();
-    const large_fix a(lines_[n - 3].Text.c_str());
-    const large_fix b(lines_[n - 1].Text.c_str());
+    const large_fix a(NumberOf(lines_[n - 3]).value().c_str());
+    const large_fix b(NumberOf(lines_[n - 1]).value().c_str());
     switch (lines_[n - 2].Text[0]) {
         case '+':
             return (a + b).ToString();
@@ -246,42 +272,55 @@ void TQ519Calc::ShowDecimalError(const std::exception& error) {
     ResetButtonColors();
 }
 
-void TQ519Calc::OperatorClick(const std::string& op) {
-    if (lines_.empty() || lines_.back().Text.empty()) return;
-    if (IsPending()) {
-        std::string result;
-        try {
-            result = Compute();
-        } catch (const LargeError& error) {
-            ShowDecimalError(error);
-            return;
-        }
+bool TQ519Calc::ComputeWaiting() {
+    const size_t n = lines_.size();
+    if (n < 3 || !IsOperatorLine(lines_[n - 2].Text)) return true;
+    // A line that holds no number is never computed with, and the tape says so: a computation
+    // left out would hand back the last number alone.
+    for (const size_t at : {n - 3, n - 1}) {
+        if (NumberOf(lines_[at])) continue;
+        const std::string line = lines_[at].Text;
         PutOperator("=");
-        SetLast(result, TypingColor);
+        NoteNoNumber(line);
+        return false;
     }
-    PutOperator(op);
+    std::string result;
+    try {
+        result = Compute();
+    } catch (const LargeError& error) {
+        ShowDecimalError(error);
+        return false;
+    }
+    PutOperator("=");
+    SetLast(result, TypingColor);
+    return true;
+}
+
+void TQ519Calc::NoteNoNumber(const std::string& line) {
+    const TLangFile texts(ShellServices().LangPath() + "Main.lng");
+    const std::string note =
+        ToStdString(ToQString(texts.Read("Main", "StrCalcNoNumber", "[Text] is no number"))
+                        .replace(QStringLiteral("[Text]"), ToQString(line)));
+    if (lines_.empty() || !lines_.back().Text.empty()) lines_.push_back({});
+    lines_.back() = {note, kRed, true};
+    ShowTape();
+}
+
+void TQ519Calc::OperatorClick(const std::string& op) {
+    if (lines_.empty() || lines_.back().Text.empty() || lines_.back().Note) return;
+    if (ComputeWaiting()) PutOperator(op);
 }
 
 void TQ519Calc::BitBtnResClick() {
-    if (lines_.empty() || lines_.back().Text.empty()) return;
-    if (IsPending()) {
-        SetButtonColor(*BitBtnRes, kPressedOperator);
-        std::string result;
-        try {
-            result = Compute();
-        } catch (const LargeError& error) {
-            ShowDecimalError(error);
-            return;
-        }
-        PutOperator("=");
-        SetLast(result, TypingColor);
-    }
+    if (lines_.empty() || lines_.back().Text.empty() || lines_.back().Note) return;
+    if (IsPending()) SetButtonColor(*BitBtnRes, kPressedOperator);
+    if (!ComputeWaiting()) return;
     lines_.back().Color = TypingColor;
     ShowTape();
 }
 
 void TQ519Calc::BitBtnNegClick() {
-    if (lines_.empty() || lines_.back().Text.empty()) return;
+    if (lines_.empty() || lines_.back().Text.empty() || lines_.back().Note) return;
     std::string& text = lines_.back().Text;
     if (text[0] == '-')
         text.erase(0, 1);
@@ -298,7 +337,12 @@ void TQ519Calc::BitBtnSepClick() {
 
 void TQ519Calc::BitBtnBSClick() {
     if (lines_.empty()) return;
-    if (!lines_.back().Text.empty()) {
+    if (lines_.back().Note) {
+        // The note goes with the "=" before it: the tape ends with the line it named.
+        lines_.pop_back();
+        if (!lines_.empty() && lines_.back().Text == "=") lines_.pop_back();
+        if (!lines_.empty()) lines_.back().Color = TypingColor;
+    } else if (!lines_.back().Text.empty()) {
         lines_.back().Text.pop_back();
     } else {
         lines_.pop_back();
@@ -315,9 +359,17 @@ void TQ519Calc::BitBtnClearClick() {
 void TQ519Calc::BitBtnOKClick() {
     std::string result;
     bool confirmed = false;
+    if (!lines_.empty() && lines_.back().Note) return;  // the note says why there is nothing
     if (!lines_.empty() && !lines_.back().Text.empty()) {
+        // The line is read as the locale reads it, so that the number handed back is the one
+        // the tape shows; one that holds none is noted on the tape and the calculator stays.
+        const std::optional<std::string> number = NumberOf(lines_.back());
+        if (!number) {
+            NoteNoNumber(lines_.back().Text);
+            return;
+        }
         try {
-            result = large_fix(lines_.back().Text.c_str()).ToString();
+            result = large_fix(number->c_str()).ToString();
         } catch (const LargeError& error) {
             ShowDecimalError(error);  // the calculator stays open
             return;
@@ -351,15 +403,19 @@ void TQ519Calc::keyPressEvent(QKeyEvent* event) {
     }
     BitBtnRes->setFocus();
     ShiftDown = (event->modifiers() & Qt::ShiftModifier) != 0;
+    // The locale's own digits (a Persian keyboard's) are the digits, its own decimal mark the
+    // separator.
     const QString text = event->text();
-    const char c = text.size() == 1 ? text[0].toLatin1() : 0;
+    const char32_t typed = text.size() == 1 ? WesternNumberChar(text[0].unicode()) : 0;
+    const char c = typed < 0x80 ? static_cast<char>(typed) : 0;
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
         BitBtnResClick();
     } else if (key == Qt::Key_Space) {
-        // Where the locale groups its digits with a space, a space is a group mark inside a
-        // number ("1 000+250"), which the tape leaves out as it does the apostrophe of Swiss
-        // German; it never closes the calculator there. Elsewhere Space is OK.
-        if (!IsGroupMark(U' ')) BitBtnOKClick();
+        // Space takes a result that "=" computed. Inside a number it is a group mark (in Polish,
+        // French and German after DIN 5008, "1 000+250") or nothing, which the tape leaves out as
+        // it does the apostrophe of Swiss German: it never takes a number being typed, whose
+        // other keys would go into the field under the calculator.
+        if (IsResult()) BitBtnOKClick();
     } else if (key == Qt::Key_Escape) {
         SetButtonColor(*BitBtnClear, kPressedClear);
         BitBtnClearClick();
@@ -407,16 +463,21 @@ bool TQ519Calc::eventFilter(QObject* watched, QEvent* event) {
     return TDialogBase::eventFilter(watched, event);
 }
 
-std::string ShowCalculator(const std::string& startText, int left, int top) {
+std::string ShowCalculator(const std::string& startText, int left, int top,
+                           const std::string& startOperator) {
     std::string result;
     bool confirmed = false;
-    auto* calculator = new TQ519Calc;
+    // Over the window that opened it, which takes the keys again when it closes.
+    const QPointer<QWidget> opener = QApplication::activeWindow();
+    auto* calculator = new TQ519Calc(opener);
     calculator->StartText = startText;
+    calculator->StartOperator = startOperator;
     calculator->ResultText = &result;
     calculator->Confirmed = &confirmed;
     calculator->FadeIn = true;
     calculator->TickInterval = 15;
     calculator->move(left, top);
     calculator->exec();  // it frees itself when it closes
+    if (!opener.isNull()) opener->activateWindow();
     return confirmed ? result : startText;
 }

@@ -26,6 +26,9 @@ public:
     QColor TapeColor{0x90, 0x90, 0x90};
     bool ShiftDown = false;
     std::string StartText;
+    // An operator put after the start text ("+", "-", "*", "/" or "="; empty: none), as the key
+    // that opened the calculator from a value field.
+    std::string StartOperator;
     std::string* ResultText = nullptr;
     bool* Confirmed = nullptr;
     bool FadeIn = true;
@@ -46,19 +49,24 @@ public:
     QLabel* Label1;
     QTimer* Timer1;
 
-    // The tape, its last line last.
+    // The tape, its last line last. A note says, in place of a number, why none can be taken
+    // (a line that holds no number); it ends the tape until Backspace or "C" takes it away.
     struct TLine {
         std::string Text;
         QColor Color;
+        bool Note = false;
     };
     const std::vector<TLine>& Lines() const { return lines_; }
 
-    // Appends a character to the number being entered (never to a result).
+    // Appends a character to the number being entered (never to a result or a note).
     void TypeChar(char c);
-    // A number, an operator and a number wait at the end of the tape.
+    // A number, an operator and a number wait at the end of the tape: each number line one that
+    // the user's locale reads as one number (ReadNumber), as a value field reads it.
     bool IsPending() const;
+    // The last line is a result that "=" computed.
+    bool IsResult() const;
     // The waiting computation's result as text; throws LargeError (division by zero, a number
-    // the decimal type cannot read).
+    // too large for the decimal type).
     std::string Compute() const;
     // Commits the number just entered with the operator and opens an empty line.
     void PutOperator(const std::string& op);
@@ -75,10 +83,11 @@ public:
 protected:
     void FormShow() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
-    // The keys: digits, "," and "." (the decimal separator), "+", "-", "*", "/", Shift+"-" or
-    // "_" (the sign), Enter ("="), Ctrl+Enter (OK), Escape (clear), Backspace, F1, and Space:
-    // OK, but where the locale groups its digits with a space a group mark, which the tape
-    // leaves out.
+    // The keys: digits (the locale's own too), "," and "." (the decimal separator), "+", "-",
+    // "*", "/", Shift+"-" or "_" (the sign), Enter ("="), Ctrl+Enter (OK), Escape (clear),
+    // Backspace, F1, and Space: OK after a result that "=" computed, and nothing inside a number
+    // in any locale (a group mark where the locale groups with a space, which the tape leaves
+    // out), so that "1 000+250" is 1250.
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
 
@@ -89,10 +98,18 @@ private:
     void ResetButtonColors();
     // Shows the decimal type's error; the tape stays as it was.
     void ShowDecimalError(const std::exception& error);
+    // Works out the computation waiting at the end of the tape, if one does: "=" and its result,
+    // or "=" and a note where a line of it holds no number. False where the tape does not end
+    // with a number to go on with (a note written, the decimal type's error shown).
+    bool ComputeWaiting();
+    // Ends the tape with a note that the line holds no number.
+    void NoteNoNumber(const std::string& line);
 
     std::vector<TLine> lines_;
 };
 
-// Opens the calculator at the screen position with the start text as its first line; the last
-// line when the user confirmed with OK, else the start text unchanged.
-std::string ShowCalculator(const std::string& startText, int left, int top);
+// Opens the calculator at the screen position with the start text as its first line, followed
+// by the operator when one is given (TQ519Calc::StartOperator); the last line when the user
+// confirmed with OK, else the start text unchanged.
+std::string ShowCalculator(const std::string& startText, int left, int top,
+                           const std::string& startOperator = {});

@@ -16,6 +16,7 @@
 #include "algorithms/Formq519calc.h"
 #include "algorithms/Uq519arithmeticslf.h"
 #include "decimal/NumberReading.h"
+#include "decimal/Uchecksymbols.h"
 #include "platform/Locale.h"
 #include "platform/Text.h"
 #include "shell/MessageDlg.h"
@@ -23,6 +24,7 @@
 #include "shell/ShellServices.h"
 #include "shell/Ulanguage_widgets.h"
 #include "store/FieldRules.h"
+#include "store/FieldRules_widgets.h"
 
 namespace {
 
@@ -53,14 +55,44 @@ bool IsOnTheWay(const std::string& text) {
     return false;
 }
 
-// The reading's text for the text read, `position` moved with the group marks it lost (a
-// reading loses nothing else).
+// The reading's text for the text read, `position` moved with the group marks and direction
+// marks it lost (a reading loses nothing else).
 QString Read(const QString& text, const TNumberReading& reading, int& position) {
     const QString read = ToQString(reading.Text);
     if (read.size() < text.size())
-        position -= static_cast<int>(std::count_if(
-            text.begin(), text.begin() + position, [](QChar c) { return IsGroupMark(c.unicode()); }));
+        position -=
+            static_cast<int>(std::count_if(text.begin(), text.begin() + position, [](QChar c) {
+                return IsGroupMark(c.unicode()) || IsDirectionMark(c.unicode());
+            }));
+    position = std::clamp(position, 0, static_cast<int>(read.size()));
     return read;
+}
+
+// Whether a typed text has a mark after a separator that the locale does not group with: the
+// first separator typed is the decimal one, and nothing but digits follows it ("12,5" then ","
+// under German, "1.234" then "," under English), however a paste of such a text reads.
+bool MarkAfterPoint(const QString& text) {
+    const auto point = std::find_if(text.begin(), text.end(), [](QChar c) {
+        return (c == u'.' || c == u',') && !IsGroupMark(c.unicode());
+    });
+    return point != text.end() &&
+           std::any_of(point + 1, text.end(), [](QChar c) { return !c.isDigit(); });
+}
+
+// The field's text as OK reads it: trimmed, with its reading, and whether OK takes it as a
+// number (of one meaning, or a text the program set, such as a stored reading, taken as it is).
+struct TFieldText {
+    std::string Text;
+    TNumberReading Reading;
+    bool Taken = false;
+};
+
+TFieldText ReadField(const QLineEdit& field) {
+    std::string text = ToStdString(field.text().trimmed());
+    TNumberReading reading = ReadNumber(text);
+    const bool taken =
+        IsTypedNumber(text) && (!field.isModified() || reading.Kind == TKind::Number);
+    return {.Text = std::move(text), .Reading = std::move(reading), .Taken = taken};
 }
 
 // Ends the typing of a grouped number: one that reads as a number loses its group marks and
@@ -106,12 +138,19 @@ public:
         // paste, nor is a key, which puts one character.
         const qsizetype inserted = field_.isModified() ? Inserted(input) : 0;
         const bool pasted = inserted > 1;
-        // A field that holds "0" alone, as every value field opens, takes a paste or a typed
-        // digit in place of the 0 that the caret stood before or after: "0" then "5" is "5", and
-        // a paste of "12 345,6" after the 0 is no "012 345,6", which no locale groups.
+        // A key of the locale's own digits or decimal mark (a Persian keyboard's "۵") types
+        // that digit or the decimal separator. A paste keeps its characters for its reading,
+        // which reads them so, and for its refusal, which quotes them.
+        if (!pasted)
+            for (QChar& c : input) c = QChar(static_cast<char16_t>(WesternNumberChar(c.unicode())));
+        // A field that holds "0" alone, as every value field opens, takes a paste, a typed digit
+        // or the sign in place of the 0 that the caret stood before or after: "0" then "5" is
+        // "5", "-" is "-", and a paste of "12 345,6" after the 0 is no "012 345,6", which no
+        // locale groups.
         const qsizetype zeroAt = caret_ == 0 ? input.size() - 1 : 0;
         if (inserted > 0 && shown_ == u"0" && !selected_ && input.size() > 1 &&
-            input[zeroAt] == u'0' && (pasted || input[1 - zeroAt].isDigit())) {
+            input[zeroAt] == u'0' &&
+            (pasted || input[1 - zeroAt].isDigit() || input[1 - zeroAt] == u'-')) {
             input.remove(zeroAt, 1);
             if (zeroAt == 0 && position > 0) --position;
         }
@@ -125,14 +164,15 @@ public:
         const TNumberReading reading = ReadNumber(ToStdString(text));
         const bool read = reading.Kind == TKind::Number ||
                           (reading.Kind == TKind::TwoMeanings && reading.OwnGroupMark);
-        if (pasted ? read
-                   : reading.Kind == TKind::Number &&
-                         text.contains(QChar::fromLatin1(DecimalSeparator())))
+        const bool slip = !pasted && MarkAfterPoint(text);
+        if (!slip && (pasted ? read
+                             : reading.Kind == TKind::Number &&
+                                   text.contains(QChar::fromLatin1(DecimalSeparator()))))
             text = Read(text, reading, position);
         // A paste arrives whole: one that names a character not understood, or has two
         // meanings the locale does not settle, is no number on its way.
         const bool unread = !read && (reading.Kind == TKind::TwoMeanings || !reading.Mark.empty());
-        const State state = pasted && unread ? Invalid : StateOf(text);
+        const State state = (pasted && unread) || slip ? Invalid : StateOf(text);
         refused_ = {};
         if (state == Invalid && pasted) refused_ = {ToStdString(text), reading};
         if (state != Invalid) input = std::move(text);
@@ -169,11 +209,15 @@ private:
     mutable std::pair<std::string, TNumberReading> refused_;
 };
 
-// The key filter of one field, owned by the field: only the keys of a number reach it, and
-// Enter or leaving the field ends the typing of a grouped number.
+// The key filter of one field, owned by the field: the keys of a number reach it (the digits,
+// the locale's own too, the separators and the locale's group mark); an operator ("+", "*", "/",
+// "=", and "-" where it is no sign) opens the calculator with the field's number and that
+// operator, so that "1000+250" typed is worked out there; any other character is refused with a
+// tip that names it. Enter or leaving the field ends the typing of a grouped number.
 class TNumberKeyFilter : public QObject {
 public:
-    explicit TNumberKeyFilter(QLineEdit& field) : QObject(&field), field_(field) {}
+    TNumberKeyFilter(QLineEdit& field, TRefusalText refusal, QWidget* parent)
+        : QObject(&field), field_(field), refusal_(std::move(refusal)), parent_(parent) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -201,17 +245,46 @@ protected:
             field_.insert(decimal);
             return true;
         }
-        return !QStringLiteral("-,.0123456789").contains(typed[0]) &&
-               !IsGroupMark(typed[0].unicode());
+        const char32_t c = WesternNumberChar(typed[0].unicode());
+        if ((c >= U'0' && c <= U'9') || c == U',' || c == U'.' || IsGroupMark(c)) return false;
+        if (c == U'-' && IsSignPlace()) return false;
+        if (QStringLiteral("+-*/=").contains(QChar(static_cast<char16_t>(c)))) {
+            CalculateIntoField(field_, refusal_(), parent_, std::string(1, static_cast<char>(c)));
+            return true;
+        }
+        Refuse(typed);
+        return true;
     }
 
 private:
+    // Where the caret (or the selection) begins.
+    int Caret() const {
+        return field_.hasSelectedText() ? field_.selectionStart() : field_.cursorPosition();
+    }
+    // Whether a "-" typed now is the sign: nothing but a sign stands before the caret (a second
+    // sign does nothing), or the field holds the "0" it opens with, which the sign replaces.
+    bool IsSignPlace() const {
+        const QString before = field_.text().left(Caret()).trimmed();
+        return before.isEmpty() || before == u"-" ||
+               (field_.text() == u"0" && !field_.hasSelectedText());
+    }
+    // The tip for a key that no number takes: the field's message and the text it would have
+    // made, naming the character.
+    void Refuse(const QString& typed) {
+        QString text = field_.text();
+        text.replace(Caret(), static_cast<qsizetype>(field_.selectedText().size()), typed);
+        const TNumberReading reading{.Kind = TKind::NoNumber, .Mark = ToStdString(typed)};
+        ShowFieldTip(field_, ToQString(NumberRefusal(ToStdString(text), reading, refusal_())));
+    }
+
     QLineEdit& field_;
+    TRefusalText refusal_;
+    QWidget* parent_;
 };
 
 // The field's key filter and its rule.
 void MakeNumberField(QLineEdit& field, const TRefusalText& refusal, QWidget* parent) {
-    field.installEventFilter(new TNumberKeyFilter(field));
+    field.installEventFilter(new TNumberKeyFilter(field, refusal, parent));
     // The rule counts the length; the edit's own limit would cut a paste before the rule saw it.
     field.setMaxLength(32767);
     auto* validator = new TNumberValidator(field, static_cast<int>(ValueFieldRule().Length));
@@ -219,8 +292,7 @@ void MakeNumberField(QLineEdit& field, const TRefusalText& refusal, QWidget* par
     QObject::connect(&field, &QLineEdit::inputRejected, validator, [validator, refusal, parent] {
         const auto& [text, reading] = validator->Refused();
         if (!text.empty())
-            MessageDlg(NumberRefusal(text, reading, refusal()), TMsgDlgType::mtError, mbOK,
-                       parent);
+            MessageDlg(NumberRefusal(text, reading, refusal()), TMsgDlgType::mtError, mbOK, parent);
     });
 }
 
@@ -228,23 +300,30 @@ void MakeNumberField(QLineEdit& field, const TRefusalText& refusal, QWidget* par
 
 bool TakeNumberField(QLineEdit& field, const std::string& message, QWidget* parent) {
     FinishGrouped(field);
-    const std::string text = ToStdString(field.text().trimmed());
     // Thousands typed with a group mark that a separator key also types as the decimal one
     // ("1,234" where "." is the decimal separator, "1.500" in French) may be meant as decimals:
-    // the user says which. A text the program set (a stored reading) is taken as it is.
-    const TNumberReading reading = ReadNumber(text);
-    if (IsTypedNumber(text) && TextFits(ValueFieldRule(), text) &&
-        (!field.isModified() || reading.Kind == TKind::Number))
-        return true;
-    MessageDlg(NumberRefusal(text, reading, message), TMsgDlgType::mtError, mbOK, parent);
+    // the user says which.
+    const TFieldText held = ReadField(field);
+    if (held.Taken && TextFits(ValueFieldRule(), held.Text)) return true;
+    MessageDlg(NumberRefusal(held.Text, held.Reading, message), TMsgDlgType::mtError, mbOK, parent);
     return false;
 }
 
-bool CalculateIntoField(QLineEdit& field, const std::string& message, QWidget* parent) {
+bool CalculateIntoField(QLineEdit& field, const std::string& message, QWidget* parent,
+                        const std::string& op) {
     FinishGrouped(field);
-    const std::string start = NormalizeNumberText(ToStdString(field.text()));
+    // The calculator starts with the number that OK would take, never with another reading of
+    // the text: one of two meanings or none is refused here as OK refuses it.
+    const TFieldText held = ReadField(field);
+    if (!held.Text.empty() && !held.Taken) {
+        MessageDlg(NumberRefusal(held.Text, held.Reading, message), TMsgDlgType::mtError, mbOK,
+                   parent);
+        return false;
+    }
+    // In the calculator's form: the user's decimal separator, no zeros after the last decimal.
+    const std::string start = NormalizeNumberText(WithUserSeparator(held.Text));
     const QPoint below = field.mapToGlobal(QPoint(7, field.height()));
-    const QString result = ToQString(ShowCalculator(start, below.x(), below.y()));
+    const QString result = ToQString(ShowCalculator(start, below.x(), below.y(), op));
     if (result.size() > ValueFieldRule().Length) {
         MessageDlg(message, TMsgDlgType::mtError, mbOK, parent);
         return false;

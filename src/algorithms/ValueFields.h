@@ -35,12 +35,18 @@ using TRefusalText = std::function<std::string()>;
 // The field is named `fieldName` and shows "0". It holds what a number may hold, by the rule of
 // the value fields (ValueFieldRule, store/FieldRules.h: at most 50 characters), read with the
 // marks of the user's locale (ReadNumber, decimal/NumberReading.h):
-//   - only the keys of "-,.0123456789", the locale's group mark (IsGroupMark: a blank in French)
-//     and the keys that type nothing (backspace, arrows) reach it, and a key that would leave a
-//     text that is neither a number nor on the way to one does nothing: a second decimal
-//     separator ("12,5" then ","), a "-" not at the start, a separator after a separator. One
-//     separator of either kind typed is the decimal one (the number pad's separator key puts
-//     the user's decimal separator, whatever its layout gives); thousands grouped with the
+//   - only the keys of "-,.0123456789", the locale's own digits and decimal mark (a Persian
+//     keyboard's "۵" types 5), the locale's group mark (IsGroupMark: a blank in French) and the
+//     keys that type nothing (backspace, arrows) reach it, and a key that would leave a text
+//     that is neither a number nor on the way to one does nothing: a second decimal separator
+//     ("12,5" then ","), a mark after the decimal separator, a "-" after a sign. An operator
+//     ("+", "*", "/", "=", and "-" where no sign can stand: after a digit) opens the calculator
+//     with the field's number and that operator (CalculateIntoField), so that "1000+250" typed
+//     is worked out there and never booked as 1000250; any other character (a letter, a blank
+//     where the locale groups with none) is refused with a tip naming it (ShowFieldTip). The sign
+//     typed at the "0" the field opens with takes its place. One separator of either kind
+//     typed is the decimal one (the number pad's separator key puts the user's decimal
+//     separator, whatever its layout gives); thousands grouped with the
 //     locale's group mark are read when the decimal separator follows them ("1.234" then ","
 //     under German gives "1234,") or the typing ends (Enter, leaving the field: "1.234.567"
 //     gives "1234567", "1 234" under French "1234"), and one still being typed ("1.234.5") is
@@ -68,10 +74,17 @@ TValueControls NewValueControls(QWidget& parent, const char* fieldName, TValueKi
 // text the program set (a stored reading) is taken as it is.
 bool TakeNumberField(QLineEdit& field, const std::string& message, QWidget* parent);
 
-// Opens the calculator just under the field, started with the field's normalised text; its
-// result (the start text when the user cancelled) replaces the text. A result longer than the
-// field takes is refused with the message, never cut: false, the field unchanged.
-bool CalculateIntoField(QLineEdit& field, const std::string& message, QWidget* parent);
+// Opens the calculator just under the field, started with the number that OK takes from the
+// field (TakeNumberField: "1.500" pasted under German is 1500, a stored "358.905" is 358,905),
+// written with the user's decimal separator and without zeros after its last decimal (an empty
+// field starts it with 0), and when `op` is given ("+", "-", "*", "/" or "=") that operator
+// put after it; its result (the start number when the user cancelled) replaces the text. A
+// text that OK refuses is refused as OK refuses it, before the calculator opens, and so is a
+// number of two meanings that the user typed ("1.500" under German, "2,500" under Hebrew):
+// false, the field unchanged. A result longer than the field takes is refused with the
+// message, never cut: false, the field unchanged.
+bool CalculateIntoField(QLineEdit& field, const std::string& message, QWidget* parent,
+                        const std::string& op = {});
 
 // A text of more than `limit` characters: its first limit - 4 characters and " ...".
 std::string CutCaption(const std::string& text, size_t limit);

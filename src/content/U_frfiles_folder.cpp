@@ -4,22 +4,10 @@
 
 #include <filesystem>
 
+#include "store/FileEffects.h"
 #include "store/U_fileoperation.h"
 
 namespace fs = std::filesystem;
-
-namespace {
-
-// The hidden name under which CopyIntoCollection writes a copy before it takes its own name.
-std::string CopyName(const std::string& name) {
-    return ".~" + name + ".part";
-}
-
-bool IsCopyName(std::string_view name) {
-    return name.size() > 7 && name.starts_with(".~") && name.ends_with(".part");
-}
-
-}  // namespace
 
 std::string FileExtension(std::string_view name) {
     const size_t dot = name.rfind('.');
@@ -33,7 +21,7 @@ std::vector<std::string> CollectionFiles(const std::string& folder) {
          it.increment(error)) {
         std::error_code kind;
         const std::string name = it->path().filename().string();
-        if (it->is_directory(kind) || IsCopyName(name)) continue;
+        if (it->is_directory(kind) || IsTemporaryCopyName(name)) continue;
         names.push_back(name);
     }
     return names;
@@ -58,16 +46,7 @@ std::error_code CopyIntoCollection(const std::string& source, const std::string&
     std::error_code error;
     fs::create_directories(folder, error);
     if (error) return error;
-    const fs::path name = fs::path(source).filename();
-    const fs::path target = fs::path(folder) / name;
-    const fs::path part = fs::path(folder) / CopyName(name.string());
-    error = CopyFileWhole(source, part.string());
-    if (!error) fs::rename(part, target, error);
-    if (error) {
-        std::error_code ignored;
-        fs::remove(part, ignored);
-    }
-    return error;
+    return CopyOverWhole(source, (fs::path(folder) / fs::path(source).filename()).string());
 }
 
 void RemoveCopyLeftovers(const std::string& folder) {
@@ -75,7 +54,7 @@ void RemoveCopyLeftovers(const std::string& folder) {
     for (fs::directory_iterator it(folder, error); !error && it != fs::directory_iterator();
          it.increment(error)) {
         std::error_code ignored;
-        if (IsCopyName(it->path().filename().string()) && it->is_regular_file(ignored))
+        if (IsTemporaryCopyName(it->path().filename().string()) && it->is_regular_file(ignored))
             fs::remove(it->path(), ignored);
     }
 }

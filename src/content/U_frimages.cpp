@@ -14,6 +14,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
@@ -41,6 +42,7 @@
 #include "shell/Ulanguage.h"
 #include "shell/Ulanguage_widgets.h"
 #include "store/U_dm.h"
+#include "store/U_fileoperation.h"
 
 namespace fs = std::filesystem;
 
@@ -600,16 +602,21 @@ void TfrImages::BitBtnSaveClick() {
     const QString target = SavePicker()(this, ToQString(ShownFileName));
     if (target.isEmpty()) return;
     const std::string source = ToStdString(file->text());
-    // The picture's own bytes where the chosen kind is its kind; converted otherwise.
+    // The picture's own bytes where the chosen kind is its kind; converted otherwise. Either
+    // takes the file's place only once it is whole, so that a save that fails leaves a file the
+    // user chose to replace as it was.
     const bool sameKind =
         IsJpegName(source) == IsJpegName(ToStdString(target)) && IsPictureName(ToStdString(target));
     std::error_code error;
     bool saved = false;
     if (sameKind) {
-        saved =
-            fs::copy_file(source, ToStdString(target), fs::copy_options::overwrite_existing, error);
+        error = CopyOverWhole(source, ToStdString(target));
+        saved = !error;
     } else {
-        saved = Shown.save(target, IsJpegName(ToStdString(target)) ? "JPG" : "BMP");
+        QSaveFile file(target);
+        saved = file.open(QIODevice::WriteOnly) &&
+                Shown.save(&file, IsJpegName(ToStdString(target)) ? "JPG" : "BMP") &&
+                file.commit();
     }
     if (!saved)
         MessageDlg(ToStdString(target) + (error ? ": " + error.message() : std::string()),

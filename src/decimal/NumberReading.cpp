@@ -3,6 +3,8 @@
 
 #include <QString>
 #include <algorithm>
+#include <optional>
+#include <span>
 #include <vector>
 
 #include "platform/Locale.h"
@@ -60,19 +62,6 @@ bool IsGrouped(const std::vector<std::u32string_view>& groups) {
            IsGroupedAs(groups, 3, 3);
 }
 
-// The text with the locale's own digits and decimal mark as "0" to "9" and the decimal
-// separator ("۱٬۲۳۴٫۵" in Persian as "1٬234.5"), character for character.
-std::u32string WithWesternDigits(std::u32string text) {
-    const TNumberMarks& marks = NumberMarks();
-    for (char32_t& c : text) {
-        if (c >= marks.Zero && c <= marks.Zero + 9)
-            c = U'0' + (c - marks.Zero);
-        else if (marks.OwnDecimal != 0 && c == marks.OwnDecimal)
-            c = static_cast<char32_t>(marks.Decimal);
-    }
-    return text;
-}
-
 // The characters of the negative sign at the text's start: the locale's own with its direction
 // marks (U+200E "-" in Hebrew), "-" or U+2212; 0 where the text has none.
 std::size_t SignLength(std::u32string_view text) {
@@ -81,16 +70,57 @@ std::size_t SignLength(std::u32string_view text) {
     return text.starts_with(U'-') || text.starts_with(U'\u2212') ? 1 : 0;
 }
 
+// What may stand around a number: blanks, tabs, line breaks and direction marks.
+bool IsAround(char32_t c) {
+    return IsDirectionMark(c) || QChar::isSpace(c);
+}
+
+// How many times the mark stands among the marks.
+std::size_t CountOf(std::u32string_view body, const std::vector<std::size_t>& marks,
+                    char32_t mark) {
+    return static_cast<std::size_t>(std::count_if(
+        marks.begin(), marks.end(), [&](std::size_t at) { return body[at] == mark; }));
+}
+
+// Where the first of the group marks stands that does not group with the others: the
+// locale's group marks (and the forms pasted for them) group with each other, a separator that
+// the locale does not group with only with itself ("1.234.567" in French, "12,500,000" in
+// Persian), so that "1 234.567,5" in French names the ".".
+std::optional<std::size_t> MixedGroupMark(std::u32string_view body,
+                                          std::span<const std::size_t> groupMarks) {
+    const auto foreign = std::find_if(groupMarks.begin(), groupMarks.end(),
+                                      [&](std::size_t at) { return !IsGroupMark(body[at]); });
+    if (foreign == groupMarks.end()) return std::nullopt;
+    for (const std::size_t at : groupMarks)
+        if (IsGroupMark(body[at])) return *foreign;
+    for (const std::size_t at : groupMarks)
+        if (body[at] != body[*foreign]) return at;
+    return std::nullopt;
+}
+
 }  // namespace
 
+bool IsDirectionMark(char32_t c) {
+    return c == U'\u200E' || c == U'\u200F' || c == U'\u061C' ||
+           (c >= U'\u202A' && c <= U'\u202E') || (c >= U'\u2066' && c <= U'\u2069');
+}
+
 TNumberReading ReadNumber(std::string_view text) {
-    const std::u32string trimmed =
-        QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).trimmed().toStdU32String();
-    const std::u32string western = WithWesternDigits(trimmed);
+    const std::u32string all =
+        QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toStdU32String();
+    // Blanks and direction marks around the number go, and direction marks beside its sign: a
+    // number copied from a page written from right to left brings them, and they change no value.
+    std::size_t head = 0, tail = all.size();
+    while (head < tail && IsAround(all[head])) ++head;
+    while (tail > head && IsAround(all[tail - 1])) --tail;
+    std::u32string western = all.substr(head, tail - head);
+    for (char32_t& c : western) c = WesternNumberChar(c);
     const std::size_t signLength = SignLength(western);
-    const std::u32string_view body = std::u32string_view(western).substr(signLength);
+    std::size_t start = signLength;
+    while (signLength > 0 && start < western.size() && IsDirectionMark(western[start])) ++start;
+    const std::u32string_view body = std::u32string_view(western).substr(start);
     // What was not understood is named as it stands in the text.
-    const std::u32string_view typed = std::u32string_view(trimmed).substr(signLength);
+    const std::u32string_view typed = std::u32string_view(all).substr(head + start, body.size());
     const auto unread = [typed](std::size_t at) { return NoNumber(Utf8(typed[at])); };
     const std::string sign = signLength > 0 ? "-" : "";
     std::vector<std::size_t> marks;
@@ -102,12 +132,18 @@ TNumberReading ReadNumber(std::string_view text) {
     if (std::none_of(body.begin(), body.end(), IsDigit)) return NoNumber();
     if (marks.empty()) return {.Kind = TKind::Number, .Text = sign + Ascii(body)};
 
-    // The decimal separator is the last mark when that is no group mark of the locale.
+    // The decimal separator is the last mark, standing once, where that is no group mark of the
+    // locale, or where "." and "," both stand: then the last is the point and the other groups
+    // ("1,234.50" in Persian, "1.234,56" in English). A separator that stands several times
+    // only groups ("12,500,000").
     const std::size_t last = marks.back();
-    const bool point = !IsGroupMark(body[last]);
+    const char32_t lastMark = body[last];
+    const bool once = IsSeparator(lastMark) && CountOf(body, marks, lastMark) == 1;
+    const bool both = once && CountOf(body, marks, lastMark == U'.' ? U',' : U'.') > 0;
+    const bool point = both || (once && !IsGroupMark(lastMark));
     const std::size_t groupMarks = marks.size() - (point ? 1 : 0);
-    for (std::size_t at = 0; at < groupMarks; ++at)
-        if (!IsGroupMark(body[marks[at]])) return unread(marks[at]);
+    if (const auto mixed = MixedGroupMark(body, std::span(marks).first(groupMarks)))
+        return unread(*mixed);
     const std::u32string_view whole = body.substr(0, point ? last : body.size());
     const std::u32string_view decimals = point ? body.substr(last + 1) : std::u32string_view();
     std::vector<std::u32string_view> groups;
@@ -123,10 +159,11 @@ TNumberReading ReadNumber(std::string_view text) {
     // One "." or "," before exactly three digits, which the separator keys put as the decimal
     // separator, may be a group mark: the locale's own, or one the locale does not group with
     // but which reads as thousands where it stands.
-    const bool threeDigitsAfter = IsSeparator(body[last]) && body.size() - last - 1 == 3 &&
-                                  std::all_of(body.begin() + static_cast<std::ptrdiff_t>(last) + 1,
-                                              body.end(), IsDigit);
-    if (point && body[last] != static_cast<char32_t>(DecimalSeparator()) && threeDigitsAfter) {
+    const bool threeDigitsAfter =
+        IsSeparator(body[last]) && body.size() - last - 1 == 3 &&
+        std::all_of(body.begin() + static_cast<std::ptrdiff_t>(last) + 1, body.end(), IsDigit);
+    if (point && !both && lastMark != static_cast<char32_t>(DecimalSeparator()) &&
+        threeDigitsAfter) {
         std::vector<std::u32string_view> asGroups = groups;
         asGroups.push_back(decimals);
         if (IsGrouped(asGroups))
@@ -134,7 +171,7 @@ TNumberReading ReadNumber(std::string_view text) {
                     .Text = digits + Ascii(decimals),
                     .Decimals = digits + decimal + Ascii(decimals)};
     }
-    if (!point && marks.size() == 1 && IsSeparator(body[last])) {
+    if (!point && marks.size() == 1 && IsSeparator(lastMark)) {
         if (IsGrouped(groups))
             return {.Kind = TKind::TwoMeanings,
                     .Text = digits,

@@ -16,6 +16,7 @@
 #include "exchange/Uimportexport.h"
 #include "pays/Uscheduler.h"
 #include "platform/Database.h"
+#include "platform/Folders.h"
 #include "platform/Table.h"
 #include "schema/SchemaNames.h"
 #include "shell/BudgetList.h"
@@ -399,9 +400,8 @@ TRequestResult RecoverBudget(const std::string& budget, const std::string& archi
     // Whatever an earlier run left beside the budget (a copy not checked, or beside the budget
     // it was to replace) goes, and the recovery is done again: into a folder made new here.
     if (TRequestResult failure = RemoveStaging(folder)) return failure;
-    if (!fs::create_directory(staging, error) && !error)
-        error = std::make_error_code(std::errc::file_exists);
-    if (error) return Failure("RecoveryFailed", staging.string() + ": " + error.message());
+    if (const int made = MakePrivateFolder(staging.string()))
+        return Failure("RecoveryFailed", staging.string() + ": " + std::strerror(made));
     TArchiveCheck check = UnpackArchive(archive, staging.string() + "/", TProcessEvents::PaintOnly);
     if (check)
         check = CheckUnpackedBudget(staging.string(),
@@ -501,7 +501,9 @@ std::vector<TRequestFailure> DailyBackup(const TMainState& state, TDateTime now,
             std::count_if(listed.begin(), listed.end(), [&budget](const std::string& other) {
                 return FolderName(other) == FolderName(budget);
             }) == 1;
-        KeepNewestBackups(state.BackupPath, budget, count, unmarkedAreOwn, needed);
+        if (TRequestResult failure =
+                KeepNewestBackups(state.BackupPath, budget, count, unmarkedAreOwn, needed))
+            failures.push_back(*failure);
     }
     return failures;
 }
@@ -521,8 +523,9 @@ bool HasBackupOfDay(const std::string& backupPath, const std::string& budget, TD
     return false;
 }
 
-void KeepNewestBackups(const std::string& backupPath, const std::string& budget, int count,
-                       bool unmarkedAreOwn, const std::vector<std::string>& needed) {
+TRequestResult KeepNewestBackups(const std::string& backupPath, const std::string& budget,
+                                 int count, bool unmarkedAreOwn,
+                                 const std::vector<std::string>& needed) {
     std::vector<std::string> prefixes = {BackupPrefix(budget)};
     if (unmarkedAreOwn) prefixes.push_back(BackupPrefix(budget, false));
     // The stamp sorts as the time does.
@@ -535,5 +538,11 @@ void KeepNewestBackups(const std::string& backupPath, const std::string& budget,
                 backups.emplace_back(*stamp, entry.path());
     std::sort(backups.begin(), backups.end());
     const size_t keep = static_cast<size_t>(std::max(count, 1));
-    for (size_t i = 0; i + keep < backups.size(); ++i) fs::remove(backups[i].second, error);
+    std::string kept;
+    for (size_t i = 0; i + keep < backups.size(); ++i)
+        if (!fs::remove(backups[i].second, error) && error)
+            kept +=
+                (kept.empty() ? "" : "\n") + backups[i].second.string() + ": " + error.message();
+    if (kept.empty()) return std::nullopt;
+    return Failure("TrimFailed", kept);
 }

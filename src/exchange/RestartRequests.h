@@ -94,8 +94,8 @@ TRequestResult CarryOutRequest(const TMainState& state, TDateTime now, TLeftOut*
 // backups (at least the day's; those named without a budget's mark count with the one listed
 // budget of their folder name, with none when two share it), never taking an archive that the
 // pending request still needs (the one it names and its recorded safety backup), which it
-// carries out after the daily backups. The failures, in list order; what the backups left out
-// as no file is added to `leftOut`.
+// carries out after the daily backups. The failures (a backup not made, older ones not
+// deleted), in list order; what the backups left out as no file is added to `leftOut`.
 std::vector<TRequestFailure> DailyBackup(const TMainState& state, TDateTime now,
                                          TLeftOut* leftOut = nullptr);
 // Whether the backup folder holds a backup of the budget made on the day (named by
@@ -107,6 +107,8 @@ bool HasBackupOfDay(const std::string& backupPath, const std::string& budget, TD
 // `unmarkedAreOwn`, the backups named before names carried the budget's mark
 // ("<folder name>_<yyyymmdd-hhnnss>.vlbackup") count as the budget's too; the backups of
 // another budget, of any folder name, are never touched. The archives of `needed` (however
-// their paths are spelt) are neither deleted nor counted.
-void KeepNewestBackups(const std::string& backupPath, const std::string& budget, int count,
-                       bool unmarkedAreOwn, const std::vector<std::string>& needed);
+// their paths are spelt) are neither deleted nor counted. A backup that cannot be deleted is a
+// failure "TrimFailed" naming each such backup with the system's reason.
+TRequestResult KeepNewestBackups(const std::string& backupPath, const std::string& budget,
+                                 int count, bool unmarkedAreOwn,
+                                 const std::vector<std::string>& needed);

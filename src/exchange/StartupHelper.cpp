@@ -56,6 +56,11 @@ constexpr TDefault kDefaults[] = {
     {"DropRequest",
      "The budget was left as it was. Drop the request? Yes drops it; No keeps it, to be tried "
      "again at the next start."},
+    {"TrimFailed",
+     "Older backups could not be removed, so more backups are kept than the settings ask for:"},
+    {"DayDue",
+     "The day's backups are tried again at the next start of Vemly, which makes only those that "
+     "are missing."},
     {"LeftOut",
      "The backup was made without these entries of the budget's folder, which are not files of "
      "the budget (a pipe, a socket, a device, or a link that leads to no file, to a folder or out "
@@ -215,13 +220,40 @@ std::string MayRunStartupWork(const TMainState& state, TStartupLocks& held) {
     return {};
 }
 
+namespace {
+
+// Shows the box of the failures, with the question whether to drop the request where one is
+// pending and the budget was left as it was (closing the box keeps it: only Yes changes
+// anything).
+void TellFailures(const TLangFile& texts, std::string message,
+                  const std::vector<TRequestFailure>& failures) {
+    if (!RequestPending() || std::any_of(failures.begin(), failures.end(), LeavesWorkToFinish)) {
+        HelperBox(message, TMsgDlgType::mtError, mbOK);
+        return;
+    }
+    message += "\n\n" + Text(texts, "DropRequest");
+    if (HelperBox(message, TMsgDlgType::mtError, mbYes | mbNo) != mrYes) return;
+    try {
+        DropRestartRequest();
+    } catch (const std::exception& error) {
+        HelperBox(Text(texts, "NotDropped") + "\n" + error.what(), TMsgDlgType::mtError, mbOK);
+    }
+}
+
+}  // namespace
+
 int RunStartupWork(const TMainState& state, TDateTime now) {
     const TLangFile texts(state.LangPath + "Startup.lng");
     std::vector<TRequestFailure> failures;
     TLeftOut leftOut;
+    bool dayDone = false;
     try {
         RemoveRecordedPartialArchive();
         failures = DailyBackup(state, now, &leftOut);
+        if (failures.empty()) {
+            dayDone = true;
+            Tell(kDayDoneWord);
+        }
         if (TRequestResult failure = CarryOutRequest(state, now, &leftOut))
             failures.push_back(*failure);
     } catch (const std::exception& error) {
@@ -243,17 +275,8 @@ int RunStartupWork(const TMainState& state, TDateTime now) {
         if (!failure.Detail.empty()) message += "\n" + failure.Detail;
     }
     if (!leftOut.empty()) message += "\n\n" + leftOutText;
-    if (!RequestPending() || std::any_of(failures.begin(), failures.end(), LeavesWorkToFinish)) {
-        HelperBox(message, TMsgDlgType::mtError, mbOK);
-        return 1;
-    }
-    // Closing the box keeps the request: only Yes changes anything.
-    message += "\n\n" + Text(texts, "DropRequest");
-    if (HelperBox(message, TMsgDlgType::mtError, mbYes | mbNo) != mrYes) return 1;
-    try {
-        DropRestartRequest();
-    } catch (const std::exception& error) {
-        HelperBox(Text(texts, "NotDropped") + "\n" + error.what(), TMsgDlgType::mtError, mbOK);
-    }
+    if (!dayDone) message += "\n\n" + Text(texts, "DayDue");
+    TellFailures(texts, message, failures);
+    Tell(kToldWord);
     return 1;
 }

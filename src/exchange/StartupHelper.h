@@ -20,8 +20,14 @@ inline constexpr const char* kBoxWord = "box";
 // - "box closed": that box was answered or closed, and the helper goes on (or ends);
 inline constexpr const char* kBoxClosedWord = "box closed";
 // - "refused", then to the end the text that says why the helper did nothing (its exit code
-//   kStartupRefused), which the program shows.
+//   kStartupRefused), which the program shows;
 inline constexpr const char* kRefusalWord = "refused";
+// - "day done": the day's work all went well (the daily backups made or found, the older ones
+//   trimmed), so that the day may be recorded; never said when any of it failed;
+inline constexpr const char* kDayDoneWord = "day done";
+// - "told": its box, now closed, said what it could not do, and it ends with code 1. A code 1
+//   without this line ended the helper otherwise (a library's exit, a lost display).
+inline constexpr const char* kToldWord = "told";
 
 // The helper's exit code when it did nothing, as another helper works, another copy of the
 // program runs or a lock cannot be held.
@@ -70,7 +76,9 @@ std::string LockRefusalText(const std::string& langPath, const char* key,
 // it. While a request is still pending and the budget was left as it was, the box asks whether
 // to drop it (Yes) or keep it for the next start (No, or the box closed). A request whose work
 // was done or begun (not cleared, a recovery not put in place, a deletion not taken out of the
-// list) is kept without a question, for the next start to finish. The helper's exit code: 0
-// when everything was done, 1 otherwise (kStartupEndedOnRequest when it was asked to end, see
-// VLStartup).
+// list) is kept without a question, for the next start to finish. Where the day's work failed
+// (a daily backup, the trimming of the older ones), the box says that the next start tries it
+// again. It says kDayDoneWord once the day's work all went well, and kToldWord after its box of
+// failures. The helper's exit code: 0 when everything was done, 1 otherwise
+// (kStartupEndedOnRequest when it was asked to end, see VLStartup).
 int RunStartupWork(const TMainState& state, TDateTime now);

@@ -38,6 +38,8 @@ std::string StoppedText(std::string_view language) {
 constexpr pid_t kStartingCommand = -1;
 std::atomic<pid_t> runningGroup{0};
 std::atomic<int> endStatus{-1};
+// StopEveryCommand's.
+std::atomic<bool> everyStopped{false};
 
 void Say(TProcessMemo* memo, const std::string& line) {
     if (memo) memo->AddLine(line);
@@ -100,6 +102,10 @@ void EndWithRunningCommand(int status) {
     ::_exit(status);
 }
 
+void StopEveryCommand(bool stopped) {
+    everyStopped = stopped;
+}
+
 std::string TCommand::Line() const {
     std::string line;
     auto add = [&line](const std::string& word) {
@@ -132,6 +138,11 @@ std::optional<TCommand> ExpandCommand(std::string_view commandTemplate,
 int RunProcessToMemo(const TCommand& command, TProcessMemo* memo, const bool& stop,
                      std::string_view language, TProcessEvents events,
                      std::optional<std::uint64_t> largestFile) {
+    const auto stopAsked = [&stop] { return stop || everyStopped; };
+    if (everyStopped) {
+        Say(memo, StoppedText(language));
+        return kProcessStopped;
+    }
     // One pipe for the output and the errors of the process and of every process it starts:
     // its end (every writer gone) is the end of the run, as an archiver's compressor may
     // outlive it.
@@ -182,7 +193,7 @@ int RunProcessToMemo(const TCommand& command, TProcessMemo* memo, const bool& st
             if (count > 0 && memo)
                 memo->Append(std::string_view(buffer, static_cast<size_t>(count)));
         }
-        if (stop) {
+        if (stopAsked()) {
             ::kill(-group, SIGKILL);
             process.kill();
             process.waitForFinished(-1);
@@ -196,7 +207,7 @@ int RunProcessToMemo(const TCommand& command, TProcessMemo* memo, const bool& st
     ::close(readEnd);
     process.waitForFinished(-1);
     runningGroup = 0;
-    if (stop) {
+    if (stopAsked()) {
         Say(memo, StoppedText(language));
         return kProcessStopped;
     }

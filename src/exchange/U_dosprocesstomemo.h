@@ -92,3 +92,8 @@ int RunProcessToMemo(const TCommand& command, TProcessMemo* memo, const bool& st
 // knows the group: a command started meanwhile may already have started processes of its own,
 // which its end alone would leave running.
 void EndWithRunningCommand(int status);
+// While `stopped` is set, no command runs: the one RunProcessToMemo runs now is stopped at its
+// next look at the caller's stop (at most 50 ms), with every process it started, and a later run
+// starts nothing; each gives kProcessStopped as the caller's stop does. The program sets it when
+// it ends on a signal, so that no archiver outlives it whichever window started one.
+void StopEveryCommand(bool stopped);

@@ -87,6 +87,7 @@ void TfSchedule::BuildControls() {
     PanelUnitary = Named<QWidget>(this, "PanelUnitary");
     MonthCalendar1 = Named<QCalendarWidget>(PanelUnitary, "MonthCalendar1");
     MonthCalendar1->setGridVisible(true);
+    ShowUserCalendar(*MonthCalendar1);
     LabelDate = Named<QLabel>(PanelUnitary, "LabelDate");
     SetTextKey(*LabelDate, "");
     auto* unitary = new QVBoxLayout(PanelUnitary);

@@ -3,16 +3,24 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <map>
+#include <optional>
+#include <set>
+#include <string>
 #include <tuple>
+#include <utility>
+#include <vector>
 
+#include "algorithms/NumberRings.h"
 #include "algorithms/Ugetdata.h"
 #include "algorithms/Uq519algorithm01.h"
 #include "decimal/Large_fix.h"
+#include "pays/RunOrder.h"
 #include "pays/Upaytables.h"
 #include "pays/Uscheduler.h"
-#include "platform/EventLoop.h"
 #include "platform/Database.h"
+#include "platform/EventLoop.h"
 #include "schema/SchemaNames.h"
 #include "shell/ShellServices.h"
 #include "store/U_dm.h"
@@ -28,9 +36,15 @@ TDateTime WholeDay(TDateTime date) {
     return std::trunc(date);
 }
 
+// The pay's name: from the main window's index, or, where that holds no name for it (the start
+// of a day recalculates before the tree is built), from the budget's objects; "" for a pay that
+// is gone.
 std::string PayName(int payId) {
     const TShellServices& services = ShellServices();
-    return services.Index().GetObjectName(payId, services.BudgetPath());
+    std::string name = services.Index().GetObjectName(payId, services.BudgetPath());
+    if (!name.empty()) return name;
+    TBudgetTable objects(tbl::Objects);
+    return objects.Locate(fld::ID, {payId}) ? objects.FieldByName(fld::Name).AsString() : "";
 }
 
 bool StartsWith(const std::string& text, char letter) {
@@ -53,8 +67,9 @@ large_fix ChargeValue(TTable& charge, int payId, TDateTime date, TAmountReader& 
         return large_fix();
     }
     ResetGlobalErrors();
-    ErrWatch().NameObject = PayName(payId);
     const Error01 result = CalculateAlgorithm(date, algorithm);
+    // The errors are shown under the pay's name, looked up only for them.
+    if (ErrWatch().HasErrors) ErrWatch().NameObject = PayName(payId);
     ReportGlobalErrors();
     if (result.ErrCode != 0) return large_fix();
     return amounts.Read(result.Text).Round(2);
@@ -137,9 +152,8 @@ int ComputeAutoCharge(TChargeTables& tables, int payId, int idSchedule, int prio
     bool fatal = false;
     const large_fix value = ChargeValue(charge, payId, date, amounts, fatal);
     if (fatal) return kFatalObject;
-    const large_fix balance =
-        BalanceAfterEvent(kEventCharge, amounts.Read(GetPayBalanceAt(tables.balances, payId, date)),
-                          value);
+    const large_fix balance = BalanceAfterEvent(
+        kEventCharge, amounts.Read(GetPayBalanceAt(tables.balances, payId, date)), value);
 
     TTable& history = tables.history;
     history.Append();
@@ -182,6 +196,114 @@ void RecomputeEventBalance(TChargeTables& tables, int payId, int nManOper, TDate
     if (charge) SetAmount(events, fld::ForPayment, ForPaymentOf(balance));
     events.Post();
     if (amounts.Failed()) ReportGlobalErrors();
+}
+
+// The automatic charges of pays that an earlier walk of the run wrote, deleted a day at a time as
+// the walk that writes them again reaches the day: each entry of a day then meets the pays'
+// charges of the day that come before it and none after it, as a walk that deleted them all
+// first, while a read of a later day finds them written.
+class TWrittenAhead {
+public:
+    TWrittenAhead(const std::set<int>& pays, TDateTime from) : cleared_(from - 1) {
+        std::vector<TFilter> named;
+        for (const int pay : pays) {
+            named.push_back(Where(fld::ID) == pay);
+            if (named.size() < kMostPaysNamed && pay != *pays.rbegin()) continue;
+            pays_.push_back(TFilter::AnyOf(std::exchange(named, {})));
+        }
+    }
+
+    // Deletes the pays' automatic charges after the last day cleared, up to the day.
+    void ClearUpTo(TDateTime day) {
+        if (day <= cleared_) return;
+        for (const TFilter& pays : pays_) {
+            history_.SetFilter(pays && Where(fld::DateEvent) > cleared_ &&
+                               Where(fld::DateEvent) <= day && AutomaticCharges());
+            history_.SetFiltered(true);
+            history_.DeleteAll();
+        }
+        cleared_ = day;
+    }
+
+private:
+    std::vector<TFilter> pays_;  // each names at most kMostPaysNamed pays
+    TDateTime cleared_;
+    TBudgetTable history_{tbl::PayHistory, true};
+};
+
+// The walks of one run over its entries, in the run's order, with the tables they share.
+class TRunWalks {
+public:
+    TRunWalks(const bool& stop, TDateTime from) : stop_(stop), from_(from) {}
+
+    // Writes the automatic charges and balances of the entries of the pays (every pay's when
+    // null), deleting day by day those of `writtenBefore` (when given) that an earlier walk
+    // wrote; the run's own walk logs and shows its progress (maximum: the run's days). False when
+    // an error, a fatal error or the stop ended it.
+    bool Walk(const std::vector<TCalendarEntry>& entries, const std::set<int>* pays,
+              const std::set<int>* writtenBefore, TRecalcLog* log = nullptr,
+              TRecalcProgress* progress = nullptr, int maximum = 0) {
+        std::optional<TWrittenAhead> ahead;
+        if (writtenBefore != nullptr) ahead.emplace(*writtenBefore, from_);
+        for (const TCalendarEntry& entry : entries) {
+            if (pays != nullptr && !pays->contains(entry.IDObject)) continue;
+            if (ahead) ahead->ClearUpTo(entry.Date);
+            if (log != nullptr)
+                log->AddLogLine(">>> " + DateToStr(entry.Date) + ": " + PayName(entry.IDObject) +
+                                ", " + entry.NameCharge + ", " + entry.StrSchedule + ".");
+            if (entry.Priority >= 0) {
+                // A fatal error ends the program: the run leaves nothing of itself behind.
+                if (ComputeAutoCharge(tables_, entry.IDObject, entry.IDSchedule, entry.Priority,
+                                      entry.Date) == kFatalObject)
+                    return false;
+            } else {
+                RecomputeEventBalance(tables_, entry.IDObject, entry.Priority + kManualPriorityBase,
+                                      entry.Date);
+            }
+            const int position = static_cast<int>(entry.Date - from_);
+            if (progress != nullptr && position > 0 && position < maximum)
+                progress->SetProgress(position);
+            events_.LetMessagesRun();
+            // An error (already reported) fails the run, and the caller's stop ends it: either
+            // way it is rolled back whole, so that no run leaves some pays' charges deleted and
+            // not written again, which no mark could tell.
+            if (ErrWatch().HasErrors || stop_) return false;
+        }
+        return true;
+    }
+
+private:
+    const bool& stop_;
+    TDateTime from_;
+    TEventThrottle events_;
+    TChargeTables tables_;
+};
+
+// The name of the algorithm, "" when there is none.
+std::string AlgorithmName(int id) {
+    TBudgetTable algorithms(tbl::Algorithms);
+    return algorithms.Locate(fld::ID, {id}) ? algorithms.FieldByName(fld::Name).AsString() : "";
+}
+
+// Reports the ring of pays that read later days of each other under the algorithm of its first
+// pay that reads the second so (an error 1020 naming them), which stops the budget.
+void ReportRing(const TRunOrder& order) {
+    const auto quoted = [](std::int64_t pay) {
+        return "\"" + PayName(static_cast<int>(pay)) + "\"";
+    };
+    const std::string reader = quoted(order.Ring.front());
+    const std::vector<std::int64_t> ring(order.Ring.begin(), order.Ring.end());
+    const std::string text = ring.size() == 1
+                                 ? reader + " reads its own charges or balances of a later day"
+                                 : reader + " reads charges or balances of a later day of " +
+                                       quoted(ring[1]) + ", which depend on " + reader + ": " +
+                                       RingText(ring, quoted);
+    const std::string algorithm = AlgorithmName(order.RingAlgorithm);
+    GlobatErrWatch& watch = ErrWatch();
+    watch.NameObject = PayName(order.Ring.front());
+    watch.NameAlg = algorithm;  // the one whose calculation the ring keeps from starting
+    AddGlobalError(algorithm, Error01{algorithm, -1, kErrDatumNotObtained, text});
+    ReportGlobalErrors();
 }
 
 }  // namespace
@@ -289,33 +411,24 @@ bool RecalculateBudget(const bool& stop, TRecalcLog* log, TRecalcProgress* progr
     ResetGlobalErrors();
     const int maximum = std::max(0, static_cast<int>(to - from));
     if (progress != nullptr) progress->StartProgress(maximum);
+    const TRunOrder order = RunOrderOf(pays);
+    if (!order.Ring.empty()) {
+        ReportRing(order);
+        return false;
+    }
 
     TTransactionScope scope(ShellServices().BudgetPath());
     DeleteAutoChargeRows(from, pays);
-    TEventThrottle events;
-    TChargeTables tables;
-    for (const TCalendarEntry& entry : EntriesOf(from, to, pays)) {
-        if (log != nullptr)
-            log->AddLogLine(">>> " + DateToStr(entry.Date) + ": " + PayName(entry.IDObject) + ", " +
-                            entry.NameCharge + ", " + entry.StrSchedule + ".");
-        if (entry.Priority >= 0) {
-            // A fatal error ends the program: the run leaves nothing of itself behind.
-            if (ComputeAutoCharge(tables, entry.IDObject, entry.IDSchedule, entry.Priority,
-                                  entry.Date) == kFatalObject)
-                return false;
-        } else {
-            RecomputeEventBalance(tables, entry.IDObject, entry.Priority + kManualPriorityBase,
-                                  entry.Date);
-        }
-        const int position = static_cast<int>(entry.Date - from);
-        if (progress != nullptr && position > 0 && position < maximum)
-            progress->SetProgress(position);
-        events.LetMessagesRun();
-        // An error (already reported) fails the run, and the caller's stop ends it: either way
-        // it is rolled back whole, so that no run leaves some pays' charges deleted and not
-        // written again, which no mark could tell.
-        if (ErrWatch().HasErrors || stop) return false;
+    const std::vector<TCalendarEntry> entries = EntriesOf(from, to, pays);
+    TRunWalks walks(stop, from);
+    // The pays whose later days the run's charges read are written first, each set whole, so
+    // that such a read meets what this run writes there.
+    const std::set<int>* writtenBefore = nullptr;
+    for (const std::set<int>& first : order.WrittenFirst) {
+        if (!walks.Walk(entries, &first, writtenBefore)) return false;
+        writtenBefore = &first;
     }
+    if (!walks.Walk(entries, nullptr, writtenBefore, log, progress, maximum)) return false;
     if (pays.All()) WriteLastRecalcDate(to);
     scope.Commit();
     if (progress != nullptr) progress->SetProgress(maximum);

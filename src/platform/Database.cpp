@@ -133,6 +133,11 @@ void CheckSideFiles(const std::string& file) {
 
 // Opening such a file must neither crash, wait nor write to it.
 void CheckTablesFile(const std::string& file) {
+    if (file.size() > LongestTablesFilePath())
+        throw EDatabaseError(file, "The path of the tables file is " + std::to_string(file.size()) +
+                                       " characters long, and at most " +
+                                       std::to_string(LongestTablesFilePath()) +
+                                       " can be used: the folder needs a shorter path");
     std::error_code error;
     const fs::file_type type = fs::symlink_status(file, error).type();
     if (type == fs::file_type::symlink)
@@ -506,6 +511,13 @@ bool AddEntriesAddedLater(const std::string& folder, const std::function<bool()>
     return true;
 }
 
+std::size_t LongestTablesFilePath() {
+    // The longest suffix SQLite adds to name a side file is "-journal".
+    static const std::size_t longest =
+        static_cast<std::size_t>(sqlite3_vfs_find(nullptr)->mxPathname) - sizeof "-journal" + 1;
+    return longest;
+}
+
 std::string FileUri(const std::string& path) {
     std::string uri = "file:";
     for (const unsigned char c : path) {
@@ -722,6 +734,20 @@ std::shared_ptr<TDatabase> TDatabase::Get(const std::string& folder) {
     db->dataVersion_ = DataVersion(raw);
     Registry()[key] = db;
     return db;
+}
+
+std::vector<std::shared_ptr<TDatabase>> TDatabase::OpenNow() {
+    std::vector<std::shared_ptr<TDatabase>> open;
+    for (const auto& [key, connection] : Registry())
+        if (std::shared_ptr<TDatabase> db = connection.lock()) open.push_back(std::move(db));
+    return open;
+}
+
+std::vector<std::string> OpenTablesFolders() {
+    std::vector<std::string> folders;
+    for (const std::shared_ptr<TDatabase>& db : TDatabase::OpenNow())
+        folders.push_back(fs::path(db->File()).parent_path().string());
+    return folders;
 }
 
 bool TDatabase::InWalMode() {

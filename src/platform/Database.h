@@ -214,16 +214,20 @@ struct TTablesChanged {
 // do. The main window reopens the budget from it. Set once.
 void SetTablesReplacedHandler(
     std::function<void(const std::string& folder, const TTablesChanged& changed)> handler);
-// Looks once, without a step, at the folder's tables file and log at the path as the begin of a
-// step does, where this program's connection to them is open and no transaction of it is: a log
-// that another program deleted or replaced is put back and written into the file, a file
-// replaced is saved (each told to the replaced handler, as a step tells it). For a look on a
-// timer or when the window becomes active again, so that a lost log is back before anything else
-// can end the program. Never throws.
-void LookAtHeldTables(const std::string& folder);
 // How many findings the replaced handler set last has been told of: a step that failed while
 // this count grew failed on a replaced file, which the handler's owner reports.
 std::uint64_t TablesReplacedFindings();
+// Looks now, between two steps, at the files that every open connection holds, as the begin of
+// a step looks at its connection's: where the log at the path is no longer the connection's own
+// (replaced or deleted), its own log is put back at the path and written into its file at once
+// (CheckLogHeld); where another
+// file stands at the path, what the connection holds is saved; each is told to the replaced
+// handler as a step tells it, once per connection. A connection inside a transaction or read
+// scope is passed over (the step's own begin has looked). Never throws. For a watch that must not
+// wait for the next step: a program may be ended before it.
+void LookAtHeldFiles();
+// The folders (as TablesFolderKey gives them) of the connections open now.
+std::vector<std::string> OpenTablesFolders();
 // A name in the folder that nothing bears yet: `stem`, the local date and time, and `ending`
 // ("tables saved 2026-12-13 14.05.09.sqlite"), with " (2)", " (3)"... before the ending where
 // that name is taken, or where `alsoFree` is given and the name with it appended is taken (the
@@ -287,6 +291,11 @@ void CheckpointTables(const std::string& folder);
 
 // The percent-encoded "file:" URI of a path, for a connection that names its parameters in it.
 std::string FileUri(const std::string& path);
+
+// The longest path, in bytes, that a tables file may have: SQLite names the file's log by its
+// path and a suffix, and takes paths of a bounded length only. A longer one is refused by name
+// at every opening, before SQLite sees it.
+std::size_t LongestTablesFilePath();
 
 // A connection of its own that reads a folder's tables file as it stands, the committed changes
 // that its write-ahead log holds included, and leaves the folder exactly as it found it: nothing
@@ -389,6 +398,10 @@ public:
     static std::shared_ptr<TDatabase> Get(const std::string& folder);
     // The open connection to the folder's tables file, or none.
     static std::shared_ptr<TDatabase> Find(const std::string& folder);
+    // Every connection open now.
+    static std::vector<std::shared_ptr<TDatabase>> OpenNow();
+    // LookAtHeldFiles for this connection.
+    void LookAtHeld();
 
     ~TDatabase();
     TDatabase(const TDatabase&) = delete;
@@ -446,8 +459,6 @@ public:
     void Checkpoint(bool complete);
     // VACUUM, then a complete checkpoint (CompactTables).
     void Compact();
-    // LookAtHeldTables.
-    void LookAtPath();
 
 private:
     friend class TStatement;

@@ -1,6 +1,9 @@
 // Dates as day numbers: day 0 is 30 December 1899, the time of day is the fraction.
 #include "platform/Dates.h"
 
+#include <unicode/ucal.h>
+#include <unicode/uenum.h>
+
 #include <QDateTime>
 #include <QLocale>
 #include <QTime>
@@ -67,37 +70,140 @@ QString WithFourDigitYears(const QString& format) {
     return RewriteRuns(format, QLatin1Char('y'), [](qsizetype) { return QStringLiteral("yyyy"); });
 }
 
-QString WithoutTimeZone(const QString& format) {
-    return RewriteRuns(format, QLatin1Char('t'), [](qsizetype) { return QString(); }).trimmed();
+// A month written by its name: a run of one or two M becomes MMM.
+QString WithMonthNames(const QString& format) {
+    return RewriteRuns(format, QLatin1Char('M'), [](qsizetype run) {
+        return run <= 2 ? QStringLiteral("MMM") : QString(run, QLatin1Char('M'));
+    });
 }
 
-// The format that reads a day or month with or without its leading zero.
+// A month written by its number: a run of three or more M (its name) becomes M.
+QString WithMonthNumbers(const QString& format) {
+    return RewriteRuns(format, QLatin1Char('M'), [](qsizetype run) {
+        return run >= 3 ? QStringLiteral("M") : QString(run, QLatin1Char('M'));
+    });
+}
+
+bool IsDirectionMark(QChar c) {
+    const char16_t u = c.unicode();
+    return u == 0x200E || u == 0x200F || u == 0x061C || (u >= 0x202A && u <= 0x202E) ||
+           (u >= 0x2066 && u <= 0x2069);
+}
+
+QString WithoutDirectionMarks(QString text) {
+    text.removeIf(IsDirectionMark);
+    return text;
+}
+
+// What joins a time zone to the rest of a time format and goes with it.
+bool JoinsTheZone(QChar c) {
+    return c.isSpace() || c == QLatin1Char(',');
+}
+
+// The format without its time zone (every run of t outside quoted parts), the brackets around it
+// and the spaces and comma that joined it to the rest: "H:mm:ss (t)" becomes "H:mm:ss", "t HH:mm"
+// becomes "HH:mm", "h:mm:ss AP, t" becomes "h:mm:ss AP".
+QString WithoutTimeZone(QString format) {
+    bool quoted = false;
+    for (qsizetype i = 0; i < format.size(); ++i) {
+        if (format[i] == QLatin1Char('\'')) quoted = !quoted;
+        if (quoted || format[i] != QLatin1Char('t')) continue;
+        qsizetype begin = i, end = i;
+        while (end < format.size() && format[end] == QLatin1Char('t')) ++end;
+        const bool bracketed = begin > 0 && end < format.size() &&
+                               ((format[begin - 1] == u'(' && format[end] == u')') ||
+                                (format[begin - 1] == u'[' && format[end] == u']'));
+        if (bracketed) {
+            --begin;
+            ++end;
+        }
+        qsizetype before = begin, after = end;
+        while (before > 0 && JoinsTheZone(format[before - 1])) --before;
+        while (after < format.size() && JoinsTheZone(format[after])) ++after;
+        // Between two parts of the time, what joined the first one to the zone joins it to the
+        // second one.
+        const QString kept =
+            before > 0 && after < format.size() ? format.mid(before, begin - before) : QString();
+        format.replace(before, after - before, kept);
+        i = before + kept.size() - 1;
+    }
+    return format.trimmed();
+}
+
+// The format that reads a day or month with or without its leading zero, without the direction
+// marks, which the text read goes without as well.
 QString ParsingFormat(const QString& format) {
     const auto single = [](QChar letter) {
         return [letter](qsizetype run) { return QString(run == 2 ? 1 : run, letter); };
     };
-    return RewriteRuns(RewriteRuns(format, QLatin1Char('d'), single(QLatin1Char('d'))),
-                       QLatin1Char('M'), single(QLatin1Char('M')));
+    return WithoutDirectionMarks(
+        RewriteRuns(RewriteRuns(format, QLatin1Char('d'), single(QLatin1Char('d'))),
+                    QLatin1Char('M'), single(QLatin1Char('M'))));
 }
 
-const QLocale& UserLocale() {
-    static const QLocale locale = QLocale::system();
-    return locale;
+// The calendar that ICU's locale data says the locale's people date by first ("gregorian",
+// "persian", "buddhist", "islamic-umalqura"...).
+std::string PreferredCalendar(const QLocale& locale) {
+    UErrorCode status = U_ZERO_ERROR;
+    UEnumeration* values = ucal_getKeywordValuesForLocale(
+        "calendar", locale.name().toLatin1().constData(), 1, &status);
+    std::string first = "gregorian";
+    if (U_SUCCESS(status)) {
+        int32_t length = 0;
+        if (const char* value = uenum_next(values, &length, &status);
+            U_SUCCESS(status) && value != nullptr)
+            first.assign(value, static_cast<size_t>(length));
+    }
+    uenum_close(values);
+    return first;
 }
 
 struct Formats {
+    QLocale locale;
+    QCalendar calendar;
     QString shortDate;
     QString parsing;
+    // Where the short date names the month: the format that reads its number instead.
+    QString numberParsing;
+    QString longDate;
     QString longTime;
 };
 
-Formats& UserFormats() {
-    static Formats formats = [] {
-        const QString shortDate = WithFourDigitYears(UserLocale().dateFormat(QLocale::ShortFormat));
-        return Formats{shortDate, ParsingFormat(shortDate),
-                       WithoutTimeZone(UserLocale().timeFormat(QLocale::LongFormat))};
-    }();
+void SetShortDate(Formats& formats, const QString& format) {
+    formats.shortDate = WithFourDigitYears(format);
+    formats.parsing = ParsingFormat(formats.shortDate);
+    const QString numbers = ParsingFormat(WithMonthNumbers(formats.shortDate));
+    formats.numberParsing = numbers != formats.parsing ? numbers : QString();
+}
+
+Formats FormatsOf(const QLocale& locale) {
+    const std::string preferred = PreferredCalendar(locale);
+    Formats formats;
+    formats.locale = locale;
+    formats.calendar = QCalendar(preferred == "persian" ? QCalendar::System::Jalali
+                                                        : QCalendar::System::Gregorian);
+    const QString shortDate = locale.dateFormat(QLocale::ShortFormat);
+    const bool otherCalendar = preferred != "gregorian" && preferred != "persian";
+    SetShortDate(formats, otherCalendar ? WithMonthNames(shortDate) : shortDate);
+    formats.longDate = WithFourDigitYears(locale.dateFormat(QLocale::LongFormat));
+    formats.longTime = WithoutTimeZone(locale.timeFormat(QLocale::LongFormat));
     return formats;
+}
+
+Formats& UserFormats() {
+    static Formats formats = FormatsOf(QLocale::system());
+    return formats;
+}
+
+// The text with the locale's own digits read as ASCII ones (also digits beyond the first 65536
+// characters, as the Chakma ones).
+QString WithAsciiDigits(const QString& text) {
+    const std::u32string zero = UserFormats().locale.zeroDigit().toStdU32String();
+    if (zero.size() != 1 || zero[0] == U'0') return text;
+    std::u32string characters = text.toStdU32String();
+    for (char32_t& c : characters)
+        if (c >= zero[0] && c <= zero[0] + 9) c = U'0' + (c - zero[0]);
+    return QString::fromStdU32String(characters);
 }
 
 }  // namespace
@@ -157,13 +263,30 @@ TDateTime TimeNow() {
     return QTime::currentTime().msecsSinceStartOfDay() / kMillisecondsPerDay;
 }
 
+const QLocale& DateLocale() {
+    return UserFormats().locale;
+}
+
+QCalendar DateCalendar() {
+    return UserFormats().calendar;
+}
+
+void SetDateLocale(std::string_view name) {
+    UserFormats() = FormatsOf(QLocale(ToQString(name)));
+}
+
 std::string ShortDateFormat() {
     return ToStdString(UserFormats().shortDate);
 }
 
 void SetShortDateFormat(std::string_view format) {
-    UserFormats().shortDate = WithFourDigitYears(ToQString(format));
-    UserFormats().parsing = ParsingFormat(UserFormats().shortDate);
+    SetShortDate(UserFormats(), ToQString(format));
+}
+
+std::string GregorianDateFormat() {
+    const Formats& formats = UserFormats();
+    return ToStdString(WithoutDirectionMarks(
+        formats.calendar.isGregorian() ? formats.shortDate : WithMonthNames(formats.shortDate)));
 }
 
 std::string LongTimeFormat() {
@@ -179,14 +302,20 @@ std::string DateToStr(TDateTime value) {
 }
 
 std::string DateToStr(const QDate& date) {
-    return ToStdString(UserLocale().toString(date, UserFormats().shortDate));
+    const Formats& formats = UserFormats();
+    return ToStdString(formats.locale.toString(date, formats.shortDate, formats.calendar));
+}
+
+std::string LongDateToStr(TDateTime value) {
+    const Formats& formats = UserFormats();
+    return ToStdString(formats.locale.toString(ToQDate(value), formats.longDate, formats.calendar));
 }
 
 std::string TimeToStr(TDateTime value) {
     const auto milliseconds = std::min(std::llround(TimeFraction(value) * kMillisecondsPerDay),
                                        static_cast<long long>(kMillisecondsPerDay) - 1);
     const QTime time = QTime::fromMSecsSinceStartOfDay(static_cast<int>(milliseconds));
-    return ToStdString(UserLocale().toString(time, UserFormats().longTime));
+    return ToStdString(UserFormats().locale.toString(time, UserFormats().longTime));
 }
 
 std::string DateTimeToStr(TDateTime value) {
@@ -194,9 +323,14 @@ std::string DateTimeToStr(TDateTime value) {
 }
 
 std::optional<TDateTime> TryStrToDate(std::string_view text) {
-    const QDate date = UserLocale().toDate(ToQString(text).trimmed(), UserFormats().parsing);
-    if (!date.isValid() || date.year() < 1 || date.year() > 9999) return std::nullopt;
-    return FromQDate(date);
+    const Formats& formats = UserFormats();
+    const QString plain = WithAsciiDigits(WithoutDirectionMarks(ToQString(text)).trimmed());
+    for (const QString& format : {formats.parsing, formats.numberParsing}) {
+        if (format.isEmpty()) continue;
+        const QDate date = formats.locale.toDate(plain, format, formats.calendar);
+        if (date.isValid() && date.year() >= 1 && date.year() <= 9999) return FromQDate(date);
+    }
+    return std::nullopt;
 }
 
 TDateTime StrToDate(std::string_view text) {

@@ -1,7 +1,9 @@
 // Dates as day numbers: day 0 is 30 December 1899, the time of day is the fraction.
 #pragma once
 
+#include <QCalendar>
 #include <QDate>
+#include <QLocale>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -53,25 +55,50 @@ TDateTime Today();
 TDateTime Now();
 TDateTime TimeNow();
 
+// The locale whose dates and times the functions below write and read, and the calendar they
+// write and read days in: the system locale, read once, and the calendar its people date by where
+// Qt has it (the Persian solar calendar in Iran and Afghanistan, as ICU's locale data prefers it
+// there), else the Gregorian one. A day is always the same day number; only its text follows the
+// calendar. Where the locale's people date by a calendar that Qt does not have (Buddhist in
+// Thailand, Umm al-Qura in Saudi Arabia), dates are written Gregorian with the month's name, so
+// that a date's text shows its calendar. SetDateLocale replaces the locale for the rest of the
+// run, by name as QLocale names it ("ar_EG", "fa_IR"), and sets every format anew from it (tests
+// use it).
+const QLocale& DateLocale();
+QCalendar DateCalendar();
+void SetDateLocale(std::string_view name);
+
 // The user's short date format (Qt notation, "dd.MM.yyyy" in German) and long time format
-// ("HH:mm:ss"), read once from the system locale. Years always have four digits: a locale
-// format with a two-digit year is widened, so that every date written as text reads back as
-// the same day. The time format carries no time zone. The setters replace a format for the
+// ("HH:mm:ss"), read from the date locale. Years always have four digits: a locale format with a
+// two-digit year is widened, so that every date written as text reads back as the same day. The
+// time format carries no time zone: the zone goes with its parentheses and the spaces and comma
+// that join it to the time ("H:mm:ss (t)" is "H:mm:ss"). The setters replace a format for the
 // rest of the run (tests use them) and apply the same widening.
 std::string ShortDateFormat();
 void SetShortDateFormat(std::string_view format);
 std::string LongTimeFormat();
 void SetLongTimeFormat(std::string_view format);
+// The short date format for a text that shows a day in the Gregorian calendar whatever the
+// user's (a spreadsheet's date cells): where DateCalendar is another calendar, the month by its
+// name, so that such a date shows its calendar; without direction marks.
+std::string GregorianDateFormat();
 
 // A value's day as text in the short date format, its time of day in the long time format,
 // and both joined by one blank.
 std::string DateToStr(TDateTime value);
 std::string TimeToStr(TDateTime value);
 std::string DateTimeToStr(TDateTime value);
+// A value's day written out in the locale's long date format, with the weekday and the month's
+// name ("Sunday, December 13, 2026"), so that a user can check which day a text was read as.
+std::string LongDateToStr(TDateTime value);
 
 // The day a text in the short date format names (blanks around it ignored; day and month may
-// be written with or without a leading zero). TryStrToDate gives no value for a text that is
-// no such date; StrToDate throws EDateError naming the text.
+// be written with or without a leading zero; where the format names the month, its number reads
+// too). The digits may be ASCII or the locale's own, and the direction marks that right-to-left
+// texts carry (U+200E, U+200F, U+061C, the embeddings and isolates U+202A to U+202E and U+2066 to
+// U+2069) are read as nothing wherever they stand, so that a date reads whether its writer or the
+// keyboard put them in or not. TryStrToDate gives no value for a text that is no such date;
+// StrToDate throws EDateError naming the text.
 std::optional<TDateTime> TryStrToDate(std::string_view text);
 TDateTime StrToDate(std::string_view text);
 

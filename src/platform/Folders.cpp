@@ -82,21 +82,29 @@ std::string UserHomeFolder() {
     return WithoutTrailingSlash(found->pw_dir);
 }
 
+void SetHomeWhereUnset() {
+    if (Variable("HOME")) return;
+    if (const std::string home = UserHomeFolder(); !home.empty()) setenv("HOME", home.c_str(), 1);
+}
+
 int MakePrivateFolder(const std::string& folder) {
     if (mkdir(folder.c_str(), S_IRWXU) != 0) return errno;
     // A default ACL of the folder it lies in may have added permissions for others.
     return chmod(folder.c_str(), S_IRWXU) == 0 ? 0 : errno;
 }
 
-bool MakePrivateFolders(const std::string& folder) {
-    if (folder.empty() || folder.front() != '/') return false;
+int MakePrivateFolders(const std::string& folder, std::string* failedIn) {
+    if (folder.empty() || folder.front() != '/') return EINVAL;
     for (std::size_t from = 1; from <= folder.size();) {
         const std::size_t slash = std::min(folder.find('/', from), folder.size());
         const int error = MakePrivateFolder(folder.substr(0, slash));
-        if (error != 0 && error != EEXIST) return false;
+        if (error != 0 && error != EEXIST) {
+            if (failedIn != nullptr) *failedIn = from > 1 ? folder.substr(0, from - 1) : "/";
+            return error;
+        }
         from = slash + 1;
     }
-    return true;
+    return 0;
 }
 
 bool MoveToTrash(const std::string& path) {

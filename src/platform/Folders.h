@@ -21,14 +21,21 @@ std::string CommonAppDataFolder();
 std::string TempFolder();
 std::string ProgramFolder();
 std::string UserHomeFolder();
+// Where HOME is unset or empty, sets it to the home folder that the user database names
+// (UserHomeFolder): the documents folder and the data folder are found through HOME, and
+// without it the system's answer would be folders below "/" that no user can make. Nothing
+// changes where the database names none. Called at the program's start, before anything reads
+// HOME; the helper programs it starts inherit it.
+void SetHomeWhereUnset();
 
 // Makes the folder (one level) for the user alone: mode 0700 whatever the umask, and whatever
 // permissions a default ACL of the folder it lies in would give others. 0, or the error (EEXIST
 // when an entry stands at the name already; it is left as it is).
 int MakePrivateFolder(const std::string& folder);
 // Makes each missing level of the whole path `folder` (from "/" on) with MakePrivateFolder;
-// levels that exist are left as they are. False when one could not be made.
-bool MakePrivateFolders(const std::string& folder);
+// levels that exist are left as they are. 0, or the error of the level that could not be made,
+// whose folder (the one it was to be made in) `failedIn` then names where given.
+int MakePrivateFolders(const std::string& folder, std::string* failedIn = nullptr);
 
 // Where a file chooser opens for the user's own files, which the program's working folder (its
 // own program folder) never holds: the desktop's pictures folder (PicturesFolder) or documents

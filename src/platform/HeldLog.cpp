@@ -434,15 +434,19 @@ bool TDatabase::RestoreLostLog(std::string& aside) {
     return heldLog_.has_value();
 }
 
-void TDatabase::LookAtPath() {
-    if (depth_ > 0) return;
-    LookAtFile();
-    CheckLogHeld();
-    if (replaced_) SaveOnce();
+void TDatabase::LookAtHeld() {
+    if (depth_ > 0 || dataVersion_ < 0) return;
+    try {
+        LookAtFile();
+        CheckLogHeld();
+        if (replaced_) SaveOnce();
+    } catch (const EDatabaseError&) {
+        // The next step on the connection meets the same and fails with it.
+    }
 }
 
-void LookAtHeldTables(const std::string& folder) {
-    if (const std::shared_ptr<TDatabase> db = TDatabase::Find(folder)) db->LookAtPath();
+void LookAtHeldFiles() {
+    for (const std::shared_ptr<TDatabase>& db : TDatabase::OpenNow()) db->LookAtHeld();
 }
 
 // ---- What the connection held, once its file was replaced

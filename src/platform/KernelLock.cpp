@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -16,6 +15,9 @@
 #include <fstream>
 #include <optional>
 #include <sstream>
+#include <utility>
+
+#include "platform/FolderProblems.h"
 
 namespace {
 
@@ -101,6 +103,10 @@ void TKernelLock::Close() {
     locked_ = false;
 }
 
+std::string TKernelLock::Folder() const {
+    return std::filesystem::path(path_).parent_path().string();
+}
+
 bool TKernelLock::NameLeadsTo(const struct stat& file) const {
     struct stat named {};
     return lstat(path_.c_str(), &named) == 0 && SameFile(named, file);
@@ -111,7 +117,16 @@ TKernelLock::TOpened TKernelLock::OpenAndLock(const struct stat& judged, struct 
     // Another user's file may be open to this user's reading only: enough to try its lock.
     if (fd_ < 0 && errno == EACCES)
         fd_ = ::open(path_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd_ < 0) return errno == EACCES || errno == EPERM ? TOpened::Unopenable : TOpened::Gone;
+    if (fd_ < 0) {
+        if (errno == EACCES || errno == EPERM) return TOpened::Unopenable;
+        // The name leads to nothing now, or to another kind of entry (a link, a socket, a
+        // folder), which the next round judges. Any other error is the file system's (read
+        // only, full, failing) and no race: it is named.
+        if (errno == ENOENT || errno == ELOOP || errno == ENXIO || errno == EISDIR)
+            return TOpened::Gone;
+        refusal_ = FolderErrorText(Folder(), errno);
+        return TOpened::Failed;
+    }
     if (fstat(fd_, &opened) != 0 || !SameFile(opened, judged) || !S_ISREG(opened.st_mode)) {
         Close();
         return TOpened::Gone;
@@ -125,7 +140,7 @@ TKernelLock::TOpened TKernelLock::OpenAndLock(const struct stat& judged, struct 
 }
 
 TKernelLock::TReplaced TKernelLock::Replace(const std::optional<struct stat>& judged) {
-    const TFolderGuard guard(std::filesystem::path(path_).parent_path().string());
+    const TFolderGuard guard(Folder());
     if (!guard.Held()) {
         refusal_ = Why(path_, "its folder cannot be locked (" + guard.Error() + ")");
         return TReplaced::Failed;
@@ -146,7 +161,7 @@ TKernelLock::TReplaced TKernelLock::Replace(const std::optional<struct stat>& ju
     const int made = ::open(fresh.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                             S_IRUSR | S_IWUSR);
     if (made < 0) {
-        refusal_ = Why(fresh, std::strerror(errno));
+        refusal_ = FolderErrorText(Folder(), errno);
         return TReplaced::Failed;
     }
     std::string failure;
@@ -180,7 +195,7 @@ TLockTry TKernelLock::TryLock() {
         if (struct stat entry{}; lstat(path_.c_str(), &entry) == 0) {
             judged = entry;
         } else if (errno != ENOENT) {
-            refusal_ = Why(path_, std::strerror(errno));
+            refusal_ = FolderErrorText(Folder(), errno);
             return TLockTry::Refused;
         }
         // A regular file is tried with its lock before anything replaces it, whoever it
@@ -252,17 +267,19 @@ pid_t TKernelLock::Holder() const {
     return 0;
 }
 
-bool SignalLockHolder(const TKernelLock& lock, const std::string& executable, int signal) {
+TProcessHold HoldLockHolder(const TKernelLock& lock, const std::string& executable) {
     const pid_t holder = lock.Holder();
-    if (holder <= 0) return false;
-    const int process = static_cast<int>(syscall(SYS_pidfd_open, holder, 0));
-    if (process < 0) return false;
+    if (holder <= 0) return {};
+    TProcessHold process(holder);
+    if (!process) return {};
     std::error_code error;
     const std::string program = std::filesystem::canonical(executable, error).string();
     // Checked after the pidfd was opened: the number names the same process until the end.
     const bool verified = !error && RunsAsThisUser(holder) && ExecutableOf(holder) == program &&
-                          lock.Holder() == holder;
-    const bool sent = verified && syscall(SYS_pidfd_send_signal, process, signal, nullptr, 0) == 0;
-    ::close(process);
-    return sent;
+                          lock.Holder() == holder && !process.Ended();
+    return verified ? std::move(process) : TProcessHold();
+}
+
+bool SignalLockHolder(const TKernelLock& lock, const std::string& executable, int signal) {
+    return HoldLockHolder(lock, executable).Signal(signal);
 }

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/ProcessHold.h"
+
 // What a try to take a lock found.
 enum class TLockTry {
     Taken,    // this object holds the lock now
@@ -37,8 +39,10 @@ public:
     // file this user cannot write) is replaced by a new file, made and locked under a name of
     // its own and renamed over the entry that was judged, all under a flock of the folder
     // itself: simultaneous starts never both hold the lock. Refused when the name cannot hold a
-    // lock: an entry there that cannot be removed (a folder that is not empty, say) or a folder
-    // that cannot be written or locked.
+    // lock: an entry there that cannot be removed (a folder that is not empty, say), a folder
+    // that cannot be written or locked, or a file system that refuses the file (read-only,
+    // full: the folder, the system's reason and its mend, FolderErrorText). Only a name that
+    // leads to nothing or to another entry meanwhile is judged again.
     TLockTry TryLock();
     bool IsLocked() const { return locked_; }
     const std::string& Path() const { return path_; }
@@ -53,14 +57,17 @@ private:
     enum class TOpened { Locked, Held, Gone, Unopenable, Failed };
     enum class TReplaced { Done, Changed, Failed };
     // Opens the regular file `judged` that stands at the name and takes its lock: Gone when
-    // the name leads to another entry now, Unopenable when this user may not open it, Failed
-    // with the refusal set when it cannot be locked.
+    // the name leads to no entry or another entry now, Unopenable when this user may not open
+    // it, Failed with the refusal set when it cannot be opened otherwise (a file system that is
+    // read-only or failing: the folder and the reason) or locked.
     TOpened OpenAndLock(const struct stat& judged, struct stat& opened);
     // Puts a new locked file (the open one afterwards) at the name in place of `judged` (none:
     // the name was free), under the folder's guard and only while the name still leads to
     // `judged`: Changed when another start replaced it first, Failed with the refusal set.
     TReplaced Replace(const std::optional<struct stat>& judged);
     bool NameLeadsTo(const struct stat& file) const;
+    // The folder that holds the lock file.
+    std::string Folder() const;
     // The open file is the lock now: it gets the holder's number.
     TLockTry Taken();
     void Close();
@@ -72,8 +79,10 @@ private:
     bool locked_ = false;
 };
 
-// Sends the signal to the process that holds `lock` now, only when it is a process of this user
-// that runs the program file `executable` (/proc/<pid>/exe, compared as canonical paths). The
-// process is held by a pidfd while it is checked, so that a process number reused meanwhile
-// gets nothing. True when the signal was sent.
+// The process that holds `lock` now, held by a pidfd, only when it is a process of this user
+// that runs the program file `executable` (/proc/<pid>/exe, compared as canonical paths); an
+// empty hold otherwise. The process is held while it is checked, so that a process number
+// reused meanwhile is never taken for it.
+TProcessHold HoldLockHolder(const TKernelLock& lock, const std::string& executable);
+// Sends the signal to that process (HoldLockHolder). True when the signal was sent.
 bool SignalLockHolder(const TKernelLock& lock, const std::string& executable, int signal);

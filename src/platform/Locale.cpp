@@ -85,6 +85,13 @@ void SetDecimalSeparator(char separator) {
     Marks() = {.Decimal = separator, .Group = separator == ',' ? U'.' : U','};
 }
 
+char32_t WesternNumberChar(char32_t c) {
+    const TNumberMarks& marks = Marks();
+    if (c >= marks.Zero && c <= marks.Zero + 9) return U'0' + (c - marks.Zero);
+    if (marks.OwnDecimal != 0 && c == marks.OwnDecimal) return static_cast<char32_t>(marks.Decimal);
+    return c;
+}
+
 bool IsGroupMark(char32_t c) {
     const char32_t group = Marks().Group;
     if (IsSpaceMark(group)) return IsSpaceMark(c);

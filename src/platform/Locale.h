@@ -45,6 +45,11 @@ char DecimalSeparator();
 // digits are grouped in threes with the other one of "," and "." (tests use it to try both).
 void SetDecimalSeparator(char separator);
 
+// The character as the program's number texts write it: one of the locale's own digits (U+06F0
+// to U+06F9 in Persian) as "0" to "9", its own decimal mark (U+066B) as the decimal separator;
+// any other character as it is.
+char32_t WesternNumberChar(char32_t c);
+
 // Whether the character is the locale's group mark or a form that people paste for it: where
 // the locale groups with a space (U+0020, U+00A0 or U+202F), each of those three; where it
 // groups with U+2019, the apostrophe "'" too.

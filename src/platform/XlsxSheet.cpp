@@ -199,7 +199,7 @@ void WriteSheetHeading(TXlsxSheet& sheet, const std::string& name, const std::st
 }
 
 std::string XlsxDateFormat() {
-    std::string format = ShortDateFormat();
+    std::string format = GregorianDateFormat();
     for (char& c : format) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return format;
 }

@@ -65,5 +65,7 @@ void WriteSheetHeading(TXlsxSheet& sheet, const std::string& name, const std::st
 inline constexpr int kSheetHeaderRow = 5;
 
 // The sheet's date format for the user's short date format ("dd.MM.yyyy" becomes
-// "dd.mm.yyyy").
+// "dd.mm.yyyy"). A sheet shows its day numbers in the Gregorian calendar: where the program
+// writes the dates of another (the Persian solar one), the sheet's format names the month
+// ("yyyy/mmm/d"), as GregorianDateFormat gives it.
 std::string XlsxDateFormat();

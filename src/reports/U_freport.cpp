@@ -14,6 +14,7 @@
 #include <filesystem>
 
 #include "algorithms/Ugetdata.h"
+#include "algorithms/Uq519algtextformat.h"
 #include "platform/Dates.h"
 #include "platform/Text.h"
 #include "reports/U_createtemplate.h"
@@ -29,9 +30,15 @@ namespace {
 
 constexpr int kHelpTopic = 4000;
 
+// A name typed without an extension gets ".rtf". The dialog does not ask about a file that
+// exists: the window asks about the name it writes (AskSaveFile), whatever dialog the desktop has.
 QString SaveWithDesktop(QWidget* parent, const QString& proposed) {
-    return QFileDialog::getSaveFileName(parent, {}, proposed,
-                                        QStringLiteral("Rich Text Format (*.rtf)"));
+    QFileDialog dialog(parent, {}, proposed, QStringLiteral("Rich Text Format (*.rtf)"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("rtf"));
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return dialog.selectedFiles().front();
 }
 
 TSwappable<QString(QWidget*, const QString&)>& SavePicker() {
@@ -49,12 +56,6 @@ public:
 private:
     QProgressBar& bar_;
 };
-
-// Asks for a file in the documents folder, proposing `name`; empty when the user declines.
-std::string AskSaveFile(QWidget* parent, const std::string& name) {
-    const QString proposed = ToQString(GetMyDocumentsFolder() + "/" + name);
-    return ToStdString(SavePicker()(parent, proposed));
-}
 
 }  // namespace
 
@@ -152,6 +153,10 @@ void TfReport::FormShow() {
                                               ToQString("   " + read("GridCol3")), QString()});
     questionDel_ = read("QuestionDel");
     reportFailed_ = read("ReportFailed");
+    questionReplace_ = texts.Read("CreateReport", "QuestionReplace",
+                                  "The file [File] exists already. Replace it?");
+    sourceNotSaved_ = texts.Read("CreateReport", "SourceNotSaved",
+                                 "The source document could not be saved as");
     setWindowTitle(findChild<QLabel*>(QStringLiteral("LabelHeader"))->text());
     LoadDescription(services.LangPath() + "ReportTxt01.lng", *MemoDescript);
     TemplatesDir = TemplatesFolderOf(services.State().TemplatesPath, ObjectType);
@@ -213,7 +218,7 @@ void TfReport::BitBtnCreateReportClick() {
     if (entry == nullptr || !source_) return;
     BitBtnCreateReport->setEnabled(false);
     const std::string templatePath = entry->Info.Path;
-    const std::string report = AskSaveFile(this, entry->Info.SourceFile);
+    const std::string report = AskSaveFile(entry->Info.SourceFile);
     if (!report.empty()) {
         QApplication::processEvents();
         std::unique_ptr<TReportData> data = source_(ObjectName, ObjectDescript);
@@ -255,11 +260,29 @@ void TfReport::BitBtnDelTltClick() {
 void TfReport::BitBtnSaveTltSourceClick() {
     const TTemplateEntry* entry = SelectedTemplate();
     if (entry == nullptr) return;
-    const std::string chosen = AskSaveFile(this, entry->Info.SourceFile);
-    if (chosen.empty()) return;
-    const std::string target = SourceSaveName(chosen);
-    if (ShellCopyFiles(TemplatesDir + "Sources/" + entry->Info.SourceFile, target, false) == 0)
-        OpenDocumentOrTell(target, this);
+    const std::string target = AskSaveFile(entry->Info.SourceFile);
+    if (target.empty()) return;
+    // The copy takes the file's place only once it is whole: one that fails leaves the file
+    // there as it was.
+    if (const std::error_code error =
+            CopyOverWhole(TemplatesDir + "Sources/" + entry->Info.SourceFile, target)) {
+        MessageDlg(sourceNotSaved_ + " " + target + "\n" + error.message(), TMsgDlgType::mtError,
+                   mbOK, this);
+        return;
+    }
+    OpenDocumentOrTell(target, this);
+}
+
+std::string TfReport::AskSaveFile(const std::string& name) {
+    const QString proposed = ToQString(GetMyDocumentsFolder() + "/" + name);
+    const std::string chosen = ToStdString(SavePicker()(this, proposed));
+    if (chosen.empty()) return {};
+    std::error_code error;
+    if (std::filesystem::exists(std::filesystem::symlink_status(chosen, error)) &&
+        MessageDlg(ReplaceAllText(questionReplace_, "[File]", chosen),
+                   TMsgDlgType::mtConfirmation, mbYes | mbNo, this) != mrYes)
+        return {};
+    return chosen;
 }
 
 void ShowReportWindow(QWidget* parent, int idObject, TReportDataSource source) {

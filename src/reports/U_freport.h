@@ -24,7 +24,8 @@ class QTableWidget;
 using TReportDataSource = std::function<std::unique_ptr<TReportData>(const std::string& name,
                                                                      const std::string& descript)>;
 
-// The desktop's save dialog, which tests answer instead: the chosen file or empty.
+// The desktop's save dialog, which tests answer instead: the chosen file or empty. It does not
+// ask about a file that exists: the window does.
 using TReportSavePicker = std::function<QString(QWidget* parent, const QString& proposed)>;
 TReportSavePicker SetReportSavePicker(TReportSavePicker picker);
 
@@ -55,6 +56,8 @@ public:
     // Opens the template creation dialog for the object's type; the list follows what it made.
     void BitBtnCreateTltClick();
     void BitBtnDelTltClick();
+    // Saves a copy of the selected template's source under the name the user chose, as chosen;
+    // a copy that fails is told, and a file of that name is left as it was.
     void BitBtnSaveTltSourceClick();
 
     QLabel* LabelFor;
@@ -75,9 +78,13 @@ private:
     // The template buttons follow the selection: they act on a template only.
     void SelectionChanged();
     TReportCommon CommonValues() const;
+    // Asks for a file in the documents folder, proposing `name`, and, when an entry of the name
+    // chosen exists, whether to replace it: the name to write, which is the name asked about;
+    // empty when the user declines either.
+    std::string AskSaveFile(const std::string& name);
 
     TReportDataSource source_;
-    std::string questionDel_, reportFailed_;
+    std::string questionDel_, reportFailed_, questionReplace_, sourceNotSaved_;
 };
 
 // Opens the report window of the object modally; it frees itself at its close.

@@ -88,12 +88,6 @@ bool SourceStillUsed(const std::vector<TTemplateEntry>& templates, std::size_t e
     return false;
 }
 
-std::string SourceSaveName(const std::string& path) {
-    fs::path name = fs::path(path);
-    if (name.extension() != ".rtf") name.replace_extension(".rtf");
-    return name.string();
-}
-
 std::string FreeTemplateName(const std::string& folder, int objectType) {
     for (int i = 1; i <= 5000; ++i) {
         const std::string path = folder + "Report" + std::to_string(objectType) + "_" +

@@ -48,10 +48,6 @@ int DeleteTemplateFiles(const std::string& folder, const std::string& fileName);
 bool SourceStillUsed(const std::vector<TTemplateEntry>& templates, std::size_t except,
                      const std::string& sourceFile);
 
-// The name a template's source is saved under: `path` with its extension made ".rtf" unless it
-// is ".rtf" exactly ("copy.RTF" becomes "copy.rtf", "notes" "notes.rtf").
-std::string SourceSaveName(const std::string& path);
-
 // The first free template name of the object type in `folder` (ending in "/"): folder +
 // "Report" + type + "_" + i + ".tlt" for i = 1 ... 5000 that does not exist; empty when every
 // one exists, so that no template is written over.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <unordered_map>
 
@@ -47,6 +48,27 @@ void Reopen(TTable& table, bool readOnly) {
 
 const char* ExpandedText(bool expanded) {
     return expanded ? "Y" : "N";
+}
+
+// Writes the expanded state of the budget's object nodes into its Objects table, through the
+// data module's TableObjects, in one transaction.
+void SaveObjectsExpanded(TTable& objects, const TObjectIndex& index, const std::string& path) {
+    objects.Close();
+    objects.SetDatabaseName(path);
+    Reopen(objects, false);
+    TTransactionScope transaction(path);
+    TField& id = objects.FieldByName(fld::ID);
+    TField& expanded = objects.FieldByName(fld::Expanded);
+    for (objects.First(); !objects.Eof(); objects.Next()) {
+        const int node = index.IndexOf(id.AsInteger(), path);
+        if (node < 0 || id.AsInteger() == 0) continue;
+        const std::string saved = ExpandedText(index.Node(node).Expanded);
+        if (expanded.AsString() == saved) continue;
+        objects.Edit();
+        expanded.SetAsString(saved);
+        objects.Post();
+    }
+    transaction.Commit();
 }
 
 }  // namespace
@@ -102,6 +124,29 @@ void RegisterBudget(const std::string& folder) {
     Reopen(budgets, true);
 }
 
+bool RenameBudgetRow(const std::string& folder, const std::string& name,
+                     const std::string& descript) {
+    TTable& budgets = DM->TableBudgets;
+    const bool readOnly = budgets.ReadOnly();
+    Reopen(budgets, false);
+    bool found = false;
+    try {
+        found = budgets.Locate(fld::Path, {folder});
+        if (found) {
+            budgets.Edit();
+            budgets.FieldByName(fld::Name).SetAsString(name);
+            budgets.FieldByName(fld::Descript).SetAsString(descript);
+            budgets.Post();
+        }
+    } catch (...) {
+        if (budgets.Active()) budgets.Cancel();  // the shared table is left as it was
+        Reopen(budgets, readOnly);
+        throw;
+    }
+    Reopen(budgets, readOnly);
+    return found;
+}
+
 int SetBudgetState(TMainState& state, TObjectIndex& index, int budgetState, int image) {
     TTable& budgets = DM->TableBudgets;
     const bool readOnly = budgets.ReadOnly();
@@ -139,37 +184,30 @@ void SaveTreeState(const TObjectIndex& index, int selectedIndex) {
     TTable& budgets = DM->TableBudgets;
     Reopen(budgets, false);
     bool anyBudget = false;
+    std::exception_ptr openFailure;
     for (budgets.First(); !budgets.Eof(); budgets.Next()) {
         anyBudget = true;
         const std::string path = budgets.FieldByName(fld::Path).AsString();
         const int root = index.IndexOf(0, path);
-        if (root < 0) continue;
+        if (root < 0 || index.Node(root).IsRefused()) continue;
         budgets.Edit();
         budgets.FieldByName(fld::Expanded).SetAsString(ExpandedText(index.Node(root).Expanded));
         budgets.Post();
-
-        objects.Close();
-        objects.SetDatabaseName(path);
-        Reopen(objects, false);
-        TTransactionScope transaction(path);
-        TField& id = objects.FieldByName(fld::ID);
-        TField& expanded = objects.FieldByName(fld::Expanded);
-        for (objects.First(); !objects.Eof(); objects.Next()) {
-            const int node = index.IndexOf(id.AsInteger(), path);
-            if (node < 0 || id.AsInteger() == 0) continue;
-            const std::string saved = ExpandedText(index.Node(node).Expanded);
-            if (expanded.AsString() == saved) continue;
-            objects.Edit();
-            expanded.SetAsString(saved);
-            objects.Post();
+        try {
+            SaveObjectsExpanded(objects, index, path);
+        } catch (const EDatabaseError&) {
+            // Another budget's file that cannot be written now keeps the states it stored; the
+            // open budget's failure is the caller's, once every other budget is saved.
+            if (path == openFolder) openFailure = std::current_exception();
         }
-        transaction.Commit();
     }
-    if (!anyBudget) return;
-    // The Objects table goes back to the budget it was open on; with no budget opened yet it
-    // stays closed (there is no folder to open it on).
-    objects.Close();
-    objects.SetReadOnly(objectsReadOnly);
-    objects.SetDatabaseName(openFolder);
-    if (!openFolder.empty()) objects.Open();
+    if (anyBudget) {
+        // The Objects table goes back to the budget it was open on; with no budget opened yet
+        // it stays closed (there is no folder to open it on).
+        objects.Close();
+        objects.SetReadOnly(objectsReadOnly);
+        objects.SetDatabaseName(openFolder);
+        if (!openFolder.empty()) objects.Open();
+    }
+    if (openFailure) std::rethrow_exception(openFailure);
 }

@@ -33,6 +33,12 @@ int IsBudgetComplete(const std::string& dataPath, const std::string& folder);
 // expanded, Work 3. TableBudgets is writable meanwhile and read-only again afterwards.
 void RegisterBudget(const std::string& folder);
 
+// Writes the name and description into the budget list row of the folder (exact match);
+// TableBudgets keeps its read-only flag. False, nothing written, when the list has no such row;
+// a write that fails leaves the row as it was and is thrown.
+bool RenameBudgetRow(const std::string& folder, const std::string& name,
+                     const std::string& descript);
+
 // Switches the open budget (state.BudgetPath) to a state with its collapsed icon (running: 0
 // and 0, stopped: 3 and 4): its budget list row when there is one (TableBudgets keeps its
 // read-only flag), state.BudgetState, and the icons of its root in the index. Returns the
@@ -55,6 +61,10 @@ bool StartOpenBudget();
 
 // Stores the selected node's index as the setting SelNode (0 when none is selected, -1) and
 // the expanded state of every root and object node of the index into the budget list and the
-// budgets' Objects tables. TableBudgets stays writable afterwards; TableObjects goes back to
-// the folder, read-only flag and open state it had (closed when it had no folder).
+// budgets' Objects tables; a refused root (TIndexNode::Refusal) and its budget are passed over.
+// A budget whose Objects table cannot be written keeps the states it stored, and the others
+// are saved all the same: only the failure of the open budget's (TableObjects' folder) is
+// thrown, once the others are saved, as is one of the users-data tables. TableBudgets stays
+// writable afterwards; TableObjects goes back to the folder, read-only flag and open state it
+// had (closed when it had no folder).
 void SaveTreeState(const TObjectIndex& index, int selectedIndex);

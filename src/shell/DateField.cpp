@@ -11,9 +11,11 @@
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "platform/Dates.h"
 #include "platform/Text.h"
+#include "shell/FarDates.h"
 #include "shell/MessageDlg.h"
 #include "shell/ShellServices.h"
 #include "shell/Ulanguage.h"
@@ -37,12 +39,31 @@ std::string MainMessage(const char* key, const char* standard, const QString& ty
     return ToStdString(message);
 }
 
+// A date in a message, isolated from the text around it (U+2068 ... U+2069), so that a
+// right-to-left date keeps its own order and none of the message's words or marks moves into it.
+// Copied into a date field, the reader drops the isolates.
+std::string Isolated(const std::string& date) {
+    return "\u2068" + date + "\u2069";
+}
+
 // The refusal of a text that names no date, with the user's own form of a date beside it.
 std::string NoDateMessage(const QString& typed) {
     return MainMessage("StrDateIncorrect",
                        "\"[Text]\" is not a date. Type the day, the month and the year as in "
                        "[Example]; the field keeps the date it had.",
-                       typed, {{"[Example]", DateToStr(Today())}});
+                       typed, {{"[Example]", Isolated(DateToStr(Today()))}});
+}
+
+// The question about a typed date far from today and the budget's dates: the date written out
+// with its weekday and month, so that the user sees which day the text was read as.
+bool FarDateMeant(const QString& typed, TDateTime day, QWidget* parent) {
+    const std::string question = MainMessage(
+        "StrDateFar",
+        "\"[Text]\" is [Date], more than [Years] years away from today and from the "
+        "budget's dates. Is that the date meant? (No: the field keeps the date it had.)",
+        ToQString(Isolated(ToStdString(typed))),
+        {{"[Date]", Isolated(LongDateToStr(day))}, {"[Years]", std::to_string(kFarYears)}});
+    return MessageDlg(question, TMsgDlgType::mtConfirmation, mbYes | mbNo, parent) == mrYes;
 }
 
 // The day a text names when it is one the program computes with.
@@ -53,6 +74,11 @@ std::optional<TDateTime> ProgramDay(const QString& text) {
 }
 
 }  // namespace
+
+void ShowUserCalendar(QCalendarWidget& calendar) {
+    calendar.setLocale(DateLocale());
+    calendar.setCalendar(DateCalendar());
+}
 
 bool IsProgramDay(const QDate& date) {
     return date.isValid() && date >= ToQDate(FirstProgramDay()) &&
@@ -74,6 +100,7 @@ TDateField::TDateField(QWidget* parent)
       popup_(new QFrame(this, Qt::Popup)),
       calendar_(new QCalendarWidget(popup_)) {
     popup_->setFrameShape(QFrame::StyledPanel);
+    ShowUserCalendar(*calendar_);
     calendar_->setDateRange(ToQDate(FirstProgramDay()), ToQDate(LastProgramDay()));
     auto* popupLayout = new QVBoxLayout(popup_);
     popupLayout->setContentsMargins(0, 0, 0, 0);
@@ -110,8 +137,12 @@ void TDateField::ShowCalendar() {
 }
 
 QSize TDateField::sizeHint() const {
-    const QString widest = ToQString(DateToStr(EncodeDate(2088, 12, 28)));
-    return {fontMetrics().horizontalAdvance(widest) + kButtonRoom, QLineEdit::sizeHint().height()};
+    // The widest of the months' dates, for formats that write the month's name.
+    int widest = 0;
+    for (int month = 1; month <= 12; ++month)
+        widest = std::max(widest, fontMetrics().horizontalAdvance(
+                                      ToQString(DateToStr(EncodeDate(2088, month, 28)))));
+    return {widest + kButtonRoom, QLineEdit::sizeHint().height()};
 }
 
 QSize TDateField::minimumSizeHint() const {
@@ -121,14 +152,16 @@ QSize TDateField::minimumSizeHint() const {
 void TDateField::keyPressEvent(QKeyEvent* event) {
     const int key = event->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-        // A refused text keeps the dialog open: the Enter goes no further than the field.
-        if (!FinishTyping()) return;
+        // A refused text, or one the user was asked about, keeps the dialog open: the Enter goes
+        // no further than the field.
+        if (FinishTyping() != TTypingEnd::Taken) return;
     } else if (key == Qt::Key_F4 ||
                (key == Qt::Key_Down && (event->modifiers() & Qt::AltModifier))) {
         ShowCalendar();
         return;
     } else if (key == Qt::Key_Up || key == Qt::Key_Down) {
-        if (FinishTyping()) setDate(date_.addDays(key == Qt::Key_Up ? 1 : -1));
+        if (FinishTyping() != TTypingEnd::Refused)
+            setDate(date_.addDays(key == Qt::Key_Up ? 1 : -1));
         return;
     }
     QLineEdit::keyPressEvent(event);
@@ -142,12 +175,14 @@ void TDateField::focusInEvent(QFocusEvent* event) {
 void TDateField::focusOutEvent(QFocusEvent* event) {
     // The user went on to another control; the calendar opening, another window coming up (a
     // message box) or the dialog closing leave the typing as it is.
+    // A click that brought a box goes no further, whatever the answer: the user sees the
+    // field's date before the next click books it.
     const Qt::FocusReason reason = event->reason();
-    if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason &&
-        !FinishTyping()) {
-        if (reason == Qt::MouseFocusReason)
+    if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason) {
+        const TTypingEnd end = FinishTyping();
+        if (end != TTypingEnd::Taken && reason == Qt::MouseFocusReason)
             SwallowTheClick();
-        else
+        else if (end == TTypingEnd::Refused)
             TakeBackTheFocus();
     }
     QLineEdit::focusOutEvent(event);
@@ -177,22 +212,35 @@ bool TDateField::eventFilter(QObject* watched, QEvent* event) {
 void TDateField::ReadTyped(const QString& text) {
     const std::optional<TDateTime> typed = ProgramDay(text);
     MarkNoDate(!typed.has_value());
-    Take(typed ? ToQDate(*typed) : startDate_);
+    // A far date waits for the user's answer (FinishTyping): until then nothing that follows the
+    // field's date sees it.
+    const bool asked = typed && ToQDate(*typed) != startDate_ && FarFromTheOpenBudget(*typed);
+    Take(typed && !asked ? ToQDate(*typed) : startDate_);
 }
 
-bool TDateField::FinishTyping() {
-    if (finishing_) return true;
+TDateField::TTypingEnd TDateField::FinishTyping() {
+    if (finishing_) return TTypingEnd::Taken;
     const QString typed = text();
-    const std::optional<TDateTime> date = ProgramDay(typed);
+    // The box takes the focus while it shows, and its return to the field starts a typing anew.
+    const QDate held = startDate_;
+    std::optional<TDateTime> date = ProgramDay(typed);
+    TTypingEnd end = TTypingEnd::Taken;
+    finishing_ = true;
     if (!date) {
-        finishing_ = true;
         MessageDlg(
             TryStrToDate(ToStdString(typed)) ? DateOutOfRangeMessage(typed) : NoDateMessage(typed),
             TMsgDlgType::mtError, mbOK, this);
-        finishing_ = false;
+        end = TTypingEnd::Refused;
+    } else if (ToQDate(*date) != held && FarFromTheOpenBudget(*date)) {
+        end = TTypingEnd::Asked;
+        if (!FarDateMeant(typed, *date, this)) {
+            date.reset();
+            end = TTypingEnd::Refused;
+        }
     }
-    setDate(date ? ToQDate(*date) : startDate_);
-    return date.has_value();
+    finishing_ = false;
+    setDate(date ? ToQDate(*date) : held);
+    return end;
 }
 
 void TDateField::Take(const QDate& date) {

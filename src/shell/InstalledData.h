@@ -28,11 +28,15 @@ std::string InstalledDataFolder(const std::string& programPath);
 // - Then every file and folder that the installed data has and the data folder lacks is copied
 //   in, at any depth. A file that the data folder has is never overwritten: vemly.ini,
 //   fcharset.cfg and the user's own files stay as they are.
-// Nothing happens without installed data. Failures are not reported: what could not be copied
-// is tried again at the next start (the digest is recorded only once every refresh is done),
-// and a file that is still missing fails where it is used.
-void BringInstalledData(const std::string& installed, const std::string& dataPath,
-                        const std::string& usersDataPath);
+// Every folder and file it makes is the user's alone (0700 and 0600 whatever the umask or a
+// default ACL: MakePrivateFolder). Nothing happens without installed data. Returns empty, or
+// the first failure, which ends the work: the folder in which an entry could not be made or
+// written with the system's reason and its mend (FolderErrorText: "belongs to root",
+// "Read-only file system", "No space left on device"), or the installed entry that could not
+// be read. What was not done is done at the next start (the digest is recorded only once every
+// refresh is done), and nothing half-copied ever stands under a real name.
+std::string BringInstalledData(const std::string& installed, const std::string& dataPath,
+                               const std::string& usersDataPath);
 
 // The digest (SHA-256, in hex) of what a start replaces of the installed data (a path ending
 // with "/"): its language modules and EmptyBases, every folder and file in them by its path,

@@ -7,19 +7,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cctype>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <string_view>
 #include <vector>
 
+#include "platform/FolderProblems.h"
 #include "platform/Folders.h"
 #include "platform/IniFile.h"
 #include "platform/KernelLock.h"
-#include "platform/UserGroups.h"
+#include "shell/LockFolder.h"
 #include "shell/ObjectIndex.h"
 #include "store/U_fileoperation.h"
 
@@ -75,88 +72,14 @@ void TMainState::SetShown(TShownMark mark, int id, const std::string& path) {
 
 namespace {
 
-constexpr char kOpenToOthers[] = "is open to other users";
-
-// Whether users other than this one get any of the permissions `groupBits` or `otherBits` on
-// the entry: its group counts only where it is no group of this user alone (IsPrivateGroup).
-bool OpenToOthers(const struct stat& info, mode_t groupBits, mode_t otherBits) {
-    return (info.st_mode & otherBits) != 0 ||
-           ((info.st_mode & groupBits) != 0 && !IsPrivateGroup(info.st_gid, geteuid()));
-}
-
-// Why the folder may not be a folder of this user alone, or empty when it may. The entry itself
-// is looked at, never what a link points to. Its group may have permissions on it where
-// `ownGroupMay` and the group is this user's alone.
-std::string OwnFolderRefusal(const std::string& folder, bool ownGroupMay) {
-    struct stat info {};
-    if (lstat(folder.c_str(), &info) != 0) return "does not exist";
-    if (S_ISLNK(info.st_mode)) return "is a link";
-    if (!S_ISDIR(info.st_mode)) return "is not a folder";
-    if (info.st_uid != geteuid()) return "belongs to another user";
-    if (OpenToOthers(info, ownGroupMay ? S_IRWXG : 0, ownGroupMay ? S_IRWXO : S_IRWXG | S_IRWXO))
-        return kOpenToOthers;
-    return {};
-}
-
 // Why the folder may not be this user's temp folder, or empty when it may: it must be a folder
 // of this user alone, closed to every group.
 std::string TempFolderRefusal(const std::string& folder) {
-    return OwnFolderRefusal(folder, false);
+    return PrivateFolderRefusal(folder, false);
 }
 
 std::string WithoutSlash(const std::string& path) {
     return path.size() > 1 && path.back() == '/' ? path.substr(0, path.size() - 1) : path;
-}
-
-// The path as one word for the shell, so that a command naming it can be pasted as it is.
-std::string ShellWord(const std::string& path) {
-    if (std::ranges::all_of(path, [](char c) {
-            return std::isalnum(static_cast<unsigned char>(c)) != 0 ||
-                   std::string_view("/._-+,:@%=").find(c) != std::string_view::npos;
-        }))
-        return path;
-    std::string word = "'";
-    for (const char c : path) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return word + "'";
-}
-
-// The lock folder below the user's home folder (UserHomeFolder): one place per user, found by
-// every start whatever its session's variables, on the machine's own disk as a rule and beside
-// nothing that a sync tool carries.
-constexpr char kLockFolderInHome[] = "/.local/state/vemly/locks";
-
-// Makes the lock folder's missing levels below the home folder, each for the user alone
-// whatever the umask, and says why the folder may not hold the locks, or empty when it may.
-// Every folder from the home folder down must be the user's and closed to other users' writes,
-// so that no other user can make it first, move it away or put another in its place: a folder
-// that its group may change passes only where the group is this user's alone (the user-private
-// groups of many systems, with their umask 002). The lock folder itself must be the user's
-// alone in the same way. A folder open to others is named with the command that mends it.
-std::string LockFolderRefusal(const std::string& folder) {
-    if (folder.size() <= sizeof kLockFolderInHome - 1 || folder.front() != '/' ||
-        !folder.ends_with(kLockFolderInHome))
-        return "the user database names no home folder for this user";
-    std::string level = folder.substr(0, folder.size() - (sizeof kLockFolderInHome - 1));
-    for (const auto& part : std::filesystem::path(kLockFolderInHome).relative_path()) {
-        struct stat info {};
-        if (stat(level.c_str(), &info) != 0) return level + ": " + std::strerror(errno);
-        if (info.st_uid != geteuid())
-            return level +
-                   ": a folder of another user, who may change it (an administrator "
-                   "gives it to this user with: chown " +
-                   std::to_string(geteuid()) + " " + ShellWord(level) + ")";
-        if (OpenToOthers(info, S_IWGRP, S_IWOTH))
-            return level + ": a folder that other users may change (mend it with: chmod g-w,o-w " +
-                   ShellWord(level) + ")";
-        level += "/" + part.string();
-        if (const int error = MakePrivateFolder(level); error != 0 && error != EEXIST)
-            return level + ": " + std::strerror(error);
-    }
-    const std::string refusal = OwnFolderRefusal(level, true);
-    if (refusal.empty()) return refusal;
-    return level + ": the lock folder " + refusal +
-           (refusal == kOpenToOthers ? " (mend it with: chmod go-rwx " + ShellWord(level) + ")"
-                                     : std::string());
 }
 
 // The lock file in the lock folder; a lock folder that cannot be used refuses every try,
@@ -227,13 +150,15 @@ TTempFolderHold::~TTempFolderHold() {
 
 std::string MakeTempFolder(TMainState& state) {
     const std::string folder = WithoutSlash(state.TempPath);
-    mkdir(folder.c_str(), S_IRWXU);
+    MakePrivateFolder(folder);
     const std::string refusal = TempFolderRefusal(folder);
     if (refusal.empty()) return {};
     // Another user may have made the name first: a folder of the program's own serves instead,
     // held by this run from the moment it is made.
     std::string own = folder + "-XXXXXX";
     if (mkdtemp(own.data()) != nullptr) {
+        // A default ACL of the shared folder may have added permissions for others.
+        chmod(own.c_str(), S_IRWXU);
         if (const int fd = OpenAndHold(own); fd >= 0) {
             state.TempPath = own + "/";
             state.TempHold = std::make_shared<const TTempFolderHold>(fd);

@@ -5,7 +5,9 @@
 #include <exception>
 #include <functional>
 #include <string>
+#include <vector>
 
+class QString;
 class QWidget;
 
 enum class TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation };
@@ -20,22 +22,37 @@ enum TModalResult { mrNone = 0, mrOk = 1, mrCancel = 2, mrYes = 6, mrNo = 7 };
 
 // Shows the text in a modal box with the type's icon and caption ("Warning", "Error",
 // "Information", "Confirm") and the buttons, in the order Yes, No, OK, Cancel; the first is the
-// default button. Returns the button pressed. The text is shown as it is, line breaks included.
+// default button. Returns the button pressed. The text is shown as it is, line breaks included;
+// a path's folders stand from left to right whatever their letters, and a long path or word
+// wraps within the box (invisible marks that the box adds, and that a copy from the box, of
+// its selection or of the whole box with Ctrl+C, leaves out).
 int MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons,
                QWidget* parent = nullptr);
+// The text of a shown box without the marks that the box added to it: the text it was given.
+QString WithoutShownMarks(QString shown);
 
 // Runs `work`; an exception it throws is shown (ShowFailure) and gives false.
 // The savers of frames and dialogs use it: after a failed save the frame keeps its edits and
 // the dialog stays open with what the user typed, for a new try once the cause is gone.
 bool RunShowingError(const std::function<void()>& work, QWidget* parent);
 
-// Shows a failure of work over `parent` in an error box, unless it is a failure of the tables
-// (EDatabaseError) during which a replaced tables file was found (TablesReplacedFindings grew
-// from `findingsBefore`), or a step on a tables file found replaced before (ETablesReplaced):
-// the main window then says in one message what happened and opens the budget again from the
-// file now at its path, so no box is shown, and the dialog of `parent`, whose step can no longer
-// be done, closes (rejected). Returns whether the box was shown.
+// Whether the failure is one of the tables (EDatabaseError) during which a replaced tables file
+// was found (TablesReplacedFindings grew from `findingsBefore`), or a step on a tables file found
+// replaced before (ETablesReplaced): the main window says in one message what happened (the
+// replaced handler was told), so no box of its own is shown for it.
+bool IsReplacedTablesFailure(const std::exception& failure, std::uint64_t findingsBefore);
+
+// Shows a failure of work over `parent` in an error box, unless IsReplacedTablesFailure: the main
+// window then says in one message what happened, which change was not made and opens the budget
+// again from the file now at its path, so no box is shown, and the dialog of `parent`, whose
+// step can no longer be done, closes (rejected). The change not made is noted (StepsNotMade)
+// where `parent` lies in a dialog or a frame: the header of the nearest window or frame around
+// it (its LabelHeader), or an empty text where it has none. Returns whether the box was shown.
 bool ShowFailure(const std::exception& failure, std::uint64_t findingsBefore, QWidget* parent);
+
+// The changes that ShowFailure found not made since the last call (each its window's or frame's
+// header, or empty), and forgets them.
+std::vector<std::string> TakeStepsNotMade();
 
 // What a box would have shown.
 struct TMessageDlgCall {

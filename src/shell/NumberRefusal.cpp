@@ -52,11 +52,18 @@ QString MarkText(const std::string& mark) {
     return utf8.decode(QByteArrayView(mark.data(), static_cast<qsizetype>(mark.size())));
 }
 
+// A quoted part of a message isolated from the text around it (U+2068 ... U+2069), so that digits
+// and marks written from right to left in it ("١٬٢٣") neither move nor take the quotes and
+// words around them along.
+QString Isolated(const QString& part) {
+    return QChar(0x2068) + part + QChar(0x2069);
+}
+
 // A character as a message names it: itself in quotes, or by its code point where it shows as
 // nothing: a space ("the space U+00A0") or another ("the character U+FEFF").
 QString MarkName(const TLangFile& texts, const QString& mark) {
     const QList<uint> code = mark.toUcs4();
-    if (code.size() != 1) return u'"' + mark + u'"';
+    if (code.size() != 1) return u'"' + Isolated(mark) + u'"';
     const char32_t c = code.front();
     if (QChar::isSpace(c))
         return ToQString(texts.Read("Main", "StrSpaceMark", "the space [Code]"))
@@ -64,7 +71,7 @@ QString MarkName(const TLangFile& texts, const QString& mark) {
     if (IsUnseen(c))
         return ToQString(texts.Read("Main", "StrUnseenMark", "the character [Code]"))
             .replace(QStringLiteral("[Code]"), CodePoint(c));
-    return u'"' + mark + u'"';
+    return u'"' + Isolated(mark) + u'"';
 }
 
 }  // namespace
@@ -74,7 +81,7 @@ std::string NumberRefusal(std::string_view text, const TNumberReading& reading,
     if (reading.Kind == TKind::Number || (reading.Kind == TKind::NoNumber && reading.Mark.empty()))
         return message;
     const TLangFile texts(ShellServices().LangPath() + "Main.lng");
-    const QString typed = Shown(ToQString(text).trimmed());
+    const QString typed = Isolated(Shown(ToQString(text)));
     if (reading.Kind == TKind::TwoMeanings)
         return ToStdString(
             ToQString(texts.Read("Main", "StrAmbiguousNumber",

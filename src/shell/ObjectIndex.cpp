@@ -2,6 +2,8 @@
 // index with its lookups by object ID and budget folder.
 #include "shell/ObjectIndex.h"
 
+#include <algorithm>
+
 #include "platform/EventLoop.h"
 #include "schema/SchemaNames.h"
 #include "shell/BudgetList.h"
@@ -72,7 +74,8 @@ void AddObjectNodes(std::vector<TPendingNode>& nodes, int root, const TMainState
         added[index] = true;
         const TObjectRow& row = rows[index];
         TIndexNode node{row.Info, row.Image, row.Info.Type == otFiles ? row.Image + 1 : row.Image,
-                        false,    parent,    {}};
+                        false,    parent,    {},
+                        {}};
         const int at = static_cast<int>(nodes.size());
         nodes[parent].Node.Children.push_back(at);
         nodes.push_back({std::move(node), row.Expanded});
@@ -82,30 +85,37 @@ void AddObjectNodes(std::vector<TPendingNode>& nodes, int root, const TMainState
 
 }  // namespace
 
-std::optional<EDatabaseError> TObjectIndex::Build(TTable& budgets, const TMainState& state) {
-    std::optional<EDatabaseError> firstError;
+std::vector<TBudgetRefusal> TObjectIndex::Build(TTable& budgets, const TMainState& state) {
+    std::vector<TBudgetRefusal> refusals;
     std::vector<TPendingNode> pending;
     for (budgets.First(); !budgets.Eof(); budgets.Next()) {
         const size_t first = pending.size();
+        TBudgetRefusal budget;
         try {
-            const std::string path = budgets.FieldByName(fld::Path).AsString();
-            if (!IsBudgetComplete(state.DataPath, path)) continue;
-            const int id = budgets.FieldByName(fld::ID).AsInteger();
-            const int image = budgets.FieldByName(fld::Image).AsInteger();
-            ObjectInfo info{id,
-                            otBudget,
-                            id,
-                            -1,
-                            budgets.FieldByName(fld::Name).AsString(),
-                            budgets.FieldByName(fld::Descript).AsString(),
-                            path};
-            const bool expanded = budgets.FieldByName(fld::Expanded).AsString() == "Y";
-            pending.push_back({{std::move(info), image, image, false, -1, {}}, expanded});
+            budget.Path = budgets.FieldByName(fld::Path).AsString();
+            budget.Name = budgets.FieldByName(fld::Name).AsString();
+            if (!IsBudgetComplete(state.DataPath, budget.Path)) continue;
+            // The root stands from here on, so that a budget whose row or tables fail to read
+            // keeps it, refused.
+            pending.push_back(
+                {{{0, otBudget, 0, -1, budget.Name, {}, budget.Path}, 0, 0, false, -1, {}, {}},
+                 false});
+            TPendingNode& root = pending.back();
+            root.Node.Info.IDBudget = root.Node.Info.ID = budgets.FieldByName(fld::ID).AsInteger();
+            root.Node.Image = root.Node.SelectedImage = budgets.FieldByName(fld::Image).AsInteger();
+            root.Node.Info.Descript = budgets.FieldByName(fld::Descript).AsString();
+            root.SavedExpanded = budgets.FieldByName(fld::Expanded).AsString() == "Y";
             AddObjectNodes(pending, static_cast<int>(first), state);
         } catch (const EDatabaseError& error) {
-            // The budget's nodes built so far go; the rest of the index is built.
-            pending.resize(first);
-            if (!firstError) firstError = error;
+            // The budget's objects read so far go; its root stays, refused and collapsed.
+            budget.Reason = error.what();
+            pending.resize(std::min(pending.size(), first + 1));
+            if (pending.size() > first) {
+                pending[first].Node.Children.clear();
+                pending[first].Node.Refusal = budget.Reason;
+                pending[first].SavedExpanded = false;
+            }
+            refusals.push_back(std::move(budget));
         }
     }
 
@@ -122,7 +132,24 @@ std::optional<EDatabaseError> TObjectIndex::Build(TTable& budgets, const TMainSt
         if (node.SavedExpanded) built.SetExpanded(at, true);
     }
     *this = std::move(built);
-    return firstError;
+    return refusals;
+}
+
+void TObjectIndex::KeepExpandedOf(const TObjectIndex& earlier) {
+    for (int at = 0; at < Count(); ++at) {
+        const TIndexNode& node = nodes_[at];
+        const int before = earlier.IndexOf(node.IsRoot() ? 0 : node.Info.ID, node.Info.Path);
+        if (before < 0) continue;
+        const TIndexNode& was = earlier.Node(before);
+        if (!was.IsRefused() && was.IsRoot() == node.IsRoot()) SetExpanded(at, was.Expanded);
+    }
+}
+
+bool TObjectIndex::SetRefusal(const std::string& folder, const std::string& reason) {
+    const int root = IndexOf(0, folder);
+    if (root < 0) return false;
+    nodes_[root].Refusal = reason;
+    return true;
 }
 
 void TObjectIndex::SetExpanded(int index, bool expanded) {

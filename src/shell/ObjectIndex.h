@@ -2,7 +2,6 @@
 // index with its lookups by object ID and budget folder.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -36,6 +35,13 @@ struct ObjectInfo {
     std::string Path;  // the budget folder (Budgets.db Path)
 };
 
+// A budget of the list that cannot be read or opened, and why.
+struct TBudgetRefusal {
+    std::string Name;    // the budget list's name of it
+    std::string Path;    // its folder
+    std::string Reason;  // the error, naming the file
+};
+
 // One node of the index: its record, its icons and where it stands.
 struct TIndexNode {
     ObjectInfo Info;
@@ -44,8 +50,11 @@ struct TIndexNode {
     bool Expanded = false;      // only a node with children is ever expanded
     int Parent = -1;            // the parent's index; -1 on a root
     std::vector<int> Children;  // the children's indexes, in tree order
+    // On the root of a budget that cannot be read or opened: why; empty on every other node.
+    std::string Refusal;
 
     bool IsRoot() const { return Info.IDParent == -1; }
+    bool IsRefused() const { return !Refusal.empty(); }
 };
 
 // The nodes of the main tree in tree order: every complete budget of the budget list (in the
@@ -61,11 +70,20 @@ public:
     // Builds the index anew from the budget list (read from its first row to its last) and the
     // budgets' Objects tables; a budget whose folder is not complete (IsBudgetComplete against
     // the state's DataPath) is left out. Calendar and log nodes take the state's CalendarCaption
-    // and LogCaption as their names. A budget whose row or tables cannot be read is left out
-    // too and the build goes on; the first such error is returned. Objects whose parents form a
-    // loop are added once each. An error of the budget list itself leaves the index unchanged
-    // and is thrown.
-    std::optional<EDatabaseError> Build(TTable& budgets, const TMainState& state);
+    // and LogCaption as their names. A budget whose row or tables cannot be read keeps its root
+    // (with the ID 0 when the row's ID is what fails), without objects and refused
+    // (TIndexNode::Refusal), and the build goes on; only a row whose folder or name cannot be
+    // read gets no node. Every such budget is returned, in the list's order. Objects whose
+    // parents form a loop are added once each. An error of the budget list itself leaves the
+    // index unchanged and is thrown.
+    std::vector<TBudgetRefusal> Build(TTable& budgets, const TMainState& state);
+    // Gives every node that `earlier` holds too (a root by its folder, an object by its folder
+    // and ID, neither refused there) the expanded state it has there: a build keeps what the
+    // user opened and closed since the states were last stored.
+    void KeepExpandedOf(const TObjectIndex& earlier);
+    // Marks the root of the budget in that folder refused for the reason (an empty reason takes
+    // the mark away); its objects stay. False when the index has no such root.
+    bool SetRefusal(const std::string& folder, const std::string& reason);
 
     const std::vector<TIndexNode>& Nodes() const { return nodes_; }
     const TIndexNode& Node(int index) const { return nodes_.at(index); }

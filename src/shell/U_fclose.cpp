@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "platform/Database.h"
 #include "platform/EventLoop.h"
 #include "platform/Text.h"
 #include "shell/Hookmousewheel.h"
@@ -41,11 +42,16 @@ void TfClose::accept() {
     BitBtnOK->setEnabled(false);
     BtnExit->setEnabled(false);
     LetMessagesRun();
-    // A tree state that cannot be saved is reported; the program ends all the same.
+    // A tree state that cannot be saved is reported; the program ends all the same. A tables file
+    // found replaced meanwhile (or its log) was told to the main window, which keeps it in the
+    // record of what is still to be told: the next start says what happened and where the rows
+    // are, in the user's words, where the error's own text would be shown raw.
+    const std::uint64_t findings = TablesReplacedFindings();
     try {
         if (!main_.Nodes().empty()) main_.SaveTreeState();
     } catch (const std::exception& error) {
-        MessageDlg(error.what(), TMsgDlgType::mtError, mbOK, this);
+        if (!IsReplacedTablesFailure(error, findings))
+            MessageDlg(error.what(), TMsgDlgType::mtError, mbOK, this);
     }
     main_.MainLogoBitmap = QImage();
     main_.LogoBitmap = QImage();

@@ -16,6 +16,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <memory>
+#include <set>
+#include <string>
 #include <utility>
 
 #include "platform/EventLoop.h"
@@ -142,8 +144,10 @@ void TfInit::FormActivate() {
     if (started_) return;
     started_ = true;
     // The form closes on every way out, an error's included, which then reaches the caller.
-    const std::unique_ptr<TfInit, void (*)(TfInit*)> closeAtEnd(
-        this, [](TfInit* form) { form->accept(); });
+    const std::unique_ptr<TfInit, void (*)(TfInit*)> closeAtEnd(this, [](TfInit* form) {
+        form->TellErrors();
+        form->accept();
+    });
     TMainState& state = main_.State();
     ::LetMessagesRun();
     MemoProcess->clear();
@@ -158,19 +162,22 @@ void TfInit::FormActivate() {
     LetMessagesRun();
 
     bool complete = true;
+    std::set<std::string> named;  // the budgets a phase named in its error
     if (IsFirstStartOfDay(lastDay, today))
-        complete = RunDailyPhases(state, texts_, *this, lastDay, today);
+        complete = RunDailyPhases(state, texts_, *this, lastDay, today, &named);
+    if (state.FatalClose) return;  // ended on a signal: no budget is opened, the day stays due
 
-    // A budget whose tables cannot be read is left out of the tree; it is reported here unless
-    // a phase has reported it already, and the start goes on.
-    try {
-        main_.RebuildTree();
-    } catch (const EDatabaseError& error) {
-        if (complete) ShowError(error.what());
-    }
+    // A budget whose tables cannot be read stays in the tree, marked, and the start goes on;
+    // what the phases and the tree found is named in one box.
+    main_.RebuildTree();
+    if (std::string refused = main_.TakeUntoldRefusals(named); !refused.empty())
+        errors_.push_back(std::move(refused));
+    TellErrors();
     main_.TreeViewMain->setFocus();
+    // A budget the box has just named is not selected again, which would only say it once more.
     const int selected = GetSettingInt("SelNode", 0);
-    if (selected >= 0 && selected < static_cast<int>(main_.Nodes().size()))
+    if (selected >= 0 && selected < static_cast<int>(main_.Nodes().size()) &&
+        !main_.Nodes()[selected]->Entry().IsRefused())
         main_.TreeViewMain->setCurrentItem(main_.Nodes()[selected]);
     // A start-up helper stopped in the day's backups leaves the day to the next start.
     if (complete && main_.StartupWorkEnded()) SetSettingDate("LastStart", today);
@@ -198,6 +205,14 @@ void TfInit::SetProgress(int position) {
 }
 
 void TfInit::ShowError(const std::string& text) {
+    errors_.push_back(text);
+}
+
+void TfInit::TellErrors() {
+    if (errors_.empty()) return;
+    std::string text = errors_.front();
+    for (auto error = errors_.begin() + 1; error != errors_.end(); ++error) text += "\n\n" + *error;
+    errors_.clear();
     MessageDlg(text, TMsgDlgType::mtError, mbOK, this);
 }
 
@@ -237,13 +252,18 @@ void TfInit::ReadMainTexts() {
     state.MesPrepare = main.Read("Main", "MesPrepare", "Prepare ...");
     state.MesLoad = main.Read("Main", "MesLoad", "Load ...");
     state.MesProcessing = main.Read("Main", "MesProcessing", "Processing ...");
-    const std::pair<const char*, const char*> captions[] = {
-        {"Budget", "Budget"},     {"CreateBudget", "Create budget"},
-        {"Exit", "Exit"},         {"Admin", "Administrator"},
-        {"Backup", "Backup"},     {"Recovery", "Recovery"},
-        {"Language", "Language"}, {"Settings", "Settings"},
-        {"Help", "Help"},         {"Help1", "Help"},
-        {"About", "About"}};
+    const std::pair<const char*, const char*> captions[] = {{"Budget", "Budget"},
+                                                            {"CreateBudget", "Create budget"},
+                                                            {"Exit", "Exit"},
+                                                            {"Admin", "Administrator"},
+                                                            {"Backup", "Backup"},
+                                                            {"Recovery", "Recovery"},
+                                                            {"KeptRows", "Budget of kept rows"},
+                                                            {"Language", "Language"},
+                                                            {"Settings", "Settings"},
+                                                            {"Help", "Help"},
+                                                            {"Help1", "Help"},
+                                                            {"About", "About"}};
     for (const auto& [name, defaultText] : captions)
         SetCaption(*main_.menuBar(), name, main.Read("Main", name, defaultText));
     state.CalendarCaption = main.Read("Tree", "Calendar", "Calendar of the budget");

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <QImage>
+#include <string>
+#include <vector>
 
 #include "pays/Uscheduler.h"
 #include "shell/DialogBase.h"
@@ -38,12 +40,14 @@ public:
     //    the setting LastStart (day 0 when missing), the load phase, the line's end
     //    PhaseEnd_OK;
     // 2. on the first start of the day the pack and recalculation phases (RunDailyPhases);
-    // 3. the tree rebuilt (a budget that cannot be read is left out and reported, unless a phase
-    //    reported a budget already) and given the focus; the node of the setting SelNode selected
-    //    when it is a node of the tree (not negative, below the node count);
+    // 3. the tree rebuilt (a budget that cannot be read stays in it, marked), one error box
+    //    with what the phases could not do and the budgets the tree could not read that no
+    //    phase named, and the tree given the focus; the node of the setting SelNode selected
+    //    when it is a node of the tree (not negative, below the node count) and no refused root;
     // 4. today stored as LastStart, unless a budget failed in a phase or the start-up helper
-    //    did not end by itself (TfMain::StartupWorkEnded: stopped in the day's backups, say), so
-    //    that the next start runs the day's phases and the helper's daily backups again;
+    //    did not do the day's work well (TfMain::StartupWorkEnded: stopped in the day's backups,
+    //    or a backup failed, say), so that the next start runs the day's phases and the
+    //    helper's daily backups again;
     // 5. the form closes.
     void FormActivate();
 
@@ -73,7 +77,10 @@ private:
     void LetMessagesRun() override;
     TRecalcProgress* Progress() override { return this; }
     void ResetProgress() override;
+    // Keeps the error for the one box of the start (TellErrors).
     void ShowError(const std::string& text) override;
+    // Shows the errors kept so far in one box, if any, and forgets them.
+    void TellErrors();
     void StartProgress(int maximum) override;
     void SetProgress(int position) override;
 
@@ -83,4 +90,5 @@ private:
     TfMain& main_;
     TInitTexts texts_;
     bool started_ = false;
+    std::vector<std::string> errors_;
 };

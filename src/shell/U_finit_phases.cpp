@@ -53,6 +53,7 @@ public:
              const std::string& inProcess, const std::string& tail, TTakes takes, TWork work) {
         Add(head);
         for (const TBudgetRow& row : rows) {
+            if (state_.FatalClose) return;  // the program ends: the day's work stays due
             if (failed_.count(row.Path) != 0 || !takes(row)) continue;
             if (IsBudgetComplete(state_.DataPath, row.Path) == 0) continue;
             try {
@@ -71,7 +72,7 @@ public:
         sink_.AddLine(tail);
     }
 
-    bool AnyFailed() const { return !failed_.empty(); }
+    const std::set<std::string>& Failed() const { return failed_; }
 
 private:
     void Add(const std::string& line) {
@@ -113,23 +114,25 @@ bool IsFirstStartOfDay(TDateTime lastStart, TDateTime today) {
 }
 
 bool RunDailyPhases(TMainState& state, const TInitTexts& texts, TStartupSink& sink,
-                    TDateTime lastDay, TDateTime today) {
+                    TDateTime lastDay, TDateTime today, std::set<std::string>* failed) {
     const std::vector<TBudgetRow> rows = ReadBudgetList();
     TPhaseRunner runner(state, texts, sink);
     const auto every = [](const TBudgetRow&) { return true; };
     runner.Run(rows, texts.PhasePack, texts.PhasePack_InProcess, texts.PhasePack_OK, every,
                [] { DM->PackBudget(GetSettingInt("TransCount", 500)); });
 
+    if (state.FatalClose) return false;
     const auto running = [](const TBudgetRow& row) { return row.State == 0; };
     runner.Run(rows, texts.PhaseRecalc, texts.PhaseRecalc_InProcess, texts.PhaseRecalc_OK, running,
                [&] {
                    // The run goes on past today to the latest pay event: the calendar too.
                    ShellServices().RebuildCalendar(lastDay - 5, RecalcLastDay(today) + 5,
                                                    kEveryPay);
-                   const bool stop = false;
-                   RecalculateBudget(stop, nullptr, sink.Progress(), lastDay, today);
+                   // An end on a signal stops the run, which rolls it back whole.
+                   RecalculateBudget(state.FatalClose, nullptr, sink.Progress(), lastDay, today);
                    if (ErrWatch().HasErrors) ShellServices().StopBudget();
                    sink.ResetProgress();
                });
-    return !runner.AnyFailed();
+    if (failed != nullptr) *failed = runner.Failed();
+    return runner.Failed().empty() && !state.FatalClose;
 }

@@ -2,6 +2,7 @@
 // recalculating every complete running one on the first start of a day, with the phase texts.
 #pragma once
 
+#include <set>
 #include <string>
 
 #include "platform/Dates.h"
@@ -58,7 +59,9 @@ protected:
 // Each phase is framed by its lines (PhasePack ... PhasePack_OK, PhaseRecalc ...
 // PhaseRecalc_OK). An error of a budget (a folder whose tables cannot be opened, packed or
 // recalculated) is shown once in an error box naming it (PhaseError); the budget is left out of
-// the later phase and the phases go on with the next budget. Returns true when no budget
-// failed.
+// the later phase and the phases go on with the next budget; its folder goes into `failed` when
+// that is given. Once the program is to end (state.FatalClose: a signal asked it), the
+// recalculation under way stops (rolled back whole) and no further budget is taken. Returns true
+// when no budget failed and the phases were not ended so.
 bool RunDailyPhases(TMainState& state, const TInitTexts& texts, TStartupSink& sink,
-                    TDateTime lastDay, TDateTime today);
+                    TDateTime lastDay, TDateTime today, std::set<std::string>* failed = nullptr);

@@ -1,15 +1,12 @@
 // The main window: the program's folders and start and stop, the budget list and the open
-// budget, the tree of budgets and objects with its lookups, the frame switch, the commands and
-// keys, and the services every part calls.
+// budget, the frame switch, the commands and keys, and the services every part calls (the tree
+// of budgets and objects is U_formmain_tree.cpp).
 #include "shell/U_formmain.h"
-
-#include <signal.h>
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -21,7 +18,6 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QProcess>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalBlocker>
@@ -32,7 +28,6 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -44,7 +39,6 @@
 #include "algorithms/Uq519algtextformat.h"
 #include "exchange/StartupHelper.h"
 #include "exchange/U_delbudget.h"
-#include "exchange/U_dosprocesstomemo.h"
 #include "exchange/U_fbackup.h"
 #include "exchange/U_fimpexp.h"
 #include "exchange/U_frecovery.h"
@@ -53,18 +47,24 @@
 #include "pays/U_frecalcbudget.h"
 #include "platform/Database.h"
 #include "platform/EventLoop.h"
+#include "platform/Folders.h"
 #include "platform/IniFile.h"
 #include "platform/KernelLock.h"
 #include "platform/Table.h"
 #include "platform/Text.h"
 #include "reports/U_rtfreport.h"
 #include "schema/SchemaNames.h"
+#include "shell/AfterModal.h"
 #include "shell/BudgetList.h"
+#include "shell/EndSignals.h"
+#include "shell/HeldFilesWatch.h"
 #include "shell/InstalledData.h"
 #include "shell/MessageDlg.h"
 #include "shell/ProgramIcon.h"
 #include "shell/ShellOpen.h"
 #include "shell/ShellServices.h"
+#include "shell/StartFolders.h"
+#include "shell/StartupHelperRun.h"
 #include "shell/TreePopup.h"
 #include "shell/U_fabout.h"
 #include "shell/U_fclose.h"
@@ -73,6 +73,7 @@
 #include "shell/U_flanguage.h"
 #include "shell/U_fsettings.h"
 #include "shell/Ulanguage.h"
+#include "shell/UntoldRecord.h"
 #include "store/U_dm.h"
 #include "store/U_fileoperation.h"
 #include "store/Usettings.h"
@@ -96,9 +97,10 @@ constexpr TUsersDataTable kUsersDataTables[] = {
     {"Settings.db", "Fatal error ! Does not exist table of the budgets 'Settings.db'."},
 };
 
-// Creates one folder level; a failure is not reported (later uses of the folder fail).
+// Creates one folder level for the user alone (MakePrivateFolder); a failure is not reported
+// (later uses of the folder fail).
 void MakeFolder(const std::string& path) {
-    QDir().mkdir(ToQString(path));
+    MakePrivateFolder(path);
 }
 
 // The main tree. While a selection change runs (TreeChanging) it refuses every new selection,
@@ -200,39 +202,12 @@ const TButtonKey kButtonKeys[] = {
 
 }  // namespace
 
-// --- Tree nodes --------------------------------------------------------------------------------
-
-TTreeNode::TTreeNode(const TfMain& owner, int index) : Index(index), owner_(owner) {
-    setText(0, ToQString(Info().Name));
-    RefreshImages();
-}
-
-const TIndexNode& TTreeNode::Entry() const {
-    return owner_.Index().Node(Index);
-}
-
-void TTreeNode::RefreshImages() {
-    setIcon(0, owner_.ImageListTree.NodeIcon(Entry().Image, Entry().SelectedImage));
-}
-
-QVariant TTreeNode::data(int column, int role) const {
-    if (role != Qt::FontRole || treeWidget() == nullptr) return QTreeWidgetItem::data(column, role);
-    QFont font = treeWidget()->font();
-    const qreal size = font.pointSizeF() > 0 ? font.pointSizeF() : 9;
-    const TMainState& state = owner_.State();
-    const bool inOpenBudget = Info().Path == state.BudgetPath;
-    if (IsRoot()) {
-        font.setPointSizeF(size + 2);
-        font.setUnderline(inOpenBudget);
-    } else {
-        font.setBold(inOpenBudget && Info().ID == state.IDObject);
-    }
-    return font;
-}
-
 // --- Creation, first show and close ------------------------------------------------------------
 
 TfMain::TfMain() : previousServices_(shell_services_detail::installed) {
+    // A signal that ends the session ends the program through its close from now on, the
+    // start-up helper's wait included.
+    endSignals_ = std::make_unique<TEndSignals>([this](int signal) { EndOnSignal(signal); });
     SetShellServices(this);
     SetGlobalErrorsWindow(ShowGlobalErrors);
     SetProgramIcon();
@@ -241,10 +216,13 @@ TfMain::TfMain() : previousServices_(shell_services_detail::installed) {
     fChoice = new TfChoice(*this);
     FormCreate();
     SetTablesReplacedHandler([this](const std::string& folder, const TTablesChanged& changed) {
+        // Kept until told, whatever ends the program first: the next start tells it.
+        RecordUntold(state_.UsersDataPath, {folder, changed, std::nullopt});
         if (replacedTables_.empty())
             QTimer::singleShot(0, this, [this] { ReportReplacedTables(); });
         replacedTables_.emplace_back(folder, changed);
     });
+    heldFilesWatch_ = std::make_unique<THeldFilesWatch>(this);
 }
 
 TfMain::~TfMain() {
@@ -369,6 +347,9 @@ void TfMain::BuildMenus() {
     connect(admin, &QMenu::aboutToShow, this, [this, backup, recovery] {
         for (QAction* item : {backup, recovery}) item->setEnabled(!state_.BudgetPath.empty());
     });
+    QAction* keptRows = AddCommand(admin, "KeptRows", AfterLeaving([this] { KeptRowsCommand(); }));
+    connect(admin, &QMenu::aboutToShow, this,
+            [this, keptRows] { keptRows->setEnabled(!state_.BudgetPath.empty()); });
     AddCommand(admin, "Language", [this] { (new TfLanguage(*this))->exec(); });
     AddCommand(admin, "Settings", [this] { (new TfSettings(*this))->exec(); });
     QMenu* help = addMenu("Help");
@@ -456,7 +437,16 @@ void TfMain::FormCreate() {
     }
     WaitForEarlierHelper();
     if (state_.FatalClose) return;
-    CopyInstalledData();
+    // The folders of the user's data must be this user's and writable before anything is
+    // written there; what the copy of the installed data meets is said in the same way.
+    std::string refusal = StartFoldersRefusal(state_);
+    if (refusal.empty()) refusal = CopyInstalledData();
+    if (!refusal.empty()) {
+        MessageDlg(FolderNotUsableText(ConfiguredLangPath(), refusal), TMsgDlgType::mtError, mbOK,
+                   this);
+        state_.FatalClose = true;
+        return;
+    }
     // The temp folder lies in a folder that every user of the machine shares: one that is not
     // this user's alone is refused, and a folder of the program's own serves in its place. Such
     // folders that killed runs left go first.
@@ -481,10 +471,11 @@ void TfMain::FormCreate() {
 
 // The installed data (<prefix>/share/vemly beside the program's bin folder) makes the data
 // folder and the users-data folder on a new machine and brings what the package added or
-// changed into an existing data folder, before the start-up checks look at them.
-void TfMain::CopyInstalledData() const {
-    BringInstalledData(InstalledDataFolder(state_.ProgramPath), state_.DataPath,
-                       state_.UsersDataPath);
+// changed into an existing data folder, before the start-up checks look at them. Returns what
+// kept it from a folder (BringInstalledData), or empty.
+std::string TfMain::CopyInstalledData() const {
+    return BringInstalledData(InstalledDataFolder(state_.ProgramPath), state_.DataPath,
+                              state_.UsersDataPath);
 }
 
 // The budget list and the settings must be tables of the users-data folder; each one that is
@@ -525,139 +516,29 @@ void TfMain::CheckUsersDataTables() {
     }
 }
 
-// The helper's work at most starts takes a moment; one that lasts longer shows the wait, soon
-// enough that the start is never a silent pause (the first start of a day packs every budget).
-// While the helper checks a recovery's backup, the wait shows how far the check got (the
-// helper's lines kCheckProgressWord). Its Stop asks the helper to end: it ends with the
-// archiver it runs, and what it was asked stays pending, to be done at the next start; so do
-// the day's backups, since a helper that did not end by itself leaves the day not done
-// (StartupWorkEnded). While the helper says that its box shows (kBoxWord), the wait goes out of
-// its way; once it says the box is closed (kBoxClosedWord), the wait comes back after the same
-// moment, so that a helper that then hangs is never waited for without a window. A helper that
-// refused to work said why (kRefusalWord), and the start shows it. A helper that ended in any
-// other way (an exit code that is none of its own, as the loader's 127 of a damaged install; a
-// signal the Stop did not send, a crash) did not do its work, and one box says how it ended
-// with the end of what it wrote on its standard error, which is read as it comes, its end kept
-// (TTextMemo).
+// The helper's work at most starts takes a moment; one that lasts longer shows the wait
+// (RunStartupHelperProgram), soon enough that the start is never a silent pause (the first start
+// of a day packs every budget). The day is recorded only when the helper's daily work all went
+// well (StartupWorkEnded); what it could not do, it said in its own box, and any other end is
+// said in one box here, shown once the wait is gone.
 void TfMain::RunStartupHelper() {
-    constexpr int kQuietWaitMs = 250;
-    QProcess helper;
-    helper.setProgram(ToQString(state_.ProgramPath + "VLStartup"));
-    helper.start();
-    // A helper that cannot start (not executable, a noexec mount, a damaged install) did none of
-    // the day's work: the day stays due, and the user is told why.
-    if (!helper.waitForStarted()) {
-        startupWorkEnded_ = false;
-        MessageDlg(LockText(ConfiguredLangPath(), "HelperNotStarted") + "\n" +
-                       ToStdString(helper.program()) + ": " + ToStdString(helper.errorString()),
-                   TMsgDlgType::mtError, mbOK, this);
-        return;
-    }
-    const std::unique_ptr<QProgressDialog> wait = NewStartupWait();
-    wait->setWindowModality(Qt::ApplicationModal);
-    QTimer quiet;
-    quiet.setSingleShot(true);
-    struct TTold {
-        bool box = false;
-        bool stopped = false;  // the wait's Stop asked the helper to end
-        std::optional<std::string> refusal;
-        TTextMemo errors;
-    };
-    const auto told = std::make_shared<TTold>();
-    const auto readLines = [helper = &helper, wait = wait.get(), quiet = &quiet, told] {
-        while (helper->canReadLine() ||
-               (helper->state() == QProcess::NotRunning && helper->bytesAvailable() > 0)) {
-            const QByteArray line = helper->readLine();
-            if (told->refusal) {
-                *told->refusal += line.toStdString();
-                continue;
-            }
-            const std::string word = line.trimmed().toStdString();
-            if (word == kRefusalWord) {
-                told->refusal.emplace();
-            } else if (word == kBoxWord) {
-                told->box = true;
-                quiet->stop();
-                wait->hide();
-            } else if (word == kBoxClosedWord) {
-                told->box = false;
-                quiet->start(kQuietWaitMs);
-            } else if (int done = 0, total = 0;
-                       std::sscanf(line.constData(),
-                                   (std::string(kCheckProgressWord) + " %d %d").c_str(), &done,
-                                   &total) == 2) {
-                wait->setMaximum(total);  // 0: the check is over, the wait says only that it works
-                wait->setValue(done);
-            }
-        }
-    };
-    const auto readErrors = [helper = &helper, told] {
-        told->errors.Append(helper->readAllStandardError().toStdString());
-    };
-    connect(&helper, &QProcess::readyReadStandardOutput, wait.get(), readLines);
-    connect(&helper, &QProcess::readyReadStandardError, wait.get(), readErrors);
-    connect(wait.get(), &QProgressDialog::canceled, &helper, [helper = &helper, told] {
-        told->stopped = true;
-        helper->terminate();
-    });
-    QEventLoop ended;
-    connect(&helper, &QProcess::finished, &ended, &QEventLoop::quit);
-    connect(&quiet, &QTimer::timeout, wait.get(), [wait = wait.get(), told] {
-        if (!told->box) wait->show();
-    });
-    if (helper.state() != QProcess::NotRunning) {
-        quiet.start(kQuietWaitMs);
-        ended.exec();
-    }
-    readLines();
-    readErrors();
-    wait->hide();
-    // After a crash, QProcess gives the number of the signal that ended the helper as its code.
-    const bool signalled = helper.exitStatus() == QProcess::CrashExit;
-    const int code = helper.exitCode();
-    // 0: all done; 1: what it could not do, it said in its box. Anything else (stopped, killed,
-    // or it did nothing) leaves its work to the next start.
-    startupWorkEnded_ = !signalled && (code == 0 || code == 1);
-    const bool endedOnStop =
-        told->stopped && code == (signalled ? SIGTERM : kStartupEndedOnRequest);
-    if (startupWorkEnded_ || endedOnStop) return;
-    if (told->refusal && !signalled && code == kStartupRefused)
-        MessageDlg(ToStdString(QString::fromStdString(*told->refusal).trimmed()),
-                   TMsgDlgType::mtError, mbOK, this);
-    else
-        MessageDlg(HelperFailedText(ConfiguredLangPath(), ToStdString(helper.program()),
-                                    signalled, code, told->errors.Text),
-                   TMsgDlgType::mtError, mbOK, this);
+    const THelperRunEnd end =
+        RunStartupHelperProgram(state_.ProgramPath + "VLStartup", ConfiguredLangPath());
+    startupWorkEnded_ = end.DayDone;
+    // An end on a signal ends the program now: no box is shown for the helper it stopped.
+    if (!end.Box.empty() && !state_.FatalClose) MessageDlg(end.Box, TMsgDlgType::mtError, mbOK, this);
 }
 
 // A start-up helper whose program was killed while it worked goes on working, holding its
-// lock: this start touches nothing until it has ended. The wait window shows at once; its Stop
-// asks that helper to end (with the archiver it runs), and the wait goes on until it has. Only
-// the process that holds the lock now is asked, and only when it is this user's start-up helper:
-// the kernel names the holder, never a file. Stop while another process holds the lock ends the
-// start, saying so: the start never waits without a window.
+// lock: this start touches nothing until it has ended (WaitForHelperLock). Stop while another
+// process holds the lock ends the start, saying so: the start never waits without a window.
 void TfMain::WaitForEarlierHelper() {
     const auto lock = MakeStartupLock(state_);
-    // A lock that cannot be held is no helper at work: the helper of this start says why.
-    if (lock->TryLock() != TLockTry::Held) return;
-    const std::unique_ptr<QProgressDialog> wait = NewStartupWait();
-    QTimer look;
-    connect(&look, &QTimer::timeout, wait.get(), [lock = lock.get(), wait = wait.get()] {
-        if (lock->TryLock() != TLockTry::Held) wait->accept();
-    });
-    look.start(100);
-    while (lock->TryLock() == TLockTry::Held) {
-        wait->reset();
-        wait->exec();
-        if (!wait->wasCanceled()) continue;
-        if (!SignalLockHolder(*lock, state_.ProgramPath + "VLStartup", SIGTERM) &&
-            lock->TryLock() == TLockTry::Held) {
-            MessageDlg(LockText(ConfiguredLangPath(), "HolderNotHelper") + "\n" + lock->Path(),
-                       TMsgDlgType::mtError, mbOK, this);
-            state_.FatalClose = true;
-            return;
-        }
-    }
+    const std::string refusal =
+        WaitForHelperLock(*lock, state_.ProgramPath + "VLStartup", ConfiguredLangPath());
+    if (refusal.empty() || state_.FatalClose) return;
+    MessageDlg(refusal, TMsgDlgType::mtError, mbOK, this);
+    state_.FatalClose = true;
 }
 
 // The language folder that vemly.ini names, before the start has read the configured folders.
@@ -665,31 +546,6 @@ std::string TfMain::ConfiguredLangPath() const {
     TMainState configured = state_;
     ReadConfiguredFolders(configured);
     return configured.LangPath;
-}
-
-// The small window that says that the start waits for the helper's work, so that a helper that
-// cannot end (an archive on a share that stopped answering) is no silent hang before any
-// window; its Stop ends the helper.
-std::unique_ptr<QProgressDialog> TfMain::NewStartupWait() const {
-    const TLangFile texts(ConfiguredLangPath() + "Startup.lng");
-    auto wait = std::make_unique<QProgressDialog>(
-        QString(), ToQString(texts.Read("Wait", "BtnStop", "Stop")), 0, 0);
-    auto* label = new QLabel(ToQString(texts.Read(
-        "Wait", "Text",
-        "Vemly is doing the work asked for at this start (backups, a recovery or a deletion). "
-        "Stop ends it; what was asked is then done at the next start.")));
-    label->setWordWrap(true);
-    wait->setLabel(label);
-    wait->setMinimumWidth(420);
-    wait->setObjectName(QStringLiteral("StartupWait"));
-    wait->setWindowTitle(QStringLiteral("Vemly"));
-    wait->setAutoClose(false);
-    wait->setAutoReset(false);
-    wait->setMinimumDuration(0);
-    // Shown only by its caller (or by the first progress it is given): the dialog's own timer
-    // would show it four seconds after it was made, over a box of the helper that showed sooner.
-    wait->reset();
-    return wait;
 }
 
 void TfMain::showEvent(QShowEvent* event) {
@@ -717,6 +573,7 @@ void TfMain::FormShow() {
     MakeFolder(state_.BackupPath);
     if (unused) TellUnusedBackupFolder(*unused);
     RemoveRecordedPartialArchive();
+    TellLastRun();
     RunStartUp();
 }
 
@@ -800,6 +657,8 @@ void TfMain::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    // What is still to be told stays in its record for the next start: no box after the window.
+    closed_ = true;
     QDir::setCurrent(ToQString(state_.ProgramPath));
     // The lock stays held until this process has ended; the restart helper waits for this
     // process and then for the lock before it starts the program again.
@@ -941,83 +800,6 @@ std::string TfMain::SanitizeFileName(const std::string& text) {
     return result;
 }
 
-// --- Object tree -----------------------------------------------------------------------------
-
-void TfMain::RebuildTree() {
-    state_.TypeObject = -1;
-    std::optional<EDatabaseError> firstError;
-    {
-        // The selection handler ignores every change meanwhile; the tree draws again at the
-        // end, also when the budget list cannot be read.
-        TFlagScope rebuilding(state_.TreeRebuilding);
-        TreeViewMain->setUpdatesEnabled(false);
-        const std::unique_ptr<QTreeWidget, void (*)(QTreeWidget*)> resume(
-            TreeViewMain, [](QTreeWidget* tree) { tree->setUpdatesEnabled(true); });
-        TreeViewMain->clear();
-        nodes_.clear();
-        fChoice->Rebuild = true;
-
-        firstError = index_.Build(DM->TableBudgets, state_);
-        nodes_.reserve(index_.Nodes().size());
-        QList<QTreeWidgetItem*> topLevel;
-        for (int i = 0; i < index_.Count(); ++i) {
-            auto* node = new TTreeNode(*this, i);
-            nodes_.push_back(node);
-            const int parent = index_.Node(i).Parent;
-            if (parent < 0)
-                topLevel.append(node);
-            else
-                nodes_[parent]->addChild(node);
-        }
-        TreeViewMain->addTopLevelItems(topLevel);
-        // The widget's nodes take the expanded state the index holds (which has counted the
-        // icons).
-        for (int i = 0; i < index_.Count(); ++i)
-            if (index_.Node(i).Expanded) nodes_[i]->setExpanded(true);
-    }
-    // Nothing is selected: every frame is hidden and the start panel is seen.
-    ShowFrame();
-    if (firstError) throw *firstError;
-}
-
-// Every expansion and collapse, by the user or by the program, goes into the index, whose icons
-// follow (+1 while expanded); the node then shows them.
-void TfMain::TreeViewMainExpanded(QTreeWidgetItem* item, bool expanded) {
-    auto* node = static_cast<TTreeNode*>(item);
-    index_.SetExpanded(node->Index, expanded);
-    node->RefreshImages();
-}
-
-// Expands a node that has children (one without children cannot be expanded) or collapses it.
-void TfMain::SetNodeExpanded(TTreeNode* node, bool expanded) {
-    node->setExpanded(expanded && node->childCount() > 0);
-}
-
-void TfMain::SaveTreeState() {
-    ::SaveTreeState(index_, SelectedIndex());
-}
-
-int TfMain::SelectObject(int id, const std::string& folder) {
-    const int index = index_.IndexOf(id, folder);
-    if (index < 0) return 0;
-    TTreeNode* node = nodes_[index];
-    TreeViewMain->setCurrentItem(node);
-    TreeViewMain->setFocus();
-    if (node->Info().Type == otBudget || node->Info().Type == otFolder) SetNodeExpanded(node, true);
-    return 1;
-}
-
-int TfMain::SelectedIndex() const {
-    for (const TTreeNode* node : nodes_)
-        if (node->isSelected()) return node->Index;
-    return -1;
-}
-
-int TfMain::NodeIndexOf(const TTreeNode* node) const {
-    if (node == nullptr) return -1;
-    return index_.IndexOf(node->IsRoot() ? 0 : node->Info().ID, node->Info().Path);
-}
-
 // --- Selection and frame switching -------------------------------------------------------------
 
 TTreeNode* TfMain::SelectedNode() const {
@@ -1046,10 +828,11 @@ void TfMain::TreeViewMainChange() {
         }
     }
     if (!replacedTables_.empty()) QTimer::singleShot(0, this, [this] { ReportReplacedTables(); });
+    if (!tablesFindings_.empty()) QTimer::singleShot(0, this, [this] { TellTablesFindings(); });
 }
 
 void TfMain::ChangeSelection(const ObjectInfo& node) {
-    if (!LeaveFrame()) {
+    if (TellIfRefused(node) || !LeaveFrame()) {
         ReselectShownNode();
         return;
     }
@@ -1102,8 +885,10 @@ bool TfMain::SwitchBudget(const ObjectInfo& node) {
     } catch (const std::exception& refused) {  // EBudgetRefused, or a tables file refused
         before = kept;
         MessageDlg(refused.what(), TMsgDlgType::mtError, mbOK, this);
+        MarkOpeningRefusal(node.Path, refused.what());
         return false;
     }
+    MarkOpeningRefusal(node.Path, {});
     if (!dropped.empty()) MessageDlg(dropped, TMsgDlgType::mtWarning, mbOK, this);
     if (state_.BudgetState == kRecoveredRunning) StartRecoveredBudget();
     // The underlined root moves to the open budget.
@@ -1123,56 +908,25 @@ bool TfMain::SwitchBudget(const ObjectInfo& node) {
 // opening; the tree is built anew, so that its branch shows the file now at its path.
 void TfMain::ReportReplacedTables() {
     if (state_.TreeChanging) return;  // TreeViewMainChange asks again once the change is over
-    if (QWidget* modal = QApplication::activeModalWidget()) {
-        // A dialog kept for the whole run (the tree chooser) is only hidden when it closes.
-        if (auto* dialog = qobject_cast<QDialog*>(modal))
-            connect(dialog, &QDialog::finished, this, [this] { ReportReplacedTables(); },
-                    Qt::QueuedConnection);
-        connect(modal, &QObject::destroyed, this, [this] { ReportReplacedTables(); },
-                Qt::QueuedConnection);
-        return;
-    }
+    if (closed_) return;  // the next start tells it (UntoldRecord.h)
+    if (AfterModalWindow(this, [this] { ReportReplacedTables(); })) return;
     const TLangFile texts(state_.LangPath + "Main.lng");
     while (!replacedTables_.empty()) {
         const auto [key, changed] = replacedTables_.front();
         replacedTables_.erase(replacedTables_.begin());
         const bool open = key == TablesFolderKey(state_.BudgetPath);
         const std::string folder = open ? state_.BudgetPath : key;
-        std::string text;
-        if (changed.Change == TTablesChange::FileReplaced) {
-            text = changed.Copy.empty()
-                       ? texts.Read("Main", "StrTablesReplacedNoCopy",
-                                    "Another program replaced the tables file of the budget in "
-                                    "the folder [Folder] while Vemly had it open. What Vemly held "
-                                    "of it could not be saved.")
-                       : texts.Read("Main", "StrTablesReplaced",
-                                    "Another program replaced the tables file of the budget in "
-                                    "the folder [Folder] while Vemly had it open. What Vemly held "
-                                    "of it, your changes included, is saved in [Copy].");
-        } else {
-            text = (changed.Change == TTablesChange::LogReplaced
-                        ? texts.Read("Main", "StrLogReplaced",
-                                     "Another program put a file of its own in the place of the "
-                                     "log (tables.sqlite-wal) of the budget in the folder [Folder] "
-                                     "while Vemly had it open.")
-                        : texts.Read("Main", "StrLogDeleted",
-                                     "Another program deleted the log (tables.sqlite-wal) of the "
-                                     "budget in the folder [Folder] while Vemly had it open.")) +
-                   " " +
-                   (changed.Written
-                        ? texts.Read("Main", "StrLogWritten",
-                                     "Your changes are written into the budget's tables file, "
-                                     "which is still Vemly's own.")
-                    : changed.Copy.empty()
-                        ? texts.Read("Main", "StrLogNotSaved",
-                                     "Vemly could not write your changes into the budget's "
-                                     "tables file, nor save them.")
-                        : texts.Read("Main", "StrLogSaved",
-                                     "Vemly could not write your changes into the budget's "
-                                     "tables file: what Vemly held of it, your changes included, "
-                                     "is saved in [Copy]."));
-        }
-        text = ReplaceAllText(ReplaceAllText(text, "[Folder]", folder), "[Copy]", changed.Copy);
+        std::string text = ChangedText(folder, changed);
+        // The step that met the change, whose dialog closed without writing.
+        for (const std::string& step : TakeStepsNotMade())
+            text += " " + (step.empty() ? texts.Read("Main", "StrStepNotMadeUnnamed",
+                                                     "The change you were making was not made.")
+                                        : ReplaceAllText(texts.Read("Main", "StrStepNotMade",
+                                                                    "The change you were making in "
+                                                                    "\"[Step]\" was not made."),
+                                                         "[Step]", step));
+        // What the user may make a budget of: the copy that holds the rows, or a log kept aside.
+        std::string offered = changed.Copy;
         TMsgDlgType type = TMsgDlgType::mtWarning;
         if (open) {
             const int id = state_.IDObject;  // the tree's state cannot be saved into the file
@@ -1180,7 +934,8 @@ void TfMain::ReportReplacedTables() {
             ShowFrame();  // no frame keeps the budget's tables
             DM->FlushAndCloseTables();
             try {
-                const std::string warning = DM->OpenBudget(folder);
+                std::vector<TTablesFinding> findings;
+                const std::string warning = DM->OpenBudget(folder, &findings);
                 text += " " + (changed.Change == TTablesChange::FileReplaced
                                    ? texts.Read("Main", "StrTablesReopened",
                                                 "The budget is now opened from the file in its "
@@ -1188,6 +943,25 @@ void TfMain::ReportReplacedTables() {
                                    : texts.Read("Main", "StrTablesOpenedAgain",
                                                 "The budget is now opened again."));
                 if (!warning.empty()) text += "\n\n" + warning;
+                // The connection's own log of the replaced file: the copy holds what it held.
+                for (const TTablesFinding& finding : findings) {
+                    text += "\n\n";
+                    if (finding.Kind == TTablesFindingKind::LogOfReplacedFile &&
+                        !changed.Copy.empty()) {
+                        text += ReplaceAllText(
+                            ReplaceAllText(
+                                texts.Read("Main", "StrKeptLogInCopy",
+                                           "The log [File] that Vemly had written for the "
+                                           "replaced file was kept aside under that name and "
+                                           "never read into the file now in its place; what it "
+                                           "holds is in [Copy] too."),
+                                "[File]", finding.Path),
+                            "[Copy]", changed.Copy);
+                        continue;
+                    }
+                    text += TablesFindingText(finding, state_.LangPath);
+                    if (offered.empty() && KeptALog(finding)) offered = finding.Path;
+                }
             } catch (const std::exception& refused) {  // EBudgetRefused, or a file refused
                 text += "\n\n" + std::string(refused.what());
                 type = TMsgDlgType::mtError;
@@ -1204,16 +978,16 @@ void TfMain::ReportReplacedTables() {
             if (!state_.BudgetPath.empty() && SelectObject(id, state_.BudgetPath) == 0)
                 SelectObject(0, state_.BudgetPath);
         }
-        MessageDlg(text, type, mbOK, this);
+        TellOffering(text, type, offered);
+        Told({key, changed, std::nullopt});
     }
 }
 
-// RebuildTree, adding to `text` the error of a budget that could not be read.
+// RebuildTree, adding to `text` the budgets it could not read that were not told yet.
 void TfMain::RebuildTreeTelling(std::string& text, TMsgDlgType& type) {
-    try {
-        RebuildTree();
-    } catch (const EDatabaseError& error) {
-        text += "\n\n" + std::string(error.what());
+    RebuildTree();
+    if (const std::string refused = TakeUntoldRefusals({}); !refused.empty()) {
+        text += "\n\n" + refused;
         type = TMsgDlgType::mtError;
     }
 }

@@ -9,7 +9,9 @@
 #include <QTreeWidgetItem>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,7 +24,9 @@
 #include "shell/MainState.h"
 #include "shell/MessageDlg.h"
 #include "shell/ObjectIndex.h"
+#include "shell/RefusedBudgets.h"
 #include "shell/ShellServices.h"
+#include "store/BudgetSeal.h"
 
 class QAction;
 class QFrame;
@@ -31,13 +35,15 @@ class QLabel;
 class TKernelLock;
 class QMenu;
 class QMenuBar;
-class QProgressDialog;
 class QSplitter;
 class QStatusBar;
 class QTreeWidget;
 class TfChoice;
 class TfInProcess1;
 class TfMain;
+class TEndSignals;
+class THeldFilesWatch;
+struct TUntold;
 
 // A node of the main tree: it stands for the node of the object index at the same position.
 class TTreeNode : public QTreeWidgetItem {
@@ -49,7 +55,10 @@ public:
     const TIndexNode& Entry() const;
     const ObjectInfo& Info() const { return Entry().Info; }
     bool IsRoot() const { return Entry().IsRoot(); }
-    // Shows the icons that the index holds for the node.
+    // Shows the node's name; a refused root's ends with the main window's RefusedMark, and its
+    // tool tip says why.
+    void RefreshText();
+    // Shows the icons that the index holds for the node; a refused root shows a warning.
     void RefreshImages();
     // The node's font: a root larger, underlined while its budget is open; an object bold while
     // it is the selected object of the open budget.
@@ -118,9 +127,15 @@ public:
     int ClearTempFolder() override;
     // Stores SelNode and the expanded states (SaveTreeState of BudgetList.h).
     void SaveTreeState() override;
-    // Builds the index again (TObjectIndex::Build: a budget whose row or tables cannot be read
-    // is left out) and the tree from it, each node expanded as last saved. Leaves nothing
-    // selected. The first error of a budget left out is thrown once the tree stands.
+    // Builds the index again (TObjectIndex::Build) and the tree from it, each node expanded as
+    // it was in the tree before (a node new to the tree as last saved). A budget whose tables
+    // cannot be read keeps its root, marked (TTreeNode::RefreshText) and without objects, as
+    // does one that its last opening refused; selecting such a root shows why and opens
+    // nothing. The budgets it could not read that were not told yet are named in one box once
+    // no modal window is open (the step's dialog has closed), unless a caller takes them first
+    // (TakeUntoldRefusals). A budget list that cannot be read keeps the tree as it was, and is
+    // told the same way. Leaves nothing selected; throws nothing of the budgets, so that a step
+    // that rebuilds the tree after its commit is never reported failed.
     void RebuildTree() override;
     int SelectObject(int id, const std::string& folder) override;
     int SelectBudget(const std::string& folder) override;
@@ -142,10 +157,33 @@ public:
 
     // The day of a date, at midnight (the fraction cut toward zero).
     static TDateTime DatePart(TDateTime date);
-    // Whether the start-up helper that this start ran ended by itself, its work done or said
-    // why not (true when none ran or it could not be started): false once it was stopped,
-    // killed or did nothing, so that the day is not recorded as done and the next start runs
-    // the helper's daily backups again.
+    // --- The end of the program and what is told of kept files -------------------------------
+
+    // The system or the session asked the program to end (SIGTERM, SIGHUP or SIGINT, heard in
+    // the event loop through TEndSignals): it ends at once through its own close, asking nothing
+    // (a fatal close: no close dialog, the shown frame not left, so that edits not applied stay
+    // unwritten; no journal step begins), every running window's loop ending with the program's
+    // own; the start-up helper and the archiver that run beside it are stopped with everything
+    // they started. The tables are closed after the loop (CloseAtEnd), which writes into them
+    // what their connections hold.
+    void EndOnSignal(int signal);
+    // The signal that ended the program (its end is then that signal's, EndBySignal), or 0.
+    int EndingSignal() const;
+    // Once the message loop has ended: the frames let go of their tables and the budget's and the
+    // budget list's tables close while this window still hears what their close finds (a log
+    // deleted or replaced is written into its file, a replaced file's rows saved), which goes
+    // into the record of what is still to be told (UntoldRecord.h), as do the logs that were
+    // kept aside, so that the next start names them.
+    void CloseAtEnd();
+    // The command of the Admin menu and of the boxes that name a kept file: makes the saved copy
+    // or kept-aside log `kept` a new budget of the list (MakeBudgetOfKeptRows), listed, its tree
+    // built and its root selected; a refusal is shown naming the file and why. True when made.
+    bool MakeBudgetOfKept(const std::string& kept);
+
+    // Whether the start-up helper that this start ran did the day's work well (true when none
+    // ran; THelperRunEnd::DayDone): false when it could not be started, was stopped, killed or
+    // ended in a way none of its own, or said that a daily backup failed, so that the day is not
+    // recorded as done and the next start runs the helper's daily backups again.
     bool StartupWorkEnded() const { return startupWorkEnded_; }
 
     // --- Budget list ------------------------------------------------------------------------
@@ -170,6 +208,13 @@ public:
     int NodeIndexOf(const TTreeNode* node) const;
     // The nodes in tree order, node i standing for node i of the index.
     const std::vector<TTreeNode*>& Nodes() const { return nodes_; }
+    // The text of one box that names what the tree's builds could not read and nobody was told
+    // of yet (RefusedBudgetsText, after the budget list's error if any), which counts as told
+    // from now on; empty when there is nothing new. The budgets in `toldOtherwise` were named
+    // already and are left out.
+    std::string TakeUntoldRefusals(const std::set<std::string>& toldOtherwise);
+    // What ends the name of a refused budget's root (Main.lng StrBudgetRefusedMark).
+    std::string RefusedMark() const;
 
     // --- Widgets, by their names ----------------------------------------------------------
     QTreeWidget* TreeViewMain;
@@ -219,13 +264,12 @@ private:
     QAction* AddCommand(QMenu* menu, const char* name, std::function<void()> run);
     void FormCreate();
     void FormShow();
-    void CopyInstalledData() const;
+    std::string CopyInstalledData() const;
     void TellUnusedBackupFolder(const std::string& stored);
     void CheckUsersDataTables();
     bool AnotherCopyRuns();
     void RunStartupHelper();
     void WaitForEarlierHelper();
-    std::unique_ptr<QProgressDialog> NewStartupWait() const;
     std::string ConfiguredLangPath() const;
     void SetupRun();
     void RunStartUp();
@@ -242,6 +286,30 @@ private:
     void StartRecoveredBudget();
     void ReportReplacedTables();
     void RebuildTreeTelling(std::string& text, TMsgDlgType& type);
+    void TellRefusedBudgets();
+    // A refused budget's root: its refusal is shown and the answer is true; false for any other
+    // node.
+    bool TellIfRefused(const ObjectInfo& node);
+    // Marks the root of the budget in the folder refused by its opening for the reason, also in
+    // later builds of the tree; an empty reason (an opening that succeeded) takes the mark away.
+    void MarkOpeningRefusal(const std::string& folder, const std::string& reason);
+    // What the user is told of a change of another program (ReportReplacedTables, and the next
+    // start's telling of what was left untold): what happened and where the rows are.
+    std::string ChangedText(const std::string& folder, const TTablesChanged& changed) const;
+    // Shows the text in a box of that type; where `offered` names a saved copy or a kept-aside
+    // log, the box offers to make it a budget of the list (Yes runs MakeBudgetOfKept).
+    void TellOffering(std::string text, TMsgDlgType type, const std::string& offered);
+    // Takes what openings found beside a tables file and did (TakeTablesFindings: logs and pairs
+    // kept aside, indexes rebuilt) into the record of what is still to be told and tells each
+    // once no window runs.
+    void NoteTablesFindings();
+    void TellTablesFindings();
+    // At a start: what the record held from the last run, told once the start is over.
+    void TellLastRun();
+    // The box that tells the entry was shown: it leaves the record, unless the program's end
+    // closed the box.
+    void Told(const TUntold& untold);
+    void KeptRowsCommand();
     bool FormKeyDown(const QKeyEvent& key);
     void TreeViewMainKeyDown(const QKeyEvent& key);
     void SetBudgetState(int budgetState, int image);
@@ -253,10 +321,20 @@ private:
     TFrameRegistry frames_;
     std::vector<TCommand> popupCommands_;  // PMenuTree's items in their order
     bool shown_ = false;
+    bool closed_ = false;  // the window closed: nothing more is told (the record keeps it)
     bool startupWorkEnded_ = true;
     // The tables files found replaced while open, or their logs replaced or deleted, by folder,
     // with where their connection's rows are, until ReportReplacedTables has told of them.
     std::vector<std::pair<std::string, TTablesChanged>> replacedTables_;
+    // Which budgets the tree could not read the user has been told of; the budget list's own
+    // error until told; the reasons of the budgets their last opening refused, by folder.
+    TRefusalsTold refusalsTold_;
+    std::string listUnread_;
+    std::map<std::string, std::string> openingRefusals_;
+    // What openings found meanwhile, until TellTablesFindings has told of it.
+    std::vector<TTablesFinding> tablesFindings_;
+    std::unique_ptr<TEndSignals> endSignals_;
+    std::unique_ptr<THeldFilesWatch> heldFilesWatch_;
     std::unique_ptr<TKernelLock> copyLock_;  // held while the program runs
     TShellServices* previousServices_;
     std::vector<TTreeNode*> nodes_;

@@ -16,6 +16,7 @@
 
 #include "platform/Database.h"
 #include "platform/EventLoop.h"
+#include "platform/Folders.h"
 #include "platform/IniFile.h"
 #include "decimal/NumberReading.h"
 #include "platform/Text.h"
@@ -203,7 +204,7 @@ void TfSettings::Refuse(const std::string& text, QWidget* focus) {
 }
 
 void TfSettings::RefuseCount(QLineEdit& edit) {
-    const std::string text = ToStdString(edit.text());
+    const std::string text = ToStdString(edit.text().trimmed());
     Refuse(NumberRefusal(text, ReadNumber(text), countError_), &edit);
 }
 
@@ -230,7 +231,7 @@ void TfSettings::accept() {
         SetSettingInt("TransCount", *transactions);
         SetSettingInt("DeilyBackup", CheckBoxDailyBackup->isChecked() ? 1 : 0);
         if (!QDir(path).exists()) {
-            if (!QDir().mkdir(path)) return Refuse(folderError_, EditBackupFolder);
+            if (MakePrivateFolder(folder) != 0) return Refuse(folderError_, EditBackupFolder);
             made = true;
         }
         TIniFile ini(main_.State().DataPath + "vemly.ini");

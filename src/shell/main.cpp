@@ -1,16 +1,16 @@
-// The program's entry point: the data module, the main window and the message loop.
+// The program's entry point: the application, whose message loop shows what leaves an event
+// handler, and the program's run in it.
 #include <QApplication>
-#include <QTimer>
+#include <QWidget>
 #include <clocale>
 #include <cstdint>
 #include <exception>
 
 #include "platform/Database.h"
-#include "shell/JournalKinds.h"
-#include "shell/MainFrames.h"
+#include "platform/Folders.h"
+#include "shell/EndSignals.h"
 #include "shell/MessageDlg.h"
-#include "shell/U_formmain.h"
-#include "store/U_dm.h"
+#include "shell/ProgramRun.h"
 
 namespace {
 
@@ -36,26 +36,24 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
-    TApplication application(argc, argv);
-    // QApplication switches the C library to the user's locale; number parsing and the
-    // spreadsheet writer need the C form. The user's separator comes from QLocale.
-    std::setlocale(LC_NUMERIC, "C");
-    try {
-        TDM dataModule;
-        DM = &dataModule;
-        RegisterJournalKinds();
-        TfMain mainWindow;
-        fMain = &mainWindow;
-        RegisterMainFrames(mainWindow);
-        // The first show runs inside the message loop, so that a close it asks for ends the
-        // program. It runs the start-up form (TfInit) before the window itself appears.
-        QTimer::singleShot(0, &mainWindow, [&mainWindow] { mainWindow.show(); });
-        const int result = application.exec();
-        fMain = nullptr;
-        DM = nullptr;
-        return result;
-    } catch (const std::exception& error) {
-        MessageDlg(error.what(), TMsgDlgType::mtError, mbOK);
+    SetHomeWhereUnset();
+    int signal = 0;
+    int result = 0;
+    {
+        TApplication application(argc, argv);
+        // The desktop entry that starts the program, whose icon the desktop shows for its
+        // windows.
+        QGuiApplication::setDesktopFileName(QStringLiteral("vemly"));
+        // QApplication switches the C library to the user's locale; number parsing and the
+        // spreadsheet writer need the C form. The user's separator comes from QLocale.
+        std::setlocale(LC_NUMERIC, "C");
+        try {
+            result = RunProgram(signal);
+        } catch (const std::exception& error) {
+            MessageDlg(error.what(), TMsgDlgType::mtError, mbOK);
+        }
     }
-    return 0;
+    // Ended by the system or the session, once everything is closed: as that signal ends it.
+    if (signal != 0) EndBySignal(signal);
+    return result;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/Database.h"
+#include "platform/Folders.h"
 #include "platform/HeldLog.h"
 #include "store/SetGate.h"
 #include "tools/TableSchema.h"
@@ -44,7 +45,8 @@ std::optional<std::string> ArrivedPairFault(const std::string& folder, const fs:
     const fs::path copy = work / kTablesFileName;
     std::error_code error;
     fs::remove_all(work, error);
-    fs::create_directories(work, error);
+    if (const int failed = MakePrivateFolders(work.string()))
+        error = std::error_code(failed, std::generic_category());
     for (const char* suffix : {"", "-wal"})
         if (!error) fs::copy_file(file.string() + suffix, copy.string() + suffix, error);
     std::optional<std::string> fault;

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "platform/Database.h"
+#include "platform/Folders.h"
 #include "platform/HeldLog.h"
 #include "store/ArrivedPair.h"
 #include "store/HoldRecord.h"
@@ -107,8 +108,7 @@ void Tell(const TTablesFinding& finding) {
     QJsonArray all;
     for (const TTablesFinding& earlier : ReadFindings()) all.append(FindingJson(earlier));
     all.append(FindingJson(finding));
-    std::error_code error;
-    fs::create_directories(Seals().Folder, error);
+    MakePrivateFolders(Seals().Folder.string());
     const fs::path record = Seals().Folder / kFindingsName;
     QSaveFile out(QString::fromStdString(record.string()));
     if (out.open(QIODevice::WriteOnly)) {
@@ -119,35 +119,39 @@ void Tell(const TTablesFinding& finding) {
 
 // ---- The judgement of a log beside the tables file
 
-// Keeps the folder's log (or journal: `suffix`) aside, under a name that says why, and tells.
-void KeepLogAside(const std::string& key, const char* suffix, const char* why,
-                  TTablesFindingKind kind, const std::string& copyOfFile = {},
-                  const std::string& detail = {}) {
+// Keeps the folder's log (or journal: `suffix`) aside, under a name that says why; its new path.
+std::string MoveLogAside(const std::string& key, const char* suffix, const char* why) {
     const std::string log = TablesFile(key) + suffix;
     std::error_code error;
-    const std::string aside = KeepAside(log, why, error);
+    std::string aside = KeepAside(log, why, error);
     if (error)
         throw EDatabaseError(TablesFile(key),
                              "The log beside the tables file (" + log +
                                  "), which was not written for this file, could not be kept "
                                  "aside (" +
                                  error.message() + ")");
-    Tell({kind, aside, copyOfFile, detail});
+    return aside;
+}
+
+// MoveLogAside, and tells.
+void KeepLogAside(const std::string& key, const char* suffix, const char* why,
+                  TTablesFindingKind kind) {
+    Tell({kind, MoveLogAside(key, suffix, why), {}, {}});
 }
 
 // The file and log that came together: taken when they make a whole, else the log kept aside
-// and a copy of the file beside it (the file at the path left as it is, and opened alone).
+// and a copy of the file beside it under the same name (KeptFileOfLog): the file at the path is
+// left as it is, and opened alone.
 void JudgeArrivedPair(const std::string& key) {
     const std::optional<std::string> fault =
         ArrivedPairFault(key, HoldRecordFile(Seals().Folder, key).string() + ".pair");
     if (!fault) return;
-    const std::string file = TablesFile(key);
-    const std::string copy =
-        FreeDatedName(key, std::string(kTablesFileName) + " of another copy, kept aside", "");
+    const std::string aside = MoveLogAside(key, "-wal", "of another copy");
+    const std::string copy = KeptFileOfLog(aside);
+    // Never over anything: a copy that cannot be made leaves the log alone named.
     std::error_code error;
-    fs::copy_file(file, copy, error);
-    KeepLogAside(key, "-wal", "of another copy", TTablesFindingKind::PairNotWhole,
-                 error ? std::string() : copy, *fault);
+    fs::copy_file(TablesFile(key), copy, fs::copy_options::none, error);
+    Tell({TTablesFindingKind::PairNotWhole, aside, error ? std::string() : copy, *fault});
 }
 
 // After a close that left no log: any log beside the file is another program's.
@@ -265,7 +269,7 @@ void WriteSeal(const std::string& key) {
     const fs::path seal = SealFile(key);
     const fs::path part = seal.string() + ".part";
     std::error_code error;
-    fs::create_directories(Seals().Folder, error);
+    MakePrivateFolders(Seals().Folder.string());
     const std::optional<std::string> stamp = Stamp(key);
     if (!stamp) {
         DropSeal(key);
@@ -346,6 +350,20 @@ void JudgeLogBeside(const std::string& folder) {
 
 bool BudgetSealHolds(const std::string& folder) {
     return !Seals().Folder.empty() && SealMatches(TablesFolderKey(folder));
+}
+
+std::string KeptFileOfLog(const std::string& log) {
+    const fs::path path(log);
+    const std::string logStart = std::string(kTablesFileName) + "-wal ";
+    const std::string name = path.filename().string();
+    if (!name.starts_with(logStart)) return {};
+    return (path.parent_path() /
+            (std::string(kTablesFileName) + " " + name.substr(logStart.size())))
+        .string();
+}
+
+bool KeptALog(const TTablesFinding& finding) {
+    return finding.Kind != TTablesFindingKind::IndexesRebuilt;
 }
 
 std::vector<TTablesFinding> TakeTablesFindings() {

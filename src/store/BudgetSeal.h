@@ -82,6 +82,13 @@ struct TTablesFinding {
     std::string File;
     std::string Detail;
 };
+// The path under which the copy of the tables file kept aside with the log at `log` stands, where
+// the two came as a pair that is no whole (PairNotWhole): "tables.sqlite of another copy, kept
+// aside <date time>" beside "tables.sqlite-wal of another copy, kept aside <date time>". Whether
+// it is there or not; empty for a path that names no kept-aside log.
+std::string KeptFileOfLog(const std::string& log);
+// Whether the finding kept a log aside (at Path), whose rows the user may want back.
+bool KeptALog(const TTablesFinding& finding);
 // What was done since the last call, by this program or by a helper program on the same
 // users-data folder (the record of them is kept in the seals' folder until it is taken), oldest
 // first; each is given once.

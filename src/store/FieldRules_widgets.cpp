@@ -81,16 +81,7 @@ void ShowRefusal(QLineEdit& edit, const TFieldRule& rule) {
                              "This field takes at most [Length] characters on one line, without "
                              "control characters: the text was not taken."))
             .replace(QStringLiteral("[Length]"), QString::number(rule.Length));
-    QToolTip::showText(edit.mapToGlobal(QPoint(0, edit.height())), tip, &edit);
-    // The tip lies over the next field: a click there reaches that field (and ends the tip), it
-    // is not swallowed by the tip, which would leave the focus and the next paste in this one.
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (!window->inherits("QTipLabel") ||
-            window->windowFlags().testFlag(Qt::WindowTransparentForInput))
-            continue;
-        window->setWindowFlag(Qt::WindowTransparentForInput);
-        window->show();  // a window whose flags change is hidden
-    }
+    ShowFieldTip(edit, tip);
 }
 
 class TFieldRuleDelegate : public QStyledItemDelegate {
@@ -110,6 +101,19 @@ private:
 };
 
 }  // namespace
+
+void ShowFieldTip(QLineEdit& edit, const QString& tip) {
+    QToolTip::showText(edit.mapToGlobal(QPoint(0, edit.height())), tip, &edit);
+    // The tip lies over the next field: a click there reaches that field (and ends the tip), it
+    // is not swallowed by the tip, which would leave the focus and the next paste in this one.
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (!window->inherits("QTipLabel") ||
+            window->windowFlags().testFlag(Qt::WindowTransparentForInput))
+            continue;
+        window->setWindowFlag(Qt::WindowTransparentForInput);
+        window->show();  // a window whose flags change is hidden
+    }
+}
 
 void ApplyFieldRule(QLineEdit& edit, const TFieldRule& rule) {
     delete dynamic_cast<const TFieldRuleValidator*>(edit.validator());

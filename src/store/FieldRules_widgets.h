@@ -4,7 +4,12 @@
 
 class QAbstractItemView;
 class QLineEdit;
+class QString;
 struct TFieldRule;
+
+// Shows the tip under the field, letting clicks through to what it covers: the field refused a
+// key or a paste and says why.
+void ShowFieldTip(QLineEdit& edit, const QString& tip);
 
 // Makes the line edit hold only a text that fits the rule (a Line rule: one line of at most
 // Length characters without control characters), whatever the user types or pastes

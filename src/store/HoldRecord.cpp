@@ -12,6 +12,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/Folders.h"
 #include "platform/HeldLog.h"
 
 namespace fs = std::filesystem;
@@ -108,7 +109,7 @@ std::optional<THoldRecord> ReadHoldRecord(const fs::path& seals, const std::stri
 
 void WriteHoldRecord(const fs::path& seals, const std::string& key, const THoldRecord& record) {
     std::error_code error;
-    fs::create_directories(seals, error);
+    MakePrivateFolders(seals.string());
     const fs::path path = HoldRecordFile(seals, key);
     const fs::path part = path.string() + kPartEnding;
     if (!WriteWhole(part, RecordText(key, record))) {

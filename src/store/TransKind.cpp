@@ -34,6 +34,27 @@ bool TTransKind::RecordsFileWork(const TTransRow&, std::string_view, bool) const
 
 // ---- Derived pay data after a step
 
+namespace {
+
+// What a step of its object with the update changed of a pay (a counter reading its readings, a
+// payment its payments and balances, a manual charge or the auto charges its charges and
+// balances): that reaches the algorithms that read it. A number's change reaches every algorithm
+// that reads the number.
+TPayDataSet ChangedPayData(TDerivedUpdate update) {
+    switch (update) {
+        case TDerivedUpdate::ReadingsFromDate:
+            return kPayReadings;
+        case TDerivedUpdate::PaymentsFromDate:
+            return kPayPayments | kPayBalances;
+        case TDerivedUpdate::CalendarAndRecalcFromDate:
+            return kDerivedPayData;
+        default:
+            return kAllPayData;
+    }
+}
+
+}  // namespace
+
 void UpdateDerivedPayData(TDerivedUpdate update, TDateTime from, std::optional<int> object) {
     TShellServices& services = ShellServices();
     if (update == TDerivedUpdate::None || services.State().BudgetState != 0) return;
@@ -56,16 +77,19 @@ void UpdateDerivedPayData(TDerivedUpdate update, TDateTime from, std::optional<i
     const TDateTime end = endsToday ? Today() : DM->LatestPayEventDate();
     const bool endMoved = *lastEnd != end;
     const TDateTime afterEarlierEnd = std::min(*lastEnd, end) + 1;
+    const TPayDataSet changed = ChangedPayData(update);
     if (update == TDerivedUpdate::ReadingsFromDate) {
         // A reading has no calendar entry and no balance: it reaches the charges only through
         // the algorithms that read it.
         if (!endMoved && object && !ReadingsRead(*object)) return;
         update = TDerivedUpdate::CalendarAndRecalcFromDate;
     }
+    if (update == TDerivedUpdate::PaymentsFromDate)
+        update = TDerivedUpdate::CalendarAndRecalcFromDate;
     if (update == TDerivedUpdate::CalendarFromDayZero) from = 0;
     if (endMoved) from = std::min(from, afterEarlierEnd);
     const std::optional<TChangeReach> reach =
-        object ? std::optional(ReachOfChange(*object, from, end)) : std::nullopt;
+        object ? std::optional(ReachOfChange(*object, from, end, changed)) : std::nullopt;
     // Every other pay's charges reach the end already, as a run of every pay leaves them.
     const TPayScope pays = reach && !endMoved ? reach->Pays : kEveryPay;
     // A charge before the change's day that reads its day (a shifted day later in the month, a
@@ -88,6 +112,7 @@ void UpdateDerivedPayData(TDerivedUpdate update, TDateTime from, std::optional<i
             break;
         case TDerivedUpdate::None:
         case TDerivedUpdate::ReadingsFromDate:
+        case TDerivedUpdate::PaymentsFromDate:
             break;
     }
 }

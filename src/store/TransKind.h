@@ -82,6 +82,9 @@ enum class TDerivedUpdate {
     // when an algorithm reads the pay's readings (ReadingsRead) or the step moved the last day
     // of the runs, else nothing, for then no derived row can change.
     ReadingsFromDate,
+    // A payment of the step's pay taken, added or changed: CalendarAndRecalcFromDate, reaching
+    // only the algorithms that read the pay's payments or balances.
+    PaymentsFromDate,
 };
 
 // The rows of the undo and redo step tables for one kind. The redo step of every kind is its
@@ -175,8 +178,7 @@ public:
     // temporary copy, else its deletion. The deletion of the folder of an object or a
     // transaction that no longer exists is not asked about: FinishCommittedFileWork does it
     // whatever step recorded it. False by default: a kind that records no file work.
-    virtual bool RecordsFileWork(const TTransRow& row, std::string_view path,
-                                 bool renaming) const;
+    virtual bool RecordsFileWork(const TTransRow& row, std::string_view path, bool renaming) const;
 
 private:
     TKindKey key_;
@@ -192,15 +194,16 @@ private:
 // of every pay from `from` begin the day after the earlier of the two days at the latest, and
 // CalendarFromDayZero runs from there too: every pay's charges then reach the new last day
 // and none lies later. When it did not, and the step changed `object` only, the rebuild and the
-// run are of the pays that can depend on it (ReachOfChange): every other pay's data are
-// already what a run of every pay would write. When an algorithm reads what the step changed of
-// `object` for an earlier day than the change's (ReachOfChange's EarlierDays: a shifted day
-// later in the month, a number before its computed first item), CalendarAndRecalcFromDate runs
-// those pays from the beginning. When the budget's tables hold no such day (a
-// budget made before they kept it, or whose derived data were cleared), whatever the update:
-// the whole calendar is rebuilt and every pay recalculated from the beginning. Nothing for a
-// stopped budget or TDerivedUpdate::None, nor for ReadingsFromDate of readings that no algorithm
-// reads when the last day stayed.
+// run are of the pays that can depend on it (ReachOfChange, by what the step changed of a pay:
+// its readings for ReadingsFromDate, its payments and balances for PaymentsFromDate, else its
+// charges and balances): every other pay's data are already what a run of every pay would
+// write. When an algorithm reads what the step changed of `object` for an earlier day than the
+// change's (ReachOfChange's EarlierDays: a shifted day later in the month, a number before its
+// computed first item), CalendarAndRecalcFromDate runs those pays from the beginning. When the
+// budget's tables hold no such day (a budget made before they kept it, or whose derived data
+// were cleared), whatever the update: the whole calendar is rebuilt and every pay recalculated
+// from the beginning. Nothing for a stopped budget or TDerivedUpdate::None, nor for
+// ReadingsFromDate of readings that no algorithm reads when the last day stayed.
 void UpdateDerivedPayData(TDerivedUpdate update, TDateTime from,
                           std::optional<int> object = std::nullopt);
 

@@ -217,11 +217,21 @@ void ReplaceAutoCharges(int pay, std::vector<TAutoChargeBlock> charges) {
 }
 
 // The derived data that a change of a manual event needs: a counter reading's reach only the
-// charges of algorithms that read it.
+// charges of algorithms that read it, a payment's those of the algorithms that read the pay's
+// payments or balances.
 TDerivedUpdate EventUpdate(PayChangeCode code) {
-    const bool reading =
-        code == kPayAddCounter || code == kPayChangeCounter || code == kPayDeleteCounter;
-    return reading ? TDerivedUpdate::ReadingsFromDate : TDerivedUpdate::CalendarAndRecalcFromDate;
+    switch (code) {
+        case kPayAddCounter:
+        case kPayChangeCounter:
+        case kPayDeleteCounter:
+            return TDerivedUpdate::ReadingsFromDate;
+        case kPayAddPayment:
+        case kPayChangePayment:
+        case kPayDeletePayment:
+            return TDerivedUpdate::PaymentsFromDate;
+        default:
+            return TDerivedUpdate::CalendarAndRecalcFromDate;
+    }
 }
 
 }  // namespace
@@ -245,8 +255,7 @@ void TPayChangeKind::Detail(const TTransRow&, const TWords& word,
 TAutoChargesChangeKind::TAutoChargesChangeKind()
     : TPayChangeKind(kPayReplaceAutoCharges, TDerivedUpdate::CalendarAndRecalcFromDate) {}
 
-TPayEventAddKind::TPayEventAddKind(PayChangeCode code)
-    : TPayEventKind(code, EventUpdate(code)) {}
+TPayEventAddKind::TPayEventAddKind(PayChangeCode code) : TPayEventKind(code, EventUpdate(code)) {}
 
 TPayEventDeleteKind::TPayEventDeleteKind(PayChangeCode code)
     : TPayEventKind(code, EventUpdate(code)) {}

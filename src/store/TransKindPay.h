@@ -106,8 +106,8 @@ struct TPayEventParts {
 // ("CN", value in Counter), 3 a manual charge ("CH", Charge, IDCharge 0), 4 a payment ("PY",
 // Payment); PrtyCharge is 0, CurBalance and ForPayment are left to the recalculation. An event is
 // found by the pay, its date and its NManOper. A reading's derived update is
-// TDerivedUpdate::ReadingsFromDate, the others' CalendarAndRecalcFromDate; so for a changed
-// event.
+// TDerivedUpdate::ReadingsFromDate, a payment's PaymentsFromDate, a manual charge's
+// CalendarAndRecalcFromDate; so for a changed event.
 class TPayEventKind : public TPayChangeKind {
 public:
     using TParts = TPayEventParts;

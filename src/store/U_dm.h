@@ -11,6 +11,7 @@
 #include "algorithms/Uq519algorithm01.h"
 #include "platform/Table.h"
 #include "schema/SchemaNames.h"
+#include "store/BudgetSeal.h"
 
 // A view of one table of the open budget (TfMain::BudgetPath) for one operation, the temporary
 // table object of the program's operations: the table file named, ordered by the index named,
@@ -83,6 +84,12 @@ struct PayFilterInfo {
 // name and is read-only, the four journal tables are ordered by "NTrans", and TableObjects'
 // BeforeClose is bound to TableObjectsBeforeClose. The load phase and the opening of a budget
 // set folders, indexes and read-only flags; nobody frees or replaces the tables.
+// The warning of what an opening or a connection found beside a tables file and did (a log kept
+// aside, a pair of another copy kept aside, indexes rebuilt: one text of Main.lng for each kind),
+// naming the files and how the user gets the rows of what was kept back, for the language folder
+// `langPath`.
+std::string TablesFindingText(const TTablesFinding& finding, const std::string& langPath);
+
 class TDM {
 public:
     TDM();
@@ -129,9 +136,12 @@ public:
     // seventeen budget tables are closed, pointed at the budget folder, made writable and
     // opened, in the order of BudgetTables; their table names, indexes and filters stay.
     // TableBudgets is not touched. Returns the text that names the file work left undone
-    // because no step of the journal made it (DroppedFileWorkText), for the caller to show;
-    // "" when there was none.
-    std::string OpenBudget(const std::string& folder);
+    // because no step of the journal made it (DroppedFileWorkText), and each finding of the
+    // opening beside the tables file (TakeTablesFindings: TablesFindingText), for the caller to
+    // show; "" when there was none. Where `findings` is given, those go there instead, for the
+    // caller to tell.
+    std::string OpenBudget(const std::string& folder,
+                           std::vector<TTablesFinding>* findings = nullptr);
     // Saves the changes of each of the seventeen budget tables into the folder's tables file
     // and closes it (a failed save is not reported; the table is closed all the same), then lets
     // the message loop run once. TableBudgets is not touched. Packing calls it before it

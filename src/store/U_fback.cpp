@@ -16,6 +16,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cstdint>
 
 #include "platform/Database.h"
 #include "platform/EventLoop.h"
@@ -170,9 +171,13 @@ void TfBack::FormActivate() {
     Timer1->start();
     LabelMes->setText(ToQString(prepareMessage_));
     LetMessagesRun();
-    PrepareMarks();
+    const bool marked = Guarded([this] { PrepareMarks(); });
     Timer1->stop();
     SetLamp(false);
+    if (!marked) {
+        QMetaObject::invokeMethod(this, &TfBack::reject, Qt::QueuedConnection);
+        return;
+    }
     if (MarkCount < 0) {
         MessageDlg(MarkCount == kMarkBelowBlock ? "Fatal Error !!!" : msgErr01_,
                    TMsgDlgType::mtError, mbOK, this);
@@ -221,25 +226,44 @@ void TfBack::RunSteps() {
     SetLamp(true);
     Timer1->start();
     LabelMes->setText(ToQString(msgProcess_));
-    ShellServices().SaveTreeState();
     StopRequested = false;
     SetStopCaption(stopCaption_, kMaroon);
     BitBtnStop->setEnabled(true);
     LetMessagesRun();
     const auto advance = [this] { ProgressBar1->setValue(ProgressBar1->value() + 1); };
-    run_ = Mode == kModeUndo ? RunUndo(StopRequested, advance) : RunRedo(StopRequested, advance);
+    if (!Guarded([&] {
+            run_ = Mode == kModeUndo ? RunUndo(StopRequested, advance)
+                                     : RunRedo(StopRequested, advance);
+        })) {
+        // The run could not start: the dialog closes, taking back the marks where it may.
+        Timer1->stop();
+        SetLamp(false);
+        BitBtnStop->setEnabled(false);
+        TDialogBase::reject();
+        return;
+    }
     stepTimer_->start();
+}
+
+bool TfBack::Guarded(const std::function<void()>& work) {
+    const std::uint64_t findings = TablesReplacedFindings();
+    try {
+        work();
+        return true;
+    } catch (const std::exception& error) {
+        // A replaced tables file is the main window's to tell; the dialog writes nothing more.
+        if (IsReplacedTablesFailure(error, findings))
+            tablesReplaced_ = true;
+        else
+            MessageDlg(error.what(), TMsgDlgType::mtError, mbOK, this);
+        return false;
+    }
 }
 
 void TfBack::NextStep() {
     bool more = false;
-    const std::uint64_t findings = TablesReplacedFindings();
-    try {
-        more = run_->Step();
-    } catch (const std::exception& error) {
-        // The step was rolled back and the run ended at its row.
-        tablesReplaced_ = !ShowFailure(error, findings, this);
-    }
+    // A step that fails was rolled back, and the run ended at its row.
+    Guarded([&] { more = run_->Step(); });
     if (more)
         stepTimer_->start();
     else
@@ -300,13 +324,17 @@ void TfBack::FormClose() {
         SetLamp(true);
         Timer1->start();
         LetMessagesRun();
-        if (Mode == kModeUndo)
-            CancelUndoMarks(NTrans);
-        else
-            CancelRedoMarks(NTrans);
+        // Marks that cannot be taken back now are put back at the budget's next opening; the
+        // dialog closes all the same.
+        Guarded([this] {
+            if (Mode == kModeUndo)
+                CancelUndoMarks(NTrans);
+            else
+                CancelRedoMarks(NTrans);
+        });
     }
     // The view's data-change event sets its buttons again by the status of its current row.
-    RefreshJournalView();
+    if (!tablesReplaced_) Guarded([] { RefreshJournalView(); });
     Timer1->stop();
 }
 

@@ -3,6 +3,7 @@
 // button, and cancels the marks a run did not reach when it closes.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -84,6 +85,10 @@ private:
     // Runs the next step of the run; schedules the one after it or ends the run.
     void NextStep();
     void RunEnded();
+    // Runs work of the dialog on the budget's tables. A failure is shown in a box, or, when it
+    // met a replaced tables file, left to the main window's one message, the dialog then writing
+    // and reading nothing more (tablesReplaced_). False when it failed.
+    bool Guarded(const std::function<void()>& work);
     void SetLamp(bool on);
     void SetStopCaption(const std::string& caption, const QColor& colour);
 

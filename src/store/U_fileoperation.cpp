@@ -15,6 +15,7 @@
 
 #include "platform/Folders.h"
 #include "platform/Text.h"
+#include "store/FileEffects.h"
 
 namespace fs = std::filesystem;
 
@@ -278,6 +279,18 @@ std::error_code CopyFileWhole(const std::string& source, const std::string& targ
 std::error_code WriteFileWhole(const std::string& target, std::string_view bytes) {
     return WriteNewFile(target, 0644,
                         [bytes](int to) { return WriteAll(to, bytes.data(), bytes.size()); });
+}
+
+std::error_code CopyOverWhole(const std::string& source, const std::string& target) {
+    const std::string part = TemporaryCopyName(target);
+    std::error_code error = CopyFileWhole(source, part);
+    if (error) return error;  // it leaves nothing of its own
+    fs::rename(part, target, error);
+    if (error) {
+        std::error_code ignored;
+        fs::remove(part, ignored);
+    }
+    return error;
 }
 
 std::string GetMyDocumentsFolder() {

@@ -109,6 +109,12 @@ std::error_code CopyFileWhole(const std::string& source, const std::string& targ
 // Writes the bytes into the file `target`, made or emptied first, with the same errors and the
 // same cleaning up as CopyFileWhole.
 std::error_code WriteFileWhole(const std::string& target, std::string_view bytes);
+// Copies the file `source` to `target`, replacing an entry of that name: the bytes go first into
+// a hidden file beside it (TemporaryCopyName of FileEffects.h, ".~<name>.part", by
+// CopyFileWhole), which then takes its name, so that a copy that fails leaves what stood at
+// `target` as it was, and nothing of its own. The system's error (a full disk named as one), none
+// when copied.
+std::error_code CopyOverWhole(const std::string& source, const std::string& target);
 
 // The path with every run of "/" reduced to one.
 std::string CollapseBackslashes(const std::string& path);

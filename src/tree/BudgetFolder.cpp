@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "platform/Database.h"
+#include "platform/Folders.h"
 #include "platform/IniFile.h"
 #include "platform/Table.h"
 #include "schema/SchemaNames.h"
@@ -57,8 +58,7 @@ bool BudgetListHasFolder(const std::string& usersDataPath, const std::string& fo
 
 TNewBudget MakeBudgetFolder(const std::string& dataPath, const std::string& folder,
                             const std::string& name, const std::string& descript) {
-    std::error_code error;
-    if (!fs::create_directory(folder, error)) return TNewBudget::FolderNotMade;
+    if (MakePrivateFolder(folder) != 0) return TNewBudget::FolderNotMade;
 
     const std::string emptyBases = dataPath + "EmptyBases";
     int copied = kShellOk;

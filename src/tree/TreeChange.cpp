@@ -10,7 +10,6 @@ bool ApplyTreeChange(const std::function<std::unique_ptr<TTransWriter>()>& prepa
                      std::optional<int> select) {
     TShellServices& shell = ShellServices();
     const std::string folder = shell.BudgetPath();
-    shell.SaveTreeState();
     const std::unique_ptr<TTransWriter> writer = prepare();
     const int id = writer ? writer->Apply() : 0;
     if (id <= 0) return false;

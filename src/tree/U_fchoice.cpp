@@ -386,13 +386,12 @@ void TfChoice::accept() {
 
     // Rebuilding the main tree marks this tree stale too. A move that could not be written (the
     // failure was shown) leaves the dialog open on the chosen folder, for OK again once the
-    // cause is gone.
+    // cause is gone, if the folder still takes the object.
     bool applied = false;
     if (!RunShowingError([&] { applied = ApplyTreeChange([this] { return WriteMoveTransaction(); }); },
                          this)) {
-        BitBtnOK->setEnabled(true);
         BtnExit->setEnabled(true);
-        return;
+        return TreeViewChoiceChange();
     }
     if (!applied) return TDialogBase::reject();
     main_.TreeViewMain->setFocus();

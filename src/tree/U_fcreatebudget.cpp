@@ -196,13 +196,17 @@ void TfCreateBudget::accept() {
         this);
     if (!written) {
         ShellDeleteFolder(folder, true, false);
-        return SetInputsEnabled(true);
+        SetInputsEnabled(true);
+        return EnableOK();
     }
     if (made == TNewBudget::FolderNotMade)
         MessageDlg("ERROR: Unable to create folder !", TMsgDlgType::mtError, mbOK, this);
     if (made == TNewBudget::TemplateNotCopied)
         MessageDlg("ERROR: Unable to copy empty bases.", TMsgDlgType::mtError, mbOK, this);
-    if (made != TNewBudget::Made) return SetInputsEnabled(true);
+    if (made != TNewBudget::Made) {
+        SetInputsEnabled(true);
+        return EnableOK();
+    }
     ShellServices().RebuildTree();
     ShellServices().SelectBudget(folder);
     TDialogBase::accept();

@@ -315,10 +315,12 @@ void TfCreateObject::accept() {
 
     bool applied = false;
     // An object that could not be written (the failure was shown) stays in the open dialog as
-    // typed, for OK again once the cause is gone.
+    // typed, for OK again once the cause is gone; OK comes back only for what it still takes.
     if (!RunShowingError([&] { applied = ApplyTreeChange([this] { return WriteAddTransaction(); }); },
-                         this))
-        return SetInputsEnabled(true);
+                         this)) {
+        SetInputsEnabled(true);
+        return InputChanged();
+    }
     if (!applied) return TDialogBase::reject();
     main_.TreeViewMain->setFocus();
     TDialogBase::accept();

@@ -162,15 +162,31 @@ void TfDelObject::accept() {
         control->setEnabled(false);
     LetMessagesRun();
 
-    try {
-        // A fatal report during the writing ends the program: nothing is applied.
-        if (!ApplyTreeChange([this] { return WriteDelTransaction(id_); }, idParent_))
-            return TDialogBase::reject();
-    } catch (const ESnapshotFile& failure) {
-        MessageDlg(errSnapshot_ + "\n" + failure.File().string() + "\n" + failure.Error().message(),
-                   TMsgDlgType::mtError, mbOK, this);
-        return TDialogBase::reject();
+    bool applied = false;
+    bool snapshotRefused = false;
+    const bool written = RunShowingError(
+        [&] {
+            try {
+                // A fatal report during the writing ends the program: nothing is applied.
+                applied = ApplyTreeChange([this] { return WriteDelTransaction(id_); }, idParent_);
+            } catch (const ESnapshotFile& failure) {
+                MessageDlg(errSnapshot_ + "\n" + failure.File().string() + "\n" +
+                               failure.Error().message(),
+                           TMsgDlgType::mtError, mbOK, this);
+                snapshotRefused = true;
+            }
+        },
+        this);
+    if (snapshotRefused) return TDialogBase::reject();
+    if (!written) {
+        // Nothing was deleted (the failure was shown): the dialog stays, for OK again once the
+        // cause is gone, if the object may still go.
+        for (QWidget* control : std::initializer_list<QWidget*>{EditYes, BtnExit})
+            control->setEnabled(true);
+        FormActivate();
+        return EditYesChange();
     }
+    if (!applied) return TDialogBase::reject();
     main_.TreeViewMain->setFocus();
     TDialogBase::accept();
 }

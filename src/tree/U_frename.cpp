@@ -15,6 +15,7 @@
 #include "platform/EventLoop.h"
 #include "platform/Text.h"
 #include "schema/SchemaNames.h"
+#include "shell/BudgetList.h"
 #include "shell/MessageDlg.h"
 #include "shell/ShellServices.h"
 #include "shell/U_formmain.h"
@@ -183,21 +184,11 @@ std::unique_ptr<TTransWriter> TfRename::WriteRenTransaction() {
 }
 
 bool TfRename::RenameBudget(const std::string& folder) {
-    TTable& budgets = DM->TableBudgets;
-    if (!budgets.Locate(fld::Path, {folder})) {
-        MessageDlg(errNoBudget_, TMsgDlgType::mtError, mbOK, this);
-        return false;
-    }
     const std::string name = ToStdString(EditName->text());
     const std::string descript = ToStdString(EditDescript->text());
-    budgets.Edit();
-    budgets.FieldByName(fld::Name).SetAsString(name);
-    budgets.FieldByName(fld::Descript).SetAsString(descript);
-    try {
-        budgets.Post();
-    } catch (...) {
-        budgets.Cancel();  // the shared table is left as it was, for OK again
-        throw;
+    if (!RenameBudgetRow(folder, name, descript)) {
+        MessageDlg(errNoBudget_, TMsgDlgType::mtError, mbOK, this);
+        return false;
     }
     // The selected root is the open budget, whose name the main window keeps from its row.
     main_.State().BudgetName = name;
@@ -223,14 +214,16 @@ void TfRename::accept() {
             return;
         }
         const std::string folder = shell.BudgetPath();
-        shell.SaveTreeState();
         RenameBudget(folder);
         shell.RebuildTree();
         shell.SelectBudget(folder);
     };
     // A name that could not be written (the failure was shown) stays in the open dialog as
     // typed, for OK again once the cause is gone.
-    if (!RunShowingError(rename, this)) return SetInputsEnabled(true);
+    if (!RunShowingError(rename, this)) {
+        SetInputsEnabled(true);
+        return InputChanged();
+    }
     if (!applied) return TDialogBase::reject();
     main_.RefreshFrameHeader();
     main_.TreeViewMain->setFocus();

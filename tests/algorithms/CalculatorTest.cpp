@@ -17,9 +17,12 @@
 #include <cstdlib>
 
 #include "algorithms/Formq519calc.h"
+#include "common/FakeShellServices.h"
 #include "common/ScopedMessageDlg.h"
+#include "common/TestFolders.h"
 #include "decimal/SeparatorScope.h"
 #include "platform/Locale.h"
+#include "platform/Text.h"
 
 namespace {
 
@@ -33,6 +36,7 @@ std::string Sep(std::string text) {
 class Calculator : public ::testing::Test {
 protected:
     Calculator() : calc(new TQ519Calc) {
+        shell.state.LangPath = folders.DataPath() + "LangEN/";
         calc->ResultText = &result;
         calc->Confirmed = &confirmed;
         calc->FadeIn = false;
@@ -53,6 +57,14 @@ protected:
         for (char c : digits) calc->BitBtnDigits[static_cast<size_t>(c - '0')]->click();
     }
 
+    // Sends a key with its text, as a keyboard layout gives it (a Persian digit).
+    void Key(QChar c) {
+        QTest::sendKeyEvent(QTest::Click, calc.data(), static_cast<Qt::Key>(c.toUpper().unicode()),
+                            QString(c), Qt::NoModifier);
+    }
+
+    TestFolders folders;
+    FakeShellServices shell{folders.UsersDataPath()};
     std::string result = "unset";
     bool confirmed = true;
     QPointer<TQ519Calc> calc;
@@ -220,21 +232,49 @@ TEST_F(Calculator, NoButtonStaysPressedAfterTheErrorBox) {
     EXPECT_EQ(boxes.Texts(), (Lines{"Division by zero", "Division by zero"}));
 }
 
-TEST_F(Calculator, AnUnreadableStartTextIsNeverComputedAndOkShowsTheError) {
-    ScopedMessageDlg boxes;
-    Open("x5");
-    calc->BitBtnPlus->click();
-    Digits("1");
-    calc->BitBtnRes->click();  // the start text is no operand: nothing is computed
-    EXPECT_EQ(Tape(), (Lines{"x5", "+", "1"}));
-    calc->BitBtnBS->click();
-    calc->BitBtnBS->click();
-    EXPECT_EQ(Tape(), Lines{"x5"});
-    calc->BitBtnOK->click();
-    EXPECT_EQ(boxes.Texts(), Lines{"Malformed number text"});
-    EXPECT_FALSE(calc.isNull());
-    EXPECT_TRUE(calc->isVisible());
-    EXPECT_EQ(Tape(), Lines{"x5"});
+// A line that the locale reads as no number of one meaning is never computed with, and the
+// tape says so: "1,234" (where "." is the decimal separator) then "+66" and "=" computed
+// nothing, and OK handed back 66; Hebrew "2,500" the same with 100. The note ends the tape: OK
+// takes nothing and the calculator stays, a digit or an operator does nothing, and Backspace
+// takes the note and its "=" away. OK on such a line notes it too.
+TEST_F(Calculator, ALineThatHoldsNoNumberIsNotedOnTheTapeAndNeverTaken) {
+    const struct {
+        const char* locale;
+        const char* start;
+    } cases[] = {{"en_US", "1,234"}, {"he_IL", "2,500"}, {"de_DE", "1.500"}, {"C", "x5"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.locale) + " " + c.start);
+        const SeparatorScope locale(c.locale);
+        if (!calc.isNull()) calc->close();
+        calc = new TQ519Calc;
+        calc->ResultText = &result;
+        calc->Confirmed = &confirmed;
+        calc->FadeIn = false;
+        confirmed = false;
+        Open(c.start);
+        const std::string note = std::string(c.start) + " is no number";
+        QTest::keyClicks(calc, "+66");
+        QTest::keyClick(calc, Qt::Key_Return);
+        EXPECT_EQ(Tape(), (Lines{c.start, "+", "66", "=", note}));
+        EXPECT_TRUE(calc->Lines().back().Note);
+        for (const char* keys : {"5", "+", " "}) QTest::keyClicks(calc, keys);
+        calc->BitBtnNeg->click();
+        calc->BitBtnOK->click();
+        EXPECT_EQ(Tape(), (Lines{c.start, "+", "66", "=", note}));
+        EXPECT_FALSE(confirmed);
+        ASSERT_FALSE(calc.isNull());
+        EXPECT_TRUE(calc->isVisible());
+        QTest::keyClick(calc, Qt::Key_Backspace);
+        EXPECT_EQ(Tape(), (Lines{c.start, "+", "66"}));
+        QTest::keyClick(calc, Qt::Key_Backspace);
+        QTest::keyClick(calc, Qt::Key_Backspace);
+        QTest::keyClick(calc, Qt::Key_Backspace);
+        EXPECT_EQ(Tape(), Lines{c.start});
+        calc->BitBtnOK->click();
+        EXPECT_EQ(Tape(), (Lines{c.start, note}));
+        EXPECT_FALSE(confirmed);
+        EXPECT_TRUE(calc->isVisible());
+    }
 }
 
 TEST_F(Calculator, Keys) {
@@ -250,9 +290,13 @@ TEST_F(Calculator, Keys) {
     QTest::keyClick(calc, Qt::Key_Backspace);
     EXPECT_EQ(Tape(), Lines{"-7"});
     EXPECT_TRUE(calc->BitBtnBS->isEnabled());  // enabled again when the key is released
-    QTest::keyClick(calc, Qt::Key_Space);
+    QTest::keyClick(calc, Qt::Key_Space);      // a number being typed is not taken
+    EXPECT_FALSE(confirmed);
+    QTest::keyClicks(calc, "*3");
+    QTest::keyClick(calc, Qt::Key_Return);
+    QTest::keyClick(calc, Qt::Key_Space);  // a result is
     EXPECT_TRUE(confirmed);
-    EXPECT_EQ(result, "-7");
+    EXPECT_EQ(result, "-21");
 }
 
 // Comma, point and the keypad's separator key all enter the user's separator, once per number,
@@ -283,21 +327,18 @@ TEST_F(Calculator, BothSeparatorKeysEnterTheDecimalSeparator) {
     }
 }
 
-// Space is OK only where the locale does not group its digits with a space. In Polish and
-// French it is a group mark inside a number, which the tape leaves out as it does the
-// apostrophe of Swiss German: "1 000+250" then Enter gives 1250, and Space never closes the
-// calculator (it closed at the space with 1, and the rest of the keys went into the amount
-// field, which booked 1000250).
-TEST(CalculatorKeys, SpaceIsAGroupMarkWhereTheLocaleGroupsWithASpaceAndElseOk) {
+// Space inside a number never takes it, in any locale: it is a group mark where the locale
+// groups with a space (Polish, French; German after DIN 5008 too), and nothing elsewhere, which
+// the tape leaves out as it does the apostrophe of Swiss German. In English and German the
+// calculator closed at the space of "1 000+250" with 1, and the rest of the keys went into the
+// amount field, which booked 1000250. Space after a result that "=" computed takes it; OK stays
+// on its button and Ctrl+Enter.
+TEST(CalculatorKeys, SpaceInsideANumberNeverTakesItInAnyLocale) {
     const struct {
         const char* locale;
         const char* typed;
-        bool spaceIsOk;
-    } cases[] = {{"pl_PL", "1 000+250", false},
-                 {"fr_FR", "1 000+250", false},
-                 {"de_CH", "1'000+250", true},
-                 {"en_US", "1000+250", true},
-                 {"de_DE", "1000+250", true}};
+    } cases[] = {{"en_US", "1 000+250"}, {"de_DE", "1 000+250"}, {"pl_PL", "1 000+250"},
+                 {"fr_FR", "1 000+250"}, {"de_CH", "1'000+250"}, {"he_IL", "1 000 + 2 50"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.locale);
         const SeparatorScope locale(c.locale);
@@ -309,20 +350,55 @@ TEST(CalculatorKeys, SpaceIsAGroupMarkWhereTheLocaleGroupsWithASpaceAndElseOk) {
         one->FadeIn = false;
         one->show();
         QTest::keyClicks(one, c.typed);
+        EXPECT_FALSE(confirmed);
+        ASSERT_FALSE(one.isNull());
         QTest::keyClick(one, Qt::Key_Return);
         std::vector<std::string> tape;
         for (const TQ519Calc::TLine& line : one->Lines()) tape.push_back(line.Text);
         EXPECT_EQ(tape, (Lines{"1000", "+", "250", "=", "1250"}));
         QTest::keyClick(one, Qt::Key_Space);
-        EXPECT_EQ(confirmed, c.spaceIsOk);
-        if (!c.spaceIsOk) {
-            EXPECT_TRUE(one->isVisible());
-            EXPECT_EQ(one->Lines().size(), tape.size());
-            QTest::keyClick(one, Qt::Key_Return, Qt::ControlModifier);
-            EXPECT_TRUE(confirmed);
-        }
+        EXPECT_TRUE(confirmed);
         EXPECT_EQ(result, "1250");
         if (!one.isNull()) one->close();
+    }
+}
+
+// The decimal key shows the mark that it types, the locale's ("," stood on it where the mark is
+// "."), and so does the tape.
+TEST(CalculatorKeys, TheDecimalKeyShowsTheLocalesMark) {
+    for (const char* name :
+         {"he_IL", "fa_IR", "ar_EG", "de_CH", "en_IN", "en_US", "de_DE", "fr_FR", "pl_PL"}) {
+        SCOPED_TRACE(name);
+        const SeparatorScope locale(name);
+        QPointer<TQ519Calc> one = new TQ519Calc;
+        one->FadeIn = false;
+        one->show();
+        const QString mark(QChar::fromLatin1(DecimalSeparator()));
+        EXPECT_EQ(one->BitBtnSep->text(), mark);
+        one->BitBtnDigits[1]->click();
+        one->BitBtnSep->click();
+        one->BitBtnDigits[5]->click();
+        EXPECT_EQ(ToQString(one->Lines().back().Text), u'1' + mark + u'5');
+        if (!one.isNull()) one->close();
+    }
+}
+
+// The digit keys of a Persian or Arabic keyboard type the locale's own digits, and its decimal
+// key its own mark: they are the digits and the separator (they did nothing).
+TEST_F(Calculator, TheLocalesOwnDigitKeysTypeTheDigits) {
+    const struct {
+        const char* locale;
+        const char16_t* keys;
+    } cases[] = {{"fa_IR", u"\u06F1\u06F2\u066B\u06F5+\u06F3"},
+                 {"ar_EG", u"\u0661\u0662\u066B\u0665+\u0663"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale);
+        const SeparatorScope locale(c.locale);
+        Open();
+        QTest::keyClick(calc, Qt::Key_Escape);
+        for (const QChar key : QString::fromUtf16(c.keys)) Key(key);
+        QTest::keyClick(calc, Qt::Key_Return);
+        EXPECT_EQ(Tape(), (Lines{"12.5", "+", "3", "=", "15.5"}));
     }
 }
 

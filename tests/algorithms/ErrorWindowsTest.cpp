@@ -211,7 +211,9 @@ TEST_F(ErrorWindows, TheActionsWindowListsEveryErrorWithItsAlgorithmAndLine) {
               "     The value of an initial datum was not obtained.\n"
               "     An initial datum could not be read: a parameter that is not a whole number, "
               "an amount stored in a pay that is not a number, or a date outside the calendar "
-              "(the text names the datum). It also happens when an algorithm calculated before "
+              "(the text names the datum); or pays whose charges read later days of each other "
+              "in a ring, so that none can be calculated first (the text names them). It also "
+              "happens when an algorithm calculated before "
               "in the same action failed. The value was taken as 0.\n"
               "     [V001()] = [I001()] * 2   // needs the value of I001");
     QTextDocument& text = *window->RichEditDescript->document();

@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -84,12 +85,22 @@ inline std::string EntrySql(const std::string& folder, std::string_view entry) {
     return sql;
 }
 
-
 inline std::string Bytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream bytes;
     bytes << in.rdbuf();
     return bytes.str();
+}
+
+// The log of another computer's copy of the folder's tables file: a copy of the file as it is
+// now, made in the folder `copyFolder`, changed by `sql` through a connection that leaves its log
+// beside it, as a program that still has the file open leaves it. The log's path.
+inline std::string LogOfChangedCopy(const std::string& folder, const std::string& copyFolder,
+                                    const std::string& sql) {
+    std::filesystem::remove_all(copyFolder);
+    std::filesystem::create_directories(copyFolder);
+    std::filesystem::copy_file(TablesFile(folder), TablesFile(copyFolder));
+    return RunLeavingLog(copyFolder, sql);
 }
 
 }  // namespace crafted

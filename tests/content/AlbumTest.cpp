@@ -904,6 +904,34 @@ TEST_F(AlbumFrame, SaveWritesTheOwnBytesOrConverts) {
     SetSavePicker({});
 }
 
+// Mend: a save over a file the user chose to replace that failed half-way (a full disk) had
+// emptied that file. Copied or converted, the picture takes the file's place only once it is
+// whole: the failure is named and the file stays as it was, with nothing left beside it.
+TEST_F(AlbumFrame, ASaveThatFailsLeavesTheFileItWouldReplaceWhole) {
+    AddPictures(1);
+    Show();
+    const std::string small = folders.Root() + "/small";
+    const ScopedSmallDisk disk(small, "16k");
+    if (!disk.Mounted()) GTEST_SKIP() << "no tmpfs can be mounted here";
+    for (const char* name : {"copy.jpg", "copy.bmp"}) {
+        SCOPED_TRACE(name);
+        const fs::path target = fs::path(small) / name;
+        std::ofstream(target, std::ios::binary) << "the user's own picture";
+        std::ofstream(fs::path(small) / "filler", std::ios::binary)
+            << std::string(64 * 1024, 'x');  // more than fits: the disk is full
+        SetSavePicker([&](QWidget*, const QString&) { return ToQString(target.string()); });
+        ScopedMessageDlg boxes;
+        frame->BitBtnSave->click();
+        ASSERT_EQ(boxes.Texts().size(), 1u);
+        EXPECT_TRUE(boxes.Texts()[0].starts_with(target.string())) << boxes.Texts()[0];
+        EXPECT_EQ(Bytes(target), "the user's own picture");
+        EXPECT_EQ(std::distance(fs::directory_iterator(small), fs::directory_iterator()), 2);
+        fs::remove(target);
+        fs::remove(fs::path(small) / "filler");
+    }
+    SetSavePicker({});
+}
+
 // The desktop's chooser of the copy's name proposes the picture's name in the user's pictures
 // folder (else the home folder), never in the program's own folder, its working folder.
 TEST_F(AlbumFrame, SaveProposesThePicturesNameInThePicturesFolder) {

@@ -24,7 +24,7 @@ protected:
         AddObject(kFiles, otFiles, "Papers", "Contracts");
         AppendBudgetRow(folders.UsersDataPath(), budget, 3);
         dm.TableBudgets.Refresh();
-        EXPECT_FALSE(shell.index.Build(dm.TableBudgets, shell.state));
+        EXPECT_TRUE(shell.index.Build(dm.TableBudgets, shell.state).empty());
     }
 
     static void AddObject(int id, int type, const std::string& name, const std::string& descript) {

@@ -1,15 +1,20 @@
 // The report window over a table: the templates of the table's type listed with the empty row,
 // a report made from the frame's rows and opened, a failure named instead, a template deleted
-// with its row files and source, a source saved as ".rtf"; and the frame's Report button.
+// with its row files and source, a source saved under the name chosen; and the frame's Report
+// button.
 #include <gtest/gtest.h>
 
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableWidget>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -18,6 +23,8 @@
 #include "common/PastedText.h"
 #include "common/RecordedUrls.h"
 #include "common/ScopedMessageDlg.h"
+#include "common/ShownBoxes.h"
+#include "common/SmallDisk.h"
 #include "common/TextsFit.h"
 #include "content/ContentFixture.h"
 #include "content/U_frtable.h"
@@ -151,13 +158,88 @@ TEST_F(ReportWindow, DeletingAsksThenRemovesTheTemplateItsRowFilesAndSource) {
     EXPECT_EQ(report->StringGridTlt->currentRow(), 1);
 }
 
-TEST_F(ReportWindow, ASourceIsSavedAsRtfAndOpened) {
-    chosen = Documents("copy.RTF");
+// Mend: the dialog asked about "notes.txt", and the window then wrote "notes.rtf" over the user's
+// file of that name without a word. The name chosen is the name written, a file that exists is
+// replaced only after the question (asked with the event loop running), and the copy opens.
+TEST_F(ReportWindow, ASourceIsSavedUnderTheNameChosenAndReplacesAFileOnlyAfterTheQuestion) {
+    const std::string source = RtfRead(tables + "Sources/TableRows.rtf");
+    const std::string notes = "{\\rtf1 the user's own notes}";
+    std::ofstream(Documents("notes.rtf"), std::ios::binary) << notes;
+    const struct {
+        const char* chosen;
+        QMessageBox::StandardButton answer;
+        bool asked;
+        const char* notesRtf;  // what notes.rtf holds afterwards: "notes" or "source"
+    } cases[] = {
+        {"notes.txt", QMessageBox::Yes, false, "notes"},
+        {"copy.RTF", QMessageBox::Yes, false, "notes"},
+        {"notes.rtf", QMessageBox::No, true, "notes"},
+        {"notes.rtf", QMessageBox::Yes, true, "source"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.chosen) + (c.answer == QMessageBox::Yes ? " Yes" : " No"));
+        chosen = Documents(c.chosen);
+        urls.urls.clear();
+        const ShownBoxes boxes(c.answer);
+        report->BitBtnSaveTltSource->click();
+        ASSERT_EQ(boxes.Boxes().size(), c.asked ? 1u : 0u);
+        if (c.asked) {
+            EXPECT_EQ(boxes.Boxes()[0].Text,
+                      "The file " + chosen + " exists already. Replace it?");
+        }
+        const bool written = !c.asked || c.answer == QMessageBox::Yes;
+        ASSERT_EQ(urls.urls.size(), written ? 1u : 0u);
+        if (written) {
+            EXPECT_EQ(ToStdString(urls.urls[0].toLocalFile()), chosen);
+            EXPECT_EQ(RtfRead(chosen), source);
+        }
+        EXPECT_EQ(RtfRead(Documents("notes.rtf")), std::string(c.notesRtf) == "notes" ? notes : source);
+        EXPECT_FALSE(fs::exists(Documents("copy.rtf")));
+    }
+    EXPECT_EQ(proposals, std::vector<std::string>(4, Documents("TableRows.rtf")));
+}
+
+// A report is made into a file that exists only once the user has said to replace it.
+TEST_F(ReportWindow, AReportReplacesAFileOnlyAfterTheQuestion) {
+    chosen = Documents("phones.rtf");
+    std::ofstream(chosen, std::ios::binary) << "mine";
+    for (const QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {
+        const ShownBoxes boxes(answer);
+        report->BitBtnCreateReport->click();
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        EXPECT_EQ(boxes.Boxes()[0].Text, "The file " + chosen + " exists already. Replace it?");
+        EXPECT_EQ(RtfRead(chosen) == "mine", answer == QMessageBox::No);
+        EXPECT_EQ(urls.urls.size(), answer == QMessageBox::No ? 0u : 1u);
+        EXPECT_TRUE(report->BitBtnCreateReport->isEnabled());
+    }
+}
+
+// Mend: a copy that failed said nothing, and one that failed half-way had emptied the user's
+// file it was replacing. A disk that is full leaves the file as it was, and the box names the
+// file and the cause; nothing is opened.
+TEST_F(ReportWindow, ASourceThatCannotBeSavedIsToldAndTheFileThereStays) {
+    const std::string small = folders.Root() + "/small";
+    const ScopedSmallDisk disk(small, "16k");
+    if (!disk.Mounted()) GTEST_SKIP() << "no tmpfs can be mounted here";
+    const std::string notes = "{\\rtf1 kept}";
+    std::ofstream(small + "/notes.rtf", std::ios::binary) << notes;
+    {
+        std::ofstream filler(small + "/filler", std::ios::binary);
+        filler << std::string(64 * 1024, 'x');  // more than fits: the disk is full
+    }
+    chosen = small + "/notes.rtf";
+    const ShownBoxes boxes(QMessageBox::Yes);
     report->BitBtnSaveTltSource->click();
-    EXPECT_EQ(proposals, std::vector<std::string>{Documents("TableRows.rtf")});
-    ASSERT_EQ(urls.urls.size(), 1u);
-    EXPECT_EQ(ToStdString(urls.urls[0].toLocalFile()), Documents("copy.rtf"));
-    EXPECT_EQ(RtfRead(Documents("copy.rtf")), RtfRead(tables + "Sources/TableRows.rtf"));
+    ASSERT_EQ(boxes.Boxes().size(), 2u);  // the question, then the failure
+    EXPECT_EQ(boxes.Boxes()[1].Text, "The source document could not be saved as " + chosen +
+                                         "\n" + std::strerror(ENOSPC));
+    EXPECT_EQ(RtfRead(chosen), notes);
+    EXPECT_TRUE(urls.urls.empty());
+    std::vector<std::string> entries;
+    for (const auto& entry : fs::directory_iterator(small))
+        entries.push_back(entry.path().filename().string());
+    std::sort(entries.begin(), entries.end());
+    EXPECT_EQ(entries, (std::vector<std::string>{"filler", "notes.rtf"}));
 }
 
 TEST_F(ReportWindow, ANewTemplateFromTheUsersDocumentIsListed) {

@@ -124,8 +124,8 @@ TEST(ReadNumber, NamesWhatShowsAsNothingAndAGroupMarkOutOfPlace) {
         const char* text;
         const char* mark;
         bool outOfPlace;
-    } cases[] = {{"en_US", "\u200E-1,234.5", "\u200E", false},
-                 {"he_IL", "\u061C-1,234.5", "\u061C", false},
+    } cases[] = {{"en_US", "12\u200E34", "\u200E", false},
+                 {"he_IL", "-1,234\u061C.5", "\u061C", false},
                  {"pl_PL", "1\uFEFF234", "\uFEFF", false},
                  {"pl_PL", "12\u200B345", "\u200B", false},
                  {"de_DE", "12\u0301,5", "\u0301", false},
@@ -141,5 +141,49 @@ TEST(ReadNumber, NamesWhatShowsAsNothingAndAGroupMarkOutOfPlace) {
         EXPECT_EQ(reading.Kind, TKind::NoNumber);
         EXPECT_EQ(reading.Mark, c.mark);
         EXPECT_EQ(reading.GroupOutOfPlace, c.outOfPlace);
+    }
+}
+
+// What has one reading reads so in every locale, by one rule: where "." and "," both stand, the
+// last is the point ("1,234.50" on a Persian bank statement was refused, and so was "1.234,56"
+// in English), a separator that stands several times only groups ("12,500,000"), and direction
+// marks around the number and beside its sign change nothing. One "." or "," before exactly
+// three digits that is not the locale's decimal separator keeps its two meanings: the locale's
+// own group mark ("1.500" in German) or not ("12,500" in Persian).
+TEST(ReadNumber, ReadsWhatHasOneReadingByOneRuleInEveryLocale) {
+    const struct {
+        const char* text;
+        const char* meant;  // null: two meanings
+    } cases[] = {{"1,234.50", "1234.5"},
+                 {"1.234,50", "1234.5"},
+                 {"12,500,000", "12500000"},
+                 {"12.500.000", "12500000"},
+                 {"-1,234,567.25", "-1234567.25"},
+                 {"\u200F1,234.50\u200F", "1234.5"},
+                 {"\u202B-\u200F12,500,000\u202C", "-12500000"},
+                 {"1,234.50\u200E", "1234.5"}};
+    for (const char* name : {"fa_IR", "ar_EG", "he_IL", "en_US", "en_IN", "de_DE", "de_CH", "fr_FR",
+                             "pl_PL", "es_ES", "sv_SE"}) {
+        const SeparatorScope locale(name);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(name) + " \"" + c.text + "\"");
+            const TNumberReading reading = ReadNumber(c.text);
+            EXPECT_EQ(reading.Kind, TKind::Number) << reading.Mark;
+            EXPECT_TRUE(IsValueMeant(reading.Text, c.meant)) << reading.Text;
+        }
+        // A single mark before three digits: thousands or decimals, unless it is the locale's
+        // decimal separator.
+        for (const char* single : {"1.500", "1,500"}) {
+            SCOPED_TRACE(std::string(name) + " \"" + single + "\"");
+            const TNumberReading reading = ReadNumber(single);
+            if (single[1] == DecimalSeparator()) {
+                EXPECT_EQ(reading.Kind, TKind::Number);
+                EXPECT_TRUE(IsValueMeant(reading.Text, "1.5")) << reading.Text;
+                continue;
+            }
+            EXPECT_EQ(reading.Kind, TKind::TwoMeanings);
+            EXPECT_EQ(reading.Text, "1500");
+            EXPECT_EQ(reading.OwnGroupMark, IsGroupMark(static_cast<char32_t>(single[1])));
+        }
     }
 }

@@ -119,11 +119,14 @@ TEST_F(HelperPrograms, StartupHelperCarriesOutABackupAndClearsTheRequest) {
     EXPECT_EQ(GetSettingInt("Startup", -1), kRequestNone);
 }
 
+// It says that the day's work is done, for the program to record the day.
 TEST_F(HelperPrograms, StartupHelperMakesTheDailyBackupOfEveryListedBudget) {
     CloseBudget();
     AddBudgetRow(budget);
     SetSettingDate("LastStart", Today() - 1);
-    EXPECT_EQ(Run(VEMLY_VLSTARTUP), 0);
+    std::string output;
+    EXPECT_EQ(Run(VEMLY_VLSTARTUP, &output), 0);
+    EXPECT_EQ(output, std::string(kDayDoneWord) + "\n");
     int backups = 0;
     for (const auto& entry : fs::directory_iterator(folders.UsersDataPath() + "BACKUP"))
         backups += entry.path().filename().string().starts_with("Budget \"one\"_");
@@ -180,7 +183,8 @@ TEST_F(HelperPrograms, StartupHelperTouchesNothingWhileAnotherCopyRuns) {
 }
 
 // While the helper checks the backup it recovers, it tells the check's progress on its standard
-// output for the program's wait: rising, short of the whole, then once that the check is over.
+// output for the program's wait: rising, short of the whole, then once that the check is over;
+// before, that the day's work (none due here) is done.
 TEST_F(HelperPrograms, StartupHelperTellsHowFarTheRecoverysCheckGot) {
     MakeBranch(11, 0);
     CloseBudget();
@@ -191,7 +195,9 @@ TEST_F(HelperPrograms, StartupHelperTellsHowFarTheRecoverysCheckGot) {
     std::string output;
     ASSERT_EQ(Run(VEMLY_VLSTARTUP, &output), 0);
     EXPECT_EQ(GetSettingInt("Startup", -1), kRequestNone);
-    std::istringstream lines(output);
+    const std::string dayDone = std::string(kDayDoneWord) + "\n";
+    ASSERT_TRUE(output.starts_with(dayDone)) << output;
+    std::istringstream lines(output.substr(dayDone.size()));
     std::vector<std::pair<int, int>> told;  // done, total
     for (std::string word; lines >> word;) {
         ASSERT_EQ(word, kCheckProgressWord);

@@ -7,15 +7,18 @@
 #include <set>
 
 #include "common/BudgetDump.h"
+#include "common/CapturedStdout.h"
 #include "common/CraftedTables.h"
+#include "common/HeldUsersData.h"
 #include "common/ScopedHome.h"
 #include "common/ScopedMessageDlg.h"
+#include "common/UndeletableFile.h"
 #include "exchange/ExchangeFixture.h"
-#include "common/HeldUsersData.h"
 #include "exchange/HelperServices.h"
 #include "exchange/RestartRequests.h"
 #include "exchange/StartupHelper.h"
 #include "exchange/Uimportcheck.h"
+#include "platform/IniFile.h"
 #include "store/BudgetSeal.h"
 #include "store/Usettings.h"
 
@@ -288,6 +291,91 @@ TEST_F(StartupHelper, AStartRemovesOnlyThePartialArchiveThatWasRecorded) {
     EXPECT_FALSE(fs::exists(recorded));
     EXPECT_FALSE(fs::exists(folders.UsersDataPath() + kPackingRecordName));
     for (const std::string& other : others) EXPECT_EQ(ReadBytes(other), "another packing's");
+}
+
+const std::string kDayDue = "The day's backups are tried again at the next start of Vemly";
+
+// The helper says that the day is done (so that the start records it) only when the day's
+// backups were all made: an archiver that fails leaves the day due, and the box says that the
+// next start tries again, which it does, making the backup once the archiver works; a request
+// that fails after the day's backups were made is told in the box, and the day is done. Either
+// way the helper says after its box that the box told the failures.
+TEST_F(StartupHelper, TheDayIsSaidDoneOnlyWhenItsBackupsWereAllMade) {
+    AddBudgetRow(budget);
+    const std::string archiver =
+        TIniFile(folders.DataPath() + "vemly.ini").ReadString("Backup", "BackupCommand", "");
+    const std::string failing =
+        "sh -c \"echo 'tar: Cannot write: No space left on device' >&2; exit 2\"";
+    const std::string notArchive = folders.Root() + "/text.vlbackup";
+    WriteFile(notArchive, "plain text");
+    const std::string backups = shell.state.BackupPath;
+    const std::vector<std::string> told = {kBoxWord, kBoxClosedWord, kToldWord};
+    std::vector<std::string> doneThenTold = told;
+    doneThenTold.insert(doneThenTold.begin(), kDayDoneWord);
+    const struct {
+        const char* name;
+        std::string command;
+        bool request;
+        std::vector<std::string> said;
+        bool due;
+    } cases[] = {
+        {"the archiver fails", failing, false, told, true},
+        {"the request fails", archiver, true, doneThenTold, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(backups);
+        SetCommand("BackupCommand", c.command);
+        SetSettingDate("LastStart", now - 1);
+        if (c.request)
+            WriteRestartRequest(kRequestRecovery, budget, notArchive);
+        else
+            DropRestartRequest();
+        {
+            const CapturedStdout out;
+            const ScopedMessageDlg box(mrNo);
+            EXPECT_EQ(RunStartupWork(shell.state, now), 1);
+            EXPECT_EQ(out.Lines(), c.said);
+            ASSERT_EQ(box.Calls().size(), 1u);
+            EXPECT_EQ(box.Calls()[0].Text.find(kDayDue) != std::string::npos, c.due)
+                << box.Calls()[0].Text;
+        }
+        EXPECT_EQ(HasBackupOfDay(backups, budget, now), !c.due);
+        if (!c.due) continue;
+        // The next start, the archiver mended and the day not recorded.
+        SetCommand("BackupCommand", archiver);
+        const CapturedStdout out;
+        const ScopedMessageDlg box(mrNo);
+        EXPECT_EQ(RunStartupWork(shell.state, now), 0);
+        EXPECT_EQ(out.Lines(), std::vector<std::string>{kDayDoneWord});
+        EXPECT_TRUE(box.Calls().empty());
+        EXPECT_TRUE(HasBackupOfDay(backups, budget, now));
+    }
+}
+
+// An older backup that the trimming cannot remove is a failure of the day's work: the box names
+// it with the system's reason and says that the next start tries again, and the day is not
+// said done, though the day's backup was made.
+TEST_F(StartupHelper, AnOlderBackupThatCannotBeRemovedLeavesTheDayDue) {
+    AddBudgetRow(budget);
+    SetSettingInt("BackupCount", 1);
+    SetSettingDate("LastStart", now - 1);
+    const std::string older = DefaultBackupName(shell.state.BackupPath, budget, now - 30);
+    const UndeletableFile kept(older);
+    if (!kept.Made()) GTEST_SKIP() << "no file can be made undeletable here";
+    const CapturedStdout out;
+    const ScopedMessageDlg box(mrOk);
+    EXPECT_EQ(RunStartupWork(shell.state, now), 1);
+    EXPECT_EQ(out.Lines(), (std::vector<std::string>{kBoxWord, kBoxClosedWord, kToldWord}));
+    ASSERT_EQ(box.Calls().size(), 1u);
+    const std::string& text = box.Calls()[0].Text;
+    EXPECT_NE(text.find("Older backups could not be removed, so more backups are kept than the "
+                        "settings ask for:\n" +
+                        older + ": " + std::generic_category().message(EPERM)),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find(kDayDue), std::string::npos) << text;
+    EXPECT_TRUE(HasBackupOfDay(shell.state.BackupPath, budget, now));
 }
 
 // An archiver that fails after printing far more than any box can hold: the box holds the end

@@ -1,7 +1,5 @@
 // The archiver runner: output in pieces, codes, messages in both languages, the stop, the bound
 // on the files it writes, and commands made of templates whose placeholders hold hostile text.
-#include "exchange/U_dosprocesstomemo.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -9,6 +7,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+
+#include "common/InheritedPipe.h"
+#include "exchange/U_dosprocesstomemo.h"
 
 namespace {
 
@@ -204,6 +205,32 @@ TEST(RunProcessToMemo, StopKillsAChattyChildAndSaysSoLast) {
 TEST(RunProcessToMemo, StopReachesASilentChild) {
     bool stop = true;
     EXPECT_EQ(RunProcessToMemo({"sleep", {"600"}}, nullptr, stop, "EN"), kProcessStopped);
+}
+
+// The program ends on a signal while an archiver runs that started a process of its own: both
+// are stopped at once (the pipe they hold is closed), whichever window's run it was; a command
+// asked to run afterwards starts nothing. The flag goes back for the next test.
+TEST(RunProcessToMemo, StopOfEveryCommandEndsTheRunningOneWithWhatItStarted) {
+    TInheritedPipe held;
+    const bool stop = false;
+    TTextMemo memo;
+    // The command says that it and its child run; the memo's piece then asks the end.
+    struct EndingMemo : TTextMemo {
+        void Append(std::string_view text) override {
+            TTextMemo::Append(text);
+            StopEveryCommand(true);
+        }
+    } ending;
+    EXPECT_EQ(RunProcessToMemo(Shell("sleep 600 > " + held.WritePath() +
+                                     " & echo started; sleep 600 > " + held.WritePath()),
+                               &ending, stop, "EN"),
+              kProcessStopped);
+    EXPECT_TRUE(held.ReadToEnd().has_value());  // no process holds the pipe any more
+    const std::string marker = ::testing::TempDir() + "/started-after-the-end";
+    EXPECT_EQ(RunProcessToMemo(Shell("touch " + marker), &memo, stop, "EN"), kProcessStopped);
+    EXPECT_FALSE(std::filesystem::exists(marker));
+    StopEveryCommand(false);
+    EXPECT_EQ(RunProcessToMemo(Shell("true"), &memo, stop, "EN"), kProcessDone);
 }
 
 TEST(ExpandCommand, PlaceholdersStayInsideTheirArgument) {

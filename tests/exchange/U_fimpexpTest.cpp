@@ -29,6 +29,7 @@
 #include "common/AppendRow.h"
 #include "common/BudgetDump.h"
 #include "common/PastedText.h"
+#include "common/ShownBoxes.h"
 #include "exchange/ArchivePicker.h"
 #include "exchange/U_fimpexp.h"
 #include "platform/Table.h"
@@ -147,6 +148,7 @@ protected:
     std::function<bool()> pressWhen;
     std::optional<bool> pressed;  // whether Stop was enabled when it was pressed
     std::optional<bool> shownAfterClose;
+    bool leftOpen = false;  // a dialog still open after its run, closed by the test
 };
 
 TEST_F(ImpExpTest, ThePopupOffersExportOnObjectsAndImportOnRootsAndFolders) {
@@ -225,6 +227,42 @@ TEST_F(ImpExpTest, ExportShowsThreePhasesAndImportGoesThroughTheJournal) {
         EXPECT_EQ(ObjectField(cottage, 11, "Name"), undo ? "<no row>" : "Flat");
     }
     EXPECT_TRUE(messages.Calls().empty());
+}
+
+// Mend: with another listed budget that can no longer be read (a snapshot gave its tables file
+// a second name), an import was made and then shown failed in red with that budget's error, the
+// dialog left open for a second import. Run from its command with the event loop, it is made
+// once, the dialog closes, and then one box names the other budget.
+TEST_F(ImpExpTest, AnImportBesideABudgetThatCannotBeReadIsMadeOnceAndTheDialogCloses) {
+    const std::string archive = CarArchive();
+    const std::string snapshot = folders.Root() + "/snapshot";
+    fs::create_directories(snapshot);
+    fs::create_hard_link(cottage + "/tables.sqlite", snapshot + "/tables.sqlite");
+    QAction* importItem = PopupCommand(*window, "Import", {{3, true}});  // Flat
+    ASSERT_NE(importItem, nullptr);
+    const ShownBoxes boxes;
+    QTimer::singleShot(0, [this, archive] {
+        dialog = qobject_cast<TfImpExp*>(QApplication::activeModalWidget());
+        ASSERT_FALSE(dialog.isNull());
+        dialog->EditArcFile->setText(QString::fromStdString(archive));
+        dialog->BitBtnOK->click();
+        // One left open (as it was, with the red line) is closed as the user closes it.
+        QTimer::singleShot(0, [this] {
+            if (dialog.isNull() || !dialog->isVisible()) return;
+            leftOpen = true;
+            dialog->BtnExit->click();
+        });
+    });
+    importItem->trigger();
+    for (int turn = 0; turn < 5; ++turn) QCoreApplication::processEvents();
+    EXPECT_FALSE(leftOpen);
+    EXPECT_TRUE(dialog.isNull());
+    EXPECT_EQ(JournalRows(home), 1);
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_NE(boxes.Boxes()[0].Text.find("\n\nCottage: The tables file has 2 names"),
+              std::string::npos)
+        << boxes.Boxes()[0].Text;
+    EXPECT_TRUE(boxes.Boxes()[0].Beneath.empty()) << boxes.Boxes()[0].Beneath.front();
 }
 
 TEST_F(ImpExpTest, ABranchReadingDataOutsideItIsListedInRed) {

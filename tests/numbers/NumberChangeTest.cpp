@@ -13,6 +13,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 
 #include "NumberFixture.h"
 #include "algorithms/Formq519calc.h"
@@ -129,24 +130,26 @@ TEST_F(NumberChange, ADeletedItemOnTheDayAsksNothing) {
     EXPECT_EQ(frame->Items.size(), 2u);
 }
 
-// Only a number's keys reach the constant; a paste loses the blanks and line breaks around it, and
-// one that is still no number is refused with the message and what was not understood, the
-// field keeping its text; OK refuses a field that holds no number (it booked 0) and the dialog
-// stays open.
+// Only a number's keys reach the constant, another character is refused with a tip; a paste loses
+// the blanks and line breaks around it, and one that is still no number is refused with the message
+// and what was not understood, the field keeping its text; OK refuses a field that holds no number
+// (it booked 0) and the dialog stays open.
 TEST_F(NumberChange, ConstantKeysAndPastedText) {
     ShowFrameInEditMode();
     QPointer<TfNumberChange> dialog = Open('A');
     QLineEdit& edit = *dialog->EditConstValue;
     edit.clear();
-    QTest::keyClicks(&edit, "12-a,345");  // "-" after a digit, a letter
+    QTest::keyClicks(&edit, "12a,345");  // a letter, refused with a tip that names it
     EXPECT_EQ(edit.text().toStdString(), "12,345");
+    EXPECT_EQ(ToStdString(QToolTip::text()), "This is not a number.\nIn " + Quoted("12a") + ", " +
+                                                 Quoted("a") + " is not understood.");
     edit.setCursorPosition(0);
     QTest::keyClicks(&edit, "--");  // once, in front
     EXPECT_EQ(edit.text().toStdString(), "-12,345");
     ScopedMessageDlg boxes;
     PasteInto(edit, QStringLiteral("12x"));
-    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{
-                                 "This is not a number.\nIn \"12x\", \"x\" is not understood."});
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"This is not a number.\nIn " + Quoted("12x") +
+                                                      ", " + Quoted("x") + " is not understood."});
     ASSERT_EQ(boxes.Calls().size(), 1u);
     EXPECT_EQ(boxes.Calls()[0].Type, TMsgDlgType::mtError);
     EXPECT_EQ(edit.text().toStdString(), "-12,345");

@@ -31,7 +31,7 @@ protected:
                               {fld::Expanded, "N"}});
         AppendBudgetRow(folders.UsersDataPath(), budget, 0);
         dm.TableBudgets.Refresh();
-        EXPECT_FALSE(shell.index.Build(dm.TableBudgets, shell.state));
+        EXPECT_TRUE(shell.index.Build(dm.TableBudgets, shell.state).empty());
         ResetGlobalErrors();
         previousWindow_ = SetGlobalErrorsWindow([this] {
             errorWindows.push_back(ErrWatch().NameObject);

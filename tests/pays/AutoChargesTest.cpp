@@ -24,6 +24,7 @@
 
 #include "PayDialogs.h"
 #include "RecordedHelp.h"
+#include "algorithms/Formq519calc.h"
 #include "algorithms/U_fcalculation.h"
 #include "common/BudgetDump.h"
 #include "common/FailingKind.h"
@@ -767,6 +768,60 @@ TEST_F(AutoCharges, APastedConstantIsTheOneTheLocaleReads) {
             EXPECT_TRUE(IsValueMeant(list->Charges.back().ConstValue, number.Meant(separator)))
                 << list->Charges.back().ConstValue;
         }
+    }
+    list->close();
+}
+
+// The constant's calculator starts with the constant that OK takes: thousands typed with the
+// locale's group mark ("1.500" under German, "1,234" under English) are asked about before it
+// opens, as OK asks (it opened on 1,5 and 1,234, and 1,5 was charged every month); pasted, they
+// are the thousands, with which it opens.
+TEST_F(AutoCharges, TheConstantsCalculatorAsksAboutTypedThousandsFirst) {
+    Open();
+    const struct {
+        const char* locale;
+        const char* text;
+        const char* thousands;
+        const char* decimals;
+    } cases[] = {{"de_DE", "1.500", "1500", "1,500"}, {"en_US", "1,234", "1234", "1.234"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale);
+        const SeparatorScope locale(c.locale);
+        const size_t charges = list->Charges.size();
+        OpenEditor('A');
+        editor->EditConstValue->clear();
+        QTest::keyClicks(editor->EditConstValue, QString::fromLatin1(c.text));
+        std::vector<std::string> tape;
+        const auto readCalculator = [&tape] {
+            QTimer::singleShot(0, [&tape] {
+                auto* calc = qobject_cast<TQ519Calc*>(QApplication::activeModalWidget());
+                if (calc == nullptr) return;
+                for (const TQ519Calc::TLine& line : calc->Lines()) tape.push_back(line.Text);
+                calc->BitBtnOKClick();
+            });
+        };
+        const ScopedMessageDlg boxes;
+        readCalculator();
+        editor->BitBtnCalc->click();
+        QCoreApplication::processEvents();
+        EditorOk();
+        const std::string question = Quoted(c.text) + " can be read as " + c.thousands +
+                                     " or as " + c.decimals + ": type the one you mean.";
+        EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{question, question}));
+        EXPECT_TRUE(tape.empty());
+        ASSERT_FALSE(editor.isNull());
+        EXPECT_EQ(ToStdString(editor->EditConstValue->text()), c.text);
+        EXPECT_EQ(list->Charges.size(), charges);
+        editor->EditConstValue->setText(QStringLiteral("0"));
+        PasteInto(*editor->EditConstValue, QString::fromLatin1(c.text));
+        readCalculator();
+        editor->BitBtnCalc->click();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(tape, std::vector<std::string>{c.thousands});
+        EditorOk();
+        EXPECT_EQ(boxes.Texts().size(), 2u);
+        ASSERT_EQ(list->Charges.size(), charges + 1);
+        EXPECT_EQ(list->Charges.back().ConstValue, c.thousands);
     }
     list->close();
 }

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include "PayDialogs.h"
 #include "RecordedHelp.h"
@@ -22,6 +23,7 @@
 #include "common/ScopedMessageDlg.h"
 #include "common/TextsFit.h"
 #include "common/TypedDates.h"
+#include "common/TypedKeys.h"
 #include "decimal/SeparatorScope.h"
 #include "pays/U_changemanualevent.h"
 #include "platform/Text.h"
@@ -220,8 +222,8 @@ std::string Grouped(std::string text) {
 // group mark named as standing where no group ends.
 std::string UnfinishedRefusal(const std::string& keys) {
     if (keys.find('G') == std::string::npos) return "Incorrect number !";
-    return "Incorrect number !\nIn \"" + Grouped(keys) + "\", \"" + Grouped("G") +
-           "\" stands where no group of digits ends.";
+    return "Incorrect number !\nIn " + Quoted(Grouped(keys)) + ", " + Quoted(Grouped("G")) +
+           " stands where no group of digits ends.";
 }
 
 // The keys of a number reach the value field; a key that would leave neither a number nor the
@@ -233,8 +235,9 @@ TEST_F(ManualEvent, TheValueFieldTakesOnlyTheKeysOfANumber) {
     Open(kPayAddManualCharge);
     // keys typed -> the field's text
     const std::pair<const char*, const char*> cases[] = {
-        {"4-5a", "45"},
+        {"45a", "45"},  // refused with a tip
         {"-7", "-7"},
+        {"--7", "-7"},
         {"12G5", "12G5"},  // one separator of either kind is the decimal one
         {"1G234D56", "1234D56"},
         {"-1G234G567D8", "-1234567D8"},
@@ -297,17 +300,16 @@ TEST_F(ManualEvent, APastedValueLosesTheBreaksAndBlanksAroundIt) {
         PasteInto(*dialog->EditValue, refused);
         EXPECT_EQ(dialog->EditValue->text(), QStringLiteral("5")) << ToStdString(refused);
     }
-    EXPECT_EQ(ok.Texts(),
-              (std::vector<std::string>{
-                  "Incorrect number !\nIn \"1-2\", \"-\" is not understood.",
-                  // "," is the group mark where "." is the decimal separator.
-                  DecimalSeparator() == ','
-                      ? "Incorrect number !\nIn \"1,2,3\", \",\" is not understood."
-                      : "Incorrect number !\nIn \"1,2,3\", \",\" stands where no group of "
-                        "digits ends.",
-                  "Incorrect number !\nIn \"abc\", \"a\" is not understood.",
-                  "Incorrect number !\nIn \"1 234\", the space U+0020 is not understood.",
-                  "Incorrect number !"}));
+    EXPECT_EQ(
+        ok.Texts(),
+        (std::vector<std::string>{
+            "Incorrect number !\nIn " + Quoted("1-2") + ", " + Quoted("-") + " is not understood.",
+            // A separator that stands several times only groups.
+            "Incorrect number !\nIn " + Quoted("1,2,3") + ", " + Quoted(",") +
+                " stands where no group of digits ends.",
+            "Incorrect number !\nIn " + Quoted("abc") + ", " + Quoted("a") + " is not understood.",
+            "Incorrect number !\nIn " + Quoted("1 234") + ", the space U+0020 is not understood.",
+            "Incorrect number !"}));
     EXPECT_EQ(ok.Calls()[0].Type, TMsgDlgType::mtError);
     dialog->close();
     EXPECT_TRUE(shell.fatalTexts.empty());
@@ -333,7 +335,7 @@ TEST_F(ManualEvent, APastedNumberIsBookedAsTheLocaleReadsIt) {
                 if (meant == nullptr) {
                     EXPECT_EQ(dialog->EditValue->text(), QStringLiteral("5"));
                     ASSERT_EQ(ok.Texts().size(), 1u);
-                    EXPECT_TRUE(ok.Texts()[0].starts_with("Incorrect number !\nIn \"") &&
+                    EXPECT_TRUE(ok.Texts()[0].starts_with("Incorrect number !\nIn \"\u2068") &&
                                 ok.Texts()[0].ends_with("is not understood."))
                         << ok.Texts()[0];
                     dialog->close();
@@ -438,8 +440,9 @@ TEST_F(ManualEvent, TypedGroupsFollowTheLocale) {
     QTest::keyClick(dialog->EditValue, Qt::Key_Return);
     FreeClosed();
     ASSERT_FALSE(dialog.isNull());
-    EXPECT_EQ(ok.Texts(), std::vector<std::string>{"\"1.500\" can be read as 1500 or as 1,500: "
-                                                   "type the one you mean."});
+    EXPECT_EQ(ok.Texts(),
+              std::vector<std::string>{Quoted("1.500") + " can be read as 1500 or as 1,500: "
+                                                         "type the one you mean."});
     dialog->EditValue->clear();
     QTest::keyClicks(dialog->EditValue, QStringLiteral("1 234"));
     EXPECT_EQ(dialog->EditValue->text(), QStringLiteral("1 234"));
@@ -468,7 +471,9 @@ TEST_F(ManualEvent, TypedThousandsAreAskedAboutAndTheNumberPadsSeparatorIsTheDec
         QTest::keyClick(dialog->EditValue, Qt::Key_Return);
         FreeClosed();
         ASSERT_FALSE(dialog.isNull());
-        EXPECT_EQ(ok.Texts(), std::vector<std::string>{Grouped("\"358G905\" can be read as 358905 or as 358D905: type the one you mean.")});
+        EXPECT_EQ(ok.Texts(), std::vector<std::string>{Quoted(Grouped("358G905")) +
+                                                       Grouped(" can be read as 358905 or as "
+                                                               "358D905: type the one you mean.")});
         EXPECT_EQ(ToStdString(dialog->EditValue->text()), Grouped("358G905"));
         dialog->EditValue->clear();
         const Qt::Key other = separator == '.' ? Qt::Key_Comma : Qt::Key_Period;
@@ -591,6 +596,42 @@ TEST_F(ManualEvent, TabFromTheAmountSkipsTheCalculatorAndEnterIsOk) {
     FreeClosed();
     EXPECT_TRUE(dialog.isNull());
     EXPECT_EQ(Events(), std::vector<std::string>{"PY 3 12 cash 1"});
+}
+
+// "1 000+250" typed key by key into the calculator, opened by the amount's button or by the "+"
+// typed into the amount, with the event loop running, is booked as worked out: in English and
+// German a Space inside the number closed the calculator with 1, the keys after it went into
+// the amount, which dropped the "+" without a word, and Enter booked 1000250 (the "+" typed
+// into the amount was dropped the same way). Enter works the sum out, Space takes the result,
+// and Enter in the amount books it.
+TEST_F(ManualEvent, ASumTypedIntoTheCalculatorIsBookedAsWorkedOut) {
+    const struct {
+        const char* locale;
+        bool button;  // the calculator opened by its button, else by the "+" typed into the amount
+        const char* keys;
+    } cases[] = {{"en_US", true, "1 000+250"},
+                 {"de_DE", true, "1 000+250"},
+                 {"en_US", false, "1000+250"},
+                 {"de_DE", false, "1000+2 50"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.locale) + (c.button ? " button " : " typed ") + c.keys);
+        const SeparatorScope locale(c.locale);
+        Open(kPayAddPayment, {Day(5, 3), "", "", 0});
+        dialog->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+        dialog->EditValue->setFocus();
+        dialog->EditValue->clear();
+        if (c.button) QTimer::singleShot(0, dialog->BitBtnCalc, &QPushButton::click);
+        std::vector<TTypedKey> keys = KeysOf(QString::fromLatin1(c.keys));
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Space, Qt::Key_Return})
+            keys.push_back(KeyOf(key));
+        TypeKeys(std::move(keys));
+        FreeClosed();
+        ASSERT_TRUE(dialog.isNull()) << ToStdString(dialog->EditValue->text());
+        EXPECT_EQ(Events(), std::vector<std::string>{"PY 3 1250  1"});
+        ASSERT_TRUE(Undo(Newest()));
+    }
+    EXPECT_TRUE(shell.fatalTexts.empty());
 }
 
 TEST_F(ManualEvent, ASecondOkWritesNothing) {

@@ -482,4 +482,28 @@ TEST_F(FilterDialog, TheDaysShowFourDigitYearsAndAreTheDaysTyped) {
     ExpectTypedDatesTaken(*d.DateTimePickerTo);
 }
 
+// A far "from" day typed (2206 for 2026) moves the "to" day only once the user said it is meant:
+// answered No, both days stay as they were (the "to" day followed the typing and stayed moved).
+TEST_F(FilterDialog, AFarDayTypedMovesTheOtherDayOnlyWhenItIsMeant) {
+    const QDate from = QDate::currentDate(), to = from.addMonths(1), far(from.year() + 180, 1, 1);
+    PayFilterInfo filter = All();
+    filter.UseDateFrom = filter.UseDateTo = true;
+    filter.DateFrom = FromQDate(from);
+    filter.DateTo = FromQDate(to);
+    TfFilterPay& d = Open(filter);
+    d.RadioButtonFrom->click();
+    d.RadioButtonTo->click();
+    for (const int answer : {mrNo, mrYes}) {
+        SCOPED_TRACE(answer);
+        ScopedMessageDlg boxes(answer);
+        d.DateTimePickerFrom->setDate(from);
+        d.DateTimePickerTo->setDate(to);
+        TypeOver(*d.DateTimePickerFrom, TypedDate(far));
+        QTest::keyClick(d.DateTimePickerFrom, Qt::Key_Return);
+        EXPECT_EQ(boxes.Calls().size(), 1u);
+        EXPECT_EQ(d.DateTimePickerFrom->date(), answer == mrYes ? far : from);
+        EXPECT_EQ(d.DateTimePickerTo->date(), answer == mrYes ? far : to);
+    }
+}
+
 }  // namespace

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <ostream>
 
 #include "algorithms/Ugetdata.h"
 #include "common/BudgetDump.h"
@@ -59,15 +61,15 @@ public:
         return charge.IDSchedule;
     }
 
-    // An auto charge computed by an algorithm of that text and data.
-    int AddAlgorithmChargeOn(TDateTime date, const std::string& text,
-                             const TExtDataList& data = {}) {
+    // An auto charge of the pay computed by an algorithm of that text and data.
+    int AddAlgorithmChargeOn(TDateTime date, const std::string& text, const TExtDataList& data = {},
+                             int pay = 1) {
         Algorithm01 algorithm;
         algorithm.Name = "Tariff";
-        algorithm.IDParent = 1;
+        algorithm.IDParent = pay;
         algorithm.Text = text;
         algorithm.INDataList = data;
-        return AddChargeOn(date, "", 1, 5, "A", dm.SaveAlgorithm(algorithm));
+        return AddChargeOn(date, "", pay, 5, "A", dm.SaveAlgorithm(algorithm));
     }
 
     bool Run(TDateTime from, TDateTime to) {
@@ -463,7 +465,8 @@ TEST_F(Recalc, TheMarkIsItsTablesOneRowAndAnythingElseReadsAsNone) {
         SCOPED_TRACE(c.what);
         const std::shared_ptr<TDatabase> db = TDatabase::Get(budget);
         db->Execute("DELETE FROM RecalcEnd");
-        if (*c.rows != 0) db->Execute((std::string("INSERT INTO RecalcEnd (Day) VALUES ") + c.rows).c_str());
+        if (*c.rows != 0)
+            db->Execute((std::string("INSERT INTO RecalcEnd (Day) VALUES ") + c.rows).c_str());
         EXPECT_EQ(LastRecalc(), c.read);
     }
     WriteLastRecalcDate(Day(2, 3) + 0.75);
@@ -489,6 +492,169 @@ TEST_F(Recalc, ARunInsideAnOuterTransactionIsUndoneWithIt) {
     EXPECT_EQ(LastRecalc(), "none");
     EXPECT_EQ(DumpBudget(budget, TDumpScope::WithoutJournal), before);
 }
+
+// ---- Charges that read a later day of a pay
+
+namespace {
+
+constexpr int kMeter = 40;
+constexpr int kReading = 1, kChargeSum = 5, kBalance = 11, kShiftedBalance = 12;  // sub-sources
+
+// Water's balance at the 28th of the month.
+ExtData WatersBalanceAtThe28th(int pay = 2) {
+    ExtData datum = SourceDatum(1, pay, kSourcePay, kShiftedBalance);
+    datum.Param1 = "28";
+    datum.Param2 = "0";
+    return datum;
+}
+
+// Water, charged 100 on the 10th of January, February and March 2024 and paid 500 on 20
+// February, and Meter, a number whose first item, from 28 March on, is Water's balance: read
+// before that day, Meter gives Water's balance of 28 March.
+class LaterDays : public Recalc {
+public:
+    LaterDays() {
+        AddPay(2, "Water");
+        for (const int month : {1, 2, 3}) AddChargeOn(Day(month, 10), "100", 2);
+        AddManual(2, Day(2, 20), "PY", "500");
+        AddObject(kMeter, 0, kSourceNumber, "Meter");
+        IndexObjects();
+        Algorithm01 meter;
+        meter.Name = "Meter";
+        meter.IDParent = kMeter;
+        meter.Text = "[V001()] = [I001()]";
+        meter.INDataList = {SourceDatum(1, 2, kSourcePay, kBalance)};
+        AddRow(tbl::Numbers, {{"ID", kMeter},
+                              {"DateBegin", Day(3, 28)},
+                              {"ItemType", "A"},
+                              {"IDAlg", dm.SaveAlgorithm(meter)}});
+    }
+
+    // Flat's charges of the 5th of January, February and March: 20 and a tenth of the datum.
+    void FlatReads(const ExtData& datum) {
+        for (const int month : {1, 2, 3})
+            AddAlgorithmChargeOn(Day(month, 5), "[V001()] = 20 + [I001()] / 10", {datum});
+    }
+    // Water's charge of 15 January: 1 and the datum, which reads Flat.
+    void WaterReads(const ExtData& datum) {
+        AddAlgorithmChargeOn(Day(1, 15), "[V001()] = 1 + [I001()]", {datum}, 2);
+    }
+};
+
+struct TLaterDayCase {
+    const char* what;
+    std::function<ExtData()> datum;  // what Flat's charges read of Water
+    THistory flat;
+    const char* balanceToday;  // Flat's
+};
+
+class LaterDayCharges : public LaterDays, public ::testing::WithParamInterface<TLaterDayCase> {};
+
+const TLaterDayCase kLaterDayCases[] = {
+    // Water's balance is -100 on 28 January, 300 on 28 February and 200 on 28 March.
+    {"a shifted day of the month",
+     [] { return WatersBalanceAtThe28th(); },
+     {"CH 10 -10 10", "CH 50 -60 60", "CH 40 -100 100"},
+     "-100"},
+    {"a number before its first item",
+     [] { return SourceDatum(1, kMeter, kSourceNumber, 0); },
+     {"CH 40 -40 40", "CH 40 -80 80", "CH 40 -120 120"},
+     "-120"},
+};
+void PrintTo(const TLaterDayCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
+}  // namespace
+
+// Each of Flat's charges meets Water's balance of the later day as the run itself writes it,
+// whatever an earlier run left there: two runs in a row write the hand-computed rows.
+TEST_P(LaterDayCharges, ARunMeetsTheLaterDayAsItWritesItAndASecondRunWritesTheSame) {
+    FlatReads(GetParam().datum());
+    for (const char* run : {"the first run", "the second run"}) {
+        SCOPED_TRACE(run);
+        EXPECT_TRUE(Run(Day(1, 1), Day(3, 31)));
+        EXPECT_EQ(History(1), GetParam().flat);
+        EXPECT_EQ(History(2),
+                  (THistory{"CH 100 -100 100", "CH 100 -200 200", "PY 500 300 ", "CH 100 200 0"}));
+        EXPECT_EQ(GetPayBalanceAt(1, Today()), GetParam().balanceToday);
+    }
+    EXPECT_EQ(errorWindows, 0);
+}
+INSTANTIATE_TEST_SUITE_P(Reads, LaterDayCharges, ::testing::ValuesIn(kLaterDayCases));
+
+namespace {
+
+struct TRingCase {
+    const char* what;
+    std::function<void(LaterDays&)> reads;
+    const char* error;  // the ring's error; "" when there is no ring and the run goes through
+};
+
+class LaterDayRings : public LaterDays, public ::testing::WithParamInterface<TRingCase> {};
+
+const char* const kFlatAndWater =
+    "\"Flat\" reads charges or balances of a later day of \"Water\", which depend on \"Flat\": "
+    "\"Flat\" → \"Water\" → \"Flat\"";
+const TRingCase kRingCases[] = {
+    {"a pay that reads its own later balance",
+     [](LaterDays& budget) { budget.FlatReads(WatersBalanceAtThe28th(1)); },
+     "\"Flat\" reads its own charges or balances of a later day"},
+    {"a later balance of a pay that reads the reader's balance",
+     [](LaterDays& budget) {
+         budget.FlatReads(WatersBalanceAtThe28th());
+         budget.WaterReads(SourceDatum(1, 1, kSourcePay, kBalance));
+     },
+     kFlatAndWater},
+    {"a number before its first item that reads a pay that reads the reader's charges",
+     [](LaterDays& budget) {
+         budget.FlatReads(SourceDatum(1, kMeter, kSourceNumber, 0));
+         budget.WaterReads(SourceDatum(1, 1, kSourcePay, kChargeSum));
+     },
+     kFlatAndWater},
+    {"a later balance of a pay that reads the reader's readings",
+     [](LaterDays& budget) {
+         budget.FlatReads(WatersBalanceAtThe28th());
+         budget.WaterReads(SourceDatum(1, 1, kSourcePay, kReading));
+     },
+     ""},
+};
+void PrintTo(const TRingCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
+}  // namespace
+
+// Pays whose charges read a later day of a pay that depends on them in turn: no run can write
+// either before the other. The run reports the ring as an error 1020 under the algorithm that
+// reads the later day, naming the pays, stops the budget and leaves every row as it was; so it
+// does at the start of a day, which recalculates before the tree (and its index of names) is
+// built. Reading the readings of a pay is no ring: a run writes none.
+TEST_P(LaterDayRings, ARingOfReadsOfLaterDaysIsReportedAndTheRunLeavesEveryRowAsItWas) {
+    const TRingCase& c = GetParam();
+    c.reads(*this);
+    RebuildCalendarEntries(Day(1, 1), Day(3, 31));
+    const std::string before = DumpBudget(budget);
+    const bool ring = *c.error != '\0';
+    for (const bool treeBuilt : {true, false}) {
+        SCOPED_TRACE(treeBuilt ? "with the tree" : "before the tree is built");
+        if (!treeBuilt) shell.index = TObjectIndex();
+        errorWindows = 0;
+        shell.stopRequests = 0;
+        EXPECT_EQ(RecalculateBudget(recorder.stop, nullptr, nullptr, Day(1, 1), Day(3, 31)), !ring);
+        EXPECT_EQ(errorWindows, ring ? 1 : 0);
+        EXPECT_EQ(shell.stopRequests, ring ? 1 : 0);
+        if (!ring) continue;
+        EXPECT_EQ(DumpBudget(budget), before);
+        EXPECT_EQ(ErrWatch().NameObject, "Flat");
+        EXPECT_EQ(ErrWatch().NameAlg, "Tariff");
+        ASSERT_EQ(ErrWatch().Errors.size(), 1u);
+        EXPECT_EQ(ErrWatch().Errors[0].ErrCode, kErrDatumNotObtained);
+        EXPECT_EQ(ErrWatch().Errors[0].NameAlg, "Tariff");
+        EXPECT_EQ(ErrWatch().Errors[0].Text, c.error);
+    }
+}
+INSTANTIATE_TEST_SUITE_P(Reads, LaterDayRings, ::testing::ValuesIn(kRingCases));
 
 // ---- A crash in the middle
 

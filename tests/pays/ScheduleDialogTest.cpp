@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
+#include <QCalendar>
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QLabel>
@@ -15,6 +16,7 @@
 #include <functional>
 
 #include "RecordedHelp.h"
+#include "common/DateLocaleScope.h"
 #include "common/OpenBudget.h"
 #include "common/ScopedMessageDlg.h"
 #include "pays/Formschedule.h"
@@ -87,8 +89,8 @@ TEST_F(ScheduleDialog, TheAllMonthsDayListFitsEachMonthsLength) {
     // choice (day) -> February's index, April's, January's
     const struct {
         int day, february, april, january;
-    } cases[] = {{1, 0, 0, 0}, {27, 26, 26, 26}, {28, 29, 27, 27}, {30, 29, 29, 29},
-                 {31, 29, 29, 30}};
+    } cases[] = {
+        {1, 0, 0, 0}, {27, 26, 26, 26}, {28, 29, 27, 27}, {30, 29, 29, 29}, {31, 29, 29, 30}};
     for (const auto& c : cases) {
         Open('E');
         dialog->ComboBoxMAll->setCurrentIndex(c.day - 1);
@@ -143,7 +145,7 @@ TEST_F(ScheduleDialog, TheAllBoxesFollowTheUsersClicksAndSetEveryBoxWhenClicked)
 TEST_F(ScheduleDialog, ARecordOpensAsStoredAndEveryPanelIsWrittenBack) {
     record.Periodicity = 'W';
     record.UnitaryDate = EncodeDate(2024, 5, 3);
-    record.Months[1] = {true, 32, true};  // February's last day, as the table gives it back
+    record.Months[1] = {true, 32, true};    // February's last day, as the table gives it back
     record.Months[3] = {false, 31, false};  // a day April lacks
     record.Months[6] = {true, 17, false};
     DecodeWeekDays("YNYNYNN", record);
@@ -275,6 +277,32 @@ TEST_F(ScheduleDialog, AStoredDayOutsideTheProgramsDaysOpensAndStaysAsStored) {
     EXPECT_EQ(record.UnitaryDate, EncodeDate(9999, 12, 31));
     EXPECT_EQ(record.Priority, 2);
     EXPECT_TRUE(messages.Calls().empty());
+}
+
+// A Persian user's one-time day is picked in the solar calendar's months and shown in its
+// dates, as every date of the program; the day stored is the same day.
+TEST_F(ScheduleDialog, TheOneTimeDayIsPickedInTheUsersCalendar) {
+    const DateLocaleScope persian("fa_IR");
+    const ScopedMessageDlg messages;
+    record.Periodicity = 'U';
+    record.UnitaryDate = EncodeDate(2026, 12, 13);
+    Open('E');
+    QCalendarWidget& calendar = *dialog->MonthCalendar1;
+    EXPECT_EQ(calendar.calendar().name(), QCalendar(QCalendar::System::Jalali).name());
+    EXPECT_EQ(calendar.yearShown(), 1405);
+    EXPECT_EQ(calendar.monthShown(), 9);
+    EXPECT_EQ(dialog->LabelDate->text(),
+              QStringLiteral("\u06F1\u06F4\u06F0\u06F5/\u06F9/\u06F2\u06F2"));
+    QAbstractItemView* days = calendar.findChild<QAbstractItemView*>();
+    ASSERT_NE(days, nullptr);
+    days->setFocus();
+    QTest::keyClick(days, Qt::Key_Right);
+    EXPECT_EQ(dialog->LabelDate->text(),
+              QStringLiteral("\u06F1\u06F4\u06F0\u06F5/\u06F9/\u06F2\u06F3"));
+    dialog->TrackBarPriority->setValue(2);
+    Ok();
+    EXPECT_TRUE(messages.Calls().empty());
+    EXPECT_EQ(record.UnitaryDate, EncodeDate(2026, 12, 14));
 }
 
 TEST_F(ScheduleDialog, F1OpensTheSameHelpTopicAsTheHelpButton) {

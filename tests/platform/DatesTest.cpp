@@ -1,12 +1,16 @@
 // Day numbers, calendar arithmetic, and dates as text in the user's short date format.
 #include <gtest/gtest.h>
 
+#include <QCalendar>
+#include <QLocale>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <string>
 
+#include "common/DateLocaleScope.h"
 #include "platform/Dates.h"
+#include "platform/Text.h"
 
 namespace {
 
@@ -185,10 +189,18 @@ TEST_F(DateText, TwoDigitYearsAreWidenedAndTimeZonesDropped) {
     EXPECT_EQ(DateToStr(EncodeDate(1950, 6, 1)), "01.06.1950");
     EXPECT_EQ(StrToDate("01.06.1950"), EncodeDate(1950, 6, 1));
 
-    SetLongTimeFormat("HH:mm:ss t");
-    EXPECT_EQ(LongTimeFormat(), "HH:mm:ss");
-    SetLongTimeFormat("h:mm:ss AP t");
-    EXPECT_EQ(LongTimeFormat(), "h:mm:ss AP");
+    // The zone goes with its brackets and with what joined it to the time (Persian times were
+    // written "12:05:09 ()").
+    const std::pair<const char*, const char*> times[] = {
+        {"HH:mm:ss t", "HH:mm:ss"},           {"h:mm:ss AP t", "h:mm:ss AP"},
+        {"H:mm:ss (t)", "H:mm:ss"},           {"H:mm:ss [tttt]", "H:mm:ss"},
+        {"h:mm:ss AP, t", "h:mm:ss AP"},      {"t HH:mm:ss", "HH:mm:ss"},
+        {"(t) HH:mm:ss", "HH:mm:ss"},         {"HH:mm t 'Uhr'", "HH:mm 'Uhr'"},
+        {"H:mm:ss '(t)' t", "H:mm:ss '(t)'"}, {"HH:mm:ss", "HH:mm:ss"}};
+    for (const auto& [given, used] : times) {
+        SetLongTimeFormat(given);
+        EXPECT_EQ(LongTimeFormat(), used) << given;
+    }
 }
 
 TEST_F(DateText, TimeAndDateTimeTexts) {
@@ -223,6 +235,125 @@ TEST_F(DateText, FormatsComeFromTheUsersLocale) {
     EXPECT_NE(ShortDateFormat().find("yyyy"), std::string::npos);
     EXPECT_EQ(LongTimeFormat().find('t'), std::string::npos);
     EXPECT_EQ(StrToDate(DateToStr(EncodeDate(1987, 11, 23))), EncodeDate(1987, 11, 23));
+}
+
+// Dates as the locales write them: each reads back as the same day, so that the example a refusal
+// shows (today's date) is one the user can type; and no time keeps the brackets or the comma of
+// a time zone it does not show. Every locale Qt has, the right-to-left ones and those with their
+// own digits or calendar among them.
+TEST(LocaleDates, EveryLocalesDatesReadBackAndItsTimesShowNoZone) {
+    const QList<QLocale> locales =
+        QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory);
+    ASSERT_GT(locales.size(), 300);
+    for (const QLocale& locale : locales) {
+        const std::string name = ToStdString(locale.name());
+        SCOPED_TRACE(name);
+        DateLocaleScope scope(name.c_str());
+        for (const double day :
+             {Today(), EncodeDate(2026, 3, 20), EncodeDate(1999, 12, 31), EncodeDate(2088, 9, 28)})
+            ASSERT_EQ(TryStrToDate(DateToStr(day)), day) << DateToStr(day);
+        const std::string time = TimeToStr(0.5);
+        EXPECT_EQ(time.find("()"), std::string::npos) << time;
+        EXPECT_NE(time.back(), ',') << time;
+        EXPECT_NE(time.front(), ' ') << time;
+    }
+}
+
+// Egyptian dates carry U+200F after the day and the month, and Arabic-Indic digits: a date reads
+// with ASCII or the locale's digits, with the marks or without them (no date could be typed).
+TEST(LocaleDates, RightToLeftDatesReadWithOrWithoutTheirMarks) {
+    struct Case {
+        const char* locale;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"ar_EG", "13/12/2026"},
+        {"ar_EG", "\u0661\u0663/\u0661\u0662/\u0662\u0660\u0662\u0666"},
+        {"ar_EG", "13\u200F/12\u200F/2026"},
+        {"ar_EG", "\u0661\u0663\u200F/\u0661\u0662\u200F/\u0662\u0660\u0662\u0666"},
+        {"ar_EG", "\u061C13/12/2026\u061C"},
+        {"ar_EG", "\u2067\u0661\u0663/\u0661\u0662/\u0662\u0660\u0662\u0666\u2069"},
+        {"ar_EG", "\u202B13/12/2026\u202C"},
+        {"ar_EG", " \u200E13/\u200E12/2026 "},
+        {"ar_MA", "13\u200F/12\u200F/2026"},
+        {"ar_MA", "13/12/2026"},
+        {"he_IL", "\u200F13.12.2026"},
+        {"fa_IR", "\u06F1\u06F4\u06F0\u06F5/\u06F9/\u06F2\u06F2"},
+        {"fa_IR", "\u200E1405/09/22\u200F"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.locale) + " " + c.text);
+        DateLocaleScope scope(c.locale);
+        EXPECT_EQ(TryStrToDate(c.text), EncodeDate(2026, 12, 13));
+    }
+    DateLocaleScope egyptian("ar_EG");
+    EXPECT_EQ(DateToStr(EncodeDate(2026, 12, 13)),
+              "\u0661\u0663\u200F/\u0661\u0662\u200F/\u0662\u0660\u0662\u0666");
+    // Other digits than ASCII and the locale's own are no date.
+    EXPECT_FALSE(TryStrToDate("\u06F1\u06F3/\u06F1\u06F2/\u06F2\u06F0\u06F2\u06F6"));
+}
+
+// Persian users date by the solar calendar: the program writes and reads that calendar's days
+// ("1405/09/22" was booked on 22 September 1405), the day number staying the same; the long
+// form names the month. The years around Nowruz follow the calendar's leap years (1403 had an
+// Esfand 30).
+TEST(LocaleDates, PersianDatesAreOfTheSolarCalendar) {
+    for (const char* locale : {"fa_IR", "fa_AF"}) {
+        SCOPED_TRACE(locale);
+        DateLocaleScope scope(locale);
+        EXPECT_EQ(DateCalendar().name(), QCalendar(QCalendar::System::Jalali).name());
+        const struct {
+            TYearMonthDay gregorian;
+            const char* solar;
+        } days[] = {{{2026, 12, 13}, "1405/9/22"}, {{2025, 3, 20}, "1403/12/30"},
+                    {{2025, 3, 21}, "1404/1/1"},   {{2026, 3, 20}, "1404/12/29"},
+                    {{2026, 3, 21}, "1405/1/1"},   {{1979, 2, 11}, "1357/11/22"}};
+        for (const auto& d : days) {
+            SCOPED_TRACE(d.solar);
+            const double day = EncodeDate(d.gregorian.year, d.gregorian.month, d.gregorian.day);
+            EXPECT_EQ(StrToDate(d.solar), day);
+            EXPECT_EQ(StrToDate(DateToStr(day)), day);
+            QString ascii = ToQString(DateToStr(day));
+            for (QChar& c : ascii)
+                if (c.digitValue() >= 0) c = QLatin1Char(static_cast<char>('0' + c.digitValue()));
+            EXPECT_EQ(ToStdString(ascii), d.solar);
+        }
+        EXPECT_FALSE(TryStrToDate("1404/12/30"));  // no leap year
+    }
+    DateLocaleScope persian("fa_IR");
+    // The time as the locale writes it, without the zone's brackets ("12:00:00 ()").
+    EXPECT_EQ(TimeToStr(0.5), "\u06F1\u06F2:\u06F0\u06F0:\u06F0\u06F0");
+    // Azar, the solar calendar's ninth month.
+    EXPECT_NE(LongDateToStr(EncodeDate(2026, 12, 13)).find("\u0622\u0630\u0631"),
+              std::string::npos);
+}
+
+// Where the locale's people date by a calendar Qt has not (Buddhist in Thailand, Umm al-Qura in
+// Saudi Arabia), the program's Gregorian dates name their month, and the month's number reads too.
+// German and English keep their numbers.
+TEST(LocaleDates, AnotherCalendarsLocaleSeesTheMonthsName) {
+    struct Case {
+        const char* locale;
+        const char* shown;
+        const char* typed;
+    };
+    const Case cases[] = {
+        {"th_TH", "13/\u0E18.\u0E04./2026", "13/12/2026"},
+        {"ar_SA",
+         "\u0661\u0663\u200F/\u062F\u064A\u0633\u0645\u0628\u0631\u200F/"
+         "\u0662\u0660\u0662\u0666",
+         "13/12/2026"},
+        {"de_DE", "13.12.2026", "13.12.2026"},
+        {"en_US", "12/13/2026", "12/13/2026"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale);
+        DateLocaleScope scope(c.locale);
+        EXPECT_EQ(DateCalendar().name(), QCalendar(QCalendar::System::Gregorian).name());
+        EXPECT_EQ(DateToStr(EncodeDate(2026, 12, 13)), c.shown);
+        EXPECT_EQ(TryStrToDate(c.shown), EncodeDate(2026, 12, 13));
+        EXPECT_EQ(TryStrToDate(c.typed), EncodeDate(2026, 12, 13));
+    }
 }
 
 TEST(DateConversion, QDateAtTheWidgetBoundary) {

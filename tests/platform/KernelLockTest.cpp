@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -16,6 +17,7 @@
 #include <utility>
 
 #include "common/LockHolder.h"
+#include "common/SmallDisk.h"
 #include "common/TestFolders.h"
 #include "platform/KernelLock.h"
 
@@ -58,6 +60,25 @@ TEST_F(KernelLockTest, ALockDiesWithItsProcess) {
     holder.End(SIGKILL);
     EXPECT_EQ(lock.TryLock(), TLockTry::Taken);
     EXPECT_EQ(ReadFile(path), std::to_string(getpid()) + "\n");
+}
+
+// A file system that the system made read-only (after errors on its disk) cannot hold the lock,
+// with its file there or not: the refusal names the lock folder, the system's reason and the
+// mend, never a race that did not happen ("replaced again and again").
+TEST_F(KernelLockTest, AReadOnlyFileSystemIsNamedAsTheCause) {
+    const std::string mounted = folders.Root() + "/read-only";
+    for (const bool withFile : {true, false}) {
+        SCOPED_TRACE(withFile ? "its lock file there" : "no lock file");
+        const ScopedSmallDisk disk(mounted, "64k");
+        if (!disk.Mounted()) GTEST_SKIP() << "no file system can be mounted here";
+        if (withFile) std::ofstream(mounted + "/vemly.lock") << "1\n";
+        ASSERT_TRUE(disk.MakeReadOnly());
+        TKernelLock lock(mounted + "/vemly.lock");
+        EXPECT_EQ(lock.TryLock(), TLockTry::Refused);
+        EXPECT_TRUE(lock.Refusal().starts_with(mounted + ": " + std::strerror(EROFS) + " ("))
+            << lock.Refusal();
+        EXPECT_NE(lock.Refusal().find("mounts it for writing again"), std::string::npos);
+    }
 }
 
 TEST_F(KernelLockTest, ANameThatIsNoLockFileIsReplacedOrRefused) {

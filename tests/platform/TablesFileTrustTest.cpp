@@ -525,3 +525,52 @@ TEST(TablesFileSavedCopy, AnEntryAtThePartsNameIsLeftAloneAndTheNextNameTaken) {
         EXPECT_EQ(Count(saved.get(), "Items WHERE Name = 'held'"), 1);
     }
 }
+
+// The look between two steps: a log deleted under a connection has what it held written into
+// the file, told once; a connection inside a transaction is passed over (writing out its log
+// there would fail and take the file for replaced), and is looked at once it has ended; a
+// replaced file has what its connection held saved, told once, and the look never throws.
+TEST(TablesFileIdentity, ALookBetweenStepsWritesALostLogBackAndTellsOnce) {
+    std::vector<TTablesChanged> told;
+    SetTablesReplacedHandler(
+        [&told](const std::string&, const TTablesChanged& changed) { told.push_back(changed); });
+    ItemsTable items;
+    items.Add(1, 45000, "old");
+    const std::string file = items.Folder() + "/tables.sqlite";
+    TTable table;
+    items.Configure(table);
+    table.Open();
+    items.Add(2, 45000, "mine");  // committed, only in the log
+    {
+        TTransactionScope step(items.Folder());
+        fs::remove(file + "-wal");
+        fs::remove(file + "-shm");
+        LookAtHeldFiles();
+        EXPECT_TRUE(told.empty());
+        items.Add(3, 45000, "in the step");
+        step.Commit();
+    }
+    EXPECT_TRUE(told.empty());
+    LookAtHeldFiles();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].Change, TTablesChange::LogDeleted);
+    EXPECT_TRUE(told[0].Written);
+    {
+        const TConnection plain = OpenRaw(file);
+        EXPECT_EQ(Count(plain.get(), "Items WHERE Name IN ('mine', 'in the step')"), 2);
+    }
+    LookAtHeldFiles();
+    EXPECT_EQ(told.size(), 1u);
+    EXPECT_EQ(OpenTablesFolders(), std::vector<std::string>{TablesFolderKey(items.Folder())});
+
+    fs::copy_file(file, items.folders.Root() + "/other.sqlite");
+    fs::rename(items.folders.Root() + "/other.sqlite", file);
+    LookAtHeldFiles();
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(told[1].Change, TTablesChange::FileReplaced);
+    EXPECT_FALSE(told[1].Copy.empty());
+    LookAtHeldFiles();
+    EXPECT_EQ(told.size(), 2u);
+    table.Close();
+    SetTablesReplacedHandler({});
+}

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "common/DateLocaleScope.h"
 #include "common/XlsxParts.h"
 #include "decimal/SeparatorScope.h"
 #include "platform/Locale.h"
@@ -133,6 +134,19 @@ TEST(XlsxSheet, ACellTheSheetCannotHoldFailsTheWorkbook) {
         c.write(book);
         EXPECT_FALSE(book.Close());
         EXPECT_FALSE(std::filesystem::exists(path));
+    }
+}
+
+// A sheet shows its day numbers as Gregorian dates in the format given: a Persian user's sheet
+// names the month, so that its dates are not taken for the solar ones the program shows, and no
+// format keeps the direction marks of the locale's own.
+TEST(XlsxSheet, TheDateFormatShowsTheSheetsCalendar) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"de_DE", "dd.mm.yyyy"}, {"en_US", "m/d/yyyy"},   {"ar_EG", "d/m/yyyy"},
+        {"fa_IR", "yyyy/mmm/d"}, {"th_TH", "d/mmm/yyyy"}, {"he_IL", "d.m.yyyy"}};
+    for (const auto& [locale, format] : cases) {
+        DateLocaleScope scope(locale);
+        EXPECT_EQ(XlsxDateFormat(), format) << locale;
     }
 }
 

@@ -82,16 +82,6 @@ TEST(TemplateFiles, SourceKeptWhileAnotherTemplateUsesIt) {
     EXPECT_FALSE(SourceStillUsed(list, 1, "b.rtf"));
 }
 
-TEST(TemplateFiles, SourceSavedAsRtf) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"/d/copy.RTF", "/d/copy.rtf"},
-        {"/d/copy.rtf", "/d/copy.rtf"},
-        {"/d/notes", "/d/notes.rtf"},
-        {"/d/a.b.doc", "/d/a.b.rtf"},
-    };
-    for (const auto& [typed, saved] : cases) EXPECT_EQ(SourceSaveName(typed), saved) << typed;
-}
-
 // A template with the values of its type in the main text and a row marker with row file 001.
 struct FilledReport {
     RtfFolder folder;

@@ -2,6 +2,8 @@
 // the budgets' Objects tables.
 #pragma once
 
+#include <sqlite3.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -57,10 +59,32 @@ protected:
         std::filesystem::rename(crafted::TablesFile(synced), crafted::TablesFile(folder));
     }
 
+    // Another computer's copy of the budget, as a sync tool brings it: a copy of the tables file
+    // made now, with the log of the change `sql` written into it, kept aside until
+    // RenameTheirsOver.
+    void MakeTheirs(const std::string& folder, const std::string& sql) const {
+        CheckpointTables(folder);
+        std::filesystem::create_directories(theirs);
+        std::filesystem::copy_file(crafted::TablesFile(folder), crafted::TablesFile(theirs),
+                                   std::filesystem::copy_options::overwrite_existing);
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(crafted::TablesFile(theirs).c_str(), &db), SQLITE_OK);
+        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+    // Renames that copy's tables file and log over the budget's, the file first.
+    void RenameTheirsOver(const std::string& folder) const {
+        std::filesystem::rename(crafted::TablesFile(theirs), crafted::TablesFile(folder));
+        std::filesystem::rename(crafted::TablesFile(theirs) + "-wal",
+                                crafted::TablesFile(folder) + "-wal");
+    }
+
     const std::string home = folders.MakeBudget("Home");
     const std::string cottage = folders.MakeBudget("Cottage");
     const std::string incomplete = folders.MakeBudget("Incomplete");
     const std::string nameless = folders.MakeBudget("Nameless");
+    const std::string theirs = folders.Root() + "/theirs";
 };
 
 inline const std::vector<std::string> kTree = {"Home",

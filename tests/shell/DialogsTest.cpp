@@ -3,7 +3,12 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTextLayout>
 #include <QTimer>
@@ -78,8 +83,43 @@ TEST(MessageDlg, APathIsShownLeftToRight) {
         EXPECT_LT(row.cursorToX(static_cast<int>(line.indexOf(first))),
                   row.cursorToX(static_cast<int>(line.indexOf(second))))
             << ToStdString(text);
-        EXPECT_EQ(QString(shown).remove(QChar(0x200E)), text);
+        EXPECT_EQ(QString(shown).remove(QChar(0x200E)).remove(QChar(0x200B)), text);
     }
+}
+
+// A path longer than the screen is wide (a long home folder) wraps within the box, whose width
+// the screen bounds, and none of it is cut. The text can be selected, and a copy of it holds
+// the text as it was given, without the marks the box adds, so that a command it names works
+// when pasted.
+TEST(MessageDlg, ALongPathWrapsWithinTheBoxAndCopiesAsGiven) {
+    std::string path;
+    for (const int length : {100, 250, 120}) path += "/" + std::string(length, 'a');
+    const std::string command = "chmod g-w,o-w '" + path + "/.local/state'";
+    const std::string text = "Vemly cannot hold its lock file:\n" + path +
+                             ": a folder that other users may change "
+                             "(mend it with: " +
+                             command + ")";
+    QGuiApplication::clipboard()->clear();
+    bool fits = false;
+    QTimer::singleShot(0, [&fits] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        ASSERT_NE(label, nullptr);
+        const QRect screen = box->screen()->availableGeometry();
+        fits = box->width() <= screen.width() &&
+               label->minimumSizeHint().width() <= label->width() &&
+               label->heightForWidth(label->width()) <= label->height();
+        // The user selects the whole text with the mouse and copies it.
+        label->setSelection(0, static_cast<int>(label->text().size()));
+        QKeyEvent copy(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier);
+        QApplication::sendEvent(label, &copy);
+        box->button(QMessageBox::Ok)->click();
+    });
+    MessageDlg(text, TMsgDlgType::mtError, mbOK);
+    EXPECT_TRUE(fits);
+    const QString copied = QGuiApplication::clipboard()->text();
+    EXPECT_EQ(ToStdString(copied), text);
 }
 
 TEST(MessageDlg, ATestAnswersWithoutShowingABox) {

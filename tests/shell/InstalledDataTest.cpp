@@ -1,6 +1,12 @@
 // The installed data brought into the data folder and users-data folder at every start.
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -8,13 +14,43 @@
 #include <optional>
 #include <set>
 #include <sstream>
+#include <string>
+#include <vector>
 
+#include "common/ScopedUmask.h"
+#include "common/SmallDisk.h"
 #include "common/TestFolders.h"
+#include "platform/FolderProblems.h"
 #include "shell/InstalledData.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// What `work` returns when a child process runs it as the user `user` (its group the user's
+// number too), without any other group.
+std::string InChildAs(uid_t user, const std::function<std::string()>& work) {
+    int pipe[2];
+    if (::pipe(pipe) != 0) return "no pipe";
+    const pid_t child = fork();
+    if (child == 0) {
+        ::close(pipe[0]);
+        std::string answer = "could not become the user";
+        if (setgroups(0, nullptr) == 0 && setresgid(user, user, user) == 0 &&
+            setresuid(user, user, user) == 0)
+            answer = work();
+        if (::write(pipe[1], answer.data(), answer.size()) < 0) _exit(2);
+        _exit(0);
+    }
+    ::close(pipe[1]);
+    std::string answer;
+    char buffer[4096];
+    for (ssize_t read; (read = ::read(pipe[0], buffer, sizeof buffer)) > 0;)
+        answer.append(buffer, static_cast<std::size_t>(read));
+    ::close(pipe[0]);
+    waitpid(child, nullptr, 0);
+    return answer;
+}
 
 void Write(const fs::path& file, const std::string& text) {
     fs::create_directories(file.parent_path());
@@ -47,23 +83,27 @@ protected:
         Write(installed / "UsersData/tables.sqlite", "empty budget list");
     }
 
-    void Bring() const {
-        BringInstalledData(installed.string() + "/", data.string() + "/", users.string() + "/");
+    std::string Bring() const {
+        return BringInstalledData(installed.string() + "/", data.string() + "/",
+                                  users.string() + "/");
     }
     std::string Digest() const { return InstalledDataDigest(installed.string() + "/"); }
 
     // A data folder as an earlier start left it, recording that (none: no file).
     void OlderDataFolder(const std::optional<std::string>& record) const {
         if (record) Write(data / "vemly.version", *record + "\n");
-        Write(data / "vemly.ini", "[Common]\nVLLang=LangEN\nBACKUP=/mine\n");
-        Write(data / "fcharset.cfg", "the user's charsets");
-        Write(data / "LangEN/Main.lng", "[Main]\nMesLoad=Old loading\n");
-        Write(data / "LangEN/Old.lng", "dropped by the new version");
-        Write(data / "LangDE/Main.lng", "a module the user added");
-        Write(data / "EmptyBases/tables.sqlite", "old tables");
-        Write(data / "EmptyBases/tables.sqlite-wal", "old log");
-        Write(data / "Templates/Reports/mine.rtf", "the user's template");
-        Write(data / "notes.txt", "the user's file");
+        OlderDataFolderIn(data);
+    }
+    static void OlderDataFolderIn(const fs::path& folder) {
+        Write(folder / "vemly.ini", "[Common]\nVLLang=LangEN\nBACKUP=/mine\n");
+        Write(folder / "fcharset.cfg", "the user's charsets");
+        Write(folder / "LangEN/Main.lng", "[Main]\nMesLoad=Old loading\n");
+        Write(folder / "LangEN/Old.lng", "dropped by the new version");
+        Write(folder / "LangDE/Main.lng", "a module the user added");
+        Write(folder / "EmptyBases/tables.sqlite", "old tables");
+        Write(folder / "EmptyBases/tables.sqlite-wal", "old log");
+        Write(folder / "Templates/Reports/mine.rtf", "the user's template");
+        Write(folder / "notes.txt", "the user's file");
     }
 
     TestFolders folders;
@@ -199,6 +239,104 @@ TEST_F(InstalledDataTest, AnyChangeOfTheModulesOrEmptyBasesIsBroughtIn) {
             EXPECT_EQ(brought, shipped) << folder;
         }
     }
+}
+
+// Whatever the umask, every folder the copy makes is the user's alone and every file it writes
+// too: the budget list's tables file, the language modules, the record of the digest.
+TEST_F(InstalledDataTest, WhatTheCopyMakesIsTheUsersAlone) {
+    for (const mode_t mask : {mode_t{0}, mode_t{002}, mode_t{022}}) {
+        SCOPED_TRACE(mask);
+        fs::remove_all(folders.Root() + "/new");
+        {
+            const ScopedUmask scoped(mask);
+            EXPECT_EQ(Bring(), "");
+        }
+        for (const fs::path& root : {data.parent_path(), users})
+            for (const auto& entry : fs::recursive_directory_iterator(root))
+                EXPECT_EQ(entry.status().permissions(),
+                          entry.is_directory() ? fs::perms::owner_all
+                                               : fs::perms::owner_read | fs::perms::owner_write)
+                    << entry.path();
+    }
+}
+
+// A folder that cannot be written (a full disk, one the system made read-only) or installed
+// data that cannot be read end the work with the folder or entry named, the system's reason and
+// its mend; nothing half-copied stays, and a later start with room brings everything in.
+TEST_F(InstalledDataTest, WhatKeepsTheCopyFromAFolderIsNamed) {
+    const std::string disk = folders.Root() + "/disk";
+    const struct {
+        const char* name;
+        bool readOnly;
+        bool dataFolder;  // the data folder exists, and a module is refreshed
+        std::string named;
+        std::string reason;
+    } cases[] = {
+        {"full at the first start", false, false, disk + "/documents", std::strerror(ENOSPC)},
+        {"full while a module is refreshed", false, true, disk + "/appdata", std::strerror(ENOSPC)},
+        {"read-only", true, false, disk + "/documents", std::strerror(EROFS)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ScopedSmallDisk mounted(disk, "64k");
+        if (!mounted.Mounted()) GTEST_SKIP() << "no file system can be mounted here";
+        // Bigger than the disk.
+        Write(installed / "LangEN/Big.lng", std::string(128 * 1024, 'x'));
+        if (c.dataFolder) {
+            OlderDataFolderIn(disk + "/appdata");
+            fs::create_directories(disk + "/documents/VemlyUsersData");
+        }
+        fs::create_directories(disk + "/documents");
+        if (c.readOnly)
+            ASSERT_TRUE(mounted.MakeReadOnly());
+        else
+            mounted.Fill();
+        std::vector<std::string> before;
+        for (const auto& entry : fs::recursive_directory_iterator(disk))
+            before.push_back(entry.path().string());
+        const std::string text = BringInstalledData(installed.string() + "/", disk + "/appdata/",
+                                                    disk + "/documents/VemlyUsersData/");
+        EXPECT_TRUE(text.starts_with(c.named + ": " + c.reason + " (")) << text;
+        std::vector<std::string> after;
+        for (const auto& entry : fs::recursive_directory_iterator(disk))
+            after.push_back(entry.path().string());
+        EXPECT_EQ(after, before);
+        fs::remove(installed / "LangEN/Big.lng");
+    }
+    // Installed data with an entry that cannot be read (a link that leads nowhere).
+    fs::create_symlink(installed / "gone", installed / "LangEN/Broken.lng");
+    const std::string text = Bring();
+    EXPECT_TRUE(text.starts_with((installed / "LangEN/Broken.lng").string() + ": " +
+                                 std::strerror(ENOENT) +
+                                 " (the installed data of Vemly cannot "
+                                 "be read: install Vemly again)"))
+        << text;
+    fs::remove(installed / "LangEN/Broken.lng");
+    EXPECT_EQ(Bring(), "");
+    EXPECT_EQ(Read(data / "LangEN/Main.lng"), "[Main]\nMesLoad=Loading ...\n");
+}
+
+// A start run as a user whose ~/.local/share belongs to root (a program started with sudo made
+// it) is told so, with the chown that gives it back, rather than starting half-working.
+TEST_F(InstalledDataTest, AFolderOfRootOnTheWayIsNamed) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root makes a folder of root for another user";
+    const uid_t other = 4242;
+    const std::string home = folders.Root() + "/them";
+    fs::create_directories(home + "/.local/share");
+    fs::permissions(folders.Root(), fs::perms(0755));
+    for (const auto& entry : fs::recursive_directory_iterator(installed))
+        fs::permissions(entry.path(), entry.is_directory() ? fs::perms(0755) : fs::perms(0644));
+    ASSERT_EQ(chown(home.c_str(), other, other), 0);
+    ASSERT_EQ(chown((home + "/.local").c_str(), other, other), 0);
+    const std::string text = InChildAs(other, [&] {
+        return BringInstalledData(installed.string() + "/", home + "/.local/share/vemly/",
+                                  home + "/Documents/VemlyUsersData/");
+    });
+    EXPECT_EQ(text, home +
+                        "/.local/share: belongs to root, not to this user (an administrator "
+                        "gives it to this user with: chown -R 4242:4242 " +
+                        ShellWord(home + "/.local/share") + ")");
+    EXPECT_FALSE(fs::exists(home + "/.local/share/vemly"));
 }
 
 // A users-data folder that lost its tables keeps that loss: the start-up checks report it

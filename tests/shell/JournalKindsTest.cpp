@@ -18,8 +18,11 @@ TEST(JournalKinds, EveryKindIsRegisteredWithItsUndoAndDerivedDataSteps) {
     // A pay's change reaches the pays that can depend on it.
     const TStepData payEvent{
         OwnUndo, ObjectId, CalendarAndRecalcFromDate, CalendarAndRecalcFromDate, true, false, true};
-    // A counter reading reaches only the charges of the algorithms that read it.
+    // A counter reading reaches only the charges of the algorithms that read it, a payment only
+    // those of the algorithms that read the pay's payments or balances.
     const TStepData reading{OwnUndo, ObjectId, ReadingsFromDate, ReadingsFromDate, true,
+                            false,   true};
+    const TStepData payment{OwnUndo, ObjectId, PaymentsFromDate, PaymentsFromDate, true,
                             false,   true};
     const struct {
         TKindKey key;
@@ -52,9 +55,9 @@ TEST(JournalKinds, EveryKindIsRegisteredWithItsUndoAndDerivedDataSteps) {
         {{"CHANG", 60, 6031}, payEvent},
         {{"CHANG", 60, 6032}, payEvent},
         {{"CHANG", 60, 6033}, payEvent},
-        {{"CHANG", 60, 6041}, payEvent},
-        {{"CHANG", 60, 6042}, payEvent},
-        {{"CHANG", 60, 6043}, payEvent},
+        {{"CHANG", 60, 6041}, payment},
+        {{"CHANG", 60, 6042}, payment},
+        {{"CHANG", 60, 6043}, payment},
         {{"CHANG", 60, 6050}, {OwnUndo, ObjectId, None, None, true, false, true}},
         {{"CHANG", 60}, {OwnUndo, ObjectId, None, None, false}},  // any other code, or none
         {{"IMP"},

@@ -9,10 +9,12 @@
 #include <fstream>
 
 #include "common/AppendRow.h"
+#include "common/FakeShellServices.h"
 #include "platform/Dates.h"
 #include "platform/IniFile.h"
 #include "platform/Table.h"
 #include "shell/Hookmousewheel.h"
+#include "store/Usettings.h"
 
 namespace fs = std::filesystem;
 
@@ -59,6 +61,13 @@ void MainWindowTest::WriteHelper(const std::string& name, const std::string& scr
     const std::string path = ProgramDir() + name;
     std::ofstream(path) << "#!/bin/sh\n" << script << "\n";
     fs::permissions(path, fs::perms::owner_all);
+}
+
+void MainWindowTest::WriteDueHelper(const std::string& script) {
+    window.reset();
+    WriteHelper("VLStartup", script);
+    FakeShellServices settings(folders.UsersDataPath());
+    SetSettingDate("LastStart", Today() - 1);
 }
 
 std::string MainWindowTest::ShellWord(const std::string& text) {

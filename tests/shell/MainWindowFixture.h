@@ -50,6 +50,9 @@ protected:
     std::string ProgramDir() const { return folders.Root() + "/prefix/bin/"; }
     // Writes an executable shell script into the program folder.
     void WriteHelper(const std::string& name, const std::string& script) const;
+    // Writes the script as the start-up helper and makes the next start the day's first (the
+    // helper runs), the window to be made anew by that start.
+    void WriteDueHelper(const std::string& script);
     // The text as one word of a shell script, whatever quotes and blanks it holds.
     static std::string ShellWord(const std::string& text);
 

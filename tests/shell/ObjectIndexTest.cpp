@@ -4,7 +4,8 @@
 
 #include <filesystem>
 #include <fstream>
-#include <optional>
+#include <string>
+#include <vector>
 
 #include "BudgetsFixture.h"
 #include "common/FolderChain.h"
@@ -22,7 +23,7 @@ protected:
     ObjectIndexTest() { AddObject(home, 18, 99, otImages, 18, "Lost photos"); }
 
     // Builds the index as the start does: the data module prepared, the captions read.
-    std::optional<EDatabaseError> Build() {
+    std::vector<TBudgetRefusal> Build() {
         state.DataPath = folders.DataPath();
         state.CalendarCaption = "Calendar of the budget";
         state.LogCaption = "Journal of changes";
@@ -40,7 +41,7 @@ protected:
 };
 
 TEST_F(ObjectIndexTest, HoldsEveryCompleteBudgetWithItsObjectsInTreeOrder) {
-    EXPECT_FALSE(Build());
+    EXPECT_TRUE(Build().empty());
     EXPECT_EQ(Names(), kTree);
     const ObjectInfo& root = index.Node(0).Info;
     EXPECT_EQ(root.IDBudget, 1);
@@ -199,17 +200,33 @@ TEST_F(ObjectIndexTest, AncestorsNamesAndChildrenWithinOneBudget) {
     }
 }
 
-// A budget whose tables cannot be read is left out and its error returned, once; the rest of
-// the index stands. An error of the budget list itself keeps the index as it was.
-TEST_F(ObjectIndexTest, ABudgetThatCannotBeReadIsLeftOutAndItsErrorReturned) {
-    std::ofstream(cottage + "/tables.sqlite", std::ios::binary | std::ios::trunc)
-        << std::string(4096, 'x');
-    const std::optional<EDatabaseError> error = Build();
-    ASSERT_TRUE(error);
-    EXPECT_NE(std::string(error->what()).find("Cottage"), std::string::npos);
-    EXPECT_EQ(index.Count(), static_cast<int>(kTree.size()) - 4);
-    EXPECT_EQ(index.IndexOf(0, cottage), -1);
-    EXPECT_EQ(index.IndexOf(0, nameless), index.Count() - 3);
+// Every budget whose tables cannot be read keeps its root, refused (with its error) and without
+// objects, and is returned in the list's order; the rest of the index stands. An error of the
+// budget list itself keeps the index as it was.
+TEST_F(ObjectIndexTest, EveryBudgetThatCannotBeReadKeepsItsRootRefusedAndIsReturned) {
+    for (const std::string& folder : {cottage, nameless})
+        std::ofstream(folder + "/tables.sqlite", std::ios::binary | std::ios::trunc)
+            << std::string(4096, 'x');
+    const std::vector<TBudgetRefusal> refused = Build();
+    ASSERT_EQ(refused.size(), 2u);
+    EXPECT_EQ(refused[0].Name, "Cottage");
+    EXPECT_EQ(refused[0].Path, cottage);
+    EXPECT_EQ(refused[1].Name, "");
+    EXPECT_EQ(refused[1].Path, nameless);
+    for (const TBudgetRefusal& budget : refused) {
+        SCOPED_TRACE(budget.Path);
+        EXPECT_NE(budget.Reason.find("not an SQLite database"), std::string::npos) << budget.Reason;
+        EXPECT_NE(budget.Reason.find(budget.Path), std::string::npos) << budget.Reason;
+        const int root = index.IndexOf(0, budget.Path);
+        ASSERT_GE(root, 0);
+        EXPECT_EQ(index.Node(root).Refusal, budget.Reason);
+        EXPECT_TRUE(index.Node(root).Children.empty());
+        EXPECT_FALSE(index.Node(root).Expanded);
+    }
+    std::vector<std::string> expected(kTree.begin(), kTree.begin() + 11);  // Home ... Cottage
+    expected.push_back("");
+    EXPECT_EQ(Names(), expected);
+    for (int i = 0; i < 10; ++i) EXPECT_FALSE(index.Node(i).IsRefused()) << i;
 
     const int count = index.Count();
     dm.TableBudgets.Close();

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "MainWindowFixture.h"
 #include "algorithms/Uq519algorithm01.h"
@@ -26,7 +27,9 @@ using Strings = std::vector<std::string>;
 class TRecordingSink : public TStartupSink {
 public:
     void AddLine(const std::string& line) override { lines.push_back(line); }
-    void LetMessagesRun() override {}
+    void LetMessagesRun() override {
+        if (onMessages) onMessages();
+    }
     TRecalcProgress* Progress() override { return nullptr; }
     void ResetProgress() override { ++resets; }
     void ShowError(const std::string& text) override { errors.push_back(text); }
@@ -34,6 +37,8 @@ public:
     Strings lines;
     Strings errors;
     int resets = 0;
+    // What runs with the messages that the phases let run (the end that a signal asks).
+    std::function<void()> onMessages;
 };
 
 const TInitTexts kTexts{"Load",
@@ -147,6 +152,21 @@ TEST_F(PhasesTest, PackEveryCompleteBudgetAndRecalculateTheRunningOnes) {
     ASSERT_EQ(RecalcCalls(), Strings{"RebuildCalendar"});
     EXPECT_EQ(shell.calls[0], "RebuildCalendar " + DateToStr(-5) + " " + DateToStr(Today() + 5));
     EXPECT_EQ(shell.state.BudgetName, "Home");
+}
+
+// The program is asked to end (a signal heard while the phases let the messages run): the
+// budget under way is finished, no further budget is taken, no recalculation begins, and the
+// day is not done, so that the next start does its work.
+TEST_F(PhasesTest, AnEndAskedMeanwhileTakesNoFurtherBudgetAndLeavesTheDayDue) {
+    Budget(1, "Home", 0);
+    Budget(2, "Cottage", 3);
+    sink.onMessages = [this] {
+        if (sink.lines.back() == "pack Home (Home)") shell.state.FatalClose = true;
+    };
+    EXPECT_FALSE(Run());
+    EXPECT_EQ(sink.lines, (Strings{"Pack", "pack Home (Home)"}));
+    EXPECT_TRUE(RecalcCalls().empty());
+    EXPECT_TRUE(sink.errors.empty());
 }
 
 TEST_F(PhasesTest, WithoutCompleteBudgetsOnlyThePhaseLinesAppear) {

@@ -35,6 +35,13 @@ using Strings = std::vector<std::string>;
 
 class FramesTest : public MainFramesFixture {
 protected:
+    // The question that offers to make a budget of the kept file.
+    static std::string OfferText(const std::string& file) {
+        return "Vemly can make a new budget of the list of the rows in " + file +
+               "; the budget and that file stay as they are (later too, with the command "
+               "\"Budget of kept rows\" of the menu Administration). Make that budget now?";
+    }
+
     // The row the data module's Objects table stands on: it goes back to the first row when
     // the budget's tables are opened again.
     int ObjectsRow() { return dm.TableObjects.FieldByName(fld::ID).AsInteger(); }
@@ -180,7 +187,8 @@ TEST_F(FramesTest, ATablesFileReplacedWhileOpenIsReopenedAndWhatItHeldIsSaved) {
     std::vector<std::string> copies, logs;
     for (const auto& entry : std::filesystem::directory_iterator(home)) {
         const std::string name = entry.path().filename().string();
-        if (name.starts_with("tables saved when replaced ")) copies.push_back(entry.path().string());
+        if (name.starts_with("tables saved when replaced "))
+            copies.push_back(entry.path().string());
         if (name.starts_with("tables.sqlite-wal of a replaced file, kept aside "))
             logs.push_back(entry.path().string());
     }
@@ -196,11 +204,10 @@ TEST_F(FramesTest, ATablesFileReplacedWhileOpenIsReopenedAndWhatItHeldIsSaved) {
                   ". The budget is now opened from the file in its place, which was checked "
                   "first.\n\nThe log " +
                   logs[0] +
-                  " was written for a tables file that another one has since replaced in the "
-                  "same folder: it was kept aside under that name, and the budget was opened "
-                  "without it. Its changes belong to that other file; to get them back, put a "
-                  "copy of that file as tables.sqlite into an empty folder, this log beside it "
-                  "as tables.sqlite-wal, and open that folder as a budget.");
+                  " that Vemly had written for the replaced file was kept aside under that name "
+                  "and never read into the file now in its place; what it holds is in " +
+                  copies[0] + " too.\n\n" + OfferText(copies[0]));
+    EXPECT_EQ(messages.Calls()[0].Buttons, mbYes | mbNo);
     EXPECT_EQ(main.State().BudgetPath, home);
     EXPECT_EQ(dm.TableObjects.DatabaseName(), home);
     EXPECT_GE(NodeNamed("Flat elsewhere"), 0);
@@ -218,10 +225,8 @@ TEST_F(FramesTest, ALogReplacedWhileOpenIsNamedAndTheUsersRowsStayInTheBudget) {
     StartWith({{otFolder, "folder"}, {otTable, "table"}});
     Click(4);  // Rent, Home is open
     CheckpointTables(home);
-    const std::string theirs = folders.Root() + "/theirs";
-    std::filesystem::create_directories(theirs);
-    std::filesystem::copy_file(crafted::TablesFile(home), crafted::TablesFile(theirs));
-    crafted::RunLeavingLog(theirs, "UPDATE Objects SET Name = 'Theirs' WHERE ID = 11");
+    const std::string theirs = crafted::LogOfChangedCopy(
+        home, folders.Root() + "/theirs", "UPDATE Objects SET Name = 'Theirs' WHERE ID = 11");
     const auto describe = [this](const char* text) {
         TTransactionScope change(home);
         TDatabase::Get(home)->Execute(
@@ -229,8 +234,7 @@ TEST_F(FramesTest, ALogReplacedWhileOpenIsNamedAndTheUsersRowsStayInTheBudget) {
         change.Commit();
     };
     describe("Mine");
-    std::filesystem::rename(crafted::TablesFile(theirs) + "-wal",
-                            crafted::TablesFile(home) + "-wal");
+    std::filesystem::rename(theirs, crafted::TablesFile(home) + "-wal");
     describe("Mine too");
     EXPECT_TRUE(messages.Texts().empty());
     QCoreApplication::processEvents();
@@ -255,7 +259,10 @@ TEST_F(FramesTest, ALogReplacedWhileOpenIsNamedAndTheUsersRowsStayInTheBudget) {
                   "log Vemly wrote for it (as a sync tool brings another computer's): it was "
                   "kept aside under that name and never read into the budget, which was opened "
                   "without it. Its changes belong to the copy of the budget it was written for, "
-                  "which holds them.");
+                  "which holds them. The command \"Budget of kept rows\" of the menu "
+                  "Administration makes a new budget of the list of the rows it holds, read into "
+                  "a copy of this budget's tables file, if they fit it.\n\n" +
+                  OfferText(logs[0]));
     EXPECT_EQ(dm.TableObjects.DatabaseName(), home);
     EXPECT_EQ(NodeNamed("Theirs"), -1);
     EXPECT_EQ(crafted::RowsOf(crafted::TablesFile(home),
@@ -265,52 +272,95 @@ TEST_F(FramesTest, ALogReplacedWhileOpenIsNamedAndTheUsersRowsStayInTheBudget) {
 
 // Home closed as the program closes it, with a folder of the user's; while the program was not
 // running, a sync tool brought the log of another computer's copy of Home, which has it open
-// (written under a temporary name, then renamed). The start's tree is built from the file alone:
-// the log is kept aside as it came and never read into the file, so the other copy's folder is
-// not in the tree; the first opening of Home says, once, where the log is and where its rows came
-// from, and Home holds the user's folder.
-TEST_F(FramesTest, ALogThatCameWhileTheProgramWasClosedIsKeptAsideAndNamedOnce) {
+// (written under a temporary name, then renamed), alone or with that copy's tables file, the two
+// making no whole budget (the log holds a name the program never writes). The start's tree is
+// built from Home's own file alone: the log is kept aside as it came (the file it came with
+// beside it) and never read into the file, so the other copy's folder is not in the tree. The
+// start says once where the log (and the file) are and where their rows came from, offering a
+// budget of them; opening Home, and the next start, say nothing more, and Home holds the user's
+// folder.
+class ArrivedWhileClosed : public FramesTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ArrivedWhileClosed, ALogIsKeptAsideWithItsFileAndNamedOnce) {
     SetSealFolder(folders.UsersDataPath());
     AddObject(home, 18, 0, otFolder, 80, "Mine");
-    const std::string theirs = folders.Root() + "/theirs";
-    std::filesystem::create_directories(theirs);
-    std::filesystem::copy_file(crafted::TablesFile(home), crafted::TablesFile(theirs));
-    const std::string theirLog = crafted::RunLeavingLog(
-        theirs,
-        "INSERT INTO Objects (ID, IDParent, Type, Image, Expanded, Name, Descript) "
-        "VALUES (19, 0, 10, 80, 'N', 'Theirs', '')");
-    const std::string log = crafted::TablesFile(home) + "-wal";
-    const std::string bytes = crafted::Bytes(theirLog);
-    std::filesystem::copy_file(theirLog, log + ".tmp");
-    std::filesystem::rename(log + ".tmp", log);
+    const auto bring = [](const std::string& from, const std::string& path) {
+        std::filesystem::copy_file(from, path + ".tmp");
+        std::filesystem::rename(path + ".tmp", path);
+    };
+    const auto keptAside = [this](const std::string& name) {
+        std::vector<std::string> aside;
+        for (const auto& entry : std::filesystem::directory_iterator(home))
+            if (entry.path().filename().string().starts_with(name +
+                                                             " of another copy, kept aside "))
+                aside.push_back(entry.path().string());
+        return aside;
+    };
+    {
+        const bool withFile = GetParam();
+        const std::string theirs = folders.Root() + "/theirs";
+        std::filesystem::remove_all(theirs);
+        std::filesystem::create_directories(theirs);
+        std::filesystem::copy_file(crafted::TablesFile(home), crafted::TablesFile(theirs));
+        if (withFile) crafted::Run(theirs, "PRAGMA user_version = 4242");
+        const std::string theirLog = crafted::RunLeavingLog(
+            theirs,
+            "INSERT INTO Objects (ID, IDParent, Type, Image, Expanded, Name, Descript) "
+            "VALUES (19, 0, 10, 80, 'N', '" +
+                std::string(withFile ? "The' || char(9) || 'irs" : "Theirs") + "', '')");
+        const std::string bytes = crafted::Bytes(theirLog);
+        const std::string theirFile = crafted::Bytes(crafted::TablesFile(theirs));
+        if (withFile) bring(crafted::TablesFile(theirs), crafted::TablesFile(home));
+        bring(theirLog, crafted::TablesFile(home) + "-wal");
 
-    StartWith({{otFolder, "folder"}, {otTable, "table"}});
-    EXPECT_EQ(NodeNamed("Theirs"), -1);
-    EXPECT_GE(NodeNamed("Mine"), 0);
-    std::vector<std::string> aside;
-    for (const auto& entry : std::filesystem::directory_iterator(home))
-        if (entry.path().filename().string().starts_with(
-                "tables.sqlite-wal of another copy, kept aside "))
-            aside.push_back(entry.path().string());
-    ASSERT_EQ(aside.size(), 1u);
-    EXPECT_EQ(crafted::Bytes(aside[0]), bytes);
-    EXPECT_TRUE(messages.Texts().empty());
-
-    Click(4);  // Rent, Home is open
-    ASSERT_EQ(messages.Texts().size(), 1u);
-    EXPECT_EQ(messages.Calls()[0].Type, TMsgDlgType::mtWarning);
-    EXPECT_EQ(messages.Texts()[0],
-              "The log " + aside[0] +
-                  " came beside the budget's tables file while Vemly had the budget closed, and "
-                  "Vemly had left no log there: it was written by another program for another "
-                  "copy of the budget (as a sync tool brings the log of a computer that has the "
-                  "budget open). It was kept aside under that name and never read into the "
-                  "budget. Its changes belong to that other copy, which holds them.");
-    EXPECT_EQ(crafted::RowsOf(crafted::TablesFile(home), "Objects WHERE Name = 'Theirs'"), 0);
-    Click(11);  // Shed, Cottage is open
-    Click(4);
-    EXPECT_EQ(messages.Texts().size(), 1u);
+        StartWith({{otFolder, "folder"}, {otTable, "table"}});
+        EXPECT_EQ(NodeNamed("Theirs"), -1);
+        EXPECT_GE(NodeNamed("Mine"), 0);
+        const std::vector<std::string> aside = keptAside("tables.sqlite-wal");
+        const std::vector<std::string> files = keptAside("tables.sqlite");
+        ASSERT_EQ(aside.size(), 1u);
+        ASSERT_EQ(files.size(), withFile ? 1u : 0u);
+        EXPECT_EQ(crafted::Bytes(aside[0]), bytes);
+        ASSERT_EQ(messages.Texts().size(), 1u);
+        EXPECT_EQ(messages.Calls()[0].Type, TMsgDlgType::mtWarning);
+        if (withFile) {
+            EXPECT_EQ(crafted::Bytes(files[0]), theirFile);
+            EXPECT_EQ(crafted::Bytes(crafted::TablesFile(home)), theirFile);
+            EXPECT_NE(messages.Texts()[0].find("The budget's tables file and the log " + aside[0] +
+                                               " beside it came from another copy"),
+                      std::string::npos)
+                << messages.Texts()[0];
+            EXPECT_NE(messages.Texts()[0].find("beside it as " + files[0] + ";"), std::string::npos)
+                << messages.Texts()[0];
+        } else {
+            EXPECT_TRUE(messages.Texts()[0].starts_with(
+                "The log " + aside[0] +
+                " came beside the budget's tables file while Vemly had the budget closed, and "
+                "Vemly had left no log there: it was written by another program for another "
+                "copy of the budget (as a sync tool brings the log of a computer that has the "
+                "budget open). It was kept aside under that name and never read into the "
+                "budget. Its changes belong to that other copy, which holds them."))
+                << messages.Texts()[0];
+        }
+        EXPECT_NE(messages.Texts()[0].find(
+                      "Vemly can make a new budget of the list of the rows in " + aside[0]),
+                  std::string::npos);
+        EXPECT_EQ(crafted::RowsOf(crafted::TablesFile(home), "Objects WHERE ID = 19"), 0);
+        Click(4);   // Rent, Home is open
+        Click(11);  // Shed, Cottage is open
+        Click(4);
+        EXPECT_EQ(messages.Texts().size(), 1u);
+        fMain = nullptr;
+        window.reset();
+        Start();
+        EXPECT_EQ(messages.Texts().size(), 1u);
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(AloneOrWithItsFile, ArrivedWhileClosed, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "WithItsFile" : "Alone";
+                         });
 
 // A budget folder whose table of the work after a commit names a file of a collection that no
 // step of its journal took out (copied in from elsewhere): the budget opens without deleting the
@@ -542,18 +592,26 @@ TEST_F(FramesTest, TheChangeGuardHoldsDuringAChangeAndIsClearedAfterAnError) {
     EXPECT_EQ(main.SelectedIndex(), 4);
 }
 
-// A rebuild whose budget list cannot be read clears its guard all the same.
+// A rebuild whose budget list cannot be read keeps the tree as it stood, clears its guard all
+// the same and tells the error once no modal window is open: a step that rebuilds the tree
+// after its commit is never reported failed.
 TEST_F(FramesTest, TheRebuildGuardIsClearedAfterAnError) {
     TfMain& main = StartWith({});
     Click(4);
+    const size_t nodes = main.Nodes().size();
     dm.TableBudgets.Close();
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open((folders.UsersDataPath() + "tables.sqlite").c_str(), &db), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(db, "DROP TABLE Budgets", nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(db);
-    EXPECT_ANY_THROW(main.RebuildTree());
+    EXPECT_NO_THROW(main.RebuildTree());
     EXPECT_FALSE(main.State().TreeRebuilding);
     EXPECT_TRUE(main.TreeViewMain->updatesEnabled());
+    EXPECT_EQ(main.Nodes().size(), nodes);
+    EXPECT_TRUE(messages.Calls().empty());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(messages.Calls().size(), 1u);
+    EXPECT_EQ(messages.Calls()[0].Type, TMsgDlgType::mtError);
 }
 
 }  // namespace

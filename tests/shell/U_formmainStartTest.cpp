@@ -39,6 +39,7 @@
 #include "common/InheritedPipe.h"
 #include "common/LockHolder.h"
 #include "common/ScopedEnv.h"
+#include "common/ScopedUmask.h"
 #include "platform/IniFile.h"
 #include "platform/KernelLock.h"
 #include "platform/Locale.h"
@@ -73,18 +74,6 @@ const std::string kBudgetsMissing =
     "Fatal error ! Does not exist table of the budgets 'Budgets.DB'.";
 const std::string kSettingsMissing =
     "Fatal error ! Does not exist table of the budgets 'Settings.db'.";
-
-// Sets the process's umask for the life of a test and puts the old one back.
-class ScopedUmask {
-public:
-    explicit ScopedUmask(mode_t mask) : old_(umask(mask)) {}
-    ~ScopedUmask() { umask(old_); }
-    ScopedUmask(const ScopedUmask&) = delete;
-    ScopedUmask& operator=(const ScopedUmask&) = delete;
-
-private:
-    mode_t old_;
-};
 
 using StartTest = MainWindowTest;
 
@@ -256,30 +245,56 @@ TEST_F(StartTest, AStartThatCannotHoldTheLockDoesNotStart) {
 // A new user of a system with user-private groups starts with umask 002: the folders that the
 // start makes on the way to its data and its locks are the user's alone all the same, so that
 // its own lock check never refuses them, at this start or a later one. The user database here
-// gives the user's group another member: only the folders' modes let the starts pass.
+// gives the user's group another member: only the folders' modes let the starts pass. So are,
+// under that umask and the common 022, the folders the start makes for the user's data and the
+// budget list's tables file: nobody else reads the budget list, the settings or the backups.
 TEST_F(StartTest, TheFirstStartWithUmask002MakesItsFoldersPrivate) {
     const std::string home = folders.Root() + "/home";
-    fs::remove_all(home + "/.local");
     const fs::path installed = folders.Root() + "/prefix/share/vemly";
     fs::create_directories(installed);
     fs::copy(folders.DataPath(), installed, fs::copy_options::recursive);
-    fs::copy(folders.UsersDataPath(), installed / "UsersData", fs::copy_options::recursive);
+    fs::copy(TestFolders::GeneratedUsersData(), installed / "UsersData",
+             fs::copy_options::recursive);
+    WriteHelper("VLStartup", "exit 0");  // the first start of the day runs it
     const ScopedEnv data("VEMLY_DATA_DIR", home + "/.local/share/vemly");
     const FakeUserDb db(folders.Root(),
                         FakeUserDb::Account("me", geteuid(), getegid()) +
                             FakeUserDb::Account("other", geteuid() + 1, getegid() + 1),
                         FakeUserDb::Group("me", getegid(), "me,other"));
-    const ScopedUmask mask(002);
-    for (int start = 0; start < 2; ++start) {
-        SCOPED_TRACE(start);
-        EXPECT_FALSE(Start().State().FatalClose);
-        EXPECT_TRUE(messages.Calls().empty()) << messages.Texts().front();
-        window.reset();
+    const fs::perms folder = fs::perms::owner_all;
+    const fs::perms file = fs::perms::owner_read | fs::perms::owner_write;
+    for (const mode_t mask : {mode_t{002}, mode_t{022}}) {
+        SCOPED_TRACE(mask);
+        fs::remove_all(home + "/.local");
+        // A documents folder of each run's own: the tables of the one before stay open.
+        const std::string documents = "/Documents-" + std::to_string(mask);
+        const ScopedEnv users("VEMLY_USERS_DIR", home + documents);
+        const ScopedUmask scoped(mask);
+        for (int start = 0; start < 2; ++start) {
+            SCOPED_TRACE(start);
+            EXPECT_FALSE(Start().State().FatalClose);
+            EXPECT_TRUE(messages.Calls().empty()) << messages.Texts().front();
+            window.reset();
+        }
+        EXPECT_TRUE(fs::exists(home + "/.local/share/vemly/LangEN/Main.lng"));
+        const std::string made = home + documents;
+        for (const auto& [entry, perms] : std::vector<std::pair<std::string, fs::perms>>{
+                 {home + "/.local", folder},
+                 {home + "/.local/share", folder},
+                 {home + "/.local/state", folder},
+                 {home + "/.local/state/vemly", folder},
+                 {home + "/.local/state/vemly/locks", folder},
+                 {home + "/.local/share/vemly", folder},
+                 {home + "/.local/share/vemly/vemly.ini", file},
+                 {made, folder},
+                 {made + "/VemlyUsersData", folder},
+                 {made + "/VemlyUsersData/tables.sqlite", file},
+                 {made + "/VemlyUsersData/BACKUP", folder},
+                 {made + "/VemlyUsersData/Seals", folder},
+                 {made + "/VemlyExport", folder},
+             })
+            EXPECT_EQ(fs::status(entry).permissions(), perms) << entry;
     }
-    EXPECT_TRUE(fs::exists(home + "/.local/share/vemly/LangEN/Main.lng"));
-    for (const char* level : {"/.local", "/.local/share", "/.local/state", "/.local/state/vemly",
-                              "/.local/state/vemly/locks"})
-        EXPECT_EQ(fs::status(home + level).permissions(), fs::perms::owner_all) << level;
 }
 
 // A folder on the way to the locks that its group may change holds them where that group is
@@ -667,7 +682,8 @@ TEST_F(StartTest, StartupHelperRunsWhenDue) {
 
 // A helper that does not end shows, after a moment, a window saying that work is going on;
 // its Stop ends the helper and the start goes on with the request still pending, no box saying
-// more. A helper that ends at once shows nothing.
+// more. A helper that ends at once shows nothing. (The wait stays until the helper has ended:
+// AHelperThatIgnoresStopIsOfferedToBeEndedByForce.)
 TEST_F(StartTest, AHelperThatLastsShowsTheWaitWithAStop) {
     for (const bool lasts : {false, true}) {
         SCOPED_TRACE(lasts);
@@ -690,7 +706,7 @@ TEST_F(StartTest, AHelperThatLastsShowsTheWaitWithAStop) {
         look.setInterval(50);
         QObject::connect(&look, &QTimer::timeout, [seen] {
             auto* wait = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
-            if (wait == nullptr || !wait->isVisible()) return;
+            if (seen->shown > 0 || wait == nullptr || !wait->isVisible()) return;
             ++seen->shown;
             seen->text = wait->labelText();
             wait->findChild<QPushButton*>()->click();
@@ -725,7 +741,7 @@ TEST_F(StartTest, TheWaitNeverCoversTheHelpersBox) {
     ASSERT_EQ(mkfifo(shown.c_str(), 0600), 0);
     ASSERT_EQ(mkfifo(boxed.c_str(), 0600), 0);
     WriteHelper("VLStartup", "read line < " + ShellWord(shown) + "; echo box; read line < " +
-                                 ShellWord(boxed) + "; exit 1");
+                                 ShellWord(boxed) + "; echo told; exit 1");
     {
         FakeShellServices settings(folders.UsersDataPath());
         SetSettingInt("Startup", 20);
@@ -783,7 +799,7 @@ TEST_F(StartTest, TheWaitNeverCoversTheHelpersBox) {
 TEST_F(StartTest, TheWaitDoesNotShowOverABoxThatShowedFirst) {
     const std::string closed = folders.Root() + "/box closed";
     ASSERT_EQ(mkfifo(closed.c_str(), 0600), 0);
-    WriteHelper("VLStartup", "echo box; read line < " + ShellWord(closed) + "; exit 1");
+    WriteHelper("VLStartup", "echo box; read line < " + ShellWord(closed) + "; echo told; exit 1");
     {
         FakeShellServices settings(folders.UsersDataPath());
         SetSettingInt("Startup", 20);
@@ -944,12 +960,7 @@ TEST_F(StartTest, AHelperThatEndsOtherwiseLeavesTheDayDueAndSaysHow) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        window.reset();
-        WriteHelper("VLStartup", c.script);
-        {
-            FakeShellServices settings(folders.UsersDataPath());
-            SetSettingDate("LastStart", Today() - 1);
-        }
+        WriteDueHelper(c.script);
         const ScopedMessageDlg boxes;
         const TfMain& main = Start();
         EXPECT_FALSE(main.State().FatalClose);

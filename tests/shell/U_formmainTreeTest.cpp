@@ -11,10 +11,13 @@
 #include <functional>
 
 #include "BudgetsFixture.h"
+#include "common/CraftedTables.h"
 #include "common/FakeShellServices.h"
 #include "common/FolderChain.h"
+#include "common/ShownBoxes.h"
 #include "common/SideFileEntries.h"
 #include "platform/Table.h"
+#include "platform/Text.h"
 #include "store/Usettings.h"
 
 namespace fs = std::filesystem;
@@ -189,9 +192,9 @@ TEST_F(TreeTest, SavingPutsTheObjectsTableBackOnTheOpenBudget) {
     EXPECT_FALSE(dm.TableBudgets.ReadOnly());
 }
 
-// A budget whose tables or whose row of the budget list cannot be read is left out, the first
-// such error is reported, and the tree holds no node of it.
-TEST_F(TreeTest, ABudgetThatCannotBeReadIsLeftOutAndReported) {
+// A budget whose tables or whose row of the budget list cannot be read keeps its root in the
+// tree, marked and without objects, and the start names it.
+TEST_F(TreeTest, ABudgetThatCannotBeReadStaysMarkedAndIsReported) {
     struct Case {
         const char* name;
         std::function<void()> damage;
@@ -223,13 +226,17 @@ TEST_F(TreeTest, ABudgetThatCannotBeReadIsLeftOutAndReported) {
         const TfMain& main = Start();
         ASSERT_EQ(answers.Calls().size(), 1u);
         EXPECT_EQ(answers.Calls()[0].Type, TMsgDlgType::mtError);
+        EXPECT_NE(answers.Calls()[0].Text.find("\n\nCottage: "), std::string::npos)
+            << answers.Calls()[0].Text;
         EXPECT_NE(answers.Calls()[0].Text.find(c.named), std::string::npos);
-        EXPECT_EQ(main.TreeViewMain->topLevelItemCount(), 2);
-        EXPECT_EQ(Texts().front(), "Home");
-        EXPECT_EQ(Texts().back(), "Journal of changes");
-        EXPECT_EQ(Texts().size(), kTree.size() - 4);
+        EXPECT_EQ(main.TreeViewMain->topLevelItemCount(), 3);
+        EXPECT_EQ(Texts().size(), kTree.size() - 3);  // Cottage's objects are not shown
         for (const TTreeNode* node : main.Nodes()) EXPECT_EQ(node->treeWidget(), main.TreeViewMain);
-        EXPECT_EQ(main.Index().FindObject(0, cottage), nullptr);
+        const int root = main.Index().IndexOf(0, cottage);
+        ASSERT_GE(root, 0);
+        EXPECT_EQ(ToStdString(Node(root)->text(0)), "Cottage (cannot be opened)");
+        EXPECT_EQ(Node(root)->childCount(), 0);
+        EXPECT_TRUE(Node(root)->Entry().IsRefused());
         EXPECT_FALSE(main.State().TreeRebuilding);
         EXPECT_TRUE(main.TreeViewMain->updatesEnabled());
         window.reset();
@@ -238,12 +245,12 @@ TEST_F(TreeTest, ABudgetThatCannotBeReadIsLeftOutAndReported) {
     }
 }
 
-// A listed budget whose journal or log is no regular file (a named pipe, a link) is left out of
-// the tree at the start, and the message names the entry: the start reaches its window instead
-// of waiting at its splash screen (SQLite's look for a journal to roll back would wait on the
-// pipe for a writer; the test holds the pipe open for writing, so that a start that reached it
-// fails instead). The other budgets are shown.
-TEST_F(TreeTest, ASideFileThatIsNoFileLeavesItsBudgetOutNamingIt) {
+// A listed budget whose journal or log is no regular file (a named pipe, a link) is not read at
+// the start: it stays in the tree, marked, and the message names the entry. The start reaches
+// its window instead of waiting at its splash screen (SQLite's look for a journal to roll back
+// would wait on the pipe for a writer; the test holds the pipe open for writing, so that a start
+// that reached it fails instead). The other budgets are shown.
+TEST_F(TreeTest, ASideFileThatIsNoFileKeepsItsBudgetMarkedNamingIt) {
     const std::string file = cottage + "/tables.sqlite";
     using enum sidefile::Kind;
     const sidefile::Case cases[] = {
@@ -263,14 +270,161 @@ TEST_F(TreeTest, ASideFileThatIsNoFileLeavesItsBudgetOutNamingIt) {
                   std::string::npos)
             << answers.Calls()[0].Text;
         EXPECT_TRUE(main.isVisible());
-        EXPECT_EQ(Texts().size(), kTree.size() - 4);
-        EXPECT_EQ(main.Index().FindObject(0, cottage), nullptr);
+        EXPECT_EQ(Texts().size(), kTree.size() - 3);
+        const int root = main.Index().IndexOf(0, cottage);
+        ASSERT_EQ(root, 10);
+        EXPECT_TRUE(main.Index().Node(root).IsRefused());
         window.reset();
     }
     const ScopedMessageDlg none;
     Start();
     EXPECT_TRUE(none.Calls().empty());
     EXPECT_EQ(Texts(), kTree);
+}
+
+// Mend: with two budgets refused at one start, one box named the first, both vanished from the
+// tree and nothing named the second. One box, shown with the event loop running, names both;
+// both stay in the tree, marked; selecting one shows why and opens nothing, and the budget open
+// before stays open. A rebuild after a step says nothing more of them.
+TEST_F(TreeTest, EveryBudgetRefusedAtOneStartIsNamedInOneBoxAndMarkedSideFile) {
+    const sidefile::Entry journal(cottage + "/tables.sqlite-journal", sidefile::Kind::Fifo);
+    const sidefile::Entry index(nameless + "/tables.sqlite-shm", sidefile::Kind::Link,
+                                home + "/tables.sqlite-shm");
+    {
+        const ShownBoxes boxes;
+        Start();
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        const std::string& told = boxes.Boxes()[0].Text;
+        EXPECT_TRUE(
+            told.starts_with("These budgets cannot be opened. They stay in the tree, "
+                             "marked, and nothing of them was changed; selecting one "
+                             "shows why:\n\nCottage: The entry " +
+                             cottage +
+                             "/tables.sqlite-journal beside the tables file is "
+                             "a named pipe (fifo)"))
+            << told;
+        EXPECT_NE(told.find("\n\n" + nameless + ": The entry " + nameless +
+                            "/tables.sqlite-shm beside the tables file is a symbolic link"),
+                  std::string::npos)
+            << told;
+    }
+    std::vector<std::string> shown;
+    for (const TTreeNode* node : window->Nodes())
+        if (node->IsRoot()) shown.push_back(ToStdString(node->text(0)));
+    EXPECT_EQ(shown, (std::vector<std::string>{"Home", "Cottage (cannot be opened)",
+                                               "(cannot be opened)"}));
+    for (const std::string& folder : {cottage, nameless}) {
+        SCOPED_TRACE(folder);
+        const int root = window->Index().IndexOf(0, folder);
+        ASSERT_GE(root, 0);
+        EXPECT_FALSE(Node(root)->icon(0).isNull());
+        EXPECT_NE(Node(root)->toolTip(0).indexOf(QStringLiteral("beside the tables file")), -1);
+    }
+
+    window->SelectObject(12, home);  // Rent: Home is open
+    for (const std::string& folder : {cottage, nameless}) {
+        SCOPED_TRACE(folder);
+        const ShownBoxes boxes;
+        window->SelectBudget(folder);
+        for (int turn = 0; turn < 3; ++turn) QCoreApplication::processEvents();
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        EXPECT_TRUE(boxes.Boxes()[0].Text.starts_with("The entry " + folder))
+            << boxes.Boxes()[0].Text;
+        EXPECT_EQ(window->State().BudgetPath, home);
+        EXPECT_EQ(window->State().IDObject, 12);
+        EXPECT_EQ(ToStdString(window->TreeViewMain->currentItem()->text(0)), "Rent");
+    }
+
+    const ShownBoxes none;
+    window->RebuildTree();
+    for (int turn = 0; turn < 3; ++turn) QCoreApplication::processEvents();
+    EXPECT_TRUE(none.Boxes().empty());
+    EXPECT_TRUE(window->Index().Node(window->Index().IndexOf(0, nameless)).IsRefused());
+}
+
+// A budget that its opening refuses when the user selects one of its objects (its tree is read
+// as it stands, but the check of the whole budget refuses an object of no known type) is marked
+// in the tree from then on, also after a rebuild; selecting its root shows why and tries
+// nothing, and selecting an object once the cause is gone opens it and takes the mark away.
+TEST_F(TreeTest, ABudgetItsOpeningRefusesIsMarkedUntilItOpens) {
+    Start();
+    window->SelectObject(12, home);
+    crafted::Run(cottage, "UPDATE Objects SET Type = 77 WHERE ID = 2");
+    const int root = window->Index().IndexOf(0, cottage);
+    std::string refusal;
+    {
+        const ScopedMessageDlg answers;
+        window->SelectObject(2, cottage);  // Shed
+        ASSERT_EQ(answers.Calls().size(), 1u);
+        refusal = answers.Calls()[0].Text;
+        EXPECT_TRUE(refusal.starts_with("The budget in the folder " + cottage + " was not opened"))
+            << refusal;
+    }
+    EXPECT_EQ(window->State().BudgetPath, home);
+    window->RebuildTree();
+    ASSERT_EQ(window->Index().IndexOf(0, cottage), root);
+    EXPECT_TRUE(window->Index().Node(root).IsRefused());
+    EXPECT_EQ(ToStdString(Node(root)->text(0)), "Cottage (cannot be opened)");
+    EXPECT_EQ(Node(root)->childCount(), 3);
+
+    crafted::Run(cottage, "UPDATE Objects SET Type = 10 WHERE ID = 2");
+    {
+        const ScopedMessageDlg answers;
+        window->SelectBudget(cottage);
+        EXPECT_EQ(answers.Texts(), std::vector<std::string>{refusal});
+        EXPECT_EQ(window->State().BudgetPath, home);
+    }
+    window->SelectObject(2, cottage);
+    EXPECT_EQ(window->State().BudgetPath, cottage);
+    EXPECT_FALSE(window->Index().Node(root).IsRefused());
+    EXPECT_EQ(ToStdString(Node(root)->text(0)), "Cottage");
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(messages.Calls().empty());
+}
+
+// The expanded states live in the tree between its builds: a rebuild (as after every step)
+// keeps what the user opened and closed without writing it into any budget; a node new to the
+// tree takes its stored state.
+TEST_F(TreeTest, ARebuildKeepsTheExpandedStatesWithoutStoringThem) {
+    TfMain& main = Start();
+    Node(3)->setExpanded(false);  // Flat
+    Node(7)->setExpanded(true);   // Car
+    Node(10)->setExpanded(true);  // Cottage
+    AddObject(home, 19, 13, otFolder, 80, "Glovebox", "Y");
+    AddObject(home, 20, 19, otTable, 16, "Receipts");
+    main.RebuildTree();
+    EXPECT_FALSE(Node(3)->isExpanded());
+    EXPECT_TRUE(Node(7)->isExpanded());
+    EXPECT_TRUE(Node(10 + 2)->isExpanded());  // Cottage, after Glovebox and Receipts
+    const int glovebox = main.Index().IndexOf(19, home);
+    ASSERT_GE(glovebox, 0);
+    EXPECT_TRUE(Node(glovebox)->isExpanded());
+    EXPECT_EQ(ObjectField(home, 11, "Expanded"), "Y");
+    EXPECT_EQ(ObjectField(home, 13, "Expanded"), "N");
+    EXPECT_EQ(BudgetField(2, "Expanded"), "N");
+}
+
+// Mend: the tree's state was written into every listed budget, and one that could not be
+// written now (a second name given to its tables file since the start) made the save fail, and
+// with it the backup's and recovery's requests and, before, every step. The others are saved;
+// a refused budget is passed over.
+TEST_F(TreeTest, SavingPassesOverABudgetThatCannotBeWritten) {
+    TfMain& main = Start();
+    const std::string snapshot = folders.Root() + "/snapshot";
+    fs::create_directories(snapshot);
+    fs::create_hard_link(cottage + "/tables.sqlite", snapshot + "/tables.sqlite");
+    Node(7)->setExpanded(true);   // Car
+    Node(10)->setExpanded(true);  // Cottage
+    main.SaveTreeState();
+    EXPECT_EQ(ObjectField(home, 13, "Expanded"), "Y");
+    EXPECT_EQ(BudgetField(2, "Expanded"), "Y");
+
+    main.RebuildTree();  // Cottage is now refused, and passed over
+    QCoreApplication::processEvents();
+    Node(7)->setExpanded(false);
+    main.SaveTreeState();
+    EXPECT_EQ(ObjectField(home, 13, "Expanded"), "N");
+    EXPECT_EQ(BudgetField(2, "Expanded"), "Y");
 }
 
 TEST_F(TreeTest, ObjectsWhoseParentsFormALoopAreShownOnce) {

@@ -86,7 +86,7 @@ protected:
         AppendBudgetRow();
 
         dm.TableBudgets.Refresh();
-        EXPECT_FALSE(services.index.Build(dm.TableBudgets, services.state));
+        EXPECT_TRUE(services.index.Build(dm.TableBudgets, services.state).empty());
 
         frame = &RegisterFolderFrame(frames, window, icons);
         frame->LoadTexts();
@@ -227,7 +227,7 @@ TEST_F(FolderFrame, ALongNameAndDescriptionShowWholeInTheHeader) {
     AddNode(50, 0, otFolder, 80, "Wohnung in Łódź, ulica Piotrkowska 104 m. 12, " + words,
             words + words);
     dm.TableBudgets.Refresh();
-    EXPECT_FALSE(services.index.Build(dm.TableBudgets, services.state));
+    EXPECT_TRUE(services.index.Build(dm.TableBudgets, services.state).empty());
     Show(50, 0);
     EXPECT_LE(frame->minimumSizeHint().width(), frame->width());
     for (const QLabel* label : {frame->LabelHeader, frame->LabelDescript}) {

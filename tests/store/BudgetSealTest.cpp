@@ -721,12 +721,12 @@ TEST_F(BudgetSealing, ALookWithoutAStepPutsALostLogBack) {
     TRecordedChanges changes;
     fs::remove(file + "-wal");
     fs::remove(file + "-shm");
-    LookAtHeldTables(budget);
+    LookAtHeldFiles();
     ASSERT_EQ(changes.Told.size(), 1u);
     EXPECT_EQ(changes.Told[0].second.Change, TTablesChange::LogDeleted);
     EXPECT_TRUE(changes.Told[0].second.Written);
     EXPECT_EQ(crafted::RowsOf(file, "Objects WHERE ID = 12"), 1);  // in the file itself
-    LookAtHeldTables(budget);
+    LookAtHeldFiles();
     EXPECT_EQ(changes.Told.size(), 1u);
 }
 
@@ -850,6 +850,8 @@ TEST_F(BudgetSealing, AFileAndLogThatCameTogetherAreJudgedOnACopyFirst) {
             ASSERT_EQ(files.size(), 1u);
             EXPECT_EQ(crafted::Bytes(logs[0]), theirLog);
             EXPECT_EQ(crafted::Bytes(files[0]), theirFile);
+            // Each is found from the other: a budget of the kept rows reads the log into it.
+            EXPECT_EQ(KeptFileOfLog(logs[0]), files[0]);
             EXPECT_EQ(crafted::RowsOf(file, "Objects WHERE ID = 13"), 0);
             EXPECT_NE(warning.find("the log " + logs[0] + " beside it came from another copy"),
                       std::string::npos)

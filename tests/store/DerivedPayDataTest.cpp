@@ -40,11 +40,13 @@ enum : int { kRent = 1, kPower, kWater, kGarden, kHeat, kPhone, kShare };
 enum : int { kTariff = 10, kMeter, kShareRate };
 constexpr int kBalance = 11, kLastReading = 1;  // pay sub-sources
 
-// The pay's charge on the 5th of every month from `begin` on, with priority 5.
+// The pay's charge on that day (the 5th unless given) of every month from `begin` on, with
+// priority 5.
 void StoreMonthlyCharge(int pay, TDateTime begin, const char* itemType, const char* value,
-                        TAlgorithmBlock algorithm = {}) {
+                        TAlgorithmBlock algorithm = {}, int day = 5) {
     std::string months;
-    for (int month = 0; month < 12; ++month) months += "Y05";
+    for (int month = 0; month < 12; ++month)
+        months += (day < 10 ? "Y0" : "Y") + std::to_string(day);
     StoreAutoCharge(pay, {.Name = "charge",
                           .Descript = "",
                           .DateBegin = begin,
@@ -67,8 +69,9 @@ void StoreMonthlyCharge(int pay, TDateTime begin, const char* itemType, const ch
 // Q's charge of the 5th of that month through a shifted day in the same month or the month's
 // events, and through a number N read before its first item (an algorithm item that begins
 // after the event, calculated for its own beginning). A reading read at the 28th of the month
-// before, and one made after N's first item began, reach only later charges. Q's charge is
-// `[I001()] / 10 + 1`.
+// before, and one made after N's first item began, reach only later charges; an event of a kind
+// that Q does not read (a payment where Q reads W's readings) reaches no charge of Q's. Q's
+// charge is `[I001()] / 10 + 1`.
 enum : int { kReader = 21, kRead = 31, kBetween = 41 };
 struct TReadAheadCase {
     const char* what;
@@ -76,32 +79,59 @@ struct TReadAheadCase {
     int subSource;
     const char* day;
     const char* monthDecrement;
-    int code;         // the event booked of W
-    bool later;       // booked 5 days after N's first item began, not on the 20th
-    bool earlier;     // Q's charges before the event can change: Q runs from the beginning
-    bool eventValue;  // Q reads the event's own value (not a balance the run derives)
+    int code;  // the event booked of W
+    // The event's day of the month two months back; 0: afterNumberBegin days after N's first
+    // item began.
+    int eventDay;
+    int afterNumberBegin;
+    int chargeDay;      // the day of Q's monthly charge
+    const char* scope;  // the pays the step recalculates
+    bool earlier;   // Q's charges before the event can change: the run is from the beginning, else
+                    // from the event's day
+    bool changesQ;  // Q's charge of the event's month takes a new amount
 };
 constexpr int kShiftedReading = 2, kShiftedPayment = 8, kShiftedBalance = 12, kLastPayment = 7,
               kLastPaymentOfMonth = 26;
 constexpr TReadAheadCase kReadAheadCases[] = {
-    {"a reading read at the 28th", false, kShiftedReading, "28", "0", kPayAddCounter, false, true,
-     true},
-    {"a payment read at the 28th", false, kShiftedPayment, "28", "0", kPayAddPayment, false, true,
-     true},
+    {"a reading read at the 28th", false, kShiftedReading, "28", "0", kPayAddCounter, 20, 0, 5,
+     "21,31", true, true},
+    {"a payment read at the 28th", false, kShiftedPayment, "28", "0", kPayAddPayment, 20, 0, 5,
+     "21,31", true, true},
     {"a charge read in the balance at the 28th", false, kShiftedBalance, "28", "0",
-     kPayAddManualCharge, false, true, false},
-    {"a payment read among its month's", false, kLastPaymentOfMonth, "", "0", kPayAddPayment, false,
-     true, true},
+     kPayAddManualCharge, 20, 0, 5, "21,31", true, true},
+    {"a payment read in the balance at the 28th", false, kShiftedBalance, "28", "0", kPayAddPayment,
+     20, 0, 5, "21,31", true, true},
+    {"a payment read among its month's", false, kLastPaymentOfMonth, "", "0", kPayAddPayment, 20, 0,
+     5, "21,31", true, true},
     {"a reading read through a number before its first item", true, kLastReading, "", "",
-     kPayAddCounter, false, true, true},
+     kPayAddCounter, 20, 0, 5, "21,31,41", true, true},
     {"a payment read through a number before its first item", true, kLastPayment, "", "",
-     kPayAddPayment, false, true, true},
+     kPayAddPayment, 20, 0, 5, "21,31,41", true, true},
     {"a payment read in the balance through a number before its first item", true, kBalance, "", "",
-     kPayAddPayment, false, true, false},
+     kPayAddPayment, 20, 0, 5, "21,31,41", true, true},
     {"a reading read at the 28th of the month before", false, kShiftedReading, "28", "1",
-     kPayAddCounter, false, false, true},
+     kPayAddCounter, 20, 0, 5, "21,31", false, false},
     {"a reading made after the number's first item began", true, kLastReading, "", "",
-     kPayAddCounter, true, false, true},
+     kPayAddCounter, 0, 5, 5, "21,31,41", false, false},
+    // What the event changes of W that Q does not read reaches no charge of Q's: W alone runs,
+    // from the event's day.
+    {"a payment of a pay whose readings are read at the 28th", false, kShiftedReading, "28", "0",
+     kPayAddPayment, 20, 0, 5, "31", false, false},
+    {"a manual charge of a pay whose payments are read at the 28th", false, kShiftedPayment, "28",
+     "0", kPayAddManualCharge, 20, 0, 5, "31", false, false},
+    {"a payment of a pay whose readings a number reads before its first item", true, kLastReading,
+     "", "", kPayAddPayment, 20, 0, 5, "31", false, false},
+    // The boundaries of an earlier day: a number's first item calculated for the event's own day,
+    // and a shifted day of 2 read by a charge of the 1st, read the event for an earlier charge;
+    // a first item that began the day before and a shifted day of 1 do not.
+    {"a reading on the day the number's first item begins", true, kLastReading, "", "",
+     kPayAddCounter, 0, 0, 5, "21,31,41", true, true},
+    {"a reading the day after the number's first item began", true, kLastReading, "", "",
+     kPayAddCounter, 0, 1, 5, "21,31,41", false, false},
+    {"a reading of the 2nd read at the 2nd by a charge of the 1st", false, kShiftedReading, "2",
+     "0", kPayAddCounter, 2, 0, 1, "21,31", true, true},
+    {"a reading of the 1st read at the 1st by a charge of the 1st", false, kShiftedReading, "1",
+     "0", kPayAddCounter, 1, 0, 1, "21,31", false, true},
 };
 void PrintTo(const TReadAheadCase& c, std::ostream* out) {
     *out << c.what;
@@ -203,7 +233,8 @@ protected:
                                            Algorithm(kBetween, "[V001()] = [I001()]", {datum})}});
             datum = SourceDatum(1, kBetween, otNumber, 0);
         }
-        Charge(kReader, "A", "", Algorithm(kReader, "[V001()] = [I001()] / 10 + 1", {datum}));
+        Charge(kReader, "A", "", Algorithm(kReader, "[V001()] = [I001()] / 10 + 1", {datum}),
+               c.chargeDay);
         Charge(kRead, "C", "50");
         Event(kRead, "CN", begin + 10, "100");
         Event(kRead, "CN", begin + 200, "300");
@@ -228,9 +259,9 @@ protected:
     void Constant(int number, const char* value) const {
         ReplaceNumberItems(number, {{begin - 1, "C", value, "", {}}});
     }
-    void Charge(int pay, const char* itemType, const char* value,
-                TAlgorithmBlock algorithm = {}) const {
-        StoreMonthlyCharge(pay, begin, itemType, value, std::move(algorithm));
+    void Charge(int pay, const char* itemType, const char* value, TAlgorithmBlock algorithm = {},
+                int day = 5) const {
+        StoreMonthlyCharge(pay, begin, itemType, value, std::move(algorithm), day);
     }
     static void Event(int pay, const char* type, TDateTime day, const std::string& value) {
         THistoryEventBlock event;
@@ -295,6 +326,14 @@ protected:
         return DumpBudget(folder, TDumpScope::WithoutJournal);
     }
     void ExpectBothAlike() const { EXPECT_EQ(Dump(budget), Dump(other_)); }
+    // A run of every pay from the beginning, as the budget's start makes it, writes every row of
+    // this budget as it stands.
+    void ExpectAFullRunKeepsEveryRow() {
+        const std::string before = Dump(budget);
+        shell.RebuildCalendar(0, DM->LatestPayEventDate() + 5, kEveryPay);
+        shell.RunAutoRecalc(true, today, kEveryPay);
+        EXPECT_EQ(Dump(budget), before);
+    }
     // This budget's derived rows with their record counters, which a row written anew does not
     // keep: the calendar's, and every event's but the readings'.
     static std::set<std::string> DerivedRows() {
@@ -434,26 +473,28 @@ protected:
 // An event that a charge before it reads (a shifted day later in the month, the month's events,
 // a number before its computed first item) runs the pays it reaches from the beginning, where
 // Q's charge of the event's month takes the event's value; an event that only later charges read
-// runs from its own day, as an ordinary step. Every row comes out as a run of every pay leaves
-// the other budget, after the event, its undo and its redo.
+// runs from its own day, as an ordinary step, and one of a kind that Q does not read runs W
+// alone. Every row comes out as a run of every pay leaves the other budget, after the event, its
+// undo and its redo, and a run of every pay after the step changes no row of this one.
 TEST_P(ReadAheadPays, AnEventReadByAnEarlierChargeLeavesEveryRowAsAFullRun) {
     const TReadAheadCase& c = GetParam();
-    const TDateTime day = c.later ? numberBegin + 5 : eventDay;
-    const TDateTime charged = eventDay - 15;  // Q's charge of the 5th of the event's month
+    const TDateTime day =
+        c.eventDay == 0 ? numberBegin + c.afterNumberBegin : eventDay - 20 + c.eventDay;
+    const TDateTime charged = eventDay - 20 + c.chargeDay;  // Q's charge of the event's month
     const std::string charge = ChargeOn(kReader, charged);
     ASSERT_NE(charge, "");
     const TApplied applied = ApplyToBoth([&] { return AddEvent(kRead, c.code, day, "999"); });
-    EXPECT_EQ(applied.scope, c.throughNumber ? "21,31,41" : "21,31");
+    EXPECT_EQ(applied.scope, c.scope);
     EXPECT_EQ(applied.from, c.earlier ? "begin" : DateToStr(day));
-    if (c.eventValue) {
-        EXPECT_EQ(ChargeOn(kReader, charged) != charge, c.earlier);
-    }
+    EXPECT_EQ(ChargeOn(kReader, charged) != charge, c.changesQ);
     ExpectBothAlike();
+    ExpectAFullRunKeepsEveryRow();
     UndoInBoth(applied);
     EXPECT_EQ(ChargeOn(kReader, charged), charge);
     ExpectBothAlike();
     RedoInBoth(applied);
     ExpectBothAlike();
+    ExpectAFullRunKeepsEveryRow();
     EXPECT_TRUE(shell.fatalTexts.empty());
 }
 INSTANTIATE_TEST_SUITE_P(Reads, ReadAheadPays, ::testing::ValuesIn(kReadAheadCases));

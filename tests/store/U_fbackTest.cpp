@@ -14,12 +14,14 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "common/CraftedTables.h"
 #include "common/PastedText.h"
+#include "common/ShownBoxes.h"
 #include "platform/Text.h"
 #include "shell/BudgetsFixture.h"
 #include "shell/JournalKinds.h"
@@ -100,9 +102,55 @@ protected:
         return item ? ToStdString(item->text(0)) : "<none>";
     }
 
+    // Once the shown dialog has marked its block: another copy's tables file and log (made
+    // before) take Home's place, and the user answers the dialog with its buttons, each event
+    // handled as the program's message loop handles it. A dialog still open many turns of the
+    // event loop later hangs: it is then ended without its own close.
+    void AnswerOnceMarked() {
+        if (dialog.isNull()) return;
+        if (dialog->MarkCount <= 0) {
+            QTimer::singleShot(0, [this] { AnswerOnceMarked(); });
+            return;
+        }
+        RenameTheirsOver(home);
+        if (answerYes) {
+            QTest::keyClicks(dialog->EditYes, QStringLiteral("YES"));
+            AsTheMessageLoop(dialog->BitBtnOK);
+        } else {
+            AsTheMessageLoop(dialog->BtnExit);
+        }
+        WatchForHang(500);
+    }
+    // A click on the button whose failure reaches the message loop: shown as it shows it
+    // (ShowFailure); what would escape even that is kept.
+    void AsTheMessageLoop(QPushButton* button) {
+        const std::uint64_t findings = TablesReplacedFindings();
+        try {
+            QTest::mouseClick(button, Qt::LeftButton);
+        } catch (const std::exception& failure) {
+            try {
+                ShowFailure(failure, findings, button);
+            } catch (const std::exception& again) {
+                escaped.push_back(again.what());
+            }
+        }
+    }
+    void WatchForHang(int turns) {
+        QTimer::singleShot(0, [this, turns] {
+            if (dialog.isNull() || !dialog->isVisible()) return;
+            if (turns > 0) return WatchForHang(turns - 1);
+            hung = true;
+            dialog->QDialog::done(QDialog::Rejected);
+        });
+    }
+
     QPushButton back{QStringLiteral("Back")}, forward{QStringLiteral("Forward")};
     QPointer<TfBack> dialog;
     int view = 0;
+    bool answerYes = false;
+    std::string newName;
+    std::vector<std::string> escaped;
+    bool hung = false;
 };
 
 }  // namespace
@@ -288,6 +336,53 @@ TEST_F(BackTest, AStepThatMeetsAReplacedFileStopsTheRunClosesTheDialogAndTheWind
     const ObjectInfo* flat = window->Index().FindObject(11, home);
     ASSERT_NE(flat, nullptr);
     EXPECT_EQ(flat->Name, "Flat elsewhere");
+}
+
+// Mend: with the dialog open and waiting for YES, a sync tool renamed another copy's tables file
+// and log over Home's. OK then (and Exit as much) left the dialog at "Taking back the marks..."
+// with every button disabled and Escape doing nothing: the tree's state was written first, into
+// the replaced file, and the marks were then taken back in it. Shown modally as the journal view
+// shows it, answered by its buttons, with the message loop's handling of what an event throws:
+// the dialog closes, nothing escapes, and the main window's one message follows, in a box shown
+// with the event loop running, with the budget opened again from the file now at its path.
+TEST_F(BackTest, AFileReplacedWhileTheDialogWaitsForYesClosesItAndTheWindowTellsOnce) {
+    const struct {
+        const char* what;
+        bool yes;
+    } ways[] = {{"YES and OK", true}, {"Exit", false}};
+    int turn = 0;
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.what);
+        // No to the offer to make a budget of the saved copy.
+        const ShownBoxes boxes(QMessageBox::No);
+        dm.TablejTrans.Locate("NTrans", {1});
+        dialog = new TfBack(*window, back, forward);
+        dialog->Mode = TfBack::kModeUndo;
+        answerYes = way.yes;
+        newName = "Flat elsewhere " + std::to_string(++turn);
+        MakeTheirs(home, "UPDATE Objects SET Name = '" + newName + "' WHERE ID = 11");
+        escaped.clear();
+        hung = false;
+        QTimer::singleShot(0, [this] { AnswerOnceMarked(); });
+        dialog->exec();
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+
+        EXPECT_FALSE(hung);
+        EXPECT_TRUE(escaped.empty()) << escaped.front();
+        EXPECT_TRUE(dialog.isNull() || !dialog->isVisible());
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        EXPECT_TRUE(boxes.Boxes()[0].Text.starts_with(
+            "Another program replaced the tables file of the budget in the folder " + home))
+            << boxes.Boxes()[0].Text;
+        EXPECT_TRUE(boxes.Boxes()[0].Beneath.empty()) << boxes.Boxes()[0].Beneath.front();
+        EXPECT_EQ(window->State().BudgetPath, home);
+        const ObjectInfo* flat = window->Index().FindObject(11, home);
+        ASSERT_NE(flat, nullptr);
+        EXPECT_EQ(flat->Name, newName);
+        // The file now at the path was not written into: its journal's rows are as they came.
+        EXPECT_EQ(Statuses(), std::vector<std::string>(3, "APPLY"));
+    }
+    EXPECT_TRUE(messages.Calls().empty());
 }
 
 // The journal view of the real main window opens the dialog from its buttons, each in its mode.

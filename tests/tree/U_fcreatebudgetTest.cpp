@@ -25,6 +25,7 @@
 
 #include "../shell/MainWindowFixture.h"
 #include "common/PastedText.h"
+#include "common/ScopedUmask.h"
 #include "platform/IniFile.h"
 #include "platform/Text.h"
 #include "shell/ShellOpen.h"
@@ -287,9 +288,11 @@ TEST_F(CreateBudget, TextsDescriptionAndHelp) {
     EXPECT_FALSE(fs::exists(Users() + "Home"));
 }
 
-// OK makes the folder as a copy of the template, writes the name and description as typed
-// into its VLBudget.ini, registers it as a stopped budget and selects its root.
+// OK makes the folder (for the user alone) as a copy of the template, writes the name and
+// description as typed into its VLBudget.ini, registers it as a stopped budget and selects its
+// root.
 TEST_F(CreateBudget, OkMakesRegistersAndSelectsTheBudget) {
+    const ScopedUmask mask(002);
     AddBudgetRow(4, "Other", folders.MakeBudget("Other"), 0, 0, "N");
     std::string cyrillic;
     for (int i = 0; i < 70; ++i) cyrillic += "Ж";
@@ -319,7 +322,9 @@ TEST_F(CreateBudget, OkMakesRegistersAndSelectsTheBudget) {
         EXPECT_TRUE(Freed());
         EXPECT_TRUE(messages.Texts().empty());
 
-        // The folder is the template with the budget's entries in its VLBudget.ini.
+        // The folder is the user's alone, whatever the umask, and the template with the
+        // budget's entries in its VLBudget.ini.
+        EXPECT_EQ(fs::status(folder).permissions(), fs::perms::owner_all);
         std::map<std::string, size_t> made = Listing(folder);
         std::map<std::string, size_t> emptyBases = Listing(folders.DataPath() + "EmptyBases");
         const TIniFile ini(folder + "/VLBudget.ini");
