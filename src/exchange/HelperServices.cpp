@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "exchange/StartupHelper.h"
+#include "store/BudgetSeal.h"
 
 namespace {
 
@@ -30,6 +31,9 @@ THelperServices::THelperServices() : previous_(shell_services_detail::installed)
     SetProgramFolders(state);
     ReadConfiguredFolders(state);
     SetShellServices(this);
+    // The helper's connections judge the log beside a tables file and record what they hold as
+    // the program's do, so that a backup never takes a log that the program did not leave.
+    SetSealFolder(state.UsersDataPath);
 }
 
 THelperServices::~THelperServices() { SetShellServices(previous_); }

@@ -8,7 +8,8 @@
 #include "shell/ShellServices.h"
 #include "store/SetGate.h"
 
-// Installed while it lives. The folders are found as the program finds them; the window's
+// Installed while it lives. The folders are found as the program finds them, and the seals'
+// folder set (store/BudgetSeal.h) as the program sets it; the window's
 // actions (tree, selection, frames, budget state, calendar, busy messages, help) do nothing; the
 // wait of a budget's check is told on the standard output.
 class THelperServices : public TShellServices {

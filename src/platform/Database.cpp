@@ -21,6 +21,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/DatabaseHooks.h"
+#include "platform/HeldLog.h"
 #include "platform/LogWrites.h"
 
 namespace fs = std::filesystem;
@@ -29,10 +31,6 @@ namespace {
 
 // How long a write waits for another process (a helper program) that holds the file.
 constexpr int kBusyTimeoutMs = 5000;
-// The size of the log, in pages, at which a commit copies it into the file: 16 MiB. Each copy
-// syncs the log and the file, and a journal step writes about ten pages, so at SQLite's usual
-// 1000 pages the copies' syncs were a seventh of what a step costs.
-constexpr int kCheckpointFrames = 4000;
 
 // The open connections by canonical folder.
 std::map<std::string, std::weak_ptr<TDatabase>>& Registry() {
@@ -53,11 +51,6 @@ std::string FolderKey(const std::string& folder) {
     while (key.size() > 1 && key.back() == '/') key.pop_back();
     keys.emplace(folder, key);
     return key;
-}
-
-TTablesHooks& Hooks() {
-    static TTablesHooks hooks;
-    return hooks;
 }
 
 std::function<void(const std::string&, const TTablesChanged&)>& ReplacedHandler() {
@@ -102,30 +95,6 @@ std::uint32_t BigEndian(const unsigned char* bytes) {
            (std::uint32_t{bytes[2]} << 8) | std::uint32_t{bytes[3]};
 }
 
-// Reads the first bytes of the file through SQLite's own file layer, never through a descriptor
-// of ours: the system keeps one set of record locks per process and file, and closing any
-// descriptor of the file ends them all. A read of our own beside a connection that holds the
-// file would drop that connection's locks, and another process's close could then copy its log
-// into the file and remove it. SQLite keeps its descriptor open while a lock of the file lasts.
-bool ReadFileStart(const std::string& file, unsigned char* bytes, int count) {
-    sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
-    if (vfs == nullptr) return false;
-    sqlite3_filename name = sqlite3_create_filename(file.c_str(), "", "", 0, nullptr);
-    if (name == nullptr) return false;
-    std::vector<std::byte> handle(static_cast<std::size_t>(vfs->szOsFile));
-    auto* opened = reinterpret_cast<sqlite3_file*>(handle.data());
-    int flags = 0;
-    bool read = vfs->xOpen(vfs, name, opened,
-                           SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW,
-                           &flags) == SQLITE_OK;
-    if (opened->pMethods != nullptr) {
-        read = read && opened->pMethods->xRead(opened, bytes, count, 0) == SQLITE_OK;
-        opened->pMethods->xClose(opened);
-    }
-    sqlite3_free_filename(name);
-    return read;
-}
-
 // What an entry that is no regular file is, in the user's words.
 std::string KindOfEntry(mode_t mode) {
     if (S_ISLNK(mode)) return "a symbolic link";
@@ -160,9 +129,9 @@ void CheckSideFiles(const std::string& file) {
     }
 }
 
-// Refuses, before SQLite touches it, a file that is missing, not an SQLite file or shorter
-// than its header says, and one whose side files are not files (CheckSideFiles): opening such
-// a file must neither crash, wait nor write to it.
+}  // namespace
+
+// Opening such a file must neither crash, wait nor write to it.
 void CheckTablesFile(const std::string& file) {
     if (file.size() > LongestTablesFilePath())
         throw EDatabaseError(file, "The path of the tables file is " + std::to_string(file.size()) +
@@ -189,14 +158,15 @@ void CheckTablesFile(const std::string& file) {
                                        "file too, and it is not written through any of them; "
                                        "give the folder a copy of its own");
     const std::uintmax_t size = fs::file_size(file, error);
-    std::array<unsigned char, 100> header{};
     if (error || access(file.c_str(), R_OK) != 0)
         throw EDatabaseError(file, "The tables file cannot be read");
-    if (size < header.size()) throw EDatabaseError(file, "The tables file is empty or truncated");
-    if (!ReadFileStart(file, header.data(), static_cast<int>(header.size())))
-        throw EDatabaseError(file, "The tables file cannot be read");
+    if (size < kFileHeaderBytes)
+        throw EDatabaseError(file, "The tables file is empty or truncated");
+    const std::string read = FileHeaderOf(file);
+    if (read.empty()) throw EDatabaseError(file, "The tables file cannot be read");
+    const auto* header = reinterpret_cast<const unsigned char*>(read.data());
     static constexpr char kMagic[] = "SQLite format 3";
-    if (!std::equal(kMagic, kMagic + sizeof kMagic, header.begin()))
+    if (!std::equal(kMagic, kMagic + sizeof kMagic, header))
         throw EDatabaseError(file, "The tables file is not an SQLite database");
     const std::uint32_t pageField = (std::uint32_t{header[16]} << 8) | header[17];
     const std::uint32_t pageSize = pageField == 1 ? 65536 : pageField;
@@ -212,8 +182,6 @@ void CheckTablesFile(const std::string& file) {
         (countValid && std::uintmax_t{BigEndian(&header[28])} * pageSize > size))
         throw EDatabaseError(file, "The tables file is truncated");
 }
-
-}  // namespace
 
 EDatabaseError::EDatabaseError(const std::string& file, const std::string& message)
     : std::runtime_error(message + ": " + file), file_(file) {}
@@ -247,6 +215,21 @@ std::optional<TFileStamp> StampOfFile(const std::string& path) {
     struct stat status {};
     if (lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
     return StampOf(status);
+}
+
+std::optional<TFileStamp> StampOfDescriptor(int fd) {
+    struct stat status {};
+    if (fstat(fd, &status) != 0) return std::nullopt;
+    return StampOf(status);
+}
+
+TTablesHooks& TablesHooks() {
+    static TTablesHooks hooks;
+    return hooks;
+}
+
+void TellTablesChanged(const std::string& folder, const TTablesChanged& changed) {
+    if (ReplacedHandler()) ReplacedHandler()(folder, changed);
 }
 
 void ApplyDefensiveSettings(sqlite3* db) {
@@ -356,11 +339,6 @@ std::optional<std::vector<TSchemaEntry>> ReferenceSchema() {
 
 }  // namespace
 
-namespace {
-
-// Refuses, naming the file, a schema that could run code (a trigger, a view, a virtual table)
-// and a budget's tables (a file that shares a table with the reference, SetSchemaReference)
-// whose schema is not the reference's.
 void CheckSchemaOfTables(const std::vector<TSchemaEntry>& schema, const std::string& file) {
     // SQLite runs a trigger at the writes of its table and a view's query where its name is
     // read; a virtual table runs the code of its module. Our files hold tables and their
@@ -392,8 +370,6 @@ void CheckSchemaOfTables(const std::vector<TSchemaEntry>& schema, const std::str
             file, "The tables file's structure is not the empty budget's (" + *differs + ")");
 }
 
-}  // namespace
-
 std::optional<std::string> SchemaDifference(std::vector<TSchemaEntry> reference,
                                             std::vector<TSchemaEntry> schema) {
     reference = Compared(std::move(reference));
@@ -419,7 +395,7 @@ std::optional<std::string> SchemaDifference(std::vector<TSchemaEntry> reference,
 }
 
 void SetTablesHooks(TTablesHooks hooks) {
-    Hooks() = std::move(hooks);
+    TablesHooks() = std::move(hooks);
 }
 
 void SetTablesReplacedHandler(
@@ -704,7 +680,7 @@ std::shared_ptr<TDatabase> TDatabase::Get(const std::string& folder) {
     const std::string file = (fs::path(key) / kTablesFileName).string();
     CheckTablesFile(file);
     const std::optional<TFileStamp> checked = StampOfFile(file);
-    if (Hooks().Opened) Hooks().Opened(key);
+    if (TablesHooks().Opened) TablesHooks().Opened(key);
     sqlite3* raw = nullptr;
     const int rc = sqlite3_open_v2(
         file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW,
@@ -747,29 +723,17 @@ std::shared_ptr<TDatabase> TDatabase::Get(const std::string& folder) {
     }
     db->held_ = *opened;
     db->heldLog_ = StampOfFile(file + "-wal");
+    db->fileHeader_ = db->OwnFileHeader();
+    db->logHeader_ = db->OwnLogHeader();
+    // A log that holds commits (a killed program's, which the opening judged the file's own).
+    db->unwritten_ = LogHoldsFrames(file + "-wal");
     db->TellHolding(false);
     sqlite3_wal_hook(raw, &TDatabase::AfterCommit, db.get());
+    WatchLogHeaders(sqlite3_db_filename(raw, "main"),
+                    [self = db.get()](const std::string& header) { self->LogBegunAnew(header); });
     db->dataVersion_ = DataVersion(raw);
     Registry()[key] = db;
     return db;
-}
-
-void TDatabase::CheckFileHeld() {
-    if (!replaced_) {
-        const std::optional<TFileStamp> now = StampOfFile(file_);
-        replaced_ = !now || !now->SameFile(held_);
-        CheckLogHeld();
-    }
-    if (replaced_) FailReplaced();
-}
-
-void TDatabase::LookAtHeld() {
-    if (depth_ > 0 || dataVersion_ < 0) return;
-    try {
-        CheckFileHeld();
-    } catch (const ETablesReplaced&) {
-        // Saved and told: the next step on the connection fails the same way.
-    }
 }
 
 std::vector<std::shared_ptr<TDatabase>> TDatabase::OpenNow() {
@@ -779,141 +743,11 @@ std::vector<std::shared_ptr<TDatabase>> TDatabase::OpenNow() {
     return open;
 }
 
-void LookAtHeldFiles() {
-    for (const std::shared_ptr<TDatabase>& db : TDatabase::OpenNow()) db->LookAtHeld();
-}
-
 std::vector<std::string> OpenTablesFolders() {
     std::vector<std::string> folders;
     for (const std::shared_ptr<TDatabase>& db : TDatabase::OpenNow())
         folders.push_back(fs::path(db->File()).parent_path().string());
     return folders;
-}
-
-void TDatabase::CheckLogHeld() {
-    // The log SQLite opened stays open on its descriptor for the connection's life: another
-    // file at the path, or none, is no longer the one the connection writes.
-    if (replaced_ || logLost_ || !heldLog_) return;
-    const std::string path = file_ + "-wal";
-    const std::optional<TFileStamp> log = StampOfFile(path);
-    if (log && log->SameFile(*heldLog_)) return;
-    std::error_code error;
-    logLost_ = fs::exists(fs::symlink_status(path, error)) ? TTablesChange::LogReplaced
-                                                           : TTablesChange::LogDeleted;
-    ParkReaders(nullptr);
-    if (WriteLostLog() && ReplacedHandler()) ReplacedHandler()(folderKey_, {*logLost_, true, ""});
-}
-
-bool TDatabase::WriteLostLog() {
-    // The file at the path is still the connection's own (CheckpointHeld looks first): its own
-    // log's commits go into it, and nothing at the path is read or written but the file.
-    if (CheckpointHeld(SQLITE_CHECKPOINT_TRUNCATE) == SQLITE_OK && !replaced_) return true;
-    if (!replaced_) change_ = *logLost_;
-    replaced_ = true;
-    SaveOnce();
-    return false;
-}
-
-void TDatabase::SaveOnce() {
-    if (copy_) return;
-    copy_ = SaveHeldCopy();
-    if (ReplacedHandler()) ReplacedHandler()(folderKey_, {change_, false, *copy_});
-}
-
-void TDatabase::FailReplaced() {
-    SaveOnce();
-    throw ETablesReplaced(file_, *copy_, change_);
-}
-
-std::string TDatabase::SaveHeldCopy() {
-    const std::string folder = fs::path(file_).parent_path().string();
-    static constexpr char kStem[] = "tables saved when replaced";
-    // The part is made here, exclusively, at a name whose copy is free too, so that SQLite
-    // writes into a file of the program's own only: an entry that stands at a part's name (a
-    // user's file, a link, a folder, an empty file) is passed over and never written into or
-    // removed.
-    std::string copy, part;
-    std::optional<TFileStamp> made;
-    while (!made) {
-        copy = FreeDatedName(folder, kStem, ".sqlite", ".part");
-        part = copy + ".part";
-        const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                              0600);
-        if (fd < 0) {
-            if (errno == EEXIST) continue;  // made meanwhile by another program
-            return {};
-        }
-        struct stat status {};
-        if (fstat(fd, &status) == 0) made = StampOf(status);
-        ::close(fd);
-        if (!made) {
-            fs::remove(part);
-            return {};
-        }
-    }
-    // Whether the entry at the part's name is still the file made above.
-    const auto ours = [&] {
-        const std::optional<TFileStamp> now = StampOfFile(part);
-        return now && now->SameFile(*made);
-    };
-    sqlite3* raw = nullptr;
-    bool saved = sqlite3_open_v2(part.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW,
-                                 nullptr) == SQLITE_OK &&
-                 ours();
-    const std::unique_ptr<sqlite3, decltype(&sqlite3_close_v2)> target(raw, &sqlite3_close_v2);
-    if (saved) {
-        sqlite3_backup* backup = sqlite3_backup_init(raw, "main", db_, "main");
-        saved = backup != nullptr && sqlite3_backup_step(backup, -1) == SQLITE_DONE;
-        saved = sqlite3_backup_finish(backup) == SQLITE_OK && saved;
-        // A file of its own: its pages in it, no log beside it.
-        saved = saved && sqlite3_exec(raw, "PRAGMA journal_mode=DELETE", nullptr, nullptr,
-                                      nullptr) == SQLITE_OK;
-    }
-    if (saved) {
-        const int fd = ::open(part.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-        saved = fd >= 0 && ::fsync(fd) == 0;
-        if (fd >= 0) ::close(fd);
-    }
-    // Never over an entry that came to stand at the copy's name meanwhile: the next free name.
-    while (saved && ours()) {
-        if (renameat2(AT_FDCWD, part.c_str(), AT_FDCWD, copy.c_str(), RENAME_NOREPLACE) == 0)
-            return copy;
-        if (errno != EEXIST) break;
-        copy = FreeDatedName(folder, kStem, ".sqlite");
-    }
-    std::error_code error;
-    if (ours()) fs::remove(part, error);
-    return {};
-}
-
-void TDatabase::TellHolding(bool writing) {
-    if (Hooks().Holding) Hooks().Holding(folderKey_, {held_, heldLog_, writing});
-}
-
-int TDatabase::CheckpointHeld(int mode) {
-    const std::optional<TFileStamp> before = StampOfFile(file_);
-    replaced_ = replaced_ || !before || !before->SameFile(held_);
-    if (replaced_) return SQLITE_OK;
-    // Sticky: a later write of the connection's own changes the stamp again, and must not make
-    // the file look as if this connection alone had written it.
-    if (*before != held_) othersTouched_ = true;
-    TellHolding(true);
-    const int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, mode, nullptr, nullptr);
-    const std::optional<TFileStamp> after = StampOfFile(file_);
-    if (after && after->SameFile(held_)) {
-        held_ = *after;
-        TellHolding(false);
-    } else {
-        replaced_ = true;
-    }
-    return rc;
-}
-
-int TDatabase::AfterCommit(void* self, sqlite3*, const char*, int frames) {
-    // As SQLite's automatic checkpoint, whose answer the commit does not hear either.
-    if (frames >= kCheckpointFrames)
-        static_cast<TDatabase*>(self)->CheckpointHeld(SQLITE_CHECKPOINT_PASSIVE);
-    return SQLITE_OK;
 }
 
 bool TDatabase::InWalMode() {
@@ -940,26 +774,33 @@ TDatabase::~TDatabase() {
     // neither copies its log into the file it holds nor removes (as SQLite's close does) the log
     // and shared memory there, which may be the new file's. Its own log, if it is still there,
     // is kept aside by the next opening (store/BudgetSeal.h). One whose log alone is no longer
-    // at the path writes that log into its file first (what was committed since it was found
-    // lost included), through its own open files, and then touches nothing at the path either:
-    // a log put there is kept aside by the next opening.
+    // at the path puts it back first (CheckLogHeld), and closes as any other: SQLite writes the
+    // log into the file, after a new mark, and removes it.
     const bool opened = dataVersion_ >= 0;
-    const std::optional<TFileStamp> now = opened ? StampOfFile(file_) : std::nullopt;
-    replaced_ = replaced_ || (opened && (!now || !now->SameFile(held_)));
-    if (opened && logLost_ && !replaced_)
-        WriteLostLog();
-    else if (opened)
+    if (opened) {
+        WatchLogHeaders(sqlite3_db_filename(db_, "main"), nullptr);
+        LookAtFile();
         CheckLogHeld();
+    }
     const bool held = opened && !replaced_;
     if (opened && !held) SaveOnce();
-    const bool own = held && !logLost_;  // the file and the log at the path are the connection's
-    const bool alone = own && !othersTouched_ && *now == held_ && DataVersion(db_) == dataVersion_;
-    if (opened && !own) sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-    if (own) TellHolding(true);  // the close copies the log into the file
+    const std::optional<TFileStamp> now = held ? StampOfFile(file_) : std::nullopt;
+    const bool alone =
+        held && !othersTouched_ && now && *now == held_ && DataVersion(db_) == dataVersion_;
+    if (opened && !held) sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    if (held && unwritten_) {
+        // The close copies the log into the file.
+        MarkFile();
+        TellHolding(true);
+    }
     sqlite3_close_v2(db_);
+    // A close that removed the log (no other connection keeps the file open) left everything in
+    // the file.
+    const std::string closed =
+        held && !StampOfFile(file_ + "-wal") ? FileHeaderOf(file_) : std::string();
     const auto entry = Registry().find(folderKey_);
     if (entry != Registry().end() && entry->second.expired()) Registry().erase(entry);
-    if (Hooks().Closed) Hooks().Closed(folderKey_, alone, own || !opened);
+    if (TablesHooks().Closed) TablesHooks().Closed(folderKey_, alone, held || !opened, closed);
 }
 
 void TDatabase::Fail(const std::string& message) const {
@@ -1068,7 +909,11 @@ void TDatabase::ParkReaders(const TTableInfo* changed) {
 }
 
 void TDatabase::BeginWrite(TTableInfo& table) {
-    if (depth_ == 0) CheckFileHeld();
+    if (depth_ == 0) {
+        CheckFileHeld();
+        MarkBeforeFirstChange();
+        if (replaced_) FailReplaced();
+    }
     ParkReaders(&table);
     ++table.Version;
 }
@@ -1096,11 +941,23 @@ void TDatabase::CommitTransaction(int level) {
         CountWriteToEveryTable();
         Fail("The transaction was rolled back after an error");
     }
-    if (depth_ == 1)
-        RunKept("COMMIT");
-    else
+    if (depth_ > 1) {
         RunKept("RELEASE level" + std::to_string(depth_));
+        --depth_;
+        return;
+    }
+    // The connection's first commit brings the mark of its first change, and is written into
+    // the file at once (MarkBeforeFirstChange), so that a transaction rolled back writes nothing.
+    const bool first = !marked_;
+    const std::uint32_t mark = first ? NewMark() : 0;
+    if (first) Execute(("PRAGMA user_version = " + std::to_string(mark)).c_str());
+    RunKept("COMMIT");
     --depth_;
+    if (first) {
+        mark_ = mark;
+        freshMark_ = true;
+        MarkBeforeFirstChange();
+    }
 }
 
 void TDatabase::RollbackTransaction(int level) {
@@ -1120,6 +977,7 @@ void TDatabase::Checkpoint(bool complete) {
         if (complete) Fail("The tables cannot be written out while a transaction is open");
         return;
     }
+    CheckLogHeld();
     ParkReaders(nullptr);
     const int rc =
         CheckpointHeld(complete ? SQLITE_CHECKPOINT_TRUNCATE : SQLITE_CHECKPOINT_PASSIVE);
@@ -1130,6 +988,8 @@ void TDatabase::Checkpoint(bool complete) {
 void TDatabase::Compact() {
     if (depth_ > 0) Fail("The tables cannot be compacted while a transaction is open");
     CheckFileHeld();
+    MarkBeforeFirstChange();
+    if (replaced_) FailReplaced();
     ParkReaders(nullptr);
     Execute("VACUUM");
     CountWriteToEveryTable();

@@ -87,6 +87,11 @@ struct TSchemaEntry {
 // EDatabaseError naming `file` when the schema cannot be read (a damaged file).
 std::vector<TSchemaEntry> ReadSchema(sqlite3* db, const std::string& file);
 
+// Refuses, naming the file, a schema that could run code (a trigger, a view, a virtual table) and
+// a budget's tables (a file that shares a table with the reference, SetSchemaReference) whose
+// schema is not the reference's (SchemaDifference), as every opening of a tables file does.
+void CheckSchemaOfTables(const std::vector<TSchemaEntry>& schema, const std::string& file);
+
 // The first entry in which a tables file's schema differs from the reference's, as its type and
 // name ("index x", "table Objects"); nothing when they are the same. Every table is compared with
 // the SQL that made it (its columns and their constraints), every index, trigger and view with
@@ -121,6 +126,13 @@ void SetSchemaReference(std::vector<TSchemaEntry> reference);
 bool AddEntriesAddedLater(const std::string& folder,
                           const std::function<bool()>& stopAsked = nullptr);
 
+// Refuses, before SQLite touches it, naming the file and why: a path that is missing, a folder, a
+// symbolic link or no regular file; a journal, log or log index beside it that is no regular file
+// (a named pipe, a link, a folder, a socket, a device: SQLite would wait on a named pipe, and
+// this asks lstat alone); a file with more than one name; and a file that is not an SQLite file
+// or shorter than its header says. ETableMissing when the path is missing, EDatabaseError else.
+void CheckTablesFile(const std::string& file);
+
 // What the system tells of a file without following a link: which file it is (its device and
 // file number), its size and the times of the last change of its bytes and of its entry, to the
 // nanosecond. No program can write into the file or put another in its place without changing
@@ -143,33 +155,47 @@ struct TFileStamp {
 // or anything but a regular file.
 std::optional<TFileStamp> StampOfFile(const std::string& path);
 
-// Which file a connection holds, as the store records it while the connection is open: the
-// tables file as the connection's own last write into it left it, its log (the write-ahead log
-// SQLite opened beside it; none when there was none), and whether a write of the connection's
-// own into the file is under way (its size and times may then be anything between the two).
+// Which file a connection holds, as the store records it while the connection is open, by what
+// the files' bytes carry (never by their numbers or times, which other files take over): the
+// tables file's header (its first 100 bytes, HeldLog.h) as the connection's own last write into
+// it left it, in which each such write puts a mark of its own; the headers of the logs it writes
+// (the log SQLite opened beside the file, and each it began anew since, newest first: the one it
+// writes and the one before, as a log begun anew is told before its header reaches the disk);
+// and whether a write of its own into the file is under way, with the mark that write puts in
+// the header (the file may then hold anything between the two).
 struct THeldFiles {
-    TFileStamp File;
-    std::optional<TFileStamp> Log;
+    std::string File;
+    std::vector<std::string> Logs;
     bool Writing = false;
+    std::uint32_t Mark = 0;
+    bool operator==(const THeldFiles&) const = default;
 };
 
 // What is done when this program opens and when it closes its connection to a folder's tables
 // file (the one that every table, scope and statement of the folder shares): `Opened` runs
 // before the file is opened and may refuse it by throwing EDatabaseError; `Holding` once it is
-// open, before each write of the connection's own into the file (a checkpoint, the close's) and
-// after it, with what the connection then holds; `Closed` once it is closed (its log then
-// written into it, unless the file was replaced), each with the folder as TablesFolderKey gives
-// it. `Closed` tells whether this connection alone wrote the file while it was open: the file at
-// the path is still the one it opened, no other connection committed changes to it, and
-// nothing outside SQLite wrote into it (its stamp is the one this connection's own writes left);
-// and whether the file and the log at the path were still the ones it held (`held`: false when
-// either was replaced or the log deleted, and the connection then touched nothing at the path).
-// The store's seals of the budgets use them (store/BudgetSeal.h). Set once; empty functions do
-// nothing.
+// open, before each write of the connection's own into the file (a checkpoint, the close's, the
+// write-back of a lost log) and after it, and whenever SQLite begins its log anew, with what the
+// connection then holds; `KeptAside` when the connection kept aside, under that path, a log that
+// another program put in the place of its own (CheckLogHeld); `Closed` once it is closed, each
+// with the folder as TablesFolderKey gives it. `Closed` tells whether this connection alone wrote
+// the file while it was open: the file at the path is still the one it opened, no other
+// connection committed changes to it, and nothing outside SQLite wrote into it (its stamp is the
+// one this connection's own writes left); whether the file and the log at the path were still
+// the ones it held (`held`: false when the file was replaced, or a lost log could not be put back,
+// and the connection then touched nothing at the path); and, where the close left the file with
+// no log beside it (its log written into it and removed, no other connection keeping it), the
+// file's header as the close left it (`closedHeader`, empty otherwise): the file then holds all
+// that was committed, and a log found beside it later is no log of this program's. The store's
+// seals of the budgets and its record of the held files use them (store/BudgetSeal.h). Set once;
+// empty functions do nothing.
 struct TTablesHooks {
     std::function<void(const std::string& folder)> Opened;
     std::function<void(const std::string& folder, const THeldFiles& held)> Holding;
-    std::function<void(const std::string& folder, bool aloneWrote, bool held)> Closed;
+    std::function<void(const std::string& folder, const std::string& aside)> KeptAside;
+    std::function<void(const std::string& folder, bool aloneWrote, bool held,
+                       const std::string& closedHeader)>
+        Closed;
 };
 void SetTablesHooks(TTablesHooks hooks);
 // Where the rows that a connection held are after another program changed its tables file or
@@ -193,7 +219,8 @@ void SetTablesReplacedHandler(
 std::uint64_t TablesReplacedFindings();
 // Looks now, between two steps, at the files that every open connection holds, as the begin of
 // a step looks at its connection's: where the log at the path is no longer the connection's own
-// (replaced or deleted), what its own log holds is written into its file at once; where another
+// (replaced or deleted), its own log is put back at the path and written into its file at once
+// (CheckLogHeld); where another
 // file stands at the path, what the connection holds is saved; each is told to the replaced
 // handler as a step tells it, once per connection. A connection inside a transaction or read
 // scope is passed over (the step's own begin has looked). Never throws. For a watch that must not
@@ -415,7 +442,7 @@ public:
     // The outermost begin, and BeginRead, first look once at the file at the path: when it is no
     // longer the file this connection opened, they throw ETablesReplaced and write nothing. When
     // only the log at the path is no longer the connection's own (CheckLogHeld), the step goes
-    // on once what the log held is written into the file.
+    // on once the connection's own log is back at the path and written into the file.
     int BeginTransaction();
     void CommitTransaction(int level);
     void RollbackTransaction(int level);
@@ -440,20 +467,31 @@ private:
     bool InWalMode();
     // Checks the structure of every table of the schema.
     void ReadTables(const std::vector<TSchemaEntry>& schema);
+    // The first time the file at the path is not the one this connection opened (another
+    // program renamed another file over it, or deleted it), the connection is one whose file was
+    // replaced, and tells the store that it holds no file at the path any more: no file there
+    // is the one its log was written for, whatever its bytes.
+    void LookAtFile();
     // Throws ETablesReplaced when the file at the path is not the one this connection opened;
     // looks at the log too (CheckLogHeld).
     void CheckFileHeld();
-    // The first time the log at the path is not the one SQLite opened beside the file (another
-    // program renamed another file over it, or deleted it): what the connection's own log holds
-    // is written into its file through the connection's own open files (WriteLostLog), and the
-    // replaced handler is told. A log put in its place is left alone; the next opening of the
-    // file keeps it aside (store/BudgetSeal.h). Never throws; does nothing once the file is
-    // found replaced.
+    // When the log at the path is not the one SQLite opened beside the file (another program
+    // renamed another file over it, or deleted it, its index too or not): puts what the
+    // connection's own log holds back at the path (RestoreLostLog) and tells the replaced handler.
+    // Where that fails, the connection is as one whose file was replaced: it saves what it holds
+    // (SaveOnce) and writes nothing more. Never throws; does nothing once the file is found
+    // replaced. Not from inside SQLite's commit.
     void CheckLogHeld();
-    // Writes the connection's own log, no longer at the path, into its file (a complete
-    // checkpoint); where that fails, the connection is as one whose file was replaced: it saves
-    // what it holds (SaveOnce) and writes nothing more. Whether it was written.
-    bool WriteLostLog();
+    // Puts the connection's own log, which no path names any more, back in its place, so that at
+    // every moment the folder holds either the file with a whole log of its own beside it, which
+    // the next opening reads into it after a kill, or the file with everything in it: a new mark
+    // committed into the log; the log's bytes copied through SQLite's own descriptor into a file
+    // of the folder (kLogWrittenBackStem) and made durable; a file that another program put at
+    // the log's path kept aside (its path in `aside`; TTablesHooks::KeptAside); the copy renamed
+    // into the log's place; then SQLite, switched out of WAL mode and back, writes that log into
+    // the file, removes it, and begins a new log at the path, which the connection holds from
+    // then on, so that no commit lives in a file that no path names. Whether the log is back.
+    bool RestoreLostLog(std::string& aside);
     // Once another file stands at the path: the first time, saves what the connection holds
     // (SaveHeldCopy) and tells the replaced handler. Never from inside SQLite's commit.
     void SaveOnce();
@@ -465,12 +503,34 @@ private:
     // whose part is free too, and renamed to its name without replacing anything; a failure
     // removes only that part.
     std::string SaveHeldCopy();
-    // Tells the store what the connection holds (TTablesHooks::Holding).
+    // Tells the store what the connection holds (TTablesHooks::Holding), while a write of its own
+    // into the file is under way (`writing`) or not.
     void TellHolding(bool writing);
-    // Copies the log into the file (SQLite's checkpoint mode), noting first whether anything
-    // else wrote into the file since this connection's last write, and recording after it the
-    // stamp its own write left. SQLite's answer.
-    int CheckpointHeld(int mode);
+    // The header of the file through the connection's own descriptor, or of its log.
+    std::string OwnFileHeader();
+    std::string OwnLogHeader();
+    // SQLite begins the log anew under the header: it becomes the log the connection writes.
+    void LogBegunAnew(const std::string& header);
+    // A new mark (a user version) that neither the file nor its log bears.
+    std::uint32_t NewMark() const;
+    // Commits, alone, a new mark into the file's header (its user version), so that the next
+    // write of the connection's own into the file leaves a header that no other state of the
+    // file bears (HeldLog.h).
+    void MarkFile();
+    // With the connection's first change of the file (a write outside a transaction, a
+    // compaction: before it; the first transaction: with its commit), a mark written into the
+    // file at once, so that no copy of the file as it was before bears the header of the file
+    // that this connection's log is written for.
+    void MarkBeforeFirstChange();
+    // Copies the log into the file (SQLite's checkpoint mode) after a new mark where the log holds
+    // commits of its own (or always with `mark`), noting first whether anything else wrote into
+    // the file since this connection's last write, and recording after it the header and stamp
+    // its own write left. Nothing is written from a log that no longer stands at the path
+    // (CheckLogHeld puts it back first). SQLite's answer.
+    int CheckpointHeld(int mode, bool mark = false);
+    // Whether the log at the path is the one SQLite holds open (by the file it is, which its open
+    // descriptor keeps from being taken over).
+    bool LogAtPathHeld() const;
     // After every commit of this connection: the log of `frames` pages is copied into the file
     // once it has grown to SQLite's usual size (what SQLite's automatic checkpoint does).
     static int AfterCommit(void* self, sqlite3* db, const char* name, int frames);
@@ -493,13 +553,24 @@ private:
     std::vector<TLiveReader*> readers_;
     int depth_ = 0;
     std::function<bool()> stopAsked_;  // AskToStop's
-    std::int64_t dataVersion_ = -1;  // PRAGMA data_version once opened
+    std::int64_t dataVersion_ = -1;    // PRAGMA data_version once opened
     // The file this connection opened, as its own last write into it left it.
     TFileStamp held_;
-    std::optional<TFileStamp> heldLog_;  // the log SQLite opened beside it
-    std::optional<std::string> copy_;    // what it held, saved once the file was replaced
-    bool replaced_ = false;       // another file stands at the path, or nothing more is written
+    std::optional<TFileStamp> heldLog_;  // the log SQLite holds open beside it
+    // What the store records of them (THeldFiles): the file's header as its own last write left
+    // it, the headers of the log it writes and the one before, and the mark of its last write.
+    std::string fileHeader_;
+    std::string logHeader_;
+    std::string earlierLogHeader_;
+    std::uint32_t mark_ = 0;           // the mark last committed
+    bool freshMark_ = false;           // ... since the last write of its own into the file
+    bool writing_ = false;             // a write of its own into the file is under way
+    bool unwritten_ = false;           // its log holds commits that are not in the file yet
+    bool marked_ = false;              // its file bears the mark of its first change
+    bool marking_ = false;             // MarkFile's commit is under way
+    std::optional<THeldFiles> told_;   // what the store was told last
+    std::optional<std::string> copy_;  // what it held, saved once the file was replaced
+    bool replaced_ = false;  // another file stands at the path, or nothing more is written
     TTablesChange change_ = TTablesChange::FileReplaced;  // why, once replaced_
-    std::optional<TTablesChange> logLost_;  // the log at the path is not the connection's own
     bool othersTouched_ = false;  // the file changed beyond what this connection wrote
 };

@@ -11,11 +11,13 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
 
 constexpr int kFrameHeaderSize = 24;  // a log frame's header, before its page
+constexpr int kLogHeaderSize = 32;    // the log's own header, at its start
 // The most held at once. SQLite's own layer writes at most 128 KiB in one call (it cuts a longer
 // write's size to its low 17 bits), and a page is at most 64 KiB: what is held and the write
 // added to it stay below that.
@@ -49,10 +51,12 @@ const sqlite3_io_methods& LowerMethods(sqlite3_file* file) {
     return *Of(file).Lower->pMethods;
 }
 
-// The logs whose database names a connection's database file, by that name's pointer.
+// The logs whose database names a connection's database file, by that name's pointer, and the
+// watches of their headers (WatchLogHeaders).
 struct TLogs {
     std::mutex Lock;
     std::map<const char*, TFile*> ByDatabase;
+    std::map<const char*, std::function<void(const std::string&)>> Watches;
 };
 
 TLogs& Logs() {
@@ -83,8 +87,20 @@ std::uint32_t BigEndian32(const void* bytes) {
            std::uint32_t{b[3]};
 }
 
+// Tells the watch of the log's database, if any, the header about to be written.
+void TellHeader(const TFile& log, const void* header) {
+    std::function<void(const std::string&)> watch;
+    {
+        const std::lock_guard lock(Logs().Lock);
+        const auto found = Logs().Watches.find(log.Database);
+        if (found != Logs().Watches.end()) watch = found->second;
+    }
+    if (watch) watch(std::string(static_cast<const char*>(header), kLogHeaderSize));
+}
+
 int WriteLog(TFile& log, const void* data, int amount, sqlite3_int64 offset) {
     if (log.Failed != SQLITE_OK) return log.Failed;
+    if (offset == 0 && amount == kLogHeaderSize && log.Database != nullptr) TellHeader(log, data);
     const bool continues = offset == 0 || offset == log.End;
     if (!continues || (!log.Held.empty() && offset != log.HeldAt + std::ssize(log.Held)) ||
         log.Held.size() + static_cast<std::size_t>(amount) > kMostHeld) {
@@ -293,4 +309,12 @@ sqlite3_vfs* LogWritesVfs(sqlite3_vfs* lower) {
     }
     layer = std::move(made);
     return &layer->Vfs;
+}
+
+void WatchLogHeaders(const char* database, std::function<void(const std::string& header)> watch) {
+    const std::lock_guard lock(Logs().Lock);
+    if (watch)
+        Logs().Watches[database] = std::move(watch);
+    else
+        Logs().Watches.erase(database);
 }

@@ -21,11 +21,25 @@
 //   log's readers, sends what its log still holds (nothing, the way SQLite writes); a write that
 //   fails there makes every later call on that log fail.
 // Everything else is SQLite's own layer, unchanged: locks, shared memory, the database file.
+//
+// The layer also tells who asks for it (WatchLogHeaders) each header that SQLite writes at the
+// start of a log, before it leaves for the system: a log begun anew is known by its header (its
+// salts and checkpoint count), and whoever records which log a connection writes must know the
+// new one before a byte of it reaches the file.
 #pragma once
 
 #include <sqlite3.h>
+
+#include <functional>
+#include <string>
 
 // The layer over `lower` (a file layer registered with SQLite), registered under a name of its
 // own the first time it is asked for and kept for the life of the process; pass its zName to
 // sqlite3_open_v2. Thread-safe. Throws std::runtime_error when SQLite refuses to register it.
 sqlite3_vfs* LogWritesVfs(sqlite3_vfs* lower);
+
+// From now on `watch` is told the bytes of each header (32 bytes) that SQLite writes at the start
+// of the log of the database named `database` (the name SQLite gives the database file, as
+// sqlite3_db_filename gives it), before the header leaves for the system, on the thread that
+// writes it, from inside SQLite's write. One watch per database; an empty function ends it.
+void WatchLogHeaders(const char* database, std::function<void(const std::string& header)> watch);

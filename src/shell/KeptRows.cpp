@@ -19,6 +19,7 @@
 #include "platform/IniFile.h"
 #include "platform/TableDef.h"
 #include "shell/Ulanguage.h"
+#include "store/BudgetSeal.h"
 #include "store/FileEffects.h"
 #include "store/SetGate.h"
 #include "store/U_fileoperation.h"
@@ -231,7 +232,12 @@ std::string MakeBudgetOfKeptRows(const std::string& kept, const std::string& par
     if (kind == TKeptKind::SavedCopy) {
         CopyInto(kept, tables);
     } else {
-        CopyInto((budget / kTablesFileName).string(), tables);
+        // A log kept aside with the file it came with is read into a copy of that file.
+        const std::string pair = KeptFileOfLog(kept);
+        CopyInto(fs::is_regular_file(fs::symlink_status(pair, error))
+                     ? pair
+                     : (budget / kTablesFileName).string(),
+                 tables);
         CopyInto(kept, tables + "-wal");
     }
     ReplayAndCheck(tables);

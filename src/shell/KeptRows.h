@@ -24,8 +24,9 @@ public:
 // lies in a budget's folder: the budget's own files beside its tables (its albums, collections,
 // journal folders and VLBudget.ini, each a copy of its bytes: links, pipes and anything else
 // left out), and as its tables file a copy of the saved copy; or, for a kept log, a copy of the
-// budget's tables file as it stands with a copy of the log beside it, which SQLite then replays
-// into it there. A log replayed onto a file it was not written for can give a damaged file, so
+// file kept aside with it where the two came as a pair (KeptFileOfLog, store/BudgetSeal.h), else
+// of the budget's tables file as it stands, with a copy of the log beside it, which SQLite then
+// replays into it there. A log replayed onto a file it was not written for can give a damaged file, so
 // the result must pass SQLite's integrity check, and then the set gate as any budget copied from
 // elsewhere (JudgeBudgetFolder), before it is given its name. Everything is made in a folder of
 // its own under a temporary name in `parent` (".kept rows <date time>.part"), whose VLBudget.ini

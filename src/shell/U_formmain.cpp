@@ -828,7 +828,7 @@ void TfMain::TreeViewMainChange() {
         }
     }
     if (!replacedTables_.empty()) QTimer::singleShot(0, this, [this] { ReportReplacedTables(); });
-    if (!logsKeptAside_.empty()) QTimer::singleShot(0, this, [this] { TellLogsKeptAside(); });
+    if (!tablesFindings_.empty()) QTimer::singleShot(0, this, [this] { TellTablesFindings(); });
 }
 
 void TfMain::ChangeSelection(const ObjectInfo& node) {
@@ -933,8 +933,8 @@ void TfMain::ReportReplacedTables() {
             ShowFrame();  // no frame keeps the budget's tables
             DM->FlushAndCloseTables();
             try {
-                std::vector<TLogKeptAside> kept;
-                const std::string warning = DM->OpenBudget(folder, &kept);
+                std::vector<TTablesFinding> findings;
+                const std::string warning = DM->OpenBudget(folder, &findings);
                 text += " " + (changed.Change == TTablesChange::FileReplaced
                                    ? texts.Read("Main", "StrTablesReopened",
                                                 "The budget is now opened from the file in its "
@@ -943,9 +943,10 @@ void TfMain::ReportReplacedTables() {
                                                 "The budget is now opened again."));
                 if (!warning.empty()) text += "\n\n" + warning;
                 // The connection's own log of the replaced file: the copy holds what it held.
-                for (const TLogKeptAside& aside : kept) {
+                for (const TTablesFinding& finding : findings) {
                     text += "\n\n";
-                    if (aside.OfReplacedFile && !changed.Copy.empty()) {
+                    if (finding.Kind == TTablesFindingKind::LogOfReplacedFile &&
+                        !changed.Copy.empty()) {
                         text += ReplaceAllText(
                             ReplaceAllText(
                                 texts.Read("Main", "StrKeptLogInCopy",
@@ -953,12 +954,12 @@ void TfMain::ReportReplacedTables() {
                                            "replaced file was kept aside under that name and "
                                            "never read into the file now in its place; what it "
                                            "holds is in [Copy] too."),
-                                "[File]", aside.Path),
+                                "[File]", finding.Path),
                             "[Copy]", changed.Copy);
                         continue;
                     }
-                    text += LogKeptAsideText(aside, state_.LangPath);
-                    if (offered.empty()) offered = aside.Path;
+                    text += TablesFindingText(finding, state_.LangPath);
+                    if (offered.empty() && KeptALog(finding)) offered = finding.Path;
                 }
             } catch (const std::exception& refused) {  // EBudgetRefused, or a file refused
                 text += "\n\n" + std::string(refused.what());

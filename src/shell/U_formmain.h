@@ -314,10 +314,11 @@ private:
     // Shows the text in a box of that type; where `offered` names a saved copy or a kept-aside
     // log, the box offers to make it a budget of the list (Yes runs MakeBudgetOfKept).
     void TellOffering(std::string text, TMsgDlgType type, const std::string& offered);
-    // Takes the logs that openings kept aside (TakeLogsKeptAside) into the record of what is
-    // still to be told and tells them once no window runs.
-    void NoteLogsKeptAside();
-    void TellLogsKeptAside();
+    // Takes what openings found beside a tables file and did (TakeTablesFindings: logs and pairs
+    // kept aside, indexes rebuilt) into the record of what is still to be told and tells each
+    // once no window runs.
+    void NoteTablesFindings();
+    void TellTablesFindings();
     // At a start: what the record held from the last run, told once the start is over.
     void TellLastRun();
     // The box that tells the entry was shown: it leaves the record, unless the program's end
@@ -346,8 +347,8 @@ private:
     std::string listUnread_;
     std::map<std::string, std::string> openingRefusals_;
     std::string refusedShown_;  // the folder of the refused budget selected (otRefusedBudget)
-    // The logs kept aside meanwhile, until TellLogsKeptAside has told of them.
-    std::vector<TLogKeptAside> logsKeptAside_;
+    // What openings found meanwhile, until TellTablesFindings has told of it.
+    std::vector<TTablesFinding> tablesFindings_;
     std::unique_ptr<TEndSignals> endSignals_;
     std::unique_ptr<THeldFilesWatch> heldFilesWatch_;
     std::unique_ptr<TKernelLock> copyLock_;  // held while the program runs

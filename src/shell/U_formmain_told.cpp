@@ -55,7 +55,7 @@ void TfMain::CloseAtEnd() {
         DM->FlushAndCloseTables();
         DM->TableBudgets.Close();
     }
-    NoteLogsKeptAside();
+    NoteTablesFindings();
 }
 
 std::string TfMain::ChangedText(const std::string& folder, const TTablesChanged& changed) const {
@@ -118,32 +118,33 @@ void TfMain::Told(const TUntold& untold) {
     if (!state_.FatalClose) ForgetUntold(state_.UsersDataPath, untold);
 }
 
-void TfMain::NoteLogsKeptAside() {
-    for (TLogKeptAside& aside : TakeLogsKeptAside()) {
+void TfMain::NoteTablesFindings() {
+    for (TTablesFinding& finding : TakeTablesFindings()) {
         // Kept until told, whatever ends the program first.
         RecordUntold(state_.UsersDataPath,
-                     {fs::path(aside.Path).parent_path().string(), std::nullopt, aside});
-        if (logsKeptAside_.empty()) QTimer::singleShot(0, this, [this] { TellLogsKeptAside(); });
-        logsKeptAside_.push_back(std::move(aside));
+                     {fs::path(finding.Path).parent_path().string(), std::nullopt, finding});
+        if (tablesFindings_.empty()) QTimer::singleShot(0, this, [this] { TellTablesFindings(); });
+        tablesFindings_.push_back(std::move(finding));
     }
 }
 
-// The logs that an opening kept aside outside a budget's switch (the tree's build reads every
-// budget's tables), each in a box of its own once no modal window runs, as the replaced files are
-// told (ReportReplacedTables).
-void TfMain::TellLogsKeptAside() {
+// What an opening found outside a budget's switch (the tree's build reads every budget's
+// tables), each in a box of its own once no modal window runs, as the replaced files are told
+// (ReportReplacedTables).
+void TfMain::TellTablesFindings() {
     if (state_.TreeChanging || closed_) return;
     if (QWidget* modal = QApplication::activeModalWidget()) {
         connect(
-            modal, &QObject::destroyed, this, [this] { TellLogsKeptAside(); },
+            modal, &QObject::destroyed, this, [this] { TellTablesFindings(); },
             Qt::QueuedConnection);
         return;
     }
-    while (!logsKeptAside_.empty()) {
-        const TLogKeptAside aside = logsKeptAside_.front();
-        logsKeptAside_.erase(logsKeptAside_.begin());
-        TellOffering(LogKeptAsideText(aside, state_.LangPath), TMsgDlgType::mtWarning, aside.Path);
-        Told({fs::path(aside.Path).parent_path().string(), std::nullopt, aside});
+    while (!tablesFindings_.empty()) {
+        const TTablesFinding finding = tablesFindings_.front();
+        tablesFindings_.erase(tablesFindings_.begin());
+        TellOffering(TablesFindingText(finding, state_.LangPath), TMsgDlgType::mtWarning,
+                     KeptALog(finding) ? finding.Path : std::string());
+        Told({fs::path(finding.Path).parent_path().string(), std::nullopt, finding});
     }
 }
 
@@ -174,9 +175,11 @@ void TfMain::TellLastRun() {
         for (const TUntold& untold : record.Entries) {
             const std::string told = untold.Changed
                                          ? ChangedText(untold.Folder, *untold.Changed)
-                                         : LogKeptAsideText(*untold.Aside, state_.LangPath);
+                                         : TablesFindingText(*untold.Finding, state_.LangPath);
             TellOffering(before + "\n\n" + told, TMsgDlgType::mtWarning,
-                         untold.Changed ? untold.Changed->Copy : untold.Aside->Path);
+                         untold.Changed              ? untold.Changed->Copy
+                         : KeptALog(*untold.Finding) ? untold.Finding->Path
+                                                     : std::string());
             Told(untold);
         }
     });

@@ -118,8 +118,9 @@ void TfMain::RebuildTree() {
     }
     // Nothing is selected: every frame is hidden and the start panel is seen.
     ShowFrame();
-    // A log that the build's reading kept aside is told now, not by some later opening.
-    NoteLogsKeptAside();
+    // What the build's reading found (a log kept aside, indexes rebuilt) is told now, not by some
+    // later opening.
+    NoteTablesFindings();
 }
 
 // Every expansion and collapse, by the user or by the program, goes into the index, whose icons

@@ -14,6 +14,8 @@
 #include <tuple>
 #include <utility>
 
+#include "platform/TableDef.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -33,6 +35,19 @@ constexpr char kCopyStart[] = "tables saved when replaced ";
 constexpr char kCopyEnd[] = ".sqlite";
 constexpr std::array<const char*, 2> kAsideStarts = {"tables.sqlite-wal of ",
                                                      "tables.sqlite-journal of "};
+// The name of the copy of a tables file kept aside with its log.
+constexpr char kFileAsideStart[] = "tables.sqlite of ";
+constexpr char kAsideMark[] = ", kept aside ";
+
+// What an opening found, by the word the record keeps. A record without the word (as earlier
+// versions wrote it) tells a log kept aside by its "replacedFile".
+constexpr std::array<std::pair<TTablesFindingKind, const char*>, 5> kFindings = {{
+    {TTablesFindingKind::LogOfReplacedFile, "log of a replaced file"},
+    {TTablesFindingKind::LogOfAnotherCopy, "log of another copy"},
+    {TTablesFindingKind::LogCameWhileClosed, "log came while closed"},
+    {TTablesFindingKind::PairNotWhole, "pair not whole"},
+    {TTablesFindingKind::IndexesRebuilt, "indexes rebuilt"},
+}};
 
 QString Text(const std::string& text) {
     return QString::fromStdString(text);
@@ -46,9 +61,16 @@ QJsonObject Entry(const TUntold& untold) {
         entry["written"] = untold.Changed->Written;
         entry["copy"] = Text(untold.Changed->Copy);
     }
-    if (untold.Aside) {
-        entry["aside"] = Text(untold.Aside->Path);
-        entry["replacedFile"] = untold.Aside->OfReplacedFile;
+    if (untold.Finding) {
+        // "aside" names the finding's path: the log kept aside, or the file whose indexes were
+        // rebuilt.
+        const TTablesFinding& finding = *untold.Finding;
+        entry["aside"] = Text(finding.Path);
+        entry["replacedFile"] = finding.Kind == TTablesFindingKind::LogOfReplacedFile;
+        for (const auto& [kind, word] : kFindings)
+            if (kind == finding.Kind) entry["finding"] = word;
+        if (!finding.File.empty()) entry["file"] = Text(finding.File);
+        if (!finding.Detail.empty()) entry["detail"] = Text(finding.Detail);
     }
     return entry;
 }
@@ -94,12 +116,54 @@ bool AsideName(const std::string& name) {
     return false;
 }
 
+bool FileAsideName(const std::string& name) {
+    return name.starts_with(kFileAsideStart) && name.find(kAsideMark) != std::string::npos;
+}
+
+bool TablesFileName(const std::string& name) {
+    return name == kTablesFileName;
+}
+
+// The finding of the entry as the program wrote it (its kind, path, kept file and detail), or
+// why it is not.
+std::string JudgeFinding(const QJsonObject& entry, const std::string& folder,
+                         TTablesFinding& finding) {
+    if (!entry["replacedFile"].isBool()) return "a log without its \"replacedFile\"";
+    finding.Kind = entry["replacedFile"].toBool() ? TTablesFindingKind::LogOfReplacedFile
+                                                  : TTablesFindingKind::LogOfAnotherCopy;
+    if (entry.contains("finding")) {
+        const QString word = entry["finding"].toString();
+        const auto known = std::find_if(kFindings.begin(), kFindings.end(),
+                                        [&](const auto& kind) { return word == kind.second; });
+        if (known == kFindings.end()) return "an unknown finding: " + word.toStdString();
+        finding.Kind = known->first;
+    }
+    const bool rebuilt = finding.Kind == TTablesFindingKind::IndexesRebuilt;
+    if (std::string fault = rebuilt ? PathFault(entry["aside"], folder, TablesFileName)
+                                    : PathFault(entry["aside"], folder, AsideName);
+        !fault.empty())
+        return fault;
+    finding.Path = entry["aside"].toString().toStdString();
+    if (entry.contains("file")) {
+        if (finding.Kind != TTablesFindingKind::PairNotWhole)
+            return "a kept file beside a finding that keeps none";
+        if (std::string fault = PathFault(entry["file"], folder, FileAsideName); !fault.empty())
+            return fault;
+        finding.File = entry["file"].toString().toStdString();
+    }
+    if (entry.contains("detail")) {
+        if (!entry["detail"].isString()) return "a detail that is no text";
+        finding.Detail = entry["detail"].toString().toStdString();
+    }
+    return {};
+}
+
 // The entry as the program wrote it, or why it is not.
 std::string Judge(const QJsonValue& value, TUntold& untold) {
     if (!value.isObject()) return "an entry that is no object";
     const QJsonObject entry = value.toObject();
-    static const QStringList kKeys = {"folder", "change", "written",
-                                      "copy",   "aside",  "replacedFile"};
+    static const QStringList kKeys = {"folder",       "change",  "written", "copy",  "aside",
+                                      "replacedFile", "finding", "file",    "detail"};
     for (const QString& key : entry.keys())
         if (!kKeys.contains(key)) return "an entry with an unknown value: " + key.toStdString();
     if (std::string fault = PathFault(entry["folder"], "", [](const auto&) { return true; });
@@ -126,11 +190,10 @@ std::string Judge(const QJsonValue& value, TUntold& untold) {
         }
         untold.Changed = told;
     } else {
-        if (std::string fault = PathFault(entry["aside"], untold.Folder, AsideName); !fault.empty())
+        TTablesFinding finding;
+        if (std::string fault = JudgeFinding(entry, untold.Folder, finding); !fault.empty())
             return fault;
-        if (!entry["replacedFile"].isBool()) return "a log without its \"replacedFile\"";
-        untold.Aside =
-            TLogKeptAside{entry["aside"].toString().toStdString(), entry["replacedFile"].toBool()};
+        untold.Finding = finding;
     }
     return {};
 }
@@ -158,7 +221,7 @@ std::string Parse(const QByteArray& bytes, std::vector<TUntold>& entries) {
 bool StillThere(const TUntold& untold) {
     std::error_code error;
     if (!fs::is_directory(fs::symlink_status(untold.Folder, error))) return false;
-    const std::string file = untold.Aside     ? untold.Aside->Path
+    const std::string file = untold.Finding   ? untold.Finding->Path
                              : untold.Changed ? untold.Changed->Copy
                                               : std::string();
     return file.empty() || fs::is_regular_file(fs::symlink_status(file, error));
@@ -188,12 +251,14 @@ bool TUntold::operator==(const TUntold& other) const {
         return told ? std::make_tuple(true, told->Change, told->Written, told->Copy)
                     : std::make_tuple(false, TTablesChange::FileReplaced, false, std::string());
     };
-    const auto aside = [](const std::optional<TLogKeptAside>& log) {
-        return log ? std::make_tuple(true, log->Path, log->OfReplacedFile)
-                   : std::make_tuple(false, std::string(), false);
+    const auto found = [](const std::optional<TTablesFinding>& finding) {
+        return finding ? std::make_tuple(true, finding->Kind, finding->Path, finding->File,
+                                         finding->Detail)
+                       : std::make_tuple(false, TTablesFindingKind::LogOfReplacedFile,
+                                         std::string(), std::string(), std::string());
     };
     return Folder == other.Folder && changed(Changed) == changed(other.Changed) &&
-           aside(Aside) == aside(other.Aside);
+           found(Finding) == found(other.Finding);
 }
 
 bool RecordUntold(const std::string& usersData, const TUntold& untold) {

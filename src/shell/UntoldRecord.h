@@ -11,11 +11,12 @@
 
 // One thing to tell of the budget in `Folder`: what another program did to its tables file or
 // its log while the program had it open, and where the rows it held are (Changed: written into
-// the file, or the saved copy); or a log that an opening kept aside (Aside).
+// the file, or the saved copy); or what an opening found beside its tables file and did (Finding:
+// a log, or a pair of another copy, kept aside; its indexes rebuilt).
 struct TUntold {
     std::string Folder;
     std::optional<TTablesChanged> Changed;
-    std::optional<TLogKeptAside> Aside;
+    std::optional<TTablesFinding> Finding;
 
     bool operator==(const TUntold& other) const;
 };
@@ -32,9 +33,11 @@ bool RecordUntold(const std::string& usersData, const TUntold& untold);
 // The record as read at a start. It may have been damaged or written by someone else, so it is
 // judged before anything of it is told: a record that is no record of this program (not its
 // form, larger than any it writes, a value of another kind, a folder that is no whole path, a
-// copy or log named that is no saved copy or kept-aside log of that folder) is not read at all:
-// it is renamed aside (KeptAs; empty when that failed), and Fault says why. Entries whose copy
-// or log is gone (moved or deleted since), or whose folder is, are left out and forgotten: there
+// copy, log or file named that is no saved copy, kept-aside log or kept file, or tables file, of
+// that folder; an unknown finding) is not read at all: it is renamed aside (KeptAs; empty when
+// that failed), and Fault says why. An entry that names a kept-aside log by its "replacedFile"
+// alone, as earlier versions wrote it, is read as such a log. Entries whose copy, log or file
+// is gone (moved or deleted since), or whose folder is, are left out and forgotten: there
 // is nothing true left to tell of them.
 struct TUntoldRecord {
     std::vector<TUntold> Entries;

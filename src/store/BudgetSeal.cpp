@@ -2,31 +2,40 @@
 #include "store/BudgetSeal.h"
 
 #include <fcntl.h>
-#include <unistd.h>
+#include <stdio.h>
 
 #include <QByteArray>
 #include <QCryptographicHash>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <algorithm>
+#include <cerrno>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <set>
-#include <string_view>
-#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "platform/Database.h"
 #include "platform/Folders.h"
+#include "platform/HeldLog.h"
+#include "store/ArrivedPair.h"
+#include "store/HoldRecord.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 struct TSeals {
-    fs::path Folder;                       // the users-data folder's "Seals"; empty: no seals
-    std::set<std::string> Trusted;         // by TablesFolderKey
-    std::vector<TLogKeptAside> KeptAside;  // logs kept aside since TakeLogsKeptAside
+    fs::path Folder;                // the users-data folder's "Seals"; empty: no seals
+    std::set<std::string> Trusted;  // by TablesFolderKey
 };
 
 TSeals& Seals() {
@@ -60,125 +69,193 @@ std::optional<std::string> Stamp(const std::string& key) {
     return stamp;
 }
 
-// The seal's file: named by the hash of the folder; `ending` tells the folder's other records
-// apart.
-fs::path SealFile(const std::string& key, const char* ending = "") {
+// The seal's file: named by the hash of the folder.
+fs::path SealFile(const std::string& key) {
     const QByteArray hash =
         QCryptographicHash::hash(QByteArray::fromStdString(key), QCryptographicHash::Sha256);
-    return Seals().Folder / (hash.toHex().left(32).toStdString() + ending);
+    return Seals().Folder / hash.toHex().left(32).toStdString();
 }
 
-// The record that this program's connection holds the folder's tables file: which file it
-// holds (THeldFiles) in what survives the disk's mounting again under another device number:
-// the file number with the size and times that the connection's own last write left, the file
-// number of its log, and whether a write of its own is under way. Written in place and made
-// durable before the connection writes into the file, ended by a word so that a record cut
-// short is no record. It goes when the connection closes holding the file; one left behind
-// tells that the program ended with the file open (or that the file was replaced under it), and
-// which file the log it left was written for.
-fs::path HoldFile(const std::string& key) {
-    return SealFile(key, ".held");
+// ---- What the user is told: the record of the findings, until they are taken
+
+constexpr char kFindingsName[] = "findings.json";
+
+QJsonObject FindingJson(const TTablesFinding& finding) {
+    return {{"kind", static_cast<int>(finding.Kind)},
+            {"path", QString::fromStdString(finding.Path)},
+            {"file", QString::fromStdString(finding.File)},
+            {"detail", QString::fromStdString(finding.Detail)}};
 }
 
-constexpr char kHeldWord[] = "held";
-constexpr char kEndWord[] = "end";
-
-std::string HoldRecord(const THeldFiles& held) {
-    const TFileStamp& file = held.File;
-    std::string record = kHeldWord;
-    for (const std::int64_t part :
-         {file.Device, file.Inode, file.Size, file.ModifiedSeconds, file.ModifiedNanoseconds,
-          file.ChangedSeconds, file.ChangedNanoseconds, held.Log ? held.Log->Inode : -1,
-          std::int64_t{held.Writing}})
-        record += " " + std::to_string(part);
-    return record + " " + kEndWord + "\n";
-}
-
-// The record read back: nothing when there is none, or it is cut short or not of this form.
-std::optional<THeldFiles> ReadHoldRecord(const std::string& key) {
-    std::ifstream in(HoldFile(key), std::ios::binary);
-    std::string word, end;
-    std::int64_t logInode = -1, writing = 0;
-    THeldFiles held;
-    TFileStamp& file = held.File;
-    if (!(in >> word >> file.Device >> file.Inode >> file.Size >> file.ModifiedSeconds >>
-          file.ModifiedNanoseconds >> file.ChangedSeconds >> file.ChangedNanoseconds >>
-          logInode >> writing >> end) ||
-        word != kHeldWord || end != kEndWord)
-        return std::nullopt;
-    if (logInode >= 0) held.Log = TFileStamp{.Inode = logInode};
-    held.Writing = writing != 0;
-    return held;
-}
-
-void WriteHoldRecord(const std::string& key, const THeldFiles& held) {
-    MakePrivateFolders(Seals().Folder.string());
-    const std::string record = HoldRecord(held);
-    const int fd = ::open(HoldFile(key).c_str(),
-                          O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return;
-    // Not written, the record is missing or cut short: the log is then taken as the file's own.
-    if (::write(fd, record.data(), record.size()) == static_cast<ssize_t>(record.size()))
-        ::fsync(fd);
-    ::close(fd);
-}
-
-// Whether the file at the path is provably not the one the record names: another file number,
-// or the same one (a file copied over it in place) with another size or time of the last change
-// of its bytes than the connection's own last write left, unless that write was under way. Only
-// what a change of the bytes moves is compared: the time of the entry's change moves with its
-// mode, owner, extended attributes and names too (a chmod, a backup tool's attributes, a hard
-// link made and removed), none of which touches a byte, and a copy of the folder put back in
-// place (cp -a) keeps the time of the bytes. The device is not compared either: a disk mounted
-// again may get another number.
-bool AnotherFile(const THeldFiles& held, const TFileStamp& now) {
-    const TFileStamp& was = held.File;
-    if (now.Inode != was.Inode) return true;
-    return !held.Writing && std::tie(now.Size, now.ModifiedSeconds, now.ModifiedNanoseconds) !=
-                                std::tie(was.Size, was.ModifiedSeconds, was.ModifiedNanoseconds);
-}
-
-// Keeps aside, under a name that says what it is, a log that SQLite must not read into the
-// folder's tables file, so that the file opens without it:
-// - when the file is provably another than the one the record names, the log this program left
-//   beside that file (and its journal): it may hold pages written for that other file, which
-//   SQLite would copy into this one. A log that came with the file now there (another file
-//   number than the log the record names) is its own and stays;
-// - when the file is the one the record names, a log that is not the one the record names:
-//   another program put it in place of this program's log (as a sync tool brings another
-//   computer's), and its pages were written for another copy of the file.
-// Throws EDatabaseError naming the file when the log cannot be moved.
-void KeepAsideLogOfKey(const std::string& key) {
-    const std::optional<THeldFiles> held = ReadHoldRecord(key);
-    const std::optional<TFileStamp> file = StampOfFile(TablesFile(key));
-    if (!held || !file) return;
-    const bool another = AnotherFile(*held, *file);
-    for (const char* suffix : {"-wal", "-journal"}) {
-        const std::string log = TablesFile(key) + suffix;
-        const std::optional<TFileStamp> stamp = StampOfFile(log);
-        if (!stamp || stamp->Size == 0) continue;
-        const bool wal = std::string_view(suffix) == "-wal";
-        const bool recorded = !held->Log || stamp->Inode == held->Log->Inode;
-        if (another ? wal && !recorded : !wal || recorded) continue;
-        const std::string aside = FreeDatedName(
-            key,
-            std::string(kTablesFileName) + suffix +
-                (another ? " of a replaced file, kept aside" : " of another copy, kept aside"),
-            "");
-        std::error_code error;
-        fs::rename(log, aside, error);
-        if (error)
-            throw EDatabaseError(
-                TablesFile(key),
-                (another ? "The tables file was replaced while this program had it open, and the "
-                           "log beside it ("
-                         : "Another program put a log of its own beside the tables file (") +
-                    log +
-                    "), which may hold what was written for another file, could not be kept "
-                    "aside (" +
-                    error.message() + ")");
-        Seals().KeptAside.push_back({aside, another});
+std::vector<TTablesFinding> ReadFindings() {
+    QFile in(QString::fromStdString((Seals().Folder / kFindingsName).string()));
+    std::vector<TTablesFinding> findings;
+    if (!in.open(QIODevice::ReadOnly)) return findings;
+    for (const QJsonValue& value : QJsonDocument::fromJson(in.readAll()).array()) {
+        const QJsonObject object = value.toObject();
+        const int kind = object.value("kind").toInt(-1);
+        if (kind < 0 || kind > static_cast<int>(TTablesFindingKind::IndexesRebuilt)) continue;
+        findings.push_back({static_cast<TTablesFindingKind>(kind),
+                            object.value("path").toString().toStdString(),
+                            object.value("file").toString().toStdString(),
+                            object.value("detail").toString().toStdString()});
     }
+    return findings;
+}
+
+// Adds the finding to the record, which is written whole beside it and renamed over it.
+void Tell(const TTablesFinding& finding) {
+    QJsonArray all;
+    for (const TTablesFinding& earlier : ReadFindings()) all.append(FindingJson(earlier));
+    all.append(FindingJson(finding));
+    MakePrivateFolders(Seals().Folder.string());
+    const fs::path record = Seals().Folder / kFindingsName;
+    QSaveFile out(QString::fromStdString(record.string()));
+    if (out.open(QIODevice::WriteOnly)) {
+        out.write(QJsonDocument(all).toJson(QJsonDocument::Compact));
+        out.commit();
+    }
+}
+
+// ---- The judgement of a log beside the tables file
+
+// Keeps the folder's log (or journal: `suffix`) aside, under a name that says why; its new path.
+std::string MoveLogAside(const std::string& key, const char* suffix, const char* why) {
+    const std::string log = TablesFile(key) + suffix;
+    std::error_code error;
+    std::string aside = KeepAside(log, why, error);
+    if (error)
+        throw EDatabaseError(TablesFile(key),
+                             "The log beside the tables file (" + log +
+                                 "), which was not written for this file, could not be kept "
+                                 "aside (" +
+                                 error.message() + ")");
+    return aside;
+}
+
+// MoveLogAside, and tells.
+void KeepLogAside(const std::string& key, const char* suffix, const char* why,
+                  TTablesFindingKind kind) {
+    Tell({kind, MoveLogAside(key, suffix, why), {}, {}});
+}
+
+// The file and log that came together: taken when they make a whole, else the log kept aside
+// and a copy of the file beside it under the same name (KeptFileOfLog): the file at the path is
+// left as it is, and opened alone.
+void JudgeArrivedPair(const std::string& key) {
+    const std::optional<std::string> fault =
+        ArrivedPairFault(key, HoldRecordFile(Seals().Folder, key).string() + ".pair");
+    if (!fault) return;
+    const std::string aside = MoveLogAside(key, "-wal", "of another copy");
+    const std::string copy = KeptFileOfLog(aside);
+    // Never over anything: a copy that cannot be made leaves the log alone named.
+    std::error_code error;
+    fs::copy_file(TablesFile(key), copy, fs::copy_options::none, error);
+    Tell({TTablesFindingKind::PairNotWhole, aside, error ? std::string() : copy, *fault});
+}
+
+// After a close that left no log: any log beside the file is another program's.
+void JudgeAfterClose(const std::string& key, const THeldFiles& closed) {
+    const std::string file = TablesFile(key);
+    const bool same = FileHeaderOf(file) == closed.File;
+    if (LogHoldsFrames(file + "-wal")) {
+        if (same)
+            KeepLogAside(key, "-wal", "of another copy", TTablesFindingKind::LogCameWhileClosed);
+        else
+            JudgeArrivedPair(key);
+    }
+    // A journal that SQLite would roll back into the file this program left.
+    if (same && StampOfFile(file + "-journal").value_or(TFileStamp{}).Size > 0)
+        KeepLogAside(key, "-journal", "of another copy", TTablesFindingKind::LogCameWhileClosed);
+}
+
+// How far a log of the record's own has got: the newer log the record names first, then the
+// longer (SQLite only appends to a log until it begins it anew); nothing for a log the record
+// does not name.
+std::optional<std::pair<std::ptrdiff_t, std::int64_t>> Progress(const THeldFiles& held,
+                                                                const std::string& log) {
+    const std::string header = LogHeaderOf(log);
+    if (!RecordedLog(held, header)) return std::nullopt;
+    const std::ptrdiff_t older = std::ranges::find(held.Logs, header) - held.Logs.begin();
+    return std::pair{-older, StampOfFile(log).value_or(TFileStamp{}).Size};
+}
+
+// A copy of the program's own log that it was putting back when it was killed
+// (kLogWrittenBackStem) goes into the log's place where it has got further than the log there
+// (none, another program's, or an older one of the program's own), which is kept aside first.
+void PutBackWrittenBackLog(const std::string& key, const THeldFiles& held) {
+    const std::string log = TablesFile(key) + "-wal";
+    std::optional<fs::path> best;
+    auto bestProgress = Progress(held, log);
+    std::error_code error;
+    for (fs::directory_iterator entry(key, error), end; !error && entry != end;
+         entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
+        if (!name.starts_with(kLogWrittenBackStem) || !name.ends_with(kPartEnding)) continue;
+        const auto progress = Progress(held, entry->path().string());
+        if (progress && (!bestProgress || *progress > *bestProgress)) {
+            best = entry->path();
+            bestProgress = progress;
+        }
+    }
+    if (!best) return;
+    // A log that holds nothing (a reader's, or an emptied one) goes; one that holds frames stays
+    // aside.
+    if (LogHoldsFrames(log))
+        KeepLogAside(key, "-wal", "of another copy", TTablesFindingKind::LogOfAnotherCopy);
+    else
+        fs::remove(log, error);
+    if (renameat2(AT_FDCWD, best->c_str(), AT_FDCWD, log.c_str(), RENAME_NOREPLACE) != 0)
+        throw EDatabaseError(TablesFile(key), "The copy " + best->string() +
+                                                  " of the log of the tables file could not be "
+                                                  "put in the log's place (" +
+                                                  std::strerror(errno) + ")");
+}
+
+// After an end with the file open: as said in BudgetSeal.h.
+void JudgeAfterEnd(const std::string& key, THoldRecord record) {
+    const THeldFiles& held = record.Held;
+    const std::string file = TablesFile(key);
+    PutBackWrittenBackLog(key, held);
+    const bool ownFile = RecordedFile(held, FileHeaderOf(file));
+    if (LogHoldsFrames(file + "-wal")) {
+        const bool ownLog = RecordedLog(held, LogHeaderOf(file + "-wal"));
+        if (ownFile && !ownLog)
+            KeepLogAside(key, "-wal", "of another copy", TTablesFindingKind::LogOfAnotherCopy);
+        else if (!ownFile && ownLog)
+            KeepLogAside(key, "-wal", "of a replaced file", TTablesFindingKind::LogOfReplacedFile);
+        else if (!ownFile)
+            JudgeArrivedPair(key);
+    }
+    // The journal of a file that another one replaced.
+    if (!ownFile && StampOfFile(file + "-journal").value_or(TFileStamp{}).Size > 0)
+        KeepLogAside(key, "-journal", "of a replaced file", TTablesFindingKind::LogOfReplacedFile);
+    if (record.Checked) return;
+    // A log that the mend begins is the file's own as the crash's was.
+    const TWholeCheck check = CheckWholeFile(file, [&](const std::string& header) {
+        record.Held.Logs.insert(record.Held.Logs.begin(), header);
+        WriteHoldRecord(Seals().Folder, key, record);
+    });
+    if (check.State == TWholeState::Damaged)
+        throw EDatabaseError(file, "The tables file is damaged beyond its indexes (" +
+                                       check.Detail + "), and was left as it was");
+    if (check.State == TWholeState::IndexesRebuilt)
+        Tell({TTablesFindingKind::IndexesRebuilt, file, {}, check.Detail});
+    record.Checked = true;
+    WriteHoldRecord(Seals().Folder, key, record);
+}
+
+void JudgeLogOfKey(const std::string& key) {
+    // A connection that holds the file now (this process's, or another's: the helper's while the
+    // program runs) holds its log too, which is the file's own.
+    if (TDatabase::Find(key) || HeldByAConnection(TablesFile(key))) return;
+    const std::optional<THoldRecord> record = ReadHoldRecord(Seals().Folder, key);
+    // Nothing known of the file: a log beside it is taken as its own, as SQLite takes it.
+    if (!record || FileHeaderOf(TablesFile(key)).empty()) return;
+    if (record->Closed)
+        JudgeAfterClose(key, record->Held);
+    else
+        JudgeAfterEnd(key, *record);
 }
 
 void DropSeal(const std::string& key) {
@@ -230,25 +307,34 @@ void Distrust(const std::string& key) {
 
 void SetSealFolder(const std::string& usersData) {
     Seals().Folder = usersData.empty() ? fs::path() : fs::path(usersData) / "Seals";
+    if (!Seals().Folder.empty()) DropRecordsOfGoneFolders(Seals().Folder);
     SetTablesHooks({
         [](const std::string& key) {
             if (Seals().Folder.empty()) return;
-            KeepAsideLogOfKey(key);
+            JudgeLogOfKey(key);
             // Until the connection tells what it holds, SQLite may write the file's header.
-            if (const std::optional<TFileStamp> file = StampOfFile(TablesFile(key)))
-                WriteHoldRecord(key, {*file, StampOfFile(TablesFile(key) + "-wal"), true});
+            const std::string log = LogHeaderOf(TablesFile(key) + "-wal");
+            THoldRecord opening{false, {FileHeaderOf(TablesFile(key)), {}, true, 0}, false};
+            if (!log.empty()) opening.Held.Logs.push_back(log);
+            if (!opening.Held.File.empty()) WriteHoldRecord(Seals().Folder, key, opening);
             // A trusted budget's file changed while this program had no connection to it.
             if (Seals().Trusted.contains(key) && !SealMatches(key)) Distrust(key);
         },
         [](const std::string& key, const THeldFiles& held) {
-            if (!Seals().Folder.empty()) WriteHoldRecord(key, held);
+            if (!Seals().Folder.empty()) WriteHoldRecord(Seals().Folder, key, {false, held, false});
         },
-        [](const std::string& key, bool aloneWrote, bool held) {
+        [](const std::string&, const std::string& aside) {
+            if (!Seals().Folder.empty())
+                Tell({TTablesFindingKind::LogOfAnotherCopy, aside, {}, {}});
+        },
+        [](const std::string& key, bool aloneWrote, bool held, const std::string& closedHeader) {
             if (Seals().Folder.empty()) return;
-            std::error_code error;
-            // The record of a replaced file, or of a file whose log was replaced or deleted,
-            // stays: the next opening keeps aside the log that is not the file's own.
-            if (held) fs::remove(HoldFile(key), error);
+            // Where the close left a log (another connection keeps the file open), the record of
+            // what the connection held stays, and names that log as the file's own; the record
+            // of a replaced file, or of a log that could not be put back, stays too: the next
+            // opening keeps aside the log that is not the file's own.
+            if (held && !closedHeader.empty())
+                WriteHoldRecord(Seals().Folder, key, {true, {closedHeader, {}, false, 0}, false});
             if (!Seals().Trusted.contains(key)) return;
             if (aloneWrote)
                 WriteSeal(key);
@@ -258,16 +344,34 @@ void SetSealFolder(const std::string& usersData) {
     });
 }
 
-void KeepAsideLogOfAnotherFile(const std::string& folder) {
-    if (!Seals().Folder.empty()) KeepAsideLogOfKey(TablesFolderKey(folder));
+void JudgeLogBeside(const std::string& folder) {
+    if (!Seals().Folder.empty()) JudgeLogOfKey(TablesFolderKey(folder));
 }
 
 bool BudgetSealHolds(const std::string& folder) {
     return !Seals().Folder.empty() && SealMatches(TablesFolderKey(folder));
 }
 
-std::vector<TLogKeptAside> TakeLogsKeptAside() {
-    return std::exchange(Seals().KeptAside, {});
+std::string KeptFileOfLog(const std::string& log) {
+    const fs::path path(log);
+    const std::string logStart = std::string(kTablesFileName) + "-wal ";
+    const std::string name = path.filename().string();
+    if (!name.starts_with(logStart)) return {};
+    return (path.parent_path() /
+            (std::string(kTablesFileName) + " " + name.substr(logStart.size())))
+        .string();
+}
+
+bool KeptALog(const TTablesFinding& finding) {
+    return finding.Kind != TTablesFindingKind::IndexesRebuilt;
+}
+
+std::vector<TTablesFinding> TakeTablesFindings() {
+    if (Seals().Folder.empty()) return {};
+    std::vector<TTablesFinding> findings = ReadFindings();
+    std::error_code error;
+    fs::remove(Seals().Folder / kFindingsName, error);
+    return findings;
 }
 
 void TrustBudget(const std::string& folder) {

@@ -380,9 +380,9 @@ EBudgetRefused BudgetRefusal(const std::string& folder, TSetVerdict verdict,
 bool JudgeBudgetFolder(const std::string& folder, const std::string& langPath, TGateWatch* watch,
                        TFileWorkFound* fileWork) {
     // The folder is read as it stands and left as it was found, however the check ends: its
-    // structure is judged as every opening of a tables file judges it, and a log that another
-    // file's connection left is kept aside before anything of it is read.
-    KeepAsideLogOfAnotherFile(folder);
+    // structure is judged as every opening of a tables file judges it, and the log beside it
+    // judged before anything of it is read (a log that is not the file's own kept aside).
+    JudgeLogBeside(folder);
     const TReadOnlyTables db(folder);
     const TSetToJudge set{db.Handle(), db.File(), TSetKind::Budget, fs::path(folder), 0, watch,
                           fileWork};

@@ -79,30 +79,69 @@ void TDM::PrepareTables(const std::string& usersDataPath) {
     }
 }
 
-std::string LogKeptAsideText(const TLogKeptAside& aside, const std::string& langPath) {
+std::string TablesFindingText(const TTablesFinding& finding, const std::string& langPath) {
     const TLangFile texts(langPath + "Main.lng");
+    std::string text;
+    switch (finding.Kind) {
+        case TTablesFindingKind::LogOfReplacedFile:
+            text = texts.Read(
+                "Main", "StrLogKeptAside",
+                "The log [File] was written for a tables file that another one has since replaced "
+                "in the same folder: it was kept aside under that name, and the budget was opened "
+                "without it. Its changes belong to that other file. The command \"Budget of kept "
+                "rows\" of the menu Administration makes a new budget of the list of the rows it "
+                "holds, read into a copy of this budget's tables file, if they fit it.");
+            break;
+        case TTablesFindingKind::LogOfAnotherCopy:
+            text = texts.Read(
+                "Main", "StrLogOfAnotherCopy",
+                "The log [File] was put beside the budget's tables file by another program, in "
+                "place of the log Vemly wrote for it (as a sync tool brings another computer's): "
+                "it was kept aside under that name and never read into the budget, which was "
+                "opened without it. Its changes belong to the copy of the budget it was written "
+                "for, which holds them. The command \"Budget of kept rows\" of the menu "
+                "Administration makes a new budget of the list of the rows it holds, read into a "
+                "copy of this budget's tables file, if they fit it.");
+            break;
+        case TTablesFindingKind::LogCameWhileClosed:
+            text = texts.Read(
+                "Main", "StrLogCameWhileClosed",
+                "The log [File] came beside the budget's tables file while Vemly had the budget "
+                "closed, and Vemly had left no log there: it was written by another program for "
+                "another copy of the budget (as a sync tool brings the log of a computer that has "
+                "the budget open). It was kept aside under that name and never read into the "
+                "budget. Its changes belong to that other copy, which holds them. The command "
+                "\"Budget of kept rows\" of the menu Administration makes a new budget of the "
+                "list of the rows it holds, read into a copy of this budget's tables file, if "
+                "they fit it.");
+            break;
+        case TTablesFindingKind::PairNotWhole:
+            text = texts.Read(
+                "Main", "StrPairNotWhole",
+                "The budget's tables file and the log [File] beside it came from another copy of "
+                "the budget while Vemly had it closed, but together they are no whole budget "
+                "([Detail]). The log was kept aside under that name and never read into the "
+                "budget, and a copy of the tables file as it came is beside it as [Copy]; the "
+                "budget was opened from that tables file alone. The command \"Budget of kept "
+                "rows\" of the menu Administration makes a new budget of the list of the rows the "
+                "log holds, read into a copy of [Copy], if they make a whole budget.");
+            break;
+        case TTablesFindingKind::IndexesRebuilt:
+            text = texts.Read(
+                "Main", "StrIndexesRebuilt",
+                "The tables file [File] was left by a program that ended while writing it, and "
+                "its indexes no longer matched its tables ([Detail]). The tables themselves were "
+                "whole: the indexes were rebuilt from them (REINDEX), and nothing of the budget's "
+                "rows was "
+                "changed.");
+            break;
+    }
     return ReplaceAllText(
-        aside.OfReplacedFile
-            ? texts.Read("Main", "StrLogKeptAside",
-                         "The log [File] was written for a tables file that another one has "
-                         "since replaced in the same folder: it was kept aside under that name, "
-                         "and the budget was opened without it. Its changes belong to that other "
-                         "file. The command \"Budget of kept rows\" of the menu Administration "
-                         "makes a new budget of the list of the rows it holds, read into a copy "
-                         "of this budget's tables file, if they fit it.")
-            : texts.Read("Main", "StrLogOfAnotherCopy",
-                         "The log [File] was put beside the budget's tables file by another "
-                         "program, in place of the log Vemly wrote for it (as a sync tool brings "
-                         "another computer's): it was kept aside under that name and never read "
-                         "into the budget, which was opened without it. Its changes belong to "
-                         "the copy of the budget it was written for, which holds them. The "
-                         "command \"Budget of kept rows\" of the menu Administration makes a new "
-                         "budget of the list of the rows it holds, read into a copy of this "
-                         "budget's tables file, if they fit it."),
-        "[File]", aside.Path);
+        ReplaceAllText(ReplaceAllText(text, "[File]", finding.Path), "[Copy]", finding.File),
+        "[Detail]", finding.Detail);
 }
 
-std::string TDM::OpenBudget(const std::string& folder, std::vector<TLogKeptAside>* keptAside) {
+std::string TDM::OpenBudget(const std::string& folder, std::vector<TTablesFinding>* findings) {
     // The wait of the check, with its Stop, lives as long as the check and the pending file work
     // after it: the check reads that work, and a Stop then leaves the budget as it was.
     const bool shell = ShellServicesInstalled();
@@ -131,11 +170,11 @@ std::string TDM::OpenBudget(const std::string& folder, std::vector<TLogKeptAside
     FinishCommittedFileWork(folder, fileWork, wait.get());
     wait.reset();
     std::string dropped = DroppedFileWorkText(folder, fileWork, langPath);
-    for (const TLogKeptAside& aside : TakeLogsKeptAside()) {
-        if (keptAside != nullptr)
-            keptAside->push_back(aside);
+    for (TTablesFinding& finding : TakeTablesFindings()) {
+        if (findings != nullptr)
+            findings->push_back(std::move(finding));
         else
-            dropped += (dropped.empty() ? "" : "\n\n") + LogKeptAsideText(aside, langPath);
+            dropped += (dropped.empty() ? "" : "\n\n") + TablesFindingText(finding, langPath);
     }
     SettleRolledBackApplications(folder);
     RemoveUnnamedObjectFolders(folder);
@@ -428,9 +467,10 @@ PayFilterInfo TDM::ReadPayFilter(int id) {
     // A character other than '0' reads as on; a missing one (a FilterMode cut short) takes the
     // default's value, so that a short text still shows the pay's events.
     PayFilterInfo filter = DefaultPayFilter();
-    bool* const flags[kFilterFlagCount] = {
-        &filter.FilterOn,     &filter.ShowCounters, &filter.ShowAutoCharges, &filter.ShowManualCharges,
-        &filter.ShowPayments, &filter.UseDateFrom,  &filter.UseDateTo};
+    bool* const flags[kFilterFlagCount] = {&filter.FilterOn,        &filter.ShowCounters,
+                                           &filter.ShowAutoCharges, &filter.ShowManualCharges,
+                                           &filter.ShowPayments,    &filter.UseDateFrom,
+                                           &filter.UseDateTo};
     for (int i = 0; i < kFilterFlagCount && i < static_cast<int>(mode.size()); ++i)
         *flags[i] = mode[static_cast<size_t>(i)] != '0';
     filter.DateFrom = pays.FieldByName(fld::FilterDateFrom).AsDateTime();

@@ -84,10 +84,11 @@ struct PayFilterInfo {
 // name and is read-only, the four journal tables are ordered by "NTrans", and TableObjects'
 // BeforeClose is bound to TableObjectsBeforeClose. The load phase and the opening of a budget
 // set folders, indexes and read-only flags; nobody frees or replaces the tables.
-// The warning that an opening kept the log aside (Main.lng "StrLogKeptAside" for the log of a
-// replaced file, "StrLogOfAnotherCopy" for one that another program put in place of the
-// program's own), naming it, for the language folder `langPath`.
-std::string LogKeptAsideText(const TLogKeptAside& aside, const std::string& langPath);
+// The warning of what an opening or a connection found beside a tables file and did (a log kept
+// aside, a pair of another copy kept aside, indexes rebuilt: one text of Main.lng for each kind),
+// naming the files and how the user gets the rows of what was kept back, for the language folder
+// `langPath`.
+std::string TablesFindingText(const TTablesFinding& finding, const std::string& langPath);
 
 class TDM {
 public:
@@ -135,11 +136,12 @@ public:
     // seventeen budget tables are closed, pointed at the budget folder, made writable and
     // opened, in the order of BudgetTables; their table names, indexes and filters stay.
     // TableBudgets is not touched. Returns the text that names the file work left undone
-    // because no step of the journal made it (DroppedFileWorkText), and each log that the
-    // opening kept aside (LogKeptAsideText), for the caller to show; "" when there was none.
-    // Where `keptAside` is given, those logs go there instead, for the caller to name.
+    // because no step of the journal made it (DroppedFileWorkText), and each finding of the
+    // opening beside the tables file (TakeTablesFindings: TablesFindingText), for the caller to
+    // show; "" when there was none. Where `findings` is given, those go there instead, for the
+    // caller to tell.
     std::string OpenBudget(const std::string& folder,
-                           std::vector<TLogKeptAside>* keptAside = nullptr);
+                           std::vector<TTablesFinding>* findings = nullptr);
     // Saves the changes of each of the seventeen budget tables into the folder's tables file
     // and closes it (a failed save is not reported; the table is closed all the same), then lets
     // the message loop run once. TableBudgets is not touched. Packing calls it before it

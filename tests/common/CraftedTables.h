@@ -31,6 +31,20 @@ inline void Run(const std::string& folder, const std::string& sql) {
     sqlite3_close(db);
 }
 
+// Runs `sql` on the folder's tables file through a connection that leaves its commit in the
+// file's log at its close, as a program that has the file open leaves it (another computer's copy
+// of a budget, whose log a sync tool brings); the log's path.
+inline std::string RunLeavingLog(const std::string& folder, const std::string& sql) {
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open(TablesFile(folder).c_str(), &db), SQLITE_OK);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(db) << "\n"
+        << sql;
+    sqlite3_close(db);
+    return TablesFile(folder) + "-wal";
+}
+
 // The rows that `from` (a table and its condition, as in "Objects WHERE ID = 1") selects in the
 // tables file, counted through a connection of its own; -1 when they cannot be counted.
 inline std::int64_t RowsOf(const std::string& file, const std::string& from) {
@@ -71,7 +85,6 @@ inline std::string EntrySql(const std::string& folder, std::string_view entry) {
     return sql;
 }
 
-
 inline std::string Bytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream bytes;
@@ -87,13 +100,7 @@ inline std::string LogOfChangedCopy(const std::string& folder, const std::string
     std::filesystem::remove_all(copyFolder);
     std::filesystem::create_directories(copyFolder);
     std::filesystem::copy_file(TablesFile(folder), TablesFile(copyFolder));
-    sqlite3* db = nullptr;
-    EXPECT_EQ(sqlite3_open(TablesFile(copyFolder).c_str(), &db), SQLITE_OK);
-    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
-        << sqlite3_errmsg(db);
-    sqlite3_close(db);
-    return TablesFile(copyFolder) + "-wal";
+    return RunLeavingLog(copyFolder, sql);
 }
 
 }  // namespace crafted

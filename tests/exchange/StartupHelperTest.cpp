@@ -8,14 +8,18 @@
 
 #include "common/BudgetDump.h"
 #include "common/CapturedStdout.h"
+#include "common/CraftedTables.h"
 #include "common/HeldUsersData.h"
 #include "common/ScopedHome.h"
 #include "common/ScopedMessageDlg.h"
 #include "common/UndeletableFile.h"
 #include "exchange/ExchangeFixture.h"
+#include "exchange/HelperServices.h"
 #include "exchange/RestartRequests.h"
 #include "exchange/StartupHelper.h"
+#include "exchange/Uimportcheck.h"
 #include "platform/IniFile.h"
+#include "store/BudgetSeal.h"
 #include "store/Usettings.h"
 
 namespace fs = std::filesystem;
@@ -425,6 +429,50 @@ TEST_F(StartupHelper, AChattyArchiverThatFailsIsReportedByTheEndOfItsOutput) {
     EXPECT_LT(text.size(), 2 * TTextMemo::kKeptMemoBytes);
     EXPECT_NE(text.find("\ntar: Cannot write: No space left on device\n"), std::string::npos)
         << text.substr(text.size() - std::min<size_t>(text.size(), 300));
+}
+
+// The day's first start after a sync tool brought another computer's log of a budget that the
+// program had closed: the helper program, which judges a log as the program does, keeps that log
+// aside before its daily backup writes the budget's log into the file, so that neither the
+// backup nor the budget takes the other copy's rows; the program's next opening of the budget
+// names the log once.
+TEST_F(StartupHelper, TheDailyBackupNeverTakesALogThatCameWhileTheProgramWasClosed) {
+    AddObject(11, 0, otFolder, "Mine");
+    AddBudgetRow(budget);
+    SetSettingDate("LastStart", now - 1);
+    dm.FlushAndCloseTables();
+    SetSealFolder("");  // the helper is a process of its own
+    const std::string theirs = folders.Root() + "/theirs";
+    fs::create_directories(theirs);
+    fs::copy_file(budget + "/tables.sqlite", theirs + "/tables.sqlite");
+    const std::string theirLog = crafted::RunLeavingLog(
+        theirs,
+        "INSERT INTO Objects (ID, IDParent, Type, Image, Expanded, Name, Descript) "
+        "VALUES (12, 0, 10, 0, 'N', 'Theirs', '')");
+    fs::copy_file(theirLog, budget + "/tables.sqlite-wal.tmp");
+    fs::rename(budget + "/tables.sqlite-wal.tmp", budget + "/tables.sqlite-wal");
+    {
+        THelperServices helper;
+        ScopedMessageDlg box(mrOk);  // the kept-aside log is no part of a budget's backup
+        EXPECT_EQ(RunStartupWork(helper.state, now), 0);
+    }
+    std::vector<fs::path> backups;
+    for (const auto& entry : fs::directory_iterator(folders.UsersDataPath() + "BACKUP"))
+        backups.push_back(entry.path());
+    ASSERT_EQ(backups.size(), 1u);
+    const std::string unpacked = folders.Root() + "/unpacked";
+    fs::create_directories(unpacked);
+    ASSERT_TRUE(UnpackArchive(backups[0].string(), unpacked + "/", TProcessEvents::PaintOnly));
+    for (const std::string& file : {unpacked + "/tables.sqlite", budget + "/tables.sqlite"}) {
+        EXPECT_EQ(crafted::RowsOf(file, "Objects WHERE Name = 'Mine'"), 1) << file;
+        EXPECT_EQ(crafted::RowsOf(file, "Objects WHERE Name = 'Theirs'"), 0) << file;
+    }
+    dm.PrepareTables(folders.UsersDataPath());
+    const std::string warning = dm.OpenBudget(budget);
+    EXPECT_NE(warning.find(budget + "/tables.sqlite-wal of another copy, kept aside "),
+              std::string::npos)
+        << warning;
+    EXPECT_EQ(dm.OpenBudget(budget), "");
 }
 
 }  // namespace

@@ -45,6 +45,22 @@ protected:
         return kept;
     }
 
+    // Another computer's copy of the budget's tables file, grown by `grown` and written out,
+    // then changed by `sql` in its log: the two kept aside as a pair in the budget's folder, as
+    // an opening keeps a file and log that came together and make no whole. The log's path.
+    std::string KeptPair(const std::string& grown, const std::string& sql) {
+        const std::string base = folders.Root() + "/grown";
+        crafted::LogOfChangedCopy(budget, base, grown);
+        crafted::Run(base, "PRAGMA wal_checkpoint(TRUNCATE)");
+        const std::string theirs = folders.Root() + "/theirs";
+        const std::string log = crafted::LogOfChangedCopy(base, theirs, sql);
+        const std::string kept = budget + "/tables.sqlite-wal of another copy, kept aside 1";
+        fs::copy_file(crafted::TablesFile(theirs),
+                      budget + "/tables.sqlite of another copy, kept aside 1");
+        fs::rename(log, kept);
+        return kept;
+    }
+
     // A copy that the program saved of what it held, changed by `sql`.
     std::string SavedCopy(const std::string& sql) {
         const std::string copy = budget + "/tables saved when replaced 2026-12-13 10.00.00.sqlite";
@@ -92,9 +108,10 @@ protected:
     }
 };
 
-// The rows of a saved copy, and of another copy's log read into the budget's own file, become a
-// new budget whose file SQLite and the gate find whole, with the budget's other files, its name
-// and no log; the kept file and the budget are as they were.
+// The rows of a saved copy, of another copy's log read into the budget's own file, and of a log
+// kept aside with the file it came with read into a copy of that file, become a new budget whose
+// file SQLite and the gate find whole, with the budget's other files, its name and no log; the
+// kept files and the budget are as they were.
 TEST_F(KeptRows, ASavedCopyOrAFittingLogBecomesANewBudget) {
     fs::create_directories(budget + "/Files/DIR14");
     std::ofstream(budget + "/Files/DIR14/note.txt") << "a file of the budget";
@@ -114,10 +131,21 @@ TEST_F(KeptRows, ASavedCopyOrAFittingLogBecomesANewBudget) {
                  "INSERT INTO Objects (ID, IDParent, Type, Image, Expanded, Name, Descript) "
                  "SELECT i, 11, 10, 0, 'N', 'Row ' || i, '' FROM n");
          }},
+        // Read into the budget's own file, the log would not fit it.
+        {"a log kept aside with the file it came with",
+         [&] {
+             return KeptPair(
+                 "WITH RECURSIVE n(i) AS (SELECT 100 UNION ALL SELECT i + 1 FROM n WHERE i < 900) "
+                 "INSERT INTO Objects (ID, IDParent, Type, Image, Expanded, Name, Descript) "
+                 "SELECT i, 11, 10, 0, 'N', 'Row ' || i, '' FROM n",
+                 "UPDATE Objects SET Name = 'Theirs' WHERE ID = 850");
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string kept = c.kept();
+        const std::string pair = budget + "/tables.sqlite of another copy, kept aside 1";
+        const std::string pairBytes = crafted::Bytes(pair);
         const TUntouched before = Before(kept);
         const std::string made = Make(kept);
         EXPECT_EQ(made, folders.UsersDataPath() + "Kept rows");
@@ -128,8 +156,10 @@ TEST_F(KeptRows, ASavedCopyOrAFittingLogBecomesANewBudget) {
         EXPECT_EQ(fs::hard_link_count(made + "/Files/DIR14/note.txt"), 1u);
         EXPECT_EQ(TIniFile(made + "/VLBudget.ini").ReadString("VLBudget", "Name", ""), "Kept rows");
         ExpectUntouched(before, "Kept rows");
+        EXPECT_EQ(crafted::Bytes(pair), pairBytes);
         fs::remove_all(made);
         fs::remove(kept);
+        fs::remove(pair);
     }
 }
 

@@ -26,6 +26,7 @@
 #include "shell/MainFrames.h"
 #include "shell/U_fclose.h"
 #include "shell/U_frfolder.h"
+#include "store/BudgetSeal.h"
 #include "store/U_frlog.h"
 
 namespace {
@@ -157,10 +158,16 @@ TEST_F(FramesTest, ABudgetItsOpeningRefusesIsNamedAndTheOpenOneStays) {
 // step fails; then the window, in one message, says what happened and where the copy of what it
 // held is (the user's change in it), and that the program's log left at the path was kept
 // aside, and has Home open again on the file now there, its tree built anew on it and the node
-// that was selected selected again.
+// that was selected selected again. (The program's first change of Home comes before: the
+// first goes into the file with its commit.)
 TEST_F(FramesTest, ATablesFileReplacedWhileOpenIsReopenedAndWhatItHeldIsSaved) {
     TfMain& main = StartWith({{otFolder, "folder"}, {otTable, "table"}});
     Click(4);  // Rent, Home is open
+    {
+        TTransactionScope first(home);
+        TDatabase::Get(home)->Execute("UPDATE Objects SET Descript = 'First' WHERE ID = 12");
+        first.Commit();
+    }
     CheckpointTables(home);
     const std::string synced = folders.Root() + "/synced";
     std::filesystem::create_directories(synced);
@@ -261,6 +268,98 @@ TEST_F(FramesTest, ALogReplacedWhileOpenIsNamedAndTheUsersRowsStayInTheBudget) {
                               "Objects WHERE ID = 12 AND Descript = 'Mine too'"),
               1);
 }
+
+// Home closed as the program closes it, with a folder of the user's; while the program was not
+// running, a sync tool brought the log of another computer's copy of Home, which has it open
+// (written under a temporary name, then renamed), alone or with that copy's tables file, the two
+// making no whole budget (the log holds a name the program never writes). The start's tree is
+// built from Home's own file alone: the log is kept aside as it came (the file it came with
+// beside it) and never read into the file, so the other copy's folder is not in the tree. The
+// start says once where the log (and the file) are and where their rows came from, offering a
+// budget of them; opening Home, and the next start, say nothing more, and Home holds the user's
+// folder.
+class ArrivedWhileClosed : public FramesTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ArrivedWhileClosed, ALogIsKeptAsideWithItsFileAndNamedOnce) {
+    SetSealFolder(folders.UsersDataPath());
+    AddObject(home, 18, 0, otFolder, 80, "Mine");
+    const auto bring = [](const std::string& from, const std::string& path) {
+        std::filesystem::copy_file(from, path + ".tmp");
+        std::filesystem::rename(path + ".tmp", path);
+    };
+    const auto keptAside = [this](const std::string& name) {
+        std::vector<std::string> aside;
+        for (const auto& entry : std::filesystem::directory_iterator(home))
+            if (entry.path().filename().string().starts_with(name +
+                                                             " of another copy, kept aside "))
+                aside.push_back(entry.path().string());
+        return aside;
+    };
+    {
+        const bool withFile = GetParam();
+        const std::string theirs = folders.Root() + "/theirs";
+        std::filesystem::remove_all(theirs);
+        std::filesystem::create_directories(theirs);
+        std::filesystem::copy_file(crafted::TablesFile(home), crafted::TablesFile(theirs));
+        if (withFile) crafted::Run(theirs, "PRAGMA user_version = 4242");
+        const std::string theirLog = crafted::RunLeavingLog(
+            theirs,
+            "INSERT INTO Objects (ID, IDParent, Type, Image, Expanded, Name, Descript) "
+            "VALUES (19, 0, 10, 80, 'N', '" +
+                std::string(withFile ? "The' || char(9) || 'irs" : "Theirs") + "', '')");
+        const std::string bytes = crafted::Bytes(theirLog);
+        const std::string theirFile = crafted::Bytes(crafted::TablesFile(theirs));
+        if (withFile) bring(crafted::TablesFile(theirs), crafted::TablesFile(home));
+        bring(theirLog, crafted::TablesFile(home) + "-wal");
+
+        StartWith({{otFolder, "folder"}, {otTable, "table"}});
+        EXPECT_EQ(NodeNamed("Theirs"), -1);
+        EXPECT_GE(NodeNamed("Mine"), 0);
+        const std::vector<std::string> aside = keptAside("tables.sqlite-wal");
+        const std::vector<std::string> files = keptAside("tables.sqlite");
+        ASSERT_EQ(aside.size(), 1u);
+        ASSERT_EQ(files.size(), withFile ? 1u : 0u);
+        EXPECT_EQ(crafted::Bytes(aside[0]), bytes);
+        ASSERT_EQ(messages.Texts().size(), 1u);
+        EXPECT_EQ(messages.Calls()[0].Type, TMsgDlgType::mtWarning);
+        if (withFile) {
+            EXPECT_EQ(crafted::Bytes(files[0]), theirFile);
+            EXPECT_EQ(crafted::Bytes(crafted::TablesFile(home)), theirFile);
+            EXPECT_NE(messages.Texts()[0].find("The budget's tables file and the log " + aside[0] +
+                                               " beside it came from another copy"),
+                      std::string::npos)
+                << messages.Texts()[0];
+            EXPECT_NE(messages.Texts()[0].find("beside it as " + files[0] + ";"), std::string::npos)
+                << messages.Texts()[0];
+        } else {
+            EXPECT_TRUE(messages.Texts()[0].starts_with(
+                "The log " + aside[0] +
+                " came beside the budget's tables file while Vemly had the budget closed, and "
+                "Vemly had left no log there: it was written by another program for another "
+                "copy of the budget (as a sync tool brings the log of a computer that has the "
+                "budget open). It was kept aside under that name and never read into the "
+                "budget. Its changes belong to that other copy, which holds them."))
+                << messages.Texts()[0];
+        }
+        EXPECT_NE(messages.Texts()[0].find(
+                      "Vemly can make a new budget of the list of the rows in " + aside[0]),
+                  std::string::npos);
+        EXPECT_EQ(crafted::RowsOf(crafted::TablesFile(home), "Objects WHERE ID = 19"), 0);
+        Click(4);   // Rent, Home is open
+        Click(11);  // Shed, Cottage is open
+        Click(4);
+        EXPECT_EQ(messages.Texts().size(), 1u);
+        fMain = nullptr;
+        window.reset();
+        Start();
+        EXPECT_EQ(messages.Texts().size(), 1u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(AloneOrWithItsFile, ArrivedWhileClosed, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "WithItsFile" : "Alone";
+                         });
 
 // A budget folder whose table of the work after a commit names a file of a collection that no
 // step of its journal took out (copied in from elsewhere): the budget opens without deleting the

@@ -52,8 +52,31 @@ TEST_F(UntoldRecord, WhatIsRecordedReadsBackUntilItIsForgotten) {
         {budget, TTablesChanged{TTablesChange::LogDeleted, true, ""}, std::nullopt},
         {budget, TTablesChanged{TTablesChange::LogReplaced, false, ""}, std::nullopt},
         {budget, std::nullopt,
-         TLogKeptAside{File("tables.sqlite-wal of another copy, kept aside 2026-12-13 10.00.00"),
-                       false}},
+         TTablesFinding{TTablesFindingKind::LogOfAnotherCopy,
+                        File("tables.sqlite-wal of another copy, kept aside 2026-12-13 10.00.00"),
+                        {},
+                        {}}},
+        {budget, std::nullopt,
+         TTablesFinding{
+             TTablesFindingKind::LogOfReplacedFile,
+             File("tables.sqlite-wal of a replaced file, kept aside 2026-12-13 10.00.00"),
+             {},
+             {}}},
+        {budget, std::nullopt,
+         TTablesFinding{TTablesFindingKind::LogCameWhileClosed,
+                        File("tables.sqlite-wal of another copy, kept aside 2026-12-13 10.00.01"),
+                        {},
+                        {}}},
+        {budget, std::nullopt,
+         TTablesFinding{TTablesFindingKind::PairNotWhole,
+                        File("tables.sqlite-wal of another copy, kept aside 2026-12-13 10.00.02"),
+                        File("tables.sqlite of another copy, kept aside 2026-12-13 10.00.02"),
+                        "the gate: \"Ä\"\nnext"}},
+        {budget, std::nullopt,
+         TTablesFinding{TTablesFindingKind::IndexesRebuilt,
+                        File("tables.sqlite"),
+                        {},
+                        "row 3 missing from index Index01"}},
     };
     for (const TUntold& untold : entries)
         ASSERT_TRUE(RecordUntold(folders.UsersDataPath(), untold));
@@ -65,12 +88,36 @@ TEST_F(UntoldRecord, WhatIsRecordedReadsBackUntilItIsForgotten) {
     EXPECT_TRUE(ReadUntold(folders.UsersDataPath()).Entries.empty());
 }
 
+// A record of a kept-aside log as earlier versions wrote it (its "replacedFile" alone) reads as
+// such a log of the kind it names.
+TEST_F(UntoldRecord, AKeptAsideLogOfTheEarlierFormReadsAsItsKind) {
+    const std::string replaced = File("tables.sqlite-wal of a replaced file, kept aside 1");
+    const std::string another = File("tables.sqlite-wal of another copy, kept aside 1");
+    QJsonArray list;
+    for (const auto& [log, ofReplaced] : {std::pair{replaced, true}, std::pair{another, false}})
+        list.append(QJsonObject{{"folder", QString::fromStdString(budget)},
+                                {"aside", QString::fromStdString(log)},
+                                {"replacedFile", ofReplaced}});
+    std::ofstream(Record(), std::ios::binary)
+        << QJsonDocument(QJsonObject{{"untold", list}}).toJson().toStdString();
+    const TUntoldRecord read = ReadUntold(folders.UsersDataPath());
+    EXPECT_EQ(read.Fault, "");
+    EXPECT_EQ(read.Entries,
+              (std::vector<TUntold>{
+                  {budget, std::nullopt,
+                   TTablesFinding{TTablesFindingKind::LogOfReplacedFile, replaced, {}, {}}},
+                  {budget, std::nullopt,
+                   TTablesFinding{TTablesFindingKind::LogOfAnotherCopy, another, {}, {}}}}));
+}
+
 // A copy or log that was moved or deleted since, or whose budget folder went, is no longer told
 // of, and the record forgets it; the rest stays.
 TEST_F(UntoldRecord, AnEntryWhoseFileIsGoneIsLeftOutAndForgotten) {
-    const TUntold kept{
-        budget, std::nullopt,
-        TLogKeptAside{File("tables.sqlite-wal of a replaced file, kept aside 1"), true}};
+    const TUntold kept{budget, std::nullopt,
+                       TTablesFinding{TTablesFindingKind::LogOfReplacedFile,
+                                      File("tables.sqlite-wal of a replaced file, kept aside 1"),
+                                      {},
+                                      {}}};
     const std::string copy = File("tables saved when replaced 1.sqlite");
     const TUntold gone{budget, TTablesChanged{TTablesChange::FileReplaced, false, copy},
                        std::nullopt};
@@ -115,6 +162,27 @@ TEST_F(UntoldRecord, ARecordThatIsNoneOfTheProgramsIsSetAsideAndNamed) {
         {"a file the program does not make",
          entry({{"aside", QString::fromStdString(plain + "/notes.txt")}, {"replacedFile", true}}),
          "a file that Vemly does not make"},
+        {"an unknown finding",
+         entry({{"aside", QString::fromStdString(plain + "/tables.sqlite-wal of x, kept aside 1")},
+                {"replacedFile", false},
+                {"finding", "log eaten"}}),
+         "an unknown finding: log eaten"},
+        {"indexes rebuilt in a file that is no tables file",
+         entry({{"aside", QString::fromStdString(plain + "/notes.txt")},
+                {"replacedFile", false},
+                {"finding", "indexes rebuilt"}}),
+         "a file that Vemly does not make"},
+        {"a pair's file outside its folder",
+         entry({{"aside", QString::fromStdString(plain + "/tables.sqlite-wal of x, kept aside 1")},
+                {"replacedFile", false},
+                {"finding", "pair not whole"},
+                {"file", "/etc/tables.sqlite of x, kept aside 1"}}),
+         "a file outside its budget's folder"},
+        {"a kept file beside a log alone",
+         entry({{"aside", QString::fromStdString(plain + "/tables.sqlite-wal of x, kept aside 1")},
+                {"replacedFile", false},
+                {"file", QString::fromStdString(plain + "/tables.sqlite of x, kept aside 1")}}),
+         "a kept file beside a finding that keeps none"},
         {"a folder that is no whole path",
          R"({"untold": [{"folder": "Home/../x", "change": "log deleted", "written": true, "copy": ""}]})",
          "a path that is no whole path"},

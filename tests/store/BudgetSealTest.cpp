@@ -65,6 +65,14 @@ void PassTheTimesOf(const std::string& file) {
     fs::remove(tick);
 }
 
+// Puts the file at the path as a sync tool brings one: written under a temporary name in the same
+// folder, then renamed over the path.
+void BringAs(const std::string& from, const std::string& path) {
+    const std::string temporary = path + ".syncing";
+    fs::copy_file(from, temporary);
+    fs::rename(temporary, path);
+}
+
 // The file's bytes, told apart by their hash (a failure prints no file).
 std::size_t Digest(const std::string& path) {
     return std::hash<std::string>{}(crafted::Bytes(path));
@@ -75,25 +83,6 @@ void WriteInPlace(const std::string& file, const std::string& bytes) {
     std::fstream out(file, std::ios::binary | std::ios::in | std::ios::out);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     ASSERT_TRUE(out.flush());
-}
-
-// The record of the file the program holds (the users-data folder's Seals), as words: "held",
-// the device, the file number, the size, the two times (seconds, nanoseconds), the log's file
-// number, whether a write of the program's own was under way, "end".
-std::string HoldRecordFile(const TestFolders& folders, const std::string& budget) {
-    const QByteArray hash = QCryptographicHash::hash(
-        QByteArray::fromStdString(TablesFolderKey(budget)), QCryptographicHash::Sha256);
-    return folders.UsersDataPath() + "/Seals/" + hash.toHex().left(32).toStdString() + ".held";
-}
-
-void ChangeHoldRecord(const std::string& record, std::size_t word,
-                      const std::function<std::string(const std::string&)>& change) {
-    std::istringstream in(crafted::Bytes(record));
-    std::vector<std::string> words{std::istream_iterator<std::string>(in), {}};
-    ASSERT_EQ(words.size(), 11u) << crafted::Bytes(record);
-    words[word] = change(words[word]);
-    std::ofstream out(record, std::ios::trunc);
-    for (const std::string& each : words) out << each << ' ';
 }
 
 // The size of the log beside the tables file; 0 when there is none.
@@ -194,25 +183,21 @@ protected:
     }
 
     // Another copy of the budget's tables file, in a folder of its own, with a row of its own
-    // (ID 13, "Theirs") committed in its log, as a program that had it open last leaves it; the
-    // log's path.
-    std::string AnotherCopysLog() {
+    // (ID 13, "Theirs", or as `theirs` makes it) committed in its log, as a program that had it
+    // open last leaves it, after `before` (if any) written into the copy itself; the log's path.
+    std::string AnotherCopysLog(const std::string& theirs =
+                                    "INSERT INTO Objects (ID, IDParent, Type, Image, Expanded, "
+                                    "Name, Descript) VALUES (13, 11, 10, 0, 'N', 'Theirs', '')",
+                                const std::string& before = "") {
         const std::string elsewhere = folders.Root() + "/elsewhere";
         fs::remove_all(elsewhere);
         fs::create_directories(elsewhere);
         const std::string copy = crafted::TablesFile(elsewhere);
         fs::copy_file(file, copy);
-        sqlite3* db = nullptr;
-        EXPECT_EQ(sqlite3_open(copy.c_str(), &db), SQLITE_OK);
-        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-        EXPECT_EQ(sqlite3_exec(db,
-                               "INSERT INTO Objects (ID, IDParent, Type, Image, Expanded, Name, "
-                               "Descript) VALUES (13, 11, 10, 0, 'N', 'Theirs', '')",
-                               nullptr, nullptr, nullptr),
-                  SQLITE_OK);
-        sqlite3_close(db);
+        if (!before.empty()) crafted::Run(elsewhere, before);
+        const std::string log = crafted::RunLeavingLog(elsewhere, theirs);
         EXPECT_GT(LogSize(copy), 0u);
-        return copy + "-wal";
+        return log;
     }
 
     // The names of the objects from 12 on, in the budget as it is open now.
@@ -393,38 +378,39 @@ TEST_F(BudgetSealing, AStepAfterAReplacementWritesNothingAndNamesTheFile) {
 
 // The program killed while it held the budget's tables file with a commit still in the log, and
 // what then happened to the file before the next opening. A log is the file's own, and its commit
-// opens with it, unless the file is provably another: the disk mounted again under another device
-// number (the record's device changed: what a remount shows the opening; no disk is mounted
-// again here) or the program killed in the middle of its own write into the file (its times then
-// changed, and the record says the write was under way) keep it the file's own, and so does
-// every change of the file's entry that touches no byte (its mode or owner set again, an
-// extended attribute, a hard link made and removed, the folder copied with cp -a and put back,
-// in place or renamed). A copy renamed
-// over the file, or copied over it in place (the same file number, other times), is another
-// file: the opening keeps the log aside under a name that says what it is, names it in its
-// warning, and opens the file without it, never copying into it pages written for the file it
-// replaced.
+// opens with it, unless the file is provably another by its bytes: every change of the file's
+// entry or times that touches no byte keeps it the file's own (its mode or owner set again, an
+// extended attribute, a hard link made and removed, a touch, its time of change set back as a
+// restore sets it, the folder copied with cp -a and put back, in place or renamed, which gives
+// it other file numbers, as a disk mounted again does). A copy renamed over the file, copied over
+// it in place, or given the file's number and times with other bytes (a copy written in place
+// and its times put back, as a restore that keeps times does, and as a number freed by the file
+// and taken over at once by a copy shows it) is another file: the opening keeps the log
+// aside under a name that says what it is, names it in its warning, and opens the file without
+// it, never copying into it pages written for the file it replaced. (A kill in the middle of the
+// program's own write into the file: LostLogKilled.)
 TEST_F(BudgetSealing, ALogLeftByAKilledProgramIsTheFilesOwnUnlessTheFileIsProvablyAnother) {
-    const std::string record = HoldRecordFile(folders, budget);
+    const auto timesOf = [](const std::string& path) {
+        struct stat status {};
+        EXPECT_EQ(stat(path.c_str(), &status), 0);
+        return std::array<timespec, 2>{status.st_atim, status.st_mtim};
+    };
     const struct {
         const char* what;
         std::function<void(const std::string& copy)> change;
         bool own;
     } cases[] = {
         {"untouched", {}, true},
-        {"the disk mounted again under another device number",
+        {"touched",
          [&](const std::string&) {
-             ChangeHoldRecord(record, 1,
-                              [](const std::string& device) {
-                                  return std::to_string(std::stoll(device) + 1);
-                              });
-         },
-         true},
-        {"killed in the middle of its own write into the file",
-         [&](const std::string&) {
-             ChangeHoldRecord(record, 9, [](const std::string&) { return "1"; });
              PassTheTimesOf(file);
              ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), nullptr, 0), 0);
+         },
+         true},
+        {"the time of its bytes' last change set back, as a restore sets it",
+         [&](const std::string&) {
+             const timespec past[2] = {{1'000'000'000, 0}, {1'000'000'000, 0}};
+             ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), past, 0), 0);
          },
          true},
         // What backup and sync tools do to the file's entry, none of which touches a byte: each
@@ -477,13 +463,20 @@ TEST_F(BudgetSealing, ALogLeftByAKilledProgramIsTheFilesOwnUnlessTheFileIsProvab
              fs::rename(saved, budget);
          },
          true},
-        {"a copy renamed over it", [&](const std::string& copy) { fs::rename(copy, file); },
-         false},
+        {"a copy renamed over it", [&](const std::string& copy) { fs::rename(copy, file); }, false},
         {"a copy written over it in place",
          [&](const std::string& copy) {
              PassTheTimesOf(file);
              WriteInPlace(file, crafted::Bytes(copy));
              fs::resize_file(file, fs::file_size(copy));
+         },
+         false},
+        {"a copy with the file's number and times: written in place, its times put back",
+         [&](const std::string& copy) {
+             const std::array<timespec, 2> times = timesOf(file);
+             WriteInPlace(file, crafted::Bytes(copy));
+             fs::resize_file(file, fs::file_size(copy));
+             ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times.data(), 0), 0);
          },
          false},
     };
@@ -497,20 +490,26 @@ TEST_F(BudgetSealing, ALogLeftByAKilledProgramIsTheFilesOwnUnlessTheFileIsProvab
         fs::copy_file(file, copy);
         crafted::Run(copies, "UPDATE Objects SET Name = 'Copied' WHERE ID = 11");
         KillDuring([this](int pipe) {
-            TTransactionScope change(budget);
-            TDatabase::Get(budget)->Execute(
-                "INSERT INTO Objects (ID, IDParent, Type, Image, Expanded, Name, Descript) "
-                "VALUES (12, 11, 10, 0, 'N', 'Inner', '')");
-            change.Commit();
+            // The first change of a connection is written into the file with its commit; the
+            // second stays in the log.
+            const std::shared_ptr<TDatabase> held = TDatabase::Get(budget);
+            for (const int id : {12, 13}) {
+                TTransactionScope change(budget);
+                TDatabase::Get(budget)->Execute(
+                    ("INSERT INTO Objects (ID, IDParent, Type, Image, Expanded, Name, Descript) "
+                     "VALUES (" +
+                     std::to_string(id) + ", 11, 10, 0, 'N', 'Inner', '')")
+                        .c_str());
+                change.Commit();
+            }
             PauseToBeKilled(pipe);
         });
         const std::string log = crafted::Bytes(file + "-wal");
         ASSERT_FALSE(log.empty());
-        ASSERT_TRUE(fs::exists(record));
         if (c.change) c.change(copy);
         const std::string warning = dm.OpenBudget(budget);
         shell.state.BudgetPath = budget;
-        EXPECT_EQ(CountRows(tbl::Objects, Where(fld::ID) == 12), c.own ? 1 : 0);
+        EXPECT_EQ(CountRows(tbl::Objects, Where(fld::ID) >= 12), c.own ? 2 : 0);
         EXPECT_EQ(Column(tbl::Objects, fld::Name, Where(fld::ID) == 11),
                   std::vector<TFieldValue>{TFieldValue(c.own ? "Folder" : "Copied")});
         const std::vector<std::string> aside = LogsKeptAside(budget);
@@ -522,7 +521,7 @@ TEST_F(BudgetSealing, ALogLeftByAKilledProgramIsTheFilesOwnUnlessTheFileIsProvab
             EXPECT_EQ(warning, "");
         }
         TDatabase::Get(budget)->Execute(
-            "DELETE FROM Objects WHERE ID = 12; UPDATE Objects SET Name = 'Folder' WHERE ID = 11");
+            "DELETE FROM Objects WHERE ID >= 12; UPDATE Objects SET Name = 'Folder' WHERE ID = 11");
         for (const std::string& each : aside) fs::remove(each);
     }
 }
@@ -641,9 +640,9 @@ TEST_F(BudgetSealing, ATablesFileWithASecondNameIsRefusedAtTheOpening) {
 // While the budget is open with a change of the user's that only its log holds, a sync tool
 // renames over that log the log of another computer's copy (holding a row of its own); the
 // tables file stays the program's own. Whether a step comes first or the program just ends, the
-// user's rows are written into the budget's own file through the program's own open files, told
-// once as a log replaced (nothing saved elsewhere), and the other log is left untouched at the
-// close; the next opening keeps it aside, names it, and never reads it into the file.
+// user's rows are written into the budget's own file, told once as a log replaced (nothing saved
+// elsewhere), and the other log is kept aside as it came, never read into the file; the next
+// opening names it.
 TEST_F(BudgetSealing, ALogRenamedOverTheOpenBudgetsIsNeverReadIntoIt) {
     for (const bool step : {false, true}) {
         SCOPED_TRACE(step ? "a step, then the close" : "the close at the program's end");
@@ -665,7 +664,7 @@ TEST_F(BudgetSealing, ALogRenamedOverTheOpenBudgetsIsNeverReadIntoIt) {
         EXPECT_EQ(changes.Told[0].first, TablesFolderKey(budget));
         EXPECT_EQ(changes.Told[0].second.Change, TTablesChange::LogReplaced);
         EXPECT_TRUE(changes.Told[0].second.Written);
-        EXPECT_EQ(crafted::Bytes(file + "-wal"), theirBytes);
+        EXPECT_FALSE(fs::exists(file + "-wal"));
         EXPECT_EQ(SavedCopies(), std::vector<std::string>{});
         const std::string warning = dm.OpenBudget(budget);
         EXPECT_EQ(Added(), mine);
@@ -713,4 +712,235 @@ TEST_F(BudgetSealing, ALogAndItsIndexDeletedUnderTheOpenBudgetLoseNoRow) {
     }
 }
 
+// A look at the open budget's files without a step (as a timer or the window's activation makes
+// one): a log deleted with its index under the open budget is put back and written into the file
+// at once, told once as deleted; the next look finds nothing more to tell.
+TEST_F(BudgetSealing, ALookWithoutAStepPutsALostLogBack) {
+    Switch(budget);
+    AddObject(12, 11, otFolder, "Before");
+    TRecordedChanges changes;
+    fs::remove(file + "-wal");
+    fs::remove(file + "-shm");
+    LookAtHeldFiles();
+    ASSERT_EQ(changes.Told.size(), 1u);
+    EXPECT_EQ(changes.Told[0].second.Change, TTablesChange::LogDeleted);
+    EXPECT_TRUE(changes.Told[0].second.Written);
+    EXPECT_EQ(crafted::RowsOf(file, "Objects WHERE ID = 12"), 1);  // in the file itself
+    LookAtHeldFiles();
+    EXPECT_EQ(changes.Told.size(), 1u);
+}
+
 }  // namespace
+
+namespace {
+
+// The kept-aside logs (or files) of the budget's folder that another program brought.
+std::vector<std::string> OfAnotherCopy(const std::string& budget,
+                                       const std::string& name = "tables.sqlite-wal") {
+    return LogsKeptAside(budget, name + " of another copy, kept aside ");
+}
+
+}  // namespace
+
+// The budget closed as the program closes it, then another copy's log brought beside its tables
+// file (as a sync tool brings the log of a computer that has the budget open). Whichever door
+// opens the budget first (a switch, the gate's check alone, a reading of its tables as the
+// tree's build at the start reads them, the write of its log into the file before a backup
+// copies the folder), the log is kept aside as it came, under a name that says so, and never
+// read into the file: the user's rows of the last session are there, the other copy's are not,
+// in the file itself too. The budget's next opening says once where the log is and where its
+// rows came from.
+TEST_F(BudgetSealing, ALogThatCameWhileTheBudgetWasClosedIsNeverReadIntoIt) {
+    // Each door gives the warning of the opening it is, if it is one.
+    const struct {
+        const char* door;
+        std::function<std::string()> open;
+    } doors[] = {
+        {"a switch", [this] { return dm.OpenBudget(budget); }},
+        {"the gate's check",
+         [this] {
+             JudgeBudgetFolder(budget, "");
+             return std::string();
+         }},
+        {"a reading of its tables",
+         [this] {
+             TTable objects;
+             objects.SetDatabaseName(budget);
+             objects.SetTableName(tbl::Objects);
+             objects.SetReadOnly(true);
+             objects.Open();
+             return std::string();
+         }},
+        {"the write of its log before a backup",
+         [this] {
+             CheckpointTables(budget);
+             return std::string();
+         }},
+    };
+    for (const auto& d : doors) {
+        SCOPED_TRACE(d.door);
+        Switch(budget);
+        AddObject(12, 11, otFolder, "Mine");
+        Switch(other);
+        const std::string theirs = crafted::Bytes(AnotherCopysLog());
+        std::ofstream(folders.Root() + "/theirs.wal", std::ios::binary) << theirs;
+        BringAs(folders.Root() + "/theirs.wal", file + "-wal");
+        const std::string first = d.open();
+        const std::vector<std::string> aside = OfAnotherCopy(budget);
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(crafted::Bytes(aside[0]), theirs);
+        EXPECT_EQ(crafted::RowsOf(file, "Objects WHERE Name = 'Theirs'"), 0);
+        const std::string warning = first + dm.OpenBudget(budget);
+        shell.state.BudgetPath = budget;
+        EXPECT_EQ(Added(), std::vector<TFieldValue>{TFieldValue("Mine")});
+        EXPECT_NE(warning.find("The log " + aside[0] +
+                               " came beside the budget's tables file while Vemly had the budget "
+                               "closed"),
+                  std::string::npos)
+            << warning;
+        EXPECT_EQ(dm.OpenBudget(other), "");  // said once
+        shell.state.BudgetPath = other;
+        fs::remove(aside[0]);
+        crafted::Run(budget, "DELETE FROM Objects WHERE ID >= 12");
+    }
+}
+
+// The budget closed as the program closes it, then another copy's tables file and its log
+// brought together (the other computer's program wrote a mark of its own into that file). They
+// are judged on a copy before the budget uses them: a whole pair is the budget now, the other
+// copy's rows in it; a pair that makes no whole budget (its log holds a datum the program never
+// writes) has its log kept aside and a copy of the file as it came beside it, the file at the
+// path opens alone and is never written from that log, and the opening says where both are and
+// why.
+TEST_F(BudgetSealing, AFileAndLogThatCameTogetherAreJudgedOnACopyFirst) {
+    const struct {
+        const char* what;
+        std::string theirs;
+        bool whole;
+    } cases[] = {
+        {"whole",
+         "INSERT INTO Objects (ID, IDParent, Type, Image, Expanded, Name, Descript) "
+         "VALUES (13, 11, 10, 0, 'N', 'Theirs', '')",
+         true},
+        {"no whole budget",
+         "INSERT INTO Objects (ID, IDParent, Type, Image, Expanded, Name, Descript) "
+         "VALUES (13, 11, 10, 0, 'N', 'The' || char(9) || 'irs', '')",
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Switch(budget);
+        Switch(other);
+        const std::string log = AnotherCopysLog(c.theirs, "PRAGMA user_version = 4242");
+        const std::string copy = fs::path(log).parent_path() / "tables.sqlite";
+        const std::string theirFile = crafted::Bytes(copy), theirLog = crafted::Bytes(log);
+        BringAs(copy, file);
+        BringAs(log, file + "-wal");
+        const std::string warning = dm.OpenBudget(budget);
+        shell.state.BudgetPath = budget;
+        const std::vector<std::string> logs = OfAnotherCopy(budget),
+                                       files = OfAnotherCopy(budget, "tables.sqlite");
+        if (c.whole) {
+            EXPECT_EQ(Added(), std::vector<TFieldValue>{TFieldValue("Theirs")});
+            EXPECT_EQ(logs.size() + files.size(), 0u);
+            EXPECT_EQ(warning, "");
+        } else {
+            EXPECT_EQ(Added(), std::vector<TFieldValue>{});
+            ASSERT_EQ(logs.size(), 1u);
+            ASSERT_EQ(files.size(), 1u);
+            EXPECT_EQ(crafted::Bytes(logs[0]), theirLog);
+            EXPECT_EQ(crafted::Bytes(files[0]), theirFile);
+            // Each is found from the other: a budget of the kept rows reads the log into it.
+            EXPECT_EQ(KeptFileOfLog(logs[0]), files[0]);
+            EXPECT_EQ(crafted::RowsOf(file, "Objects WHERE ID = 13"), 0);
+            EXPECT_NE(warning.find("the log " + logs[0] + " beside it came from another copy"),
+                      std::string::npos)
+                << warning;
+            EXPECT_NE(warning.find(files[0]), std::string::npos) << warning;
+            EXPECT_NE(warning.find("Objects, object 13, field Name"), std::string::npos) << warning;
+        }
+        for (const std::string& each : logs) fs::remove(each);
+        for (const std::string& each : files) fs::remove(each);
+        TDatabase::Get(budget)->Execute("DELETE FROM Objects WHERE ID >= 12");
+    }
+}
+
+// A program killed while it held the budget, whose tables file was then found with an index
+// that lacks a row of its table (as a kill in the middle of writing a log into the file left
+// files before): the next opening checks the file whole, rebuilds its indexes, says so, and a
+// look-up through the index finds the row. A file damaged beyond its indexes (a page of a table
+// overwritten) is refused, naming the file, and left as it was.
+TEST_F(BudgetSealing, AnOpeningAfterACrashMendsIndexesAndRefusesOtherDamage) {
+    // The first page of the table or index, and the file's page size (its header's bytes 16, 17).
+    const auto rootOf = [this](const std::string& name) {
+        sqlite3* db = nullptr;
+        EXPECT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        sqlite3_stmt* query = nullptr;
+        sqlite3_prepare_v2(
+            db, ("SELECT rootpage FROM sqlite_master WHERE name = '" + name + "'").c_str(), -1,
+            &query, nullptr);
+        const std::int64_t page =
+            sqlite3_step(query) == SQLITE_ROW ? sqlite3_column_int64(query, 0) : 0;
+        sqlite3_finalize(query);
+        sqlite3_close(db);
+        EXPECT_GT(page, 0) << name;
+        return page;
+    };
+    const auto pageSize = [this] {
+        const std::string header = crafted::Bytes(file).substr(16, 2);
+        return (static_cast<unsigned char>(header[0]) << 8) | static_cast<unsigned char>(header[1]);
+    };
+    const auto page = [&](std::int64_t number) {
+        return crafted::Bytes(file).substr(static_cast<std::size_t>((number - 1) * pageSize()),
+                                           static_cast<std::size_t>(pageSize()));
+    };
+    const auto writePage = [&](std::int64_t number, const std::string& bytes) {
+        std::fstream out(file, std::ios::binary | std::ios::in | std::ios::out);
+        out.seekp((number - 1) * pageSize());
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        ASSERT_TRUE(out.flush());
+    };
+    const auto crashHolding = [this] {
+        KillDuring([this](int pipe) {
+            const std::shared_ptr<TDatabase> held = TDatabase::Get(budget);
+            PauseToBeKilled(pipe);
+        });
+    };
+    Switch(other);
+    const std::int64_t index = rootOf("Objects.Index01");
+    const std::string before = page(index);
+    crafted::Run(budget,
+                 "INSERT INTO Objects (ID, IDParent, Type, Image, Expanded, Name, Descript) "
+                 "VALUES (12, 11, 10, 0, 'N', 'Lost', '')");
+    writePage(index, before);
+    crashHolding();
+    const std::string warning = dm.OpenBudget(budget);
+    shell.state.BudgetPath = budget;
+    EXPECT_NE(warning.find("The tables file " + file +
+                           " was left by a program that ended while writing it, and its indexes "
+                           "no longer matched its tables ("),
+              std::string::npos)
+        << warning;
+    EXPECT_EQ(Column(tbl::Objects, fld::Name, Where(fld::ID) == 12),
+              std::vector<TFieldValue>{TFieldValue("Lost")});
+    {
+        TStatement check = TDatabase::Get(budget)->Prepare("PRAGMA integrity_check");
+        ASSERT_TRUE(check.Step());
+        EXPECT_EQ(check.Column(0, TFieldKind::Text).Text(), "ok");
+    }
+
+    Switch(other);
+    writePage(rootOf("Objects"), std::string(static_cast<std::size_t>(pageSize()), '\x7f'));
+    crashHolding();
+    const std::size_t damaged = Digest(file);
+    try {
+        dm.OpenBudget(budget);
+        ADD_FAILURE() << "opened";
+    } catch (const EDatabaseError& refused) {
+        EXPECT_EQ(refused.File(), file);
+        EXPECT_NE(std::string(refused.what()).find("damaged beyond its indexes"), std::string::npos)
+            << refused.what();
+    }
+    EXPECT_EQ(Digest(file), damaged);
+    EXPECT_EQ(dm.TableObjects.DatabaseName(), other);
+}

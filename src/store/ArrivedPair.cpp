@@ -1,0 +1,64 @@
+// A tables file and a log that came together, judged on a copy.
+#include "store/ArrivedPair.h"
+
+#include <sqlite3.h>
+
+#include <memory>
+#include <system_error>
+#include <vector>
+
+#include "platform/Database.h"
+#include "platform/Folders.h"
+#include "platform/HeldLog.h"
+#include "store/SetGate.h"
+#include "tools/TableSchema.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The fault of the pair copied as `copy`, the log read into it; `file` names it.
+std::optional<std::string> FaultOfCopy(const std::string& folder, const std::string& copy,
+                                       const std::string& file) {
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(
+        copy.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW,
+        nullptr);
+    const std::unique_ptr<sqlite3, decltype(&sqlite3_close_v2)> db(raw, &sqlite3_close_v2);
+    if (rc != SQLITE_OK) return "the copy cannot be opened";
+    ApplyDefensiveSettings(raw);
+    const std::vector<std::string> findings = IntegrityFindings(raw, file);
+    if (!findings.empty()) return "SQLite's integrity check: " + findings.front();
+    const std::vector<TSchemaEntry> schema = ReadSchema(raw, file);
+    CheckSchemaOfTables(schema, file);
+    if (SchemaDifference(BudgetSchema(), schema)) return std::nullopt;  // no budget's file
+    const TSetVerdict verdict = JudgeSet({raw, file, TSetKind::Budget, fs::path(folder), 0});
+    if (verdict) return std::nullopt;
+    const TSetFaultText reason = SetFaultText(verdict.Fault);
+    return std::string(reason.Text) + (verdict.Detail.empty() ? "" : " " + verdict.Detail);
+}
+
+}  // namespace
+
+std::optional<std::string> ArrivedPairFault(const std::string& folder, const fs::path& work) {
+    const fs::path file = fs::path(folder) / kTablesFileName;
+    const fs::path copy = work / kTablesFileName;
+    std::error_code error;
+    fs::remove_all(work, error);
+    if (const int failed = MakePrivateFolders(work.string()))
+        error = std::error_code(failed, std::generic_category());
+    for (const char* suffix : {"", "-wal"})
+        if (!error) fs::copy_file(file.string() + suffix, copy.string() + suffix, error);
+    std::optional<std::string> fault;
+    if (error) {
+        fault = "they cannot be copied (" + error.message() + ")";
+    } else {
+        try {
+            fault = FaultOfCopy(folder, copy.string(), file.string());
+        } catch (const EDatabaseError& refused) {
+            fault = refused.what();
+        }
+    }
+    fs::remove_all(work, error);
+    return fault;
+}

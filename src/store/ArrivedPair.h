@@ -1,0 +1,17 @@
+// A tables file and a log that came together into a folder while this program did not hold it
+// (as a sync tool brings another computer's file and log of a budget open there): judged on a
+// copy before anything reads the log into the file.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+// Why the folder's tables file and the log beside it do not make a whole; nothing when they do.
+// Judged on copies of both in `work` (a folder of the program's own, made anew and removed
+// again), never at the path: SQLite reads the log into the copy, whose integrity check must then
+// find nothing, whose structure must be one that every opening takes (CheckSchemaOfTables), and
+// which, a budget's file, the gate must take as a whole budget of the folder (JudgeSet). A pair
+// that cannot be copied or read is no whole either.
+std::optional<std::string> ArrivedPairFault(const std::string& folder,
+                                            const std::filesystem::path& work);
