@@ -660,6 +660,59 @@ TEST_F(ManualEvent, KeysTypedFasterThanTheCalculatorOpensAllReachIt) {
     EXPECT_TRUE(shell.fatalTexts.empty());
 }
 
+// The same keys as an X server delivers them, typed at once: "+" is Shift+"=" (a Shift press of
+// its own before it, the "+" with the Shift modifier), Enter types "\r"; on the number pad
+// NumLock is pressed around the digits, each key carries the keypad modifier and its Enter no
+// text. Each way, 1250 is booked, in English and German.
+TEST_F(ManualEvent, KeysAsTheWindowSystemDeliversThemBookWhatWasTyped) {
+    const TTypedKey shift{Qt::Key_Shift, QString(), Qt::ShiftModifier};
+    const TTypedKey numLock{Qt::Key_NumLock, QString()};
+    auto pad = [](const QString& text) {
+        std::vector<TTypedKey> keys = KeysOf(text);
+        for (TTypedKey& key : keys) key.Modifiers = Qt::KeypadModifier;
+        return keys;
+    };
+    auto join = [](std::initializer_list<std::vector<TTypedKey>> parts) {
+        std::vector<TTypedKey> keys;
+        for (const auto& part : parts) keys.insert(keys.end(), part.begin(), part.end());
+        return keys;
+    };
+    const TTypedKey ret{Qt::Key_Return, QStringLiteral("\r")};
+    const TTypedKey padEnter{Qt::Key_Enter, QString(), Qt::KeypadModifier};
+    const TTypedKey space = KeyOf(Qt::Key_Space);
+    const struct {
+        const char* name;
+        std::vector<TTypedKey> keys;
+    } cases[] = {
+        {"main row", join({KeysOf(QStringLiteral("1000")),
+                           {shift, {Qt::Key_Plus, QStringLiteral("+"), Qt::ShiftModifier}},
+                           KeysOf(QStringLiteral("250")),
+                           {ret, space, ret}})},
+        {"number pad",
+         join(
+             {{numLock}, pad(QStringLiteral("1000+250")), {numLock}, {padEnter, space, padEnter}})},
+        {"number pad, Return",
+         join({{numLock}, pad(QStringLiteral("1000+250")), {numLock}, {ret, space, ret}})},
+    };
+    for (const char* locale : {"en_US", "de_DE"}) {
+        const SeparatorScope scope(locale);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(locale) + " " + c.name);
+            Open(kPayAddPayment, {Day(5, 3), "", "", 0});
+            dialog->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+            dialog->EditValue->setFocus();
+            dialog->EditValue->clear();
+            TypeKeysAtOnce(c.keys);
+            FreeClosed();
+            ASSERT_TRUE(dialog.isNull()) << ToStdString(dialog->EditValue->text());
+            EXPECT_EQ(Events(), std::vector<std::string>{"PY 3 1250  1"});
+            ASSERT_TRUE(Undo(Newest()));
+        }
+    }
+    EXPECT_TRUE(shell.fatalTexts.empty());
+}
+
 TEST_F(ManualEvent, ASecondOkWritesNothing) {
     Open(kPayAddPayment);
     dialog->EditValue->setText(QStringLiteral("5"));
