@@ -49,15 +49,20 @@ std::optional<std::string> ArrivedPairFault(const std::string& folder, const fs:
         error = std::error_code(failed, std::generic_category());
     for (const char* suffix : {"", "-wal"})
         if (!error) fs::copy_file(file.string() + suffix, copy.string() + suffix, error);
-    std::optional<std::string> fault;
     if (error) {
-        fault = "they cannot be copied (" + error.message() + ")";
-    } else {
-        try {
-            fault = FaultOfCopy(folder, copy.string(), file.string());
-        } catch (const EDatabaseError& refused) {
-            fault = refused.what();
-        }
+        std::error_code ignored;
+        fs::remove_all(work, ignored);
+        throw EDatabaseError(file.string(), "The tables file and the log beside it came from "
+                                            "another copy of the budget, and they cannot be "
+                                            "copied to be judged (" +
+                                                error.message() +
+                                                "); both were left as they came");
+    }
+    std::optional<std::string> fault;
+    try {
+        fault = FaultOfCopy(folder, copy.string(), file.string());
+    } catch (const EDatabaseError& refused) {
+        fault = refused.what();
     }
     fs::remove_all(work, error);
     return fault;

@@ -12,6 +12,7 @@
 // again), never at the path: SQLite reads the log into the copy, whose integrity check must then
 // find nothing, whose structure must be one that every opening takes (CheckSchemaOfTables), and
 // which, a budget's file, the gate must take as a whole budget of the folder (JudgeSet). A pair
-// that cannot be copied or read is no whole either.
+// that cannot be read is no whole either; one that cannot be copied (a full disk) is no fault of
+// the pair: throws EDatabaseError naming the tables file, both left as they came.
 std::optional<std::string> ArrivedPairFault(const std::string& folder,
                                             const std::filesystem::path& work);

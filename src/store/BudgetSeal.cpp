@@ -141,17 +141,39 @@ void KeepLogAside(const std::string& key, const char* suffix, const char* why,
 
 // The file and log that came together: taken when they make a whole, else the log kept aside
 // and a copy of the file beside it under the same name (KeptFileOfLog): the file at the path is
-// left as it is, and opened alone.
+// left as it is, and opened alone. The copy is made before the log moves, so that one that cannot
+// be made (a full disk) leaves both where they came and refuses the opening, saying why: the
+// file opened alone would soon no longer be the one the log was written for.
 void JudgeArrivedPair(const std::string& key) {
     const std::optional<std::string> fault =
         ArrivedPairFault(key, HoldRecordFile(Seals().Folder, key).string() + ".pair");
     if (!fault) return;
-    const std::string aside = MoveLogAside(key, "-wal", "of another copy");
-    const std::string copy = KeptFileOfLog(aside);
-    // Never over anything: a copy that cannot be made leaves the log alone named.
-    std::error_code error;
-    fs::copy_file(TablesFile(key), copy, fs::copy_options::none, error);
-    Tell({TTablesFindingKind::PairNotWhole, aside, error ? std::string() : copy, *fault});
+    const std::string file = TablesFile(key);
+    const std::string part =
+        FreeDatedName(key, std::string(kTablesFileName) + " of another copy", kPartEnding);
+    std::error_code error, ignored;
+    // Never over anything: the part's name is free, and the copy takes its name only if it is.
+    fs::copy_file(file, part, fs::copy_options::none, error);
+    if (error) {
+        fs::remove(part, ignored);
+        throw EDatabaseError(file, "The tables file and the log beside it came from another copy "
+                                   "of the budget and make no whole budget (" +
+                                       *fault + "); a copy of the tables file cannot be made "
+                                       "beside the log to keep it aside with (" +
+                                       error.message() + "), so both were left as they came");
+    }
+    std::string aside;
+    try {
+        aside = MoveLogAside(key, "-wal", "of another copy");
+    } catch (const EDatabaseError&) {
+        fs::remove(part, ignored);
+        throw;
+    }
+    std::string copy = KeptFileOfLog(aside);
+    // Where something came to stand at that name meanwhile, the copy keeps its part's name.
+    if (renameat2(AT_FDCWD, part.c_str(), AT_FDCWD, copy.c_str(), RENAME_NOREPLACE) != 0)
+        copy = part;
+    Tell({TTablesFindingKind::PairNotWhole, aside, copy, *fault});
 }
 
 // After a close that left no log: any log beside the file is another program's.

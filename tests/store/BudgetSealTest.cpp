@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -18,6 +19,7 @@
 
 #include <QByteArray>
 #include <QCryptographicHash>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -863,6 +865,50 @@ TEST_F(BudgetSealing, AFileAndLogThatCameTogetherAreJudgedOnACopyFirst) {
         for (const std::string& each : files) fs::remove(each);
         TDatabase::Get(budget)->Execute("DELETE FROM Objects WHERE ID >= 12");
     }
+}
+
+// A file and log that came together while the disk has no room for their copies (a limit on the
+// size of a file the process writes stands for it): the opening is refused naming the tables
+// file and the system's reason, and both stay where and as they came, so that the next opening,
+// with room again, judges them and finds the other copy's rows.
+TEST_F(BudgetSealing, AFileAndLogThatCannotBeCopiedToBeJudgedAreLeftAsTheyCame) {
+    Switch(budget);
+    Switch(other);
+    const std::string log = AnotherCopysLog(
+        "INSERT INTO Objects (ID, IDParent, Type, Image, Expanded, Name, Descript) "
+        "VALUES (13, 11, 10, 0, 'N', 'Theirs', '')",
+        "PRAGMA user_version = 4242");
+    BringAs((fs::path(log).parent_path() / "tables.sqlite").string(), file);
+    BringAs(log, file + "-wal");
+    const std::string theirFile = crafted::Bytes(file), theirLog = crafted::Bytes(file + "-wal");
+    {
+        // Every write past the first page fails (EFBIG) rather than ending the process.
+        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+        const rlimit small{4096, limit.rlim_max};
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        std::string refusal;
+        try {
+            dm.OpenBudget(budget);
+        } catch (const EDatabaseError& refused) {
+            EXPECT_EQ(refused.File(), file);
+            refusal = refused.what();
+        }
+        setrlimit(RLIMIT_FSIZE, &limit);
+        std::signal(SIGXFSZ, previous);
+        EXPECT_NE(refusal.find("they cannot be copied to be judged ("),
+                  std::string::npos)
+            << refusal;
+    }
+    EXPECT_EQ(crafted::Bytes(file), theirFile);
+    EXPECT_EQ(crafted::Bytes(file + "-wal"), theirLog);
+    EXPECT_EQ(OfAnotherCopy(budget).size() + OfAnotherCopy(budget, "tables.sqlite").size(), 0u);
+
+    EXPECT_EQ(dm.OpenBudget(budget), "");
+    shell.state.BudgetPath = budget;
+    EXPECT_EQ(Added(), std::vector<TFieldValue>{TFieldValue("Theirs")});
+    TDatabase::Get(budget)->Execute("DELETE FROM Objects WHERE ID >= 12");
 }
 
 // A program killed while it held the budget, whose tables file was then found with an index
