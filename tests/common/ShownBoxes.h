@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <chrono>
+#include <gtest/gtest.h>
 #include <string>
 #include <utility>
 #include <vector>
@@ -49,6 +50,16 @@ public:
     ShownBoxes& operator=(const ShownBoxes&) = delete;
 
     const std::vector<Box>& Boxes() const { return boxes_; }
+    // Whether one box alone was shown, over no other dialog, and its text begins with `start`.
+    ::testing::AssertionResult OneBoxAloneBeginning(const std::string& start) const {
+        if (boxes_.size() != 1)
+            return ::testing::AssertionFailure() << boxes_.size() << " boxes shown";
+        if (!boxes_[0].Text.starts_with(start))
+            return ::testing::AssertionFailure() << "the box says: " << boxes_[0].Text;
+        if (!boxes_[0].Beneath.empty())
+            return ::testing::AssertionFailure() << "shown over " << boxes_[0].Beneath.front();
+        return ::testing::AssertionSuccess();
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {

@@ -297,11 +297,8 @@ TEST_F(ImpExpTest, AnImportThatMeetsAReplacedFileClosesTheDialogAndTheWindowTell
     for (int turn = 0; turn < 5; ++turn) QCoreApplication::processEvents();
     EXPECT_FALSE(leftOpen) << redLines.join(u'\n').toStdString();
     EXPECT_TRUE(dialog.isNull() || !dialog->isVisible());
-    ASSERT_EQ(boxes.Boxes().size(), 1u);
-    EXPECT_TRUE(boxes.Boxes()[0].Text.starts_with(
-        "Another program replaced the tables file of the budget in the folder " + home))
-        << boxes.Boxes()[0].Text;
-    EXPECT_TRUE(boxes.Boxes()[0].Beneath.empty()) << boxes.Boxes()[0].Beneath.front();
+    EXPECT_TRUE(boxes.OneBoxAloneBeginning(
+        "Another program replaced the tables file of the budget in the folder " + home));
     EXPECT_EQ(JournalRows(home), 0);
     EXPECT_TRUE(InTree("Flat elsewhere"));
     EXPECT_EQ(ObjectField(home, 11, "Name"), "Flat elsewhere");

@@ -370,11 +370,8 @@ TEST_F(BackTest, AFileReplacedWhileTheDialogWaitsForYesClosesItAndTheWindowTells
         EXPECT_FALSE(hung);
         EXPECT_TRUE(escaped.empty()) << escaped.front();
         EXPECT_TRUE(dialog.isNull() || !dialog->isVisible());
-        ASSERT_EQ(boxes.Boxes().size(), 1u);
-        EXPECT_TRUE(boxes.Boxes()[0].Text.starts_with(
-            "Another program replaced the tables file of the budget in the folder " + home))
-            << boxes.Boxes()[0].Text;
-        EXPECT_TRUE(boxes.Boxes()[0].Beneath.empty()) << boxes.Boxes()[0].Beneath.front();
+        EXPECT_TRUE(boxes.OneBoxAloneBeginning(
+            "Another program replaced the tables file of the budget in the folder " + home));
         EXPECT_EQ(window->State().BudgetPath, home);
         const ObjectInfo* flat = window->Index().FindObject(11, home);
         ASSERT_NE(flat, nullptr);
