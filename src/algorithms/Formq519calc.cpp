@@ -557,7 +557,9 @@ private:
         return false;
     }
 
-    QPointer<TQ519Calc> calculator_;
+    // Held as a widget: the filter also sees the events sent while the calculator is destroyed,
+    // when it is a TQ519Calc no more.
+    QPointer<QWidget> calculator_;
     QPointer<QWidget> opener_;
     // Keys to send on, each with the widget it was aimed at (none: the calculator's).
     std::vector<std::pair<QPointer<QObject>, std::unique_ptr<QEvent>>> held_;
