@@ -46,6 +46,22 @@ protected:
         dialog->BitBtnOK->click();
         FreeClosed();
     }
+    // A new payment shown with the caret in its empty amount, its window the active one, as a
+    // user who begins to type finds it.
+    void OpenPaymentToType() {
+        Open(kPayAddPayment, {Day(5, 3), "", "", 0});
+        dialog->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+        dialog->EditValue->setFocus();
+        dialog->EditValue->clear();
+    }
+    // The dialog closed having booked a payment of 1250, which is undone again.
+    void ExpectBooked1250() {
+        FreeClosed();
+        ASSERT_TRUE(dialog.isNull()) << ToStdString(dialog->EditValue->text());
+        EXPECT_EQ(Events(), std::vector<std::string>{"PY 3 1250  1"});
+        ASSERT_TRUE(Undo(Newest()));
+    }
     // The pay's events (it has no auto charges): "type day value description number", "," for the separator.
     static std::vector<std::string> Events() {
         std::vector<std::string> rows;
@@ -582,10 +598,7 @@ TEST_F(ManualEvent, EnterOnGroupedThousandsBooksTheAmountTyped) {
 // Tab from the amount goes on to the description, never to the calculator button, and Enter
 // there is OK; a click on the calculator button leaves the focus in the amount.
 TEST_F(ManualEvent, TabFromTheAmountSkipsTheCalculatorAndEnterIsOk) {
-    Open(kPayAddPayment, {Day(5, 3), "", "", 0});
-    dialog->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
-    dialog->EditValue->setFocus();
+    ASSERT_NO_FATAL_FAILURE(OpenPaymentToType());
     dialog->EditValue->setText(QStringLiteral("12"));
     QTest::keyClick(dialog->EditValue, Qt::Key_Tab);
     // Enter with the focus on the calculator button would open the calculator and wait.
@@ -616,20 +629,13 @@ TEST_F(ManualEvent, ASumTypedIntoTheCalculatorIsBookedAsWorkedOut) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.locale) + (c.button ? " button " : " typed ") + c.keys);
         const SeparatorScope locale(c.locale);
-        Open(kPayAddPayment, {Day(5, 3), "", "", 0});
-        dialog->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
-        dialog->EditValue->setFocus();
-        dialog->EditValue->clear();
+        ASSERT_NO_FATAL_FAILURE(OpenPaymentToType());
         if (c.button) QTimer::singleShot(0, dialog->BitBtnCalc, &QPushButton::click);
         std::vector<TTypedKey> keys = KeysOf(QString::fromLatin1(c.keys));
         for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Space, Qt::Key_Return})
             keys.push_back(KeyOf(key));
         TypeKeys(std::move(keys));
-        FreeClosed();
-        ASSERT_TRUE(dialog.isNull()) << ToStdString(dialog->EditValue->text());
-        EXPECT_EQ(Events(), std::vector<std::string>{"PY 3 1250  1"});
-        ASSERT_TRUE(Undo(Newest()));
+        ASSERT_NO_FATAL_FAILURE(ExpectBooked1250());
     }
     EXPECT_TRUE(shell.fatalTexts.empty());
 }
@@ -643,19 +649,12 @@ TEST_F(ManualEvent, KeysTypedFasterThanTheCalculatorOpensAllReachIt) {
     for (const char* locale : {"en_US", "de_DE"}) {
         SCOPED_TRACE(locale);
         const SeparatorScope scope(locale);
-        Open(kPayAddPayment, {Day(5, 3), "", "", 0});
-        dialog->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
-        dialog->EditValue->setFocus();
-        dialog->EditValue->clear();
+        ASSERT_NO_FATAL_FAILURE(OpenPaymentToType());
         std::vector<TTypedKey> keys = KeysOf(QStringLiteral("1000+250"));
         for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Space, Qt::Key_Return})
             keys.push_back(KeyOf(key));
         TypeKeysAtOnce(std::move(keys));
-        FreeClosed();
-        ASSERT_TRUE(dialog.isNull()) << ToStdString(dialog->EditValue->text());
-        EXPECT_EQ(Events(), std::vector<std::string>{"PY 3 1250  1"});
-        ASSERT_TRUE(Undo(Newest()));
+        ASSERT_NO_FATAL_FAILURE(ExpectBooked1250());
     }
     EXPECT_TRUE(shell.fatalTexts.empty());
 }
@@ -698,16 +697,9 @@ TEST_F(ManualEvent, KeysAsTheWindowSystemDeliversThemBookWhatWasTyped) {
         const SeparatorScope scope(locale);
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(locale) + " " + c.name);
-            Open(kPayAddPayment, {Day(5, 3), "", "", 0});
-            dialog->activateWindow();
-            ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
-            dialog->EditValue->setFocus();
-            dialog->EditValue->clear();
+            ASSERT_NO_FATAL_FAILURE(OpenPaymentToType());
             TypeKeysAtOnce(c.keys);
-            FreeClosed();
-            ASSERT_TRUE(dialog.isNull()) << ToStdString(dialog->EditValue->text());
-            EXPECT_EQ(Events(), std::vector<std::string>{"PY 3 1250  1"});
-            ASSERT_TRUE(Undo(Newest()));
+            ASSERT_NO_FATAL_FAILURE(ExpectBooked1250());
         }
     }
     EXPECT_TRUE(shell.fatalTexts.empty());
