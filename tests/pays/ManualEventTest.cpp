@@ -55,6 +55,14 @@ protected:
         dialog->EditValue->setFocus();
         dialog->EditValue->clear();
     }
+    // The keys of `sum` typed into the calculator, then Enter (worked out), Space (the result
+    // taken) and Enter (booked in the dialog).
+    static std::vector<TTypedKey> SumTakenAndBooked(const QString& sum) {
+        std::vector<TTypedKey> keys = KeysOf(sum);
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Space, Qt::Key_Return})
+            keys.push_back(KeyOf(key));
+        return keys;
+    }
     // The dialog closed having booked a payment of 1250, which is undone again.
     void ExpectBooked1250() {
         FreeClosed();
@@ -631,10 +639,7 @@ TEST_F(ManualEvent, ASumTypedIntoTheCalculatorIsBookedAsWorkedOut) {
         const SeparatorScope locale(c.locale);
         ASSERT_NO_FATAL_FAILURE(OpenPaymentToType());
         if (c.button) QTimer::singleShot(0, dialog->BitBtnCalc, &QPushButton::click);
-        std::vector<TTypedKey> keys = KeysOf(QString::fromLatin1(c.keys));
-        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Space, Qt::Key_Return})
-            keys.push_back(KeyOf(key));
-        TypeKeys(std::move(keys));
+        TypeKeys(SumTakenAndBooked(QString::fromLatin1(c.keys)));
         ASSERT_NO_FATAL_FAILURE(ExpectBooked1250());
     }
     EXPECT_TRUE(shell.fatalTexts.empty());
@@ -650,10 +655,7 @@ TEST_F(ManualEvent, KeysTypedFasterThanTheCalculatorOpensAllReachIt) {
         SCOPED_TRACE(locale);
         const SeparatorScope scope(locale);
         ASSERT_NO_FATAL_FAILURE(OpenPaymentToType());
-        std::vector<TTypedKey> keys = KeysOf(QStringLiteral("1000+250"));
-        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Space, Qt::Key_Return})
-            keys.push_back(KeyOf(key));
-        TypeKeysAtOnce(std::move(keys));
+        TypeKeysAtOnce(SumTakenAndBooked(QStringLiteral("1000+250")));
         ASSERT_NO_FATAL_FAILURE(ExpectBooked1250());
     }
     EXPECT_TRUE(shell.fatalTexts.empty());
