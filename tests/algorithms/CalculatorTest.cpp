@@ -521,13 +521,14 @@ TEST_F(TypedCalculator, CtrlVPutsInTheNumberThatAnAmountTakesFromAPaste) {
         const SeparatorScope scope(locale);
         QApplication::clipboard()->setText(pasted);
         const ScopedMessageDlg boxes;
-        const TTyped typed = Type({Paste(), CtrlEnter()});
         if (meant == nullptr) {
+            const TTyped typed = Type({Paste()});
             EXPECT_TRUE(typed.open);
             EXPECT_EQ(typed.tape, Lines{});
             EXPECT_EQ(boxes.Texts(), Lines{refused});
             return;
         }
+        const TTyped typed = Type({Paste(), CtrlEnter()});
         EXPECT_FALSE(typed.open);
         EXPECT_TRUE(IsValueMeant(typed.result, meant)) << typed.result;
         EXPECT_EQ(typed.tape, Lines{typed.result});

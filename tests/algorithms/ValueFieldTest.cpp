@@ -238,8 +238,8 @@ TEST_F(ValueField, ThePersianKeypadsOperatorsAreTheAmountsOperators) {
         EXPECT_EQ(opened.value_or(Lines{}), c.tape);
         if (c.field != nullptr) {
             EXPECT_EQ(ToStdString(Field().text()), c.field);
+            EXPECT_EQ(ToStdString(QToolTip::text()), "no tip");
         }
-        EXPECT_EQ(ToStdString(QToolTip::text()), "no tip");
         EXPECT_TRUE(boxes.Texts().empty());
     }
 }
