@@ -1,8 +1,9 @@
 // The pop-up calculator: a tape of numbers and operators worked out in exact decimals beside an
-// input field, handing the last line back.
+// input field, handing back the number worked out.
 #include "algorithms/Formq519calc.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -26,6 +27,7 @@
 #include "platform/Locale.h"
 #include "platform/Text.h"
 #include "shell/MessageDlg.h"
+#include "shell/NumberRefusal.h"
 #include "shell/ShellServices.h"
 #include "shell/Ulanguage.h"
 #include "shell/Ulanguage_widgets.h"
@@ -43,6 +45,11 @@ const QColor kPressedClear(0xFF, 0xAA, 0xAA);
 
 bool IsOperatorLine(const std::string& line) {
     return line == "+" || line == "-" || line == "*" || line == "/";
+}
+
+// A text of Main.lng [Main].
+std::string MainText(const char* key, const char* fallback) {
+    return TLangFile(ShellServices().LangPath() + "Main.lng").Read("Main", key, fallback);
 }
 
 // The number of a line as the user's locale reads it (ReadNumber, as a value field reads what
@@ -302,10 +309,16 @@ bool TQ519Calc::ComputeWaiting() {
     return true;
 }
 
+bool TQ519Calc::WorkOut() {
+    if (!ComputeWaiting()) return false;
+    lines_.back().Color = TypingColor;
+    ShowTape();
+    return true;
+}
+
 void TQ519Calc::NoteNoNumber(const std::string& line) {
-    const TLangFile texts(ShellServices().LangPath() + "Main.lng");
     const std::string note =
-        ToStdString(ToQString(texts.Read("Main", "StrCalcNoNumber", "[Text] is no number"))
+        ToStdString(ToQString(MainText("StrCalcNoNumber", "[Text] is no number"))
                         .replace(QStringLiteral("[Text]"), ToQString(line)));
     if (lines_.empty() || !lines_.back().Text.empty()) lines_.push_back({});
     lines_.back() = {note, kRed, true};
@@ -320,8 +333,39 @@ void TQ519Calc::OperatorClick(const std::string& op) {
 void TQ519Calc::BitBtnResClick() {
     if (lines_.empty() || lines_.back().Text.empty() || lines_.back().Note) return;
     if (IsPending()) SetButtonColor(*BitBtnRes, kPressedOperator);
-    if (!ComputeWaiting()) return;
-    lines_.back().Color = TypingColor;
+    WorkOut();
+}
+
+void TQ519Calc::Paste() {
+    if (!lines_.empty() && (IsResult() || lines_.back().Note)) {
+        MessageDlg(MainText("StrCalcPasteNowhere",
+                            "A pasted number goes where a number is typed: after an operator, "
+                            "or on a tape cleared with C."),
+                   TMsgDlgType::mtError, mbOK, this);
+        ResetButtonColors();
+        return;
+    }
+    // As a paste into an amount is read: the blanks and line breaks around it go, thousands
+    // grouped as the locale groups them are read, and what is no number of one meaning is
+    // refused saying why.
+    const std::string pasted = ToStdString(QGuiApplication::clipboard()->text().trimmed());
+    const TNumberReading reading = ReadNumber(pasted);
+    if (!IsPastedNumber(reading)) {
+        MessageDlg(NumberRefusal(pasted, reading,
+                                 MainText("StrCalcPasteNoNumber", "The clipboard holds no number.")),
+                   TMsgDlgType::mtError, mbOK, this);
+        ResetButtonColors();
+        return;
+    }
+    std::string number;
+    try {
+        number = large_fix(reading.Text.c_str()).ToString();
+    } catch (const LargeError& error) {
+        ShowDecimalError(error);
+        return;
+    }
+    if (lines_.empty() || IsOperatorLine(lines_.back().Text)) lines_.push_back({});
+    SetLast(number, TypingColor);
     ShowTape();
 }
 
@@ -367,6 +411,9 @@ void TQ519Calc::BitBtnOKClick() {
     bool confirmed = false;
     if (!lines_.empty() && lines_.back().Note) return;  // the note says why there is nothing
     if (!lines_.empty() && !lines_.back().Text.empty()) {
+        // A sum still waiting is worked out, as "=" works it out: its last number alone was
+        // handed back ("1000+250" gave 250), and no line of the tape said so.
+        if (!WorkOut()) return;  // noted on the tape, or the decimal type's error shown
         // The line is read as the locale reads it, so that the number handed back is the one
         // the tape shows; one that holds none is noted on the tape and the calculator stays.
         const std::optional<std::string> number = NumberOf(lines_.back());
@@ -407,12 +454,17 @@ void TQ519Calc::keyPressEvent(QKeyEvent* event) {
         BitBtnOKClick();
         return;
     }
+    if (event->matches(QKeySequence::Paste)) {
+        Paste();
+        return;
+    }
     BitBtnRes->setFocus();
     ShiftDown = (event->modifiers() & Qt::ShiftModifier) != 0;
     // The locale's own digits (a Persian keyboard's) are the digits, its own decimal mark the
-    // separator.
+    // separator, and the operators of a Persian keypad the operators.
     const QString text = event->text();
-    const char32_t typed = text.size() == 1 ? WesternNumberChar(text[0].unicode()) : 0;
+    const char32_t typed =
+        text.size() == 1 ? CalculatorOperatorChar(WesternNumberChar(text[0].unicode())) : 0;
     const char c = typed < 0x80 ? static_cast<char>(typed) : 0;
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
         BitBtnResClick();
@@ -566,6 +618,19 @@ private:
 };
 
 }  // namespace
+
+char32_t CalculatorOperatorChar(char32_t c) {
+    switch (c) {
+        case U'\u2212':
+            return U'-';
+        case U'\u00D7':
+            return U'*';
+        case U'\u00F7':
+            return U'/';
+        default:
+            return c;
+    }
+}
 
 std::string ShowCalculator(const std::string& startText, int left, int top,
                            const std::string& startOperator) {

@@ -1,5 +1,5 @@
 // The pop-up calculator: a tape of numbers and operators worked out in exact decimals beside an
-// input field, handing the last line back.
+// input field, handing back the number worked out.
 #pragma once
 
 #include <QColor>
@@ -77,11 +77,22 @@ public:
     void PutOperator(const std::string& op);
 
     void OperatorClick(const std::string& op);
+    // Puts the number on the clipboard, read as a paste into an amount is read (ReadNumber,
+    // IsPastedNumber), in place of the number being entered (an empty line after an operator,
+    // an empty tape, or the number typed so far), in the calculator's form. Where the tape ends
+    // with a result or a note, or the clipboard holds no number of one meaning (or one the
+    // decimal type cannot hold), a box says why, and the tape stays as it was.
+    void Paste();
     void BitBtnResClick();
     void BitBtnNegClick();
     void BitBtnSepClick();
     void BitBtnBSClick();
     void BitBtnClearClick();
+    // Hands back the number worked out: a computation still waiting at the end of the tape
+    // ("1000", "+", "250") is worked out first, as "=" works it out, and its result is handed
+    // back, never its last number alone; otherwise the last line's number. Where a line holds no
+    // number (noted on the tape) or the decimal type cannot compute (its error shown), nothing
+    // is handed back and the calculator stays open. An empty last line hands back nothing.
     void BitBtnOKClick();
     void Timer1Timer();
 
@@ -90,7 +101,8 @@ protected:
     void FormClose() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     // The keys: digits (the locale's own too), "," and "." (the decimal separator), "+", "-",
-    // "*", "/", Shift+"-" or "_" (the sign), Enter ("="), Ctrl+Enter (OK), Escape (clear),
+    // "*", "/" (and the operators of a Persian keypad, CalculatorOperatorChar), Shift+"-" or "_"
+    // (the sign), Enter ("="), Ctrl+Enter (OK), Ctrl+V or Shift+Insert (Paste), Escape (clear),
     // Backspace, F1, and Space: OK after a result that "=" computed, and nothing inside a number
     // in any locale (a group mark where the locale groups with a space, which the tape leaves
     // out), so that "1 000+250" is 1250.
@@ -108,14 +120,23 @@ private:
     // or "=" and a note where a line of it holds no number. False where the tape does not end
     // with a number to go on with (a note written, the decimal type's error shown).
     bool ComputeWaiting();
+    // ComputeWaiting, its result (or the number that ends the tape) shown as the line being
+    // entered: what "=" does once its line holds a number.
+    bool WorkOut();
     // Ends the tape with a note that the line holds no number.
     void NoteNoNumber(const std::string& line);
 
     std::vector<TLine> lines_;
 };
 
+// The operator that a key types in the calculator and in an amount: "+", "-", "*" and "/" as
+// they stand, and for the minus sign U+2212, the multiplication sign U+00D7 and the division
+// sign U+00F7 (the operator keys of the Persian keypad layout) "-", "*" and "/"; any other
+// character as it is.
+char32_t CalculatorOperatorChar(char32_t c);
+
 // Opens the calculator at the screen position with the start text as its first line, followed
-// by the operator when one is given (TQ519Calc::StartOperator); the last line when the user
-// confirmed with OK, else the start text unchanged.
+// by the operator when one is given (TQ519Calc::StartOperator); the number it hands back when
+// the user confirmed with OK (TQ519Calc::BitBtnOKClick), else the start text unchanged.
 std::string ShowCalculator(const std::string& startText, int left, int top,
                            const std::string& startOperator = {});

@@ -162,8 +162,7 @@ public:
         position = static_cast<int>(std::clamp<qsizetype>(position - first, 0, last - first));
         QString text = input.mid(first, last - first);
         const TNumberReading reading = ReadNumber(ToStdString(text));
-        const bool read = reading.Kind == TKind::Number ||
-                          (reading.Kind == TKind::TwoMeanings && reading.OwnGroupMark);
+        const bool read = IsPastedNumber(reading);
         const bool slip = !pasted && MarkAfterPoint(text);
         if (!slip && (pasted ? read
                              : reading.Kind == TKind::Number &&
@@ -211,7 +210,8 @@ private:
 
 // The key filter of one field, owned by the field: the keys of a number reach it (the digits,
 // the locale's own too, the separators and the locale's group mark); an operator ("+", "*", "/",
-// "=", and "-" where it is no sign) opens the calculator with the field's number and that
+// "=", and "-" where it is no sign, or one of a Persian keypad: CalculatorOperatorChar) opens
+// the calculator with the field's number and that
 // operator, so that "1000+250" typed is worked out there; any other character is refused with a
 // tip that names it. Enter or leaving the field ends the typing of a grouped number.
 class TNumberKeyFilter : public QObject {
@@ -245,9 +245,15 @@ protected:
             field_.insert(decimal);
             return true;
         }
-        const char32_t c = WesternNumberChar(typed[0].unicode());
+        // The operator keys of a Persian keypad ("−", "×", "÷") are the calculator's operators,
+        // and its "−" is the sign where a "-" is.
+        const char32_t c = CalculatorOperatorChar(WesternNumberChar(typed[0].unicode()));
         if ((c >= U'0' && c <= U'9') || c == U',' || c == U'.' || IsGroupMark(c)) return false;
-        if (c == U'-' && IsSignPlace()) return false;
+        if (c == U'-' && IsSignPlace()) {
+            if (typed[0] == u'-') return false;
+            field_.insert(QStringLiteral("-"));
+            return true;
+        }
         if (QStringLiteral("+-*/=").contains(QChar(static_cast<char16_t>(c)))) {
             CalculateIntoField(field_, refusal_(), parent_, std::string(1, static_cast<char>(c)));
             return true;

@@ -40,11 +40,12 @@ using TRefusalText = std::function<std::string()>;
 //     keys that type nothing (backspace, arrows) reach it, and a key that would leave a text
 //     that is neither a number nor on the way to one does nothing: a second decimal separator
 //     ("12,5" then ","), a mark after the decimal separator, a "-" after a sign. An operator
-//     ("+", "*", "/", "=", and "-" where no sign can stand: after a digit) opens the calculator
-//     with the field's number and that operator (CalculateIntoField), so that "1000+250" typed
-//     is worked out there and never booked as 1000250; any other character (a letter, a blank
-//     where the locale groups with none) is refused with a tip naming it (ShowFieldTip). The sign
-//     typed at the "0" the field opens with takes its place. One separator of either kind
+//     ("+", "*", "/", "=", and "-" where no sign can stand: after a digit; "−", "×" and "÷"
+//     of a Persian keypad alike, CalculatorOperatorChar, its "−" the sign where "-" is one)
+//     opens the calculator with the field's number and that operator (CalculateIntoField), so
+//     that "1000+250" typed is worked out there and never booked as 1000250; any other
+//     character (a letter, a blank where the locale groups with none) is refused with a tip
+//     naming it (ShowFieldTip). The sign typed at the "0" the field opens with takes its place. One separator of either kind
 //     typed is the decimal one (the number pad's separator key puts the user's decimal
 //     separator, whatever its layout gives); thousands grouped with the
 //     locale's group mark are read when the decimal separator follows them ("1.234" then ","

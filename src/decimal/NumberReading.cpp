@@ -183,3 +183,8 @@ TNumberReading ReadNumber(std::string_view text) {
     if (!point) return {.Kind = TKind::Number, .Text = digits};
     return {.Kind = TKind::Number, .Text = digits + Ascii(body.substr(last))};
 }
+
+bool IsPastedNumber(const TNumberReading& reading) {
+    return reading.Kind == TKind::Number ||
+           (reading.Kind == TKind::TwoMeanings && reading.OwnGroupMark);
+}

@@ -53,6 +53,12 @@ struct TNumberReading {
 // in Persian). Every other text is no number, and the reading names what was not understood.
 TNumberReading ReadNumber(std::string_view text);
 
+// Whether a paste of that reading is taken as a number, as a spreadsheet of the user's locale
+// takes it: one of one meaning, or thousands grouped with the locale's own group mark ("1,500"
+// pasted in English, "1.500" in German); the number is the reading's Text. Two meanings that
+// the locale does not settle ("1.500" in French) and no number are refused.
+bool IsPastedNumber(const TNumberReading& reading);
+
 // Whether the character is a mark that orders text from left to right or from right to left and
 // shows as nothing: U+200E, U+200F, U+061C, the embeddings and overrides U+202A to U+202E, the
 // isolates U+2066 to U+2069.

@@ -2,6 +2,8 @@
 // the decimal errors it shows without losing the tape.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -14,12 +16,15 @@
 #include <QStyleOptionTitleBar>
 #include <QTest>
 #include <QTextEdit>
+#include <QTimer>
 #include <cstdlib>
 
 #include "algorithms/Formq519calc.h"
 #include "common/FakeShellServices.h"
+#include "common/PastedNumbers.h"
 #include "common/ScopedMessageDlg.h"
 #include "common/TestFolders.h"
+#include "common/TypedKeys.h"
 #include "decimal/SeparatorScope.h"
 #include "platform/Locale.h"
 #include "platform/Text.h"
@@ -399,6 +404,205 @@ TEST_F(Calculator, TheLocalesOwnDigitKeysTypeTheDigits) {
         for (const QChar key : QString::fromUtf16(c.keys)) Key(key);
         QTest::keyClick(calc, Qt::Key_Return);
         EXPECT_EQ(Tape(), (Lines{"12.5", "+", "3", "=", "15.5"}));
+    }
+}
+
+// The calculator as ShowCalculator opens it over the active window, its keys and clicks typed
+// with the event loop running (TypeKeys): what it handed back, its tape when it closed or when
+// the keys had been typed, and whether the keys left it open (it is closed then, handing back
+// nothing).
+class TypedCalculator : public Calculator {
+protected:
+    TypedCalculator() {
+        opener.show();
+        opener.activateWindow();
+    }
+    struct TTyped {
+        std::string result;
+        Lines tape;
+        bool open = false;
+    };
+    TTyped Type(std::vector<TTypedKey> keys, const std::string& start = "") {
+        TTyped typed;
+        QTimer::singleShot(0, &opener, [&] {
+            const QPointer<TQ519Calc> shown =
+                qobject_cast<TQ519Calc*>(QApplication::activeModalWidget());
+            if (shown.isNull()) return ADD_FAILURE() << "no calculator";
+            QObject::connect(shown, &QDialog::finished, &opener, [&, shown] {
+                for (const TQ519Calc::TLine& line : shown->Lines()) typed.tape.push_back(line.Text);
+            });
+            TypeKeys(std::move(keys));
+            if (shown.isNull() || !shown->isVisible()) return;
+            typed.open = true;
+            shown->close();
+        });
+        typed.result = ShowCalculator(start, 0, 0);
+        return typed;
+    }
+    static std::vector<TTypedKey> Then(std::vector<TTypedKey> keys,
+                                       std::initializer_list<TTypedKey> more) {
+        keys.insert(keys.end(), more);
+        return keys;
+    }
+    static TTypedKey Paste() { return {Qt::Key_V, QString(QChar(0x16)), Qt::ControlModifier}; }
+    static TTypedKey CtrlEnter() { return KeyOf(Qt::Key_Return, Qt::ControlModifier); }
+
+    QWidget opener;
+};
+
+// OK and Ctrl+Enter on a sum still waiting ("1000", "+", "250") work it out as "=" does and hand
+// back its result: they handed back the last number alone (250, and "2000+500" gave 500), which
+// the amount booked, and no line of the tape said so. Space takes only a result that "=" worked
+// out: on the waiting sum it takes nothing and the calculator stays. Persian digits alike.
+TEST_F(TypedCalculator, OkAndCtrlEnterWorkOutAWaitingSumAndSpaceTakesOnlyAResult) {
+    const struct {
+        const char* locale;
+        const char16_t* sum;
+        Lines waiting;
+        const char* worked;
+    } sums[] = {{"en_US", u"1000+250", {"1000", "+", "250"}, "1250"},
+                {"de_DE", u"2000+500", {"2000", "+", "500"}, "2500"},
+                {"fa_IR", u"\u06F1\u06F0\u06F0\u06F0+\u06F2\u06F5\u06F0", {"1000", "+", "250"},
+                 "1250"},
+                {"en_US", u"7/2*4", {"7", "/", "2", "=", "3.5", "*", "4"}, "14"}};
+    const struct {
+        const char* name;
+        std::vector<TTypedKey> keys;
+        bool takes;  // else the calculator stays with the sum waiting
+    } takes[] = {{"OK", {ClickOn("BitBtnOK")}, true},
+                 {"Ctrl+Enter", {CtrlEnter()}, true},
+                 {"Space", {KeyOf(Qt::Key_Space)}, false},
+                 {"Enter, Space", {KeyOf(Qt::Key_Return), KeyOf(Qt::Key_Space)}, true}};
+    for (const auto& sum : sums) {
+        const SeparatorScope locale(sum.locale);
+        for (const auto& take : takes) {
+            SCOPED_TRACE(std::string(sum.locale) + " " + take.name);
+            std::vector<TTypedKey> keys = KeysOf(QString::fromUtf16(sum.sum));
+            keys.insert(keys.end(), take.keys.begin(), take.keys.end());
+            const TTyped typed = Type(keys);
+            Lines worked = sum.waiting;
+            worked.insert(worked.end(), {"=", sum.worked});
+            EXPECT_EQ(typed.tape, take.takes ? worked : sum.waiting);
+            EXPECT_EQ(typed.open, !take.takes);
+            EXPECT_EQ(typed.result, take.takes ? sum.worked : "");
+        }
+    }
+}
+
+// A waiting sum that cannot be worked out is never handed back: OK and Ctrl+Enter on a line
+// that holds no number of one meaning say so on the tape, on a division by zero the decimal
+// type's error is shown, and the calculator stays open, handing back nothing.
+TEST_F(TypedCalculator, OkOnASumThatCannotBeWorkedOutSaysSoAndStays) {
+    const SeparatorScope locale("en_US");
+    for (const TTypedKey& ok : {ClickOn("BitBtnOK"), CtrlEnter()}) {
+        SCOPED_TRACE(ok.Click != nullptr ? "OK" : "Ctrl+Enter");
+        const ScopedMessageDlg boxes;
+        TTyped typed = Type(Then(KeysOf(QStringLiteral("+66")), {ok}), "1,234");
+        EXPECT_EQ(typed.tape, (Lines{"1,234", "+", "66", "=", "1,234 is no number"}));
+        EXPECT_TRUE(typed.open);
+        EXPECT_EQ(typed.result, "1,234");  // the start text, as the calculator left unconfirmed
+        typed = Type(Then(KeysOf(QStringLiteral("5/0")), {ok}));
+        EXPECT_EQ(typed.tape, (Lines{"5", "/", "0"}));
+        EXPECT_TRUE(typed.open);
+        EXPECT_EQ(typed.result, "");
+        EXPECT_EQ(boxes.Texts(), Lines{"Division by zero"});
+    }
+}
+
+// Ctrl+V puts in the number on the clipboard as a paste into an amount reads it, by the same
+// reader (it did nothing, without a word): each locale's own grouping, the forms pasted for its
+// mark, and both separators; OK then hands it back. What no amount takes is refused with a box
+// saying why, as the amount refuses it, and the calculator stays, its tape as it was.
+TEST_F(TypedCalculator, CtrlVPutsInTheNumberThatAnAmountTakesFromAPaste) {
+    const std::string refusal = "The clipboard holds no number.";
+    const auto paste = [&](const char* locale, const QString& pasted, const char* meant,
+                           const std::string& refused) {
+        SCOPED_TRACE(std::string(locale) + " \"" + ToStdString(pasted) + "\"");
+        const SeparatorScope scope(locale);
+        QApplication::clipboard()->setText(pasted);
+        const ScopedMessageDlg boxes;
+        if (meant == nullptr) {
+            const TTyped typed = Type({Paste()});
+            EXPECT_TRUE(typed.open);
+            EXPECT_EQ(typed.tape, Lines{});
+            EXPECT_EQ(boxes.Texts(), Lines{refused});
+            return;
+        }
+        const TTyped typed = Type({Paste(), CtrlEnter()});
+        EXPECT_FALSE(typed.open);
+        EXPECT_TRUE(IsValueMeant(typed.result, meant)) << typed.result;
+        EXPECT_EQ(typed.tape, Lines{typed.result});
+        EXPECT_TRUE(boxes.Texts().empty());
+    };
+    for (const TLocalePaste& pasted : kLocalePastes)
+        paste(pasted.locale, QString::fromUtf8(pasted.pasted), pasted.meant,
+              pasted.meant == nullptr ? ExpectedRefusal(pasted, refusal) : "");
+    for (const char separator : {'.', ','})
+        for (const TPastedNumber& number : kPastedNumbers)
+            paste(separator == '.' ? "en_US" : "de_DE",
+                  QString::fromLatin1(number.pasted) + u'\n', number.Meant(separator),
+                  refusal + "\nIn " + Quoted(number.pasted) + ", " +
+                      Quoted(std::string(1, separator)) + " is not understood.");
+    for (const char* empty : {"", " \n", "-"})
+        paste("en_US", QString::fromLatin1(empty), nullptr, refusal);
+    paste("fa_IR", QStringLiteral("\u06F1\u06F2\u06F5\u06F0"), "1250", "");
+    paste("en_US", QStringLiteral("\u22125"), "-5", "");
+}
+
+// The pasted number takes the place of the number being entered: the empty line after an
+// operator (the sum is then worked out by OK) or the number typed so far. Where the tape ends
+// with a result or a note no number is entered: a box says so and the tape stays.
+TEST_F(TypedCalculator, APastedNumberTakesThePlaceOfTheNumberBeingEntered) {
+    const SeparatorScope locale("en_US");
+    const std::string nowhere =
+        "A pasted number goes where a number is typed: after an operator, or on a tape cleared "
+        "with C.";
+    const struct {
+        const char* start;
+        const char* keys;  // before the paste of "250"
+        Lines tape;        // after it
+        bool refused;
+    } cases[] = {{"1000", "+", {"1000", "+", "250"}, false},
+                 {"", "12", {"250"}, false},
+                 {"0", "", {"250"}, false},
+                 {"", "5+3\r", {"5", "+", "3", "=", "8"}, true},
+                 {"1,234", "+66\r", {"1,234", "+", "66", "=", "1,234 is no number"}, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.start) + " " + c.keys);
+        QApplication::clipboard()->setText(QStringLiteral("250"));
+        const ScopedMessageDlg boxes;
+        std::vector<TTypedKey> keys;
+        for (const char key : std::string(c.keys))
+            keys.push_back(key == '\r' ? KeyOf(Qt::Key_Return) : KeysOf(QString(QChar(key)))[0]);
+        keys.push_back(Paste());
+        const TTyped typed = Type(keys, c.start);
+        EXPECT_EQ(typed.tape, c.tape);
+        EXPECT_EQ(boxes.Texts(), c.refused ? Lines{nowhere} : Lines{});
+    }
+    QApplication::clipboard()->setText(QStringLiteral("250"));
+    const TTyped typed = Type(Then(KeysOf(QStringLiteral("1000+")), {Paste(), ClickOn("BitBtnOK")}));
+    EXPECT_EQ(typed.result, "1250");
+}
+
+// The operator keys of the Persian keypad layout ("−" U+2212, "×" U+00D7, "÷" U+00F7, each with
+// the keypad modifier as the layout gives them) are the calculator's "-", "*" and "/" (they did
+// nothing), with Persian digits and ASCII ones.
+TEST_F(TypedCalculator, ThePersianKeypadsOperatorsAreTheOperators) {
+    const SeparatorScope locale("fa_IR");
+    const struct {
+        const char16_t* keys;
+        const char* worked;
+    } cases[] = {{u"\u06F1\u06F2\u00D7\u06F3", "36"},
+                 {u"12\u00F74", "3"},
+                 {u"\u06F1\u06F2\u2212\u06F5", "7"},
+                 {u"5\u22122\u00D73", "9"}};
+    for (const auto& c : cases) {
+        std::vector<TTypedKey> keys = KeysOf(QString::fromUtf16(c.keys));
+        for (TTypedKey& key : keys)
+            if (key.Text[0].unicode() > 0x7F && !key.Text[0].isDigit())
+                key.Modifiers = Qt::KeypadModifier;
+        const TTyped typed = Type(Then(keys, {CtrlEnter()}));
+        EXPECT_EQ(typed.result, c.worked) << ToStdString(QString::fromUtf16(c.keys));
     }
 }
 

@@ -208,6 +208,42 @@ TEST_F(ValueField, TheLocalesOwnDigitKeysTypeTheDigits) {
     }
 }
 
+// The operator keys of the Persian keypad layout ("−" U+2212, "×" U+00D7, "÷" U+00F7) open the
+// calculator as "-", "*" and "/" do (they were refused with a tip), and "−" is the sign where a
+// "-" is one: at the start, and in place of the "0" the field opens with.
+TEST_F(ValueField, ThePersianKeypadsOperatorsAreTheAmountsOperators) {
+    const SeparatorScope locale("fa_IR");
+    const struct {
+        const char16_t* keys;  // into the field holding "0", the caret after it
+        Lines tape;            // the calculator opened; empty: none
+        const char* field;     // else the field's text
+    } cases[] = {{u"\u06F1\u06F2\u00D7", {"12", "*", ""}, nullptr},
+                 {u"12\u00F7", {"12", "/", ""}, nullptr},
+                 {u"\u06F1\u06F2\u2212", {"12", "-", ""}, nullptr},
+                 {u"\u2212\u06F5", {}, "-5"},
+                 {u"\u2212\u2212\u06F5", {}, "-5"},
+                 {u"\u2212", {}, "-"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(ToStdString(QString::fromUtf16(c.keys)));
+        Field().setText(QStringLiteral("0"));
+        Field().setCursorPosition(1);
+        QToolTip::showText(QPoint(), QStringLiteral("no tip"), &Field());
+        const ScopedMessageDlg boxes;
+        ReadingTheCalculator([&] {
+            for (const QChar key : QString::fromUtf16(c.keys))
+                QTest::sendKeyEvent(QTest::Click, &Field(), static_cast<Qt::Key>(key.unicode()),
+                                    QString(key),
+                                    key.isDigit() ? Qt::NoModifier : Qt::KeypadModifier);
+        });
+        EXPECT_EQ(opened.value_or(Lines{}), c.tape);
+        if (c.field != nullptr) {
+            EXPECT_EQ(ToStdString(Field().text()), c.field);
+            EXPECT_EQ(ToStdString(QToolTip::text()), "no tip");
+        }
+        EXPECT_TRUE(boxes.Texts().empty());
+    }
+}
+
 // While the calculator is open, the dialog beneath it takes no input, as beneath a modal window:
 // a click on its button does nothing, a key typed into it goes to the calculator, never into the
 // field, and the dialog activated has the calculator come back over it; once the calculator has

@@ -7,6 +7,7 @@
 // they were typed, before the window that one of them opens has taken it.
 #pragma once
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QEventLoop>
 #include <QPointer>
@@ -20,7 +21,15 @@ struct TTypedKey {
     Qt::Key Code;
     QString Text;
     Qt::KeyboardModifiers Modifiers = Qt::NoModifier;
+    // Instead of a key: a click of the mouse on the button of this name in the window in front
+    // (the modal window, else the one that has the focus).
+    const char* Click = nullptr;
 };
+
+// A click on the button of that name in the window in front, in the place of a key.
+inline TTypedKey ClickOn(const char* button) {
+    return {Qt::Key_unknown, QString(), Qt::NoModifier, button};
+}
 
 // The keys that type the text, one a character, each with the code that a keyboard layout gives
 // the character (a Persian digit's is its own).
@@ -96,10 +105,20 @@ private:
     }
 
     static void Type(const TTypedKey& key, const QPointer<QWindow>& window) {
+        if (key.Click != nullptr) return Click(key.Click, window);
         if (window.isNull()) return;
         qt_handleKeyEvent(window, QEvent::KeyPress, key.Code, key.Modifiers, key.Text);
         if (!window.isNull())
             qt_handleKeyEvent(window, QEvent::KeyRelease, key.Code, key.Modifiers, key.Text);
+    }
+
+    static void Click(const char* name, const QPointer<QWindow>& window) {
+        QWidget* front = QApplication::activeModalWidget();
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (front == nullptr && !window.isNull() && top->windowHandle() == window) front = top;
+        QAbstractButton* button =
+            front != nullptr ? front->findChild<QAbstractButton*>(QLatin1String(name)) : nullptr;
+        if (button != nullptr) QTest::mouseClick(button, Qt::LeftButton);
     }
 
     std::vector<TTypedKey> keys_;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -703,6 +704,48 @@ TEST_F(ManualEvent, KeysAsTheWindowSystemDeliversThemBookWhatWasTyped) {
             TypeKeysAtOnce(c.keys);
             ASSERT_NO_FATAL_FAILURE(ExpectBooked1250());
         }
+    }
+    EXPECT_TRUE(shell.fatalTexts.empty());
+}
+
+// A sum typed into a payment's amount through its operator, still waiting in the calculator
+// ("1000", "+", "250"), is booked as worked out whichever way it is taken: the calculator's OK
+// and Ctrl+Enter handed back 250 (and "2000+500" 500), which Enter booked. Space takes nothing
+// from a waiting sum, and "=" then Space take its result. So in Persian with its digits and the
+// operators of its keypad ("÷", "−"), and with the second number pasted (Ctrl+V did nothing).
+TEST_F(ManualEvent, ASumWaitingInTheCalculatorIsBookedAsWorkedOutWhicheverWayItIsTaken) {
+    const TTypedKey enter = KeyOf(Qt::Key_Return), space = KeyOf(Qt::Key_Space);
+    const TTypedKey ctrlEnter = KeyOf(Qt::Key_Return, Qt::ControlModifier);
+    const TTypedKey paste{Qt::Key_V, QString(QChar(0x16)), Qt::ControlModifier};
+    const struct {
+        const char* locale;
+        const char16_t* typed;
+        std::vector<TTypedKey> then;
+    } cases[] = {
+        {"en_US", u"1000+250", {ClickOn("BitBtnOK"), enter}},
+        {"en_US", u"1000+250", {ctrlEnter, enter}},
+        {"de_DE", u"2000-750", {ctrlEnter, enter}},
+        {"en_US", u"1000+250", {space, enter, space, enter}},
+        {"fa_IR", u"\u06F1\u06F0\u06F0\u06F0+\u06F2\u06F5\u06F0", {ClickOn("BitBtnOK"), enter}},
+        {"fa_IR", u"\u06F1\u06F0\u06F0\u06F0+\u06F2\u06F5\u06F0", {ctrlEnter, enter}},
+        {"fa_IR", u"\u06F2\u06F5\u06F0\u06F0\u00F7\u06F2", {ctrlEnter, enter}},
+        {"fa_IR", u"\u06F1\u06F5\u06F0\u06F0\u2212\u06F2\u06F5\u06F0", {ClickOn("BitBtnOK"), enter}},
+        {"de_DE", u"1000+", {paste, ctrlEnter, enter}},
+    };
+    QApplication::clipboard()->setText(QStringLiteral("250"));
+    for (const auto& c : cases) {
+        const QString typed = QString::fromUtf16(c.typed);
+        SCOPED_TRACE(std::string(c.locale) + " " + ToStdString(typed) + " then " +
+                     std::to_string(c.then.size()) + " keys");
+        const SeparatorScope locale(c.locale);
+        ASSERT_NO_FATAL_FAILURE(OpenPaymentToType());
+        std::vector<TTypedKey> keys = KeysOf(typed);
+        for (TTypedKey& key : keys)  // the keypad's operators, as the Persian layout gives them
+            if (key.Text[0].unicode() > 0x7F && !key.Text[0].isDigit())
+                key.Modifiers = Qt::KeypadModifier;
+        keys.insert(keys.end(), c.then.begin(), c.then.end());
+        TypeKeys(keys);
+        ASSERT_NO_FATAL_FAILURE(ExpectBooked1250());
     }
     EXPECT_TRUE(shell.fatalTexts.empty());
 }
