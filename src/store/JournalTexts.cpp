@@ -152,12 +152,10 @@ TJournalEntry CurrentJournalEntry(TTable& jTrans) {
     entry.Status = jTrans.FieldByName(fld::Status).AsString();
     entry.DateText = DateToStr(jTrans.FieldByName(fld::Date).AsDateTime());
     entry.TimeText = TimeToStr(jTrans.FieldByName(fld::Time).AsDateTime());
-    entry.HasRow = true;
     return entry;
 }
 
 std::vector<std::string> DetailText(const TJournalEntry& entry, const TLogWords& words) {
-    if (!entry.HasRow) return {};
     const TTransRow& row = entry.Row;
     std::vector<std::string> lines = {entry.DateText + " " + entry.TimeText + " " +
                                           words.ActionCaption(row.Type, row.Act) + "  (" +

@@ -50,7 +50,6 @@ struct TJournalEntry {
     std::string Status;
     std::string DateText;  // the day in the short date format
     std::string TimeText;  // the time of day in the long time format
-    bool HasRow = false;   // the entry is a row of the journal
 };
 
 // The current row of a journal table; the empty entry when the table is closed or shows no row.
@@ -58,7 +57,5 @@ TJournalEntry CurrentJournalEntry(TTable& jTrans);
 
 // The detail text of the row, one string a line: its date, time, action and status, the object's
 // name, then the lines that the row's kind adds (TTransKind::Detail) from the transaction's
-// parts, read through views of their own. A row without a kind adds nothing. No row (an empty
-// journal, a closed one) has no text: nothing is selected whose details could be shown, and a
-// text built of empty fields would read "???  ()".
+// parts, read through views of their own. A row without a kind adds nothing.
 std::vector<std::string> DetailText(const TJournalEntry& entry, const TLogWords& words);

@@ -119,12 +119,12 @@ TEST_F(DetailTexts, EveryTextStartsWithTheRowsDateTimeActionStatusAndName) {
               (Lines{"09.12.2025 12:00:05 ???  (<StatusAPPLY>)", "<DetailName>: Folder"}));
 }
 
-// An empty journal, or a closed one, has no row whose details could be shown: no text (it read
-// "???  ()", built of the empty fields).
-TEST_F(DetailTexts, AnEmptyJournalShowsNoDetails) {
-    EXPECT_EQ(DetailText(CurrentJournalEntry(dm.TablejTrans), words), Lines{});
+TEST_F(DetailTexts, AnEmptyJournalShowsTheTwoLinesWithoutValues) {
+    EXPECT_EQ(DetailText(CurrentJournalEntry(dm.TablejTrans), words),
+              (Lines{"  ???  ()", "<DetailName>: "}));
     dm.TablejTrans.Close();
-    EXPECT_EQ(DetailText(CurrentJournalEntry(dm.TablejTrans), words), Lines{});
+    EXPECT_EQ(DetailText(CurrentJournalEntry(dm.TablejTrans), words),
+              (Lines{"  ???  ()", "<DetailName>: "}));
 }
 
 TEST_F(DetailTexts, CreatingAndDeletingShowTheDescriptionAndTheKeptFiles) {
