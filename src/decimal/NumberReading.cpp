@@ -136,11 +136,18 @@ TNumberReading ReadNumber(std::string_view text) {
     // locale, or where "." and "," both stand: then the last is the point and the other groups
     // ("1,234.50" in Persian, "1.234,56" in English). A separator that stands several times
     // only groups ("12,500,000").
+    // The Arabic decimal mark (U+066B) is the point wherever it stands, and only once, after
+    // the group marks: a mark after it stands where the decimals began ("١٢٫٥٠٠٫٠٠٠").
+    const auto arabicPoint = std::find_if(marks.begin(), marks.end(), [&](std::size_t at) {
+        return typed[at] == kArabicDecimalMark;
+    });
+    if (arabicPoint != marks.end() && arabicPoint + 1 != marks.end())
+        return unread(*(arabicPoint + 1));
     const std::size_t last = marks.back();
     const char32_t lastMark = body[last];
     const bool once = IsSeparator(lastMark) && CountOf(body, marks, lastMark) == 1;
     const bool both = once && CountOf(body, marks, lastMark == U'.' ? U',' : U'.') > 0;
-    const bool point = both || (once && !IsGroupMark(lastMark));
+    const bool point = arabicPoint != marks.end() || both || (once && !IsGroupMark(lastMark));
     const std::size_t groupMarks = marks.size() - (point ? 1 : 0);
     if (const auto mixed = MixedGroupMark(body, std::span(marks).first(groupMarks)))
         return unread(*mixed);

@@ -35,22 +35,24 @@ struct TNumberReading {
     bool GroupOutOfPlace = false;
 };
 
-// Reads a number text as a user types or pastes it: blanks, tabs, line breaks and direction
-// marks (IsDirectionMark) around it go, an optional "-" or U+2212 stands in front, or the
-// locale's own sign (U+200E "-" in Hebrew, U+061C "-" in Arabic), direction marks beside it
-// going too; the digits may be the locale's own (Persian "۱۲۳"), the digits of its whole part may
-// be grouped with the locale's group mark (IsGroupMark: "1 234,56" in French with U+202F, U+00A0
-// or a blank, "1'234.56" in Swiss German, "1,23,456.78" in Indian English, "1234 567,5" in
-// Polish, which writes no single digit in front; groups of three are read in every locale that
-// groups at all), and its decimals stand after the locale's decimal separator (or its own
-// decimal mark, U+066B in Persian). Every locale reads by one rule what has one reading: where
-// "." and "," both stand, the last one, standing once, is the point and the other groups
-// ("1,234.50" in Persian, "1.234,56" in English), and a separator that stands several times only
-// groups ("12,500,000"); groups of one kind only (the locale's group marks, or one separator).
-// One "." or "," that is not the locale's decimal separator is read as the decimal one, as the
-// separator keys have always put it ("12.5" in German), except before exactly three digits that
-// could be thousands: then it has two meanings ("1.500" in French, "1,234" in English, "12,500"
-// in Persian). Every other text is no number, and the reading names what was not understood.
+// Reads a number text as a user types or pastes it: blanks, tabs, line breaks and direction marks
+// (IsDirectionMark) around it go, an optional "-" or U+2212 stands in front, or the locale's own
+// sign (U+200E "-" in Hebrew, U+061C "-" in Arabic), direction marks beside it going too; the
+// digits may be the locale's own (Persian "۱۲۳") or, in every locale, the Arabic and the Persian
+// ones (DigitValue, platform/Locale.h), the digits of its whole part may be grouped with the
+// locale's group mark (IsGroupMark: "1 234,56" in French with U+202F, U+00A0 or a blank, "1'234.56"
+// in Swiss German, "1,23,456.78" in Indian English, "1234 567,5" in Polish, which writes no single
+// digit in front; groups of three are read in every locale that groups at all; the Arabic thousands
+// separator U+066C in every locale), and its decimals stand after the locale's decimal separator
+// (or the Arabic decimal mark U+066B, in every locale, which stands once and after every group
+// mark). Every locale reads by one rule what has one reading: where "." and "," both stand, the
+// last one, standing once, is the point and the other groups ("1,234.50" in Persian, "1.234,56" in
+// English), and a separator that stands several times only groups ("12,500,000"); groups of one
+// kind only (the locale's group marks, or one separator). One "." or "," that is not the locale's
+// decimal separator is read as the decimal one, as the separator keys have always put it ("12.5" in
+// German), except before exactly three digits that could be thousands: then it has two meanings
+// ("1.500" in French, "1,234" in English, "12,500" in Persian). Every other text is no number, and
+// the reading names what was not understood.
 TNumberReading ReadNumber(std::string_view text);
 
 // Whether a paste of that reading is taken as a number, as a spreadsheet of the user's locale

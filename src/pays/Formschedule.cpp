@@ -163,6 +163,13 @@ QWidget* TfSchedule::BuildMonthPanel() {
         Changed();
     });
     connect(ComboBoxMAll, &QComboBox::activated, this, &TfSchedule::ComboBoxMAllChange);
+    LabelGregorian = Named<QLabel>(panel, "LabelGregorian");
+    SetTextKey(*LabelGregorian, "");
+    LabelGregorian->setWordWrap(true);
+    // Room for the three lines the text takes beside the description, set before its text is.
+    LabelGregorian->setMinimumHeight(3 * LabelGregorian->fontMetrics().lineSpacing());
+    LabelGregorian->setVisible(!DateCalendar().isGregorian());
+    grid->addWidget(LabelGregorian, 7, 0, 1, 4);
     return panel;
 }
 
@@ -256,19 +263,32 @@ void TfSchedule::ShowRecord(const Schedule& schedule) {
     TrackBarPriorityChange();
     ShowPanel(schedule.Periodicity == 'U' || schedule.Periodicity == 'W' ? schedule.Periodicity
                                                                           : 'M');
+    ShowGregorianMonths();
 }
 
 void TfSchedule::WriteRecord(Schedule& schedule) const {
     schedule.Periodicity = Periodicity();
     schedule.UnitaryDate = FromQDate(MonthCalendar1->selectedDate());
+    WriteMonths(schedule);
+    for (int d = 0; d < 7; ++d) schedule.WeekDays[static_cast<size_t>(d)] = CheckBoxD[d]->isChecked();
+    schedule.Priority = TrackBarPriority->value();
+}
+
+void TfSchedule::WriteMonths(Schedule& schedule) const {
     for (int m = 0; m < 12; ++m) {
         ScheduleMonth& month = schedule.Months[static_cast<size_t>(m)];
         month.On = CheckBoxM[m]->isChecked();
         month.Day = ComboBoxM[m]->currentIndex() + 1;
         month.LastDay = m == kFebruary && ComboBoxM[m]->currentIndex() == kLastDayItem;
     }
-    for (int d = 0; d < 7; ++d) schedule.WeekDays[static_cast<size_t>(d)] = CheckBoxD[d]->isChecked();
-    schedule.Priority = TrackBarPriority->value();
+}
+
+void TfSchedule::ShowGregorianMonths() {
+    if (DateCalendar().isGregorian()) return;
+    Schedule shown;
+    shown.Periodicity = 'M';
+    WriteMonths(shown);
+    LabelGregorian->setText(ToQString(GregorianMonthsText(shown, From)));
 }
 
 char TfSchedule::Periodicity() const {
@@ -332,6 +352,7 @@ void TfSchedule::MonthCalendar1SelectionChange() {
 
 void TfSchedule::Changed() {
     BitBtnOK->setEnabled(true);
+    ShowGregorianMonths();
 }
 
 void TfSchedule::BitBtnOKClick() {
@@ -340,10 +361,12 @@ void TfSchedule::BitBtnOKClick() {
     accept();
 }
 
-bool EditSchedule(QWidget* parent, const std::string& chargeName, char mode, Schedule& schedule) {
+bool EditSchedule(QWidget* parent, const std::string& chargeName, TDateTime from, char mode,
+                  Schedule& schedule) {
     bool confirmed = false;
     auto* dialog = new TfSchedule(parent);
     dialog->ChargeName = chargeName;
+    dialog->From = from;
     dialog->Mode = mode;
     dialog->Target = &schedule;
     dialog->Confirmed = &confirmed;

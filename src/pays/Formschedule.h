@@ -33,7 +33,10 @@ protected:
 // Edits the schedule at Target in place: OK writes every control into it (whatever the
 // periodicity, the two panels not shown included) and sets *Confirmed; Exit leaves both as they
 // were. Mode 'A' (a charge being added) enables OK from the start, 'E' only after a change. It
-// frees itself when it closes.
+// frees itself when it closes. Where the user's calendar is not the Gregorian one, the months'
+// panel says under its boxes that the months are Gregorian ones and shows the first days on which
+// the schedule as chosen falls due from From on, in the user's calendar (GregorianMonthsText),
+// following every change of the boxes and lists.
 class TfSchedule : public TDialogBase {
     Q_OBJECT
 
@@ -41,6 +44,8 @@ public:
     explicit TfSchedule(QWidget* parent);
 
     std::string ChargeName;
+    // The charge's first day, from which the months' panel shows the days it falls due on.
+    TDateTime From = Today();
     char Mode = 'A';
     Schedule* Target = nullptr;
     bool* Confirmed = nullptr;
@@ -59,6 +64,7 @@ public:
     std::array<QComboBox*, 12> ComboBoxM{};  // ComboBoxM01 ... ComboBoxM12
     TAllCheckBox* CheckBoxMAll;
     QComboBox* ComboBoxMAll;
+    QLabel* LabelGregorian;  // GregorianMonthsText; hidden under the Gregorian calendar
     QWidget* PanelByWeek;
     std::array<QCheckBox*, 7> CheckBoxD{};  // CheckBoxD1 ... CheckBoxD7, Monday first
     TAllCheckBox* CheckBoxDAll;
@@ -85,6 +91,9 @@ private:
     void ShowPanel(char periodicity);
     void ShowRecord(const Schedule& schedule);
     void WriteRecord(Schedule& schedule) const;
+    void WriteMonths(Schedule& schedule) const;
+    // LabelGregorian for the months as the boxes and lists show them.
+    void ShowGregorianMonths();
     // The all-months or all-days box takes the state of its boxes: checked when all are,
     // unchecked when none is, grayed for a mix.
     template <size_t N>
@@ -101,6 +110,8 @@ private:
     QDate calendarDay_;
 };
 
-// Opens the schedule dialog modally on the schedule for the charge `chargeName` in the mode
-// ('A' or 'E'); true when the user left it with OK, and only then has the schedule changed.
-bool EditSchedule(QWidget* parent, const std::string& chargeName, char mode, Schedule& schedule);
+// Opens the schedule dialog modally on the schedule for the charge `chargeName`, which begins on
+// `from`, in the mode ('A' or 'E'); true when the user left it with OK, and only then has the
+// schedule changed.
+bool EditSchedule(QWidget* parent, const std::string& chargeName, TDateTime from, char mode,
+                  Schedule& schedule);

@@ -21,6 +21,7 @@
 #include "algorithms/ValueFields.h"
 #include "pays/Formschedule.h"
 #include "pays/U_fautocharges.h"
+#include "platform/Dates.h"
 #include "platform/EventLoop.h"
 #include "platform/Text.h"
 #include "schema/SchemaNames.h"
@@ -83,7 +84,10 @@ void TfAutoChargeChange::BuildControls() {
     auto* labelSchedule = Named<QLabel>(this, "LabelSchedule");
     RichEditSchedule = Named<QTextEdit>(this, "RichEditSchedule");
     RichEditSchedule->setReadOnly(true);
-    RichEditSchedule->setFixedHeight(48);
+    // Two lines; four where the calendar is not the Gregorian one, whose text of a by-month
+    // schedule says where in the user's months it falls due (ShowSchedule).
+    RichEditSchedule->setFixedHeight(
+        DateCalendar().isGregorian() ? 48 : 48 + 2 * RichEditSchedule->fontMetrics().lineSpacing());
     ButtonSchedule = Named<QPushButton>(this, "ButtonSchedule", QStringLiteral("..."));
     SetTextKey(*ButtonSchedule, "");
     ButtonSchedule->setFixedWidth(28);
@@ -199,7 +203,12 @@ void TfAutoChargeChange::ShowAlgorithm() {
 }
 
 void TfAutoChargeChange::ShowSchedule() {
-    RichEditSchedule->setPlainText(ToQString(DescribeSchedule(Schedule)));
+    // Under a calendar that is not the Gregorian one, a by-month schedule also says that its
+    // months are Gregorian ones and where in the user's months it falls due from the beginning.
+    const std::string gregorian =
+        GregorianMonthsText(Schedule, FromQDate(DTPickerDateBegin->date()));
+    RichEditSchedule->setPlainText(
+        ToQString(DescribeSchedule(Schedule) + (gregorian.empty() ? "" : "\n" + gregorian)));
 }
 
 void TfAutoChargeChange::FormShow() {
@@ -286,8 +295,9 @@ void TfAutoChargeChange::RadioButtonTypeAlgClick() {
 }
 
 // The name derived again follows the dates while the user kept it; an algorithm the edited
-// charge brought keeps its own name.
+// charge brought keeps its own name. The schedule's days follow the beginning.
 void TfAutoChargeChange::DTPickerDateChange() {
+    ShowSchedule();
     if (!AlgRenamed && !broughtAlgorithm_) {
         AlgName = DerivedAlgName();
         Algorithm.Name = AlgName;
@@ -297,7 +307,8 @@ void TfAutoChargeChange::DTPickerDateChange() {
 }
 
 void TfAutoChargeChange::ButtonScheduleClick() {
-    const bool confirmed = EditSchedule(this, ToStdString(EditName->text()), Mode, Schedule);
+    const bool confirmed = EditSchedule(this, ToStdString(EditName->text()),
+                                        FromQDate(DTPickerDateBegin->date()), Mode, Schedule);
     ShowSchedule();
     if (confirmed) Changed();
 }

@@ -103,11 +103,16 @@ std::string DescribeSchedule(const Schedule& schedule) {
                 if (month.Day != januaryDay || lastDay) sameDay = false;
             }
             if (months.empty()) return text("EmptyScheduleStr") + priority;
+            // The months are Gregorian whatever the calendar of the user's dates.
+            const std::string gregorian =
+                DateCalendar().isGregorian()
+                    ? ""
+                    : " " + texts.Read("ScheduleStr", "GregorianMonthsStr", "(Gregorian months)");
             if (months.size() == schedule.Months.size() && sameDay)
                 return ReplaceAllText(text("EachMmonthOnOneStr"), "[NDay]",
                                       std::to_string(januaryDay)) +
-                       priority;
-            return text("MonthStr") + " " + Joined(months) + priority;
+                       gregorian + priority;
+            return text("MonthStr") + " " + Joined(months) + gregorian + priority;
         }
         case 'W': {
             std::vector<std::string> days;
@@ -121,6 +126,20 @@ std::string DescribeSchedule(const Schedule& schedule) {
         default:
             return "";
     }
+}
+
+std::string GregorianMonthsText(const Schedule& schedule, TDateTime from) {
+    if (schedule.Periodicity != 'M' || DateCalendar().isGregorian()) return "";
+    std::vector<std::string> days;
+    for (const TDateTime day : NextScheduleDays(schedule, from, kShownScheduleDays))
+        days.push_back(DateToStr(day));
+    if (days.empty()) return "";
+    const TLangFile texts(ShellServices().LangPath() + "Schedule.lng");
+    const std::string text =
+        texts.Read("ScheduleStr", "NextDaysStr",
+                   "The months are Gregorian ones. In your calendar, from [from] on, the charge "
+                   "falls due on [days].");
+    return ReplaceAllText(ReplaceAllText(text, "[from]", DateToStr(from)), "[days]", Joined(days));
 }
 
 int NextScheduleId() {

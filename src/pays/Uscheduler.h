@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "decimal/Large_fix.h"
 #include "pays/PayScope.h"
@@ -53,10 +54,22 @@ void SetDefaultSchedule(Schedule& schedule);
 // The description shown in the auto-charge list, the auto-charge editor and the calendar, in
 // the texts of "Schedule.lng" of the language folder (read at every call; a missing key reads
 // as empty): "UnitaryStr" with the date, the months as "MM.DD" (February's last day as
-// "LastDayStr"), "EachMmonthOnOneStr" when all twelve months fall on one day, the weekday names,
-// "EachDaysStr" for all seven, "EmptyScheduleStr" when none is on; then ", " and "PriorityStr".
-// Empty for an unknown periodicity.
+// "LastDayStr"), "EachMmonthOnOneStr" when all twelve months fall on one day, where the user's
+// calendar is not the Gregorian one followed by a blank and "GregorianMonthsStr" (which reads
+// "(Gregorian months)" where the language lacks it), the weekday names, "EachDaysStr" for all
+// seven, "EmptyScheduleStr" when none is on; then ", " and "PriorityStr". Empty for an unknown
+// periodicity.
 std::string DescribeSchedule(const Schedule& schedule);
+
+// Where the user's calendar is not the Gregorian one (DateCalendar: the Persian solar calendar),
+// a by-month schedule's months are still Gregorian ones, so that a day chosen lands on another
+// day of the user's months (day 1 falls on the 9th to the 12th of the Persian months): the text
+// that says so and shows the first days on which the schedule falls due from `from` on, in the
+// user's calendar ("NextDaysStr" of "Schedule.lng" [ScheduleStr] with "[from]" and "[days]": up
+// to kShownScheduleDays days, NextScheduleDays). Empty under the Gregorian calendar, for another
+// periodicity and for a schedule that does not fall due.
+inline constexpr int kShownScheduleDays = 3;
+std::string GregorianMonthsText(const Schedule& schedule, TDateTime from);
 
 // The store: Schedules.db of the open budget, through a table of each call's own.
 //
@@ -88,6 +101,12 @@ int LoadSchedule(int id, Schedule& schedule);
 // that cannot be loaded or has another periodicity adds nothing. Returns the entries added.
 int ExpandSchedule(int payId, int idSchedule, const std::string& nameCharge, TDateTime start,
                    TDateTime end);
+
+// The first `count` days, from the whole day `from` on, on which the schedule falls, in
+// ascending order, found as ExpandSchedule finds them; fewer where it falls less often within the
+// next nine years or the program's days (a unitary date, no month or weekday on, a day that no
+// month chosen has).
+std::vector<TDateTime> NextScheduleDays(const Schedule& schedule, TDateTime from, int count);
 
 // One entry of the calendar: its Deleting is 1.
 struct TCalendarEntry {

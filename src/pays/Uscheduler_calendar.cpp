@@ -11,6 +11,7 @@
 #include "schema/SchemaNames.h"
 #include "shell/ShellServices.h"
 #include "shell/Ulanguage.h"
+#include "store/FieldRules.h"
 #include "store/U_dm.h"
 
 namespace {
@@ -82,6 +83,10 @@ std::vector<TDateTime> ScheduleDays(const Schedule& schedule, TDateTime start, T
     return days;
 }
 
+// How far NextScheduleDays looks: the longest time between two days of a schedule, a 29
+// February (2096 to 2104), and a year more.
+constexpr int kLookAheadYears = 9;
+
 // The entries of the schedule from start to end, in ascending order of their days.
 void ExpandScheduleInto(std::vector<TCalendarEntry>& entries, int payId, int idSchedule,
                         const std::string& nameCharge, TDateTime start, TDateTime end) {
@@ -140,6 +145,20 @@ std::vector<TCalendarEntry> CalendarEntriesDue(TDateTime from, TDateTime to,
 }
 
 }  // namespace
+
+std::vector<TDateTime> NextScheduleDays(const Schedule& schedule, TDateTime from, int count) {
+    std::vector<TDateTime> next;
+    from = WholeDay(std::max(from, FirstProgramDay()));
+    const TDateTime horizon = std::min(from + kLookAheadYears * 366.0, LastProgramDay());
+    // A year at a time, so that a schedule of every day does not list nine years of them.
+    for (TDateTime start = from; start <= horizon && std::ssize(next) < count; start += 366) {
+        for (const TDateTime day : ScheduleDays(schedule, start, std::min(start + 365, horizon))) {
+            if (std::ssize(next) == count) break;
+            next.push_back(day);
+        }
+    }
+    return next;
+}
 
 int ExpandSchedule(int payId, int idSchedule, const std::string& nameCharge, TDateTime start,
                    TDateTime end) {

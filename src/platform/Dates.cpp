@@ -12,6 +12,7 @@
 #include <cmath>
 #include <functional>
 
+#include "platform/Locale.h"
 #include "platform/Text.h"
 
 namespace {
@@ -195,14 +196,15 @@ Formats& UserFormats() {
     return formats;
 }
 
-// The text with the locale's own digits read as ASCII ones (also digits beyond the first 65536
-// characters, as the Chakma ones).
+// The text with the digits that read in every locale (DigitValue: the Arabic and the Persian
+// ones) and the locale's own (also digits beyond the first 65536 characters, as the Chakma ones)
+// read as ASCII ones.
 QString WithAsciiDigits(const QString& text) {
     const std::u32string zero = UserFormats().locale.zeroDigit().toStdU32String();
-    if (zero.size() != 1 || zero[0] == U'0') return text;
     std::u32string characters = text.toStdU32String();
     for (char32_t& c : characters)
-        if (c >= zero[0] && c <= zero[0] + 9) c = U'0' + (c - zero[0]);
+        if (const int digit = DigitValue(c, zero.size() == 1 ? zero[0] : U'0'); digit >= 0)
+            c = U'0' + static_cast<char32_t>(digit);
     return QString::fromStdU32String(characters);
 }
 

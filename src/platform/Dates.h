@@ -92,12 +92,12 @@ std::string DateTimeToStr(TDateTime value);
 // name ("Sunday, December 13, 2026"), so that a user can check which day a text was read as.
 std::string LongDateToStr(TDateTime value);
 
-// The day a text in the short date format names (blanks around it ignored; day and month may
-// be written with or without a leading zero; where the format names the month, its number reads
-// too). The digits may be ASCII or the locale's own, and the direction marks that right-to-left
-// texts carry (U+200E, U+200F, U+061C, the embeddings and isolates U+202A to U+202E and U+2066 to
-// U+2069) are read as nothing wherever they stand, so that a date reads whether its writer or the
-// keyboard put them in or not. TryStrToDate gives no value for a text that is no such date;
+// The day a text in the short date format names (blanks around it ignored; day and month with or
+// without a leading zero; where the format names the month, its number reads too). The digits may
+// be ASCII, the locale's own or the Arabic and Persian ones, mixed (DigitValue, platform/Locale.h:
+// "١٤٠٥/9/23" in Persian), and the direction marks of right-to-left texts (U+200E, U+200F, U+061C,
+// the embeddings and isolates U+202A to U+202E and U+2066 to U+2069) are read as nothing wherever
+// they stand, so that a date reads whether its writer or the keyboard put them in or not. TryStrToDate gives no value for a text that is no such date;
 // StrToDate throws EDateError naming the text.
 std::optional<TDateTime> TryStrToDate(std::string_view text);
 TDateTime StrToDate(std::string_view text);

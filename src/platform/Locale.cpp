@@ -85,15 +85,24 @@ void SetDecimalSeparator(char separator) {
     Marks() = {.Decimal = separator, .Group = separator == ',' ? U'.' : U','};
 }
 
+int DigitValue(char32_t c, char32_t zero) {
+    for (const char32_t first : {zero, U'0', U'\u0660', U'\u06F0'})
+        if (c >= first && c <= first + 9) return static_cast<int>(c - first);
+    return -1;
+}
+
 char32_t WesternNumberChar(char32_t c) {
     const TNumberMarks& marks = Marks();
-    if (c >= marks.Zero && c <= marks.Zero + 9) return U'0' + (c - marks.Zero);
-    if (marks.OwnDecimal != 0 && c == marks.OwnDecimal) return static_cast<char32_t>(marks.Decimal);
+    if (const int digit = DigitValue(c, marks.Zero); digit >= 0)
+        return U'0' + static_cast<char32_t>(digit);
+    if (c == kArabicDecimalMark || (marks.OwnDecimal != 0 && c == marks.OwnDecimal))
+        return static_cast<char32_t>(marks.Decimal);
     return c;
 }
 
 bool IsGroupMark(char32_t c) {
     const char32_t group = Marks().Group;
+    if (c == kArabicGroupMark) return true;
     if (IsSpaceMark(group)) return IsSpaceMark(c);
     return c == group || (group == U'\u2019' && c == U'\'');
 }

@@ -45,14 +45,28 @@ char DecimalSeparator();
 // digits are grouped in threes with the other one of "," and "." (tests use it to try both).
 void SetDecimalSeparator(char separator);
 
-// The character as the program's number texts write it: one of the locale's own digits (U+06F0
-// to U+06F9 in Persian) as "0" to "9", its own decimal mark (U+066B) as the decimal separator;
-// any other character as it is.
+// The marks of the Arabic script's numbers, which have one reading wherever they stand: its
+// decimal mark and its thousands separator.
+inline constexpr char32_t kArabicDecimalMark = U'\u066B';
+inline constexpr char32_t kArabicGroupMark = U'\u066C';
+
+// The value (0 to 9) of a digit that reads as one in every locale: an ASCII digit, an
+// Arabic-Indic one (U+0660 to U+0669, Arabic) or an Extended Arabic-Indic one (U+06F0 to U+06F9,
+// Persian and Urdu), which look alike and come into one locale's texts from the other's pages,
+// or one of the ten digits from `zero` on (a locale's own, such as the Chakma ones); -1 for any
+// other character.
+int DigitValue(char32_t c, char32_t zero = U'0');
+
+// The character as the program's number texts write it: a digit of DigitValue (the locale's own
+// zero, NumberMarks().Zero, and its digits included) as "0" to "9", the Arabic decimal mark
+// (U+066B) and the locale's own decimal mark as the decimal separator; any other character as
+// it is.
 char32_t WesternNumberChar(char32_t c);
 
 // Whether the character is the locale's group mark or a form that people paste for it: where
 // the locale groups with a space (U+0020, U+00A0 or U+202F), each of those three; where it
-// groups with U+2019, the apostrophe "'" too.
+// groups with U+2019, the apostrophe "'" too; in every locale the Arabic thousands separator
+// (U+066C), which nothing else means.
 bool IsGroupMark(char32_t c);
 
 // The user's language as a Windows language identifier (primary language in the low ten bits,

@@ -9,6 +9,7 @@
 #include <QFrame>
 #include <QKeyEvent>
 #include <QStyle>
+#include <QTextCharFormat>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -63,7 +64,9 @@ bool FarDateMeant(const QString& typed, TDateTime day, QWidget* parent) {
         "budget's dates. Is that the date meant? (No: the field keeps the date it had.)",
         ToQString(Isolated(ToStdString(typed))),
         {{"[Date]", Isolated(LongDateToStr(day))}, {"[Years]", std::to_string(kFarYears)}});
-    return MessageDlg(question, TMsgDlgType::mtConfirmation, mbYes | mbNo, parent) == mrYes;
+    // Enter answers No: a date that the user typed by habit in another calendar, or with a slip
+    // of a digit, is not taken by the key that ends every typing.
+    return MessageDlg(question, TMsgDlgType::mtConfirmation, mbYes | mbNo, parent, mbNo) == mrYes;
 }
 
 // The day a text names when it is one the program computes with.
@@ -76,8 +79,19 @@ std::optional<TDateTime> ProgramDay(const QString& text) {
 }  // namespace
 
 void ShowUserCalendar(QCalendarWidget& calendar) {
-    calendar.setLocale(DateLocale());
+    const QLocale& locale = DateLocale();
+    calendar.setLocale(locale);
     calendar.setCalendar(DateCalendar());
+    // The weekend in red, as the widget paints Saturday and Sunday: the locale's (Friday in
+    // Iran, Friday and Saturday in Egypt), the days that are not its working days.
+    const QList<Qt::DayOfWeek> working = locale.weekdays();
+    QTextCharFormat weekend;
+    weekend.setForeground(Qt::red);
+    for (int day = Qt::Monday; day <= Qt::Sunday; ++day) {
+        const auto weekday = static_cast<Qt::DayOfWeek>(day);
+        calendar.setWeekdayTextFormat(weekday,
+                                      working.contains(weekday) ? QTextCharFormat() : weekend);
+    }
 }
 
 bool IsProgramDay(const QDate& date) {

@@ -12,7 +12,8 @@ class QFrame;
 // LastProgramDay, store/FieldRules.h), which every date input of the dialogs holds.
 bool IsProgramDay(const QDate& date);
 // Shows a calendar widget's days in the user's locale and calendar (DateLocale, DateCalendar), as
-// the program writes its dates.
+// the program writes its dates, with the locale's weekend (the days outside QLocale::weekdays)
+// in red.
 void ShowUserCalendar(QCalendarWidget& calendar);
 // The refusal of a day outside them that a date input shows ("StrDateOutOfRange" of Main.lng
 // [Main]), naming the text typed or the day picked.

@@ -6,7 +6,9 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <algorithm>
 #include <exception>
+#include <iterator>
 #include <map>
 #include <string>
 #include <utility>
@@ -142,8 +144,9 @@ TMessageDlgAnswerer SetMessageDlgAnswerer(TMessageDlgAnswerer answerer) {
     return std::exchange(Answerer(), std::move(answerer));
 }
 
-int MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons, QWidget* parent) {
-    if (Answerer()) return Answerer()(TMessageDlgCall{text, type, buttons});
+int MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons, QWidget* parent,
+               TMsgDlgBtn defaultButton) {
+    if (Answerer()) return Answerer()(TMessageDlgCall{text, type, buttons, defaultButton});
 
     struct TTypeInfo {
         QMessageBox::Icon Icon;
@@ -167,12 +170,12 @@ int MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons
         if (buttons & info.Button) standard |= info.Standard;
     if (standard == QMessageBox::NoButton) standard = QMessageBox::Ok;
     box.setStandardButtons(standard);
-    for (const TButtonInfo& info : kButtons) {
-        if (standard & info.Standard) {
-            box.setDefaultButton(info.Standard);
-            break;
-        }
-    }
+    const auto shown = [&](const TButtonInfo& info) { return standard.testFlag(info.Standard); };
+    const auto given = std::find_if(
+        std::begin(kButtons), std::end(kButtons),
+        [&](const TButtonInfo& info) { return info.Button == defaultButton && shown(info); });
+    const auto first = std::find_if(std::begin(kButtons), std::end(kButtons), shown);
+    box.setDefaultButton((given != std::end(kButtons) ? given : first)->Standard);
     const TCleanCopies cleanCopies;
     box.exec();
     QAbstractButton* pressed = box.clickedButton();

@@ -21,13 +21,14 @@ using TMsgDlgButtons = unsigned;
 enum TModalResult { mrNone = 0, mrOk = 1, mrCancel = 2, mrYes = 6, mrNo = 7 };
 
 // Shows the text in a modal box with the type's icon and caption ("Warning", "Error",
-// "Information", "Confirm") and the buttons, in the order Yes, No, OK, Cancel; the first is the
-// default button. Returns the button pressed. The text is shown as it is, line breaks included;
+// "Information", "Confirm") and the buttons, in the order Yes, No, OK, Cancel; the default button
+// (the one Enter presses) is `defaultButton` where the box has it, else the first. Returns the
+// button pressed. The text is shown as it is, line breaks included;
 // a path's folders stand from left to right whatever their letters, and a long path or word
 // wraps within the box (invisible marks that the box adds, and that a copy from the box, of
 // its selection or of the whole box with Ctrl+C, leaves out).
 int MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons,
-               QWidget* parent = nullptr);
+               QWidget* parent = nullptr, TMsgDlgBtn defaultButton = {});
 // The text of a shown box without the marks that the box added to it: the text it was given.
 QString WithoutShownMarks(QString shown);
 // The text as a box shows it, for any label that shows paths: a LEFT-TO-RIGHT MARK after each
@@ -65,6 +66,7 @@ struct TMessageDlgCall {
     std::string Text;
     TMsgDlgType Type;
     TMsgDlgButtons Buttons;
+    TMsgDlgBtn DefaultButton = {};  // as given to MessageDlg
 };
 
 // While an answerer is set, MessageDlg shows nothing: it passes each box to the answerer and

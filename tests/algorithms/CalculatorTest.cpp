@@ -389,13 +389,17 @@ TEST(CalculatorKeys, TheDecimalKeyShowsTheLocalesMark) {
 }
 
 // The digit keys of a Persian or Arabic keyboard type the locale's own digits, and its decimal
-// key its own mark: they are the digits and the separator (they did nothing).
+// key its own mark: they are the digits and the separator (they did nothing). The Arabic and the
+// Persian digits are digits in every locale (they were refused in each other's).
 TEST_F(Calculator, TheLocalesOwnDigitKeysTypeTheDigits) {
     const struct {
         const char* locale;
         const char16_t* keys;
     } cases[] = {{"fa_IR", u"\u06F1\u06F2\u066B\u06F5+\u06F3"},
-                 {"ar_EG", u"\u0661\u0662\u066B\u0665+\u0663"}};
+                 {"ar_EG", u"\u0661\u0662\u066B\u0665+\u0663"},
+                 {"fa_IR", u"\u0661\u0662\u066B\u0665+\u0663"},
+                 {"ar_EG", u"\u06F1\u06F2\u066B\u06F5+\u06F3"},
+                 {"en_US", u"\u0661\u0662\u066B\u06F5+\u06F3"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.locale);
         const SeparatorScope locale(c.locale);

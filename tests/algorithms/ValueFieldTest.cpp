@@ -186,7 +186,8 @@ TEST_F(ValueField, AKeyNoAmountHoldsOpensTheCalculatorOrIsRefusedWithATip) {
 }
 
 // The digit keys of a Persian or Arabic keyboard, and its decimal key, type the digits and the
-// decimal separator (an amount field ignored them without a word).
+// decimal separator (an amount field ignored them without a word), the Arabic and the Persian
+// ones in every locale.
 TEST_F(ValueField, TheLocalesOwnDigitKeysTypeTheDigits) {
     const struct {
         const char* locale;
@@ -195,6 +196,9 @@ TEST_F(ValueField, TheLocalesOwnDigitKeysTypeTheDigits) {
     } cases[] = {{"fa_IR", u"\u06F1\u06F2\u06F3\u06F4\u066B\u06F5", "1234.5"},
                  {"fa_IR", u"\u06F1\u066C\u06F2\u06F3\u06F4", "1\u066C234"},
                  {"ar_EG", u"-\u0661\u0662\u0663", "-123"},
+                 {"fa_IR", u"\u0661\u0662\u066C\u0665\u0660\u0660", "12\u066C500"},
+                 {"ar_EG", u"\u06F1\u06F2\u066B\u06F5", "12.5"},
+                 {"de_DE", u"\u0661\u0662\u066B\u06F5", "12,5"},
                  {"en_US", u"12", "12"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.locale);

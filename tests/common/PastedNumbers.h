@@ -144,6 +144,23 @@ inline constexpr TLocalePaste kLocalePastes[] = {
     {"ar_EG", "1,234.50", "1234.5"},
     {"ar_EG", "\u200F12,500,000\u200F", "12500000"},
     {"ar_EG", "1,23.5", nullptr, nullptr, nullptr, ",", true},
+    // The Arabic and the Persian digits, which look alike, read in every locale (an Iranian
+    // statement writes Arabic ones, an Egyptian page may write Persian ones), and so do the
+    // Arabic decimal mark and thousands separator, which mean nothing else: the decimal mark
+    // stands once, after the group marks.
+    {"fa_IR", "\u0661\u0662\u066C\u0665\u0660\u0660", "12500"},
+    {"fa_IR", "\u0661\u0662\u066C\u06F5\u06F0\u06F0\u066B\u0665", "12500.5"},
+    {"ar_EG", "\u06F1\u06F2\u06F5\u06F0\u06F0", "12500"},
+    {"ar_EG", "\u200F\u06F1\u06F2\u066C\u06F5\u06F0\u06F0\u200F", "12500"},
+    {"en_US", "\u0661\u0662\u066C\u0665\u0660\u0660\u066B\u0665", "12500.5"},
+    {"en_US", "1.234\u066B5", "1234.5"},
+    {"de_DE", "\u06F1\u066C\u06F2\u06F3\u06F4\u066B\u06F5", "1234.5"},
+    {"de_DE", "\u06F1\u066B\u06F5\u06F0\u06F0", "1.5"},
+    {"de_DE", "\u0661\u0662\u066C\u0665\u0660\u0660", "12500"},
+    {"fa_IR", "\u0661\u0662\u066B\u0665\u0660\u0660\u066B\u0660\u0660\u0660", nullptr, nullptr,
+     nullptr, "\u066B"},
+    {"de_DE", "12\u066B5,5", nullptr, nullptr, nullptr, ","},
+    {"ar_EG", "\u0661\u066C\u0662\u0663", nullptr, nullptr, nullptr, "\u066C", true},
 };
 
 // A part of a refusal quoted as the refusal quotes it: in quotes, isolated from the text around

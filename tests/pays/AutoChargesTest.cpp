@@ -27,6 +27,7 @@
 #include "algorithms/Formq519calc.h"
 #include "algorithms/U_fcalculation.h"
 #include "common/BudgetDump.h"
+#include "common/DateLocaleScope.h"
 #include "common/FailingKind.h"
 #include "common/PastedNumbers.h"
 #include "common/PastedText.h"
@@ -610,6 +611,39 @@ TEST_F(AutoCharges, TheListAndTheEditorOpenTheirHelpTopicsAlsoWithF1) {
 }
 
 // ---- The editor
+
+// A Persian user's charge says under its schedule that the months are Gregorian ones and on which
+// days of the solar calendar it falls due from its first day, following the first day chosen.
+TEST_F(AutoCharges, UnderThePersianCalendarTheScheduleShowsItsDaysInIt) {
+    const DateLocaleScope persian("fa_IR");
+    Open();
+    OpenEditor('A');
+    Schedule expected;
+    SetDefaultSchedule(expected);
+    for (const TDateTime from : {EncodeDate(2026, 9, 23), EncodeDate(2026, 10, 2)}) {
+        editor->DTPickerDateBegin->setDate(ToQDate(from));
+        const std::string shown = ToStdString(editor->RichEditSchedule->toPlainText());
+        EXPECT_EQ(shown, DescribeSchedule(expected) + "\n" + GregorianMonthsText(expected, from));
+        EXPECT_NE(shown.find(DateToStr(EncodeDate(2026, 11, 1))), std::string::npos) << shown;
+    }
+    KeepScreenshot(editor->grab().toImage(), "editor-persian.png");
+    editor->close();
+    list->close();
+
+    // The schedule dialog shows the same under its months, whole.
+    Schedule record = expected;
+    QPointer<TfSchedule> dialog = new TfSchedule(nullptr);
+    dialog->ChargeName = "Rent";
+    dialog->From = EncodeDate(2026, 9, 23);
+    dialog->Target = &record;
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    EXPECT_EQ(ToStdString(dialog->LabelGregorian->text()),
+              GregorianMonthsText(expected, EncodeDate(2026, 9, 23)));
+    EXPECT_EQ(CutLabels(*dialog), std::vector<std::string>{});
+    KeepScreenshot(dialog->grab().toImage(), "schedule-persian.png");
+    dialog->close();
+}
 
 TEST_F(AutoCharges, ANewChargeIsProposedPassiveConstantFromTodayWithoutEnd) {
     StoreCharge("One", Day(3, 1));

@@ -34,10 +34,11 @@ Schedule Default() {
 
 class ScheduleDialog : public OpenBudget {
 protected:
-    // The dialog on `record` in the mode, shown (not modal).
-    TfSchedule* Open(char mode) {
+    // The dialog on `record` in the mode, for a charge that begins on `from`, shown (not modal).
+    TfSchedule* Open(char mode, TDateTime from = Today()) {
         dialog = new TfSchedule(nullptr);
         dialog->ChargeName = "Rent";
+        dialog->From = from;
         dialog->Mode = mode;
         dialog->Target = &record;
         dialog->Confirmed = &confirmed;
@@ -303,6 +304,51 @@ TEST_F(ScheduleDialog, TheOneTimeDayIsPickedInTheUsersCalendar) {
     Ok();
     EXPECT_TRUE(messages.Calls().empty());
     EXPECT_EQ(record.UnitaryDate, EncodeDate(2026, 12, 14));
+}
+
+// A Persian user's months are those of the solar calendar, a schedule's Gregorian ones: under
+// the month boxes the dialog says so and shows the days on which the charge falls due in the
+// solar calendar from its first day, as the boxes and lists stand at each change ("every month
+// on day 1" begun on 1 Mehr 1405 falls due on 9 Mehr, 10 Aban, 10 Azar). OK stores the months as
+// they were. Under the Gregorian calendar the dialog shows nothing more.
+TEST_F(ScheduleDialog, UnderThePersianCalendarTheMonthsShowTheirDaysInIt) {
+    Open('E');
+    EXPECT_FALSE(dialog->LabelGregorian->isVisibleTo(dialog));
+    dialog->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    const DateLocaleScope persian("fa_IR");
+    const TDateTime mehrFirst = EncodeDate(2026, 9, 23);
+    const auto days = [](std::initializer_list<TYearMonthDay> gregorian) {
+        std::string text;
+        for (const auto& [year, month, day] : gregorian)
+            text += (text.empty() ? "" : ", ") + DateToStr(EncodeDate(year, month, day));
+        return text;
+    };
+    const auto shown = [this] { return ToStdString(dialog->LabelGregorian->text()); };
+    Open('E', mehrFirst);
+    EXPECT_TRUE(dialog->LabelGregorian->isVisibleTo(dialog));
+    EXPECT_NE(shown().find("Gregorian"), std::string::npos) << shown();
+    EXPECT_NE(shown().find(DateToStr(mehrFirst)), std::string::npos) << shown();
+    EXPECT_NE(shown().find(days({{2026, 10, 1}, {2026, 11, 1}, {2026, 12, 1}})), std::string::npos)
+        << shown();
+    EXPECT_NE(shown().find("\u06F1\u06F4\u06F0\u06F5/\u06F7/\u06F9"), std::string::npos)
+        << shown();  // 9 Mehr 1405
+    QTest::mouseClick(dialog->CheckBoxM[9], Qt::LeftButton);  // October off
+    EXPECT_NE(shown().find(days({{2026, 11, 1}, {2026, 12, 1}, {2027, 1, 1}})), std::string::npos)
+        << shown();
+    dialog->ComboBoxMAll->setCurrentIndex(14);
+    dialog->ComboBoxMAllChange(14);
+    EXPECT_NE(shown().find(days({{2026, 11, 15}, {2026, 12, 15}, {2027, 1, 15}})),
+              std::string::npos)
+        << shown();
+    dialog->SpBtnByWeek->click();
+    EXPECT_FALSE(dialog->LabelGregorian->isVisibleTo(dialog));
+    dialog->SpBtnByMonth->click();
+    Ok();
+    EXPECT_TRUE(confirmed);
+    EXPECT_FALSE(record.Months[9].On);
+    EXPECT_EQ(record.Months[0].Day, 15);
 }
 
 TEST_F(ScheduleDialog, F1OpensTheSameHelpTopicAsTheHelpButton) {

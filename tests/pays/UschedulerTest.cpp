@@ -2,7 +2,9 @@
 // the schedule store of the open budget.
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
+#include "common/DateLocaleScope.h"
 #include "common/OpenBudget.h"
 #include "pays/Uscheduler.h"
 
@@ -143,6 +145,69 @@ TEST_F(Schedules, DescriptionsInEnglishAndWithoutALanguageFile) {
 
     shell.state.LangPath = folders.Root() + "/no language/";
     EXPECT_EQ(DescribeSchedule(schedule), ", ");
+}
+
+// The next days of a schedule are the days the calendar gets (ExpandSchedule), however seldom
+// they come (within nine years: the longest time between two of its days), within the program's
+// days.
+TEST(ScheduleTexts, TheNextDaysAreTheDaysTheScheduleFallsOn) {
+    Schedule leapDay = ByMonth(29);
+    for (size_t i = 0; i < 12; ++i) leapDay.Months[i].On = i == 1;
+    Schedule unitary = ByMonth(1);
+    unitary.Periodicity = 'U';
+    unitary.UnitaryDate = EncodeDate(2027, 5, 4);
+    Schedule noMonth = ByMonth(1);
+    for (ScheduleMonth& month : noMonth.Months) month.On = false;
+    const struct {
+        const char* what;
+        Schedule schedule;
+        TDateTime from;
+        std::vector<TDateTime> next;
+    } cases[] = {
+        {"every first", ByMonth(1), EncodeDate(2026, 9, 23) + 0.5,
+         {EncodeDate(2026, 10, 1), EncodeDate(2026, 11, 1), EncodeDate(2026, 12, 1)}},
+        {"the 31st, from the day itself", ByMonth(31), EncodeDate(2026, 1, 31),
+         {EncodeDate(2026, 1, 31), EncodeDate(2026, 3, 31), EncodeDate(2026, 5, 31)}},
+        {"29 February, past a century that has none", leapDay, EncodeDate(2096, 3, 1),
+         {EncodeDate(2104, 2, 29)}},
+        {"Mondays", ByWeek("YNNNNNN"), EncodeDate(2026, 12, 16),
+         {EncodeDate(2026, 12, 21), EncodeDate(2026, 12, 28), EncodeDate(2027, 1, 4)}},
+        {"once, ahead", unitary, EncodeDate(2026, 1, 1), {EncodeDate(2027, 5, 4)}},
+        {"once, behind", unitary, EncodeDate(2027, 5, 5), {}},
+        {"no month", noMonth, EncodeDate(2026, 1, 1), {}},
+        {"the program's last days", ByMonth(1), EncodeDate(9998, 11, 15),
+         {EncodeDate(9998, 12, 1)}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(NextScheduleDays(c.schedule, c.from, kShownScheduleDays), c.next) << c.what;
+}
+
+// Under the Persian calendar a by-month schedule's months are still Gregorian ones: "Every month
+// on day 1" begun on 1 Mehr 1405 falls due on 9 Mehr, 10 Aban and 10 Azar. Its description says
+// so, and the text of its next days shows them in the solar calendar; under the Gregorian
+// calendar neither says a word more.
+TEST_F(Schedules, UnderAnotherCalendarTheMonthsAreSaidToBeGregorianWithTheUsersDays) {
+    const Schedule everyFirst = ByMonth(1);
+    const TDateTime mehrFirst = EncodeDate(2026, 9, 23);
+    EXPECT_EQ(DescribeSchedule(everyFirst), "Every month on day 1, priority 3");
+    EXPECT_EQ(GregorianMonthsText(everyFirst, mehrFirst), "");
+
+    const DateLocaleScope persian("fa_IR");
+    EXPECT_EQ(DateToStr(EncodeDate(2026, 10, 1)), "\u06F1\u06F4\u06F0\u06F5/\u06F7/\u06F9");
+    EXPECT_EQ(DescribeSchedule(everyFirst),
+              "Every month on day 1 (Gregorian months), priority 3");
+    Schedule twoMonths = everyFirst;
+    for (size_t i = 0; i < 12; ++i) twoMonths.Months[i].On = i == 0 || i == 9;
+    EXPECT_EQ(DescribeSchedule(twoMonths), "Months and days: 01.01, 10.01 (Gregorian months), "
+                                           "priority 3");
+    EXPECT_EQ(GregorianMonthsText(everyFirst, mehrFirst),
+              "The months are Gregorian ones. In your calendar, from " + DateToStr(mehrFirst) +
+                  " on, the charge falls due on " + DateToStr(EncodeDate(2026, 10, 1)) + ", " +
+                  DateToStr(EncodeDate(2026, 11, 1)) + ", " + DateToStr(EncodeDate(2026, 12, 1)) +
+                  ".");
+    // Weekdays and a single day are the same in every calendar.
+    EXPECT_EQ(GregorianMonthsText(ByWeek("YYYYYYY"), mehrFirst), "");
+    EXPECT_EQ(DescribeSchedule(ByWeek("NNNNNYY")), "Saturday, Sunday, priority 3");
 }
 
 TEST_F(Schedules, TheStoreKeepsEveryScheduleUnderAnIdOfItsOwn) {

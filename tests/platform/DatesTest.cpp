@@ -260,7 +260,9 @@ TEST(LocaleDates, EveryLocalesDatesReadBackAndItsTimesShowNoZone) {
 }
 
 // Egyptian dates carry U+200F after the day and the month, and Arabic-Indic digits: a date reads
-// with ASCII or the locale's digits, with the marks or without them (no date could be typed).
+// with ASCII or the locale's digits, with the marks or without them (no date could be typed). The
+// Arabic and the Persian digits, which look alike and come into one locale's texts from the
+// other's, read in every locale, also mixed with ASCII ones.
 TEST(LocaleDates, RightToLeftDatesReadWithOrWithoutTheirMarks) {
     struct Case {
         const char* locale;
@@ -280,17 +282,37 @@ TEST(LocaleDates, RightToLeftDatesReadWithOrWithoutTheirMarks) {
         {"he_IL", "\u200F13.12.2026"},
         {"fa_IR", "\u06F1\u06F4\u06F0\u06F5/\u06F9/\u06F2\u06F2"},
         {"fa_IR", "\u200E1405/09/22\u200F"},
+        {"fa_IR", "\u0661\u0664\u0660\u0665/9/22"},
+        {"fa_IR", "\u0661\u0664\u0660\u0665/\u0669/\u0662\u0662"},
+        {"ar_EG", "\u06F1\u06F3/\u06F1\u06F2/\u06F2\u06F0\u06F2\u06F6"},
+        {"ar_EG", "\u06F1\u06F3\u200F/12\u200F/\u0662\u0660\u0662\u0666"},
+        {"de_DE", "\u0661\u0663.\u0661\u0662.\u0662\u0660\u0662\u0666"},
+        {"de_DE", "\u06F1\u06F3.12.2026"},
+        {"de_DE", "13.12.2026"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.locale) + " " + c.text);
         DateLocaleScope scope(c.locale);
         EXPECT_EQ(TryStrToDate(c.text), EncodeDate(2026, 12, 13));
     }
+    // Every locale's dates read back with their digits written in ASCII, Arabic or Persian ones.
+    for (const char* name : {"C", "en_US", "de_DE", "fa_IR", "ar_EG"}) {
+        DateLocaleScope scope(name);
+        for (const char32_t zero : {U'0', U'\u0660', U'\u06F0'}) {
+            std::u32string text = ToQString(DateToStr(EncodeDate(2026, 12, 13))).toStdU32String();
+            for (char32_t& c : text)
+                if (const int digit = QChar::digitValue(c); digit >= 0)
+                    c = zero + static_cast<char32_t>(digit);
+            SCOPED_TRACE(std::string(name) + " " + ToStdString(QString::fromStdU32String(text)));
+            EXPECT_EQ(TryStrToDate(ToStdString(QString::fromStdU32String(text))),
+                      EncodeDate(2026, 12, 13));
+        }
+    }
     DateLocaleScope egyptian("ar_EG");
     EXPECT_EQ(DateToStr(EncodeDate(2026, 12, 13)),
               "\u0661\u0663\u200F/\u0661\u0662\u200F/\u0662\u0660\u0662\u0666");
-    // Other digits than ASCII and the locale's own are no date.
-    EXPECT_FALSE(TryStrToDate("\u06F1\u06F3/\u06F1\u06F2/\u06F2\u06F0\u06F2\u06F6"));
+    // Digits of other scripts are no date.
+    EXPECT_FALSE(TryStrToDate("\u0967\u0969/\u0967\u0968/\u0968\u0966\u0968\u0966"));
 }
 
 // Persian users date by the solar calendar: the program writes and reads that calendar's days

@@ -38,21 +38,54 @@ TEST(DecimalSeparator, OverrideHoldsUntilChangedAgain) {
 }
 
 // The forms people paste for a locale's group mark are that mark: the three spaces where it
-// groups with one, the apostrophe where it groups with U+2019; no other.
+// groups with one, the apostrophe where it groups with U+2019; in every locale the Arabic
+// thousands separator, which means nothing else; no other.
 TEST(IsGroupMark, TakesThePastedFormsOfTheLocalesMark) {
     const TNumberMarks original = NumberMarks();
     const struct {
         const char* locale;
         std::u32string marks;
-    } cases[] = {{"fr_FR", U" \u00A0\u202F"}, {"sv_SE", U" \u00A0\u202F"},
-                 {"de_CH", U"\u2019'"},        {"de_DE", U"."},
-                 {"en_IN", U","}};
+    } cases[] = {{"fr_FR", U" \u00A0\u202F\u066C"},
+                 {"sv_SE", U" \u00A0\u202F\u066C"},
+                 {"de_CH", U"\u2019'\u066C"},
+                 {"de_DE", U".\u066C"},
+                 {"en_IN", U",\u066C"},
+                 {"fa_IR", U"\u066C"},
+                 {"C", U",\u066C"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.locale);
         SetNumberMarks(LocaleNumberMarks(c.locale));
-        for (const char32_t mark : std::u32string(U" \u00A0\u202F\u2019'.,\u2009_"))
+        for (const char32_t mark : std::u32string(U" \u00A0\u202F\u2019'.,\u2009_\u066C\u066B"))
             EXPECT_EQ(IsGroupMark(mark), c.marks.find(mark) != std::u32string::npos)
                 << static_cast<int>(mark);
+    }
+    SetNumberMarks(original);
+}
+
+// The Arabic (U+0660...) and the Persian (U+06F0...) digits are the digits in every locale, the
+// Arabic decimal mark is the locale's decimal separator; the locale's own digits stay digits and
+// every other character stays as it is.
+TEST(WesternNumberChar, ReadsTheArabicAndPersianDigitsInEveryLocale) {
+    const TNumberMarks original = NumberMarks();
+    const struct {
+        const char* locale;
+        char32_t decimal;
+    } cases[] = {{"C", U'.'}, {"de_DE", U','}, {"fa_IR", U'.'}, {"ar_EG", U'.'}, {"ccp", U'.'}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale);
+        const TNumberMarks marks = LocaleNumberMarks(c.locale);
+        SetNumberMarks(marks);
+        for (int digit = 0; digit < 10; ++digit) {
+            const char32_t ascii = U'0' + static_cast<char32_t>(digit);
+            for (const char32_t zero : {U'0', U'\u0660', U'\u06F0', marks.Zero}) {
+                EXPECT_EQ(WesternNumberChar(zero + static_cast<char32_t>(digit)), ascii);
+                EXPECT_EQ(DigitValue(zero + static_cast<char32_t>(digit), marks.Zero), digit);
+            }
+        }
+        EXPECT_EQ(WesternNumberChar(U'\u066B'), c.decimal);
+        for (const char32_t other : {U'.', U',', U'\u066C', U'\u0967', U'\uFF11', U'a'})
+            EXPECT_EQ(WesternNumberChar(other), other) << static_cast<int>(other);
+        EXPECT_EQ(DigitValue(U'\u0967'), -1);
     }
     SetNumberMarks(original);
 }

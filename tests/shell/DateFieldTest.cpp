@@ -10,9 +10,13 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTextCharFormat>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <functional>
+#include <vector>
 
 #include "common/AppendRow.h"
 #include "common/DateLocaleScope.h"
@@ -132,15 +136,48 @@ TEST(DateFieldPersian, TodaysSolarDateTypedIsToday) {
     EXPECT_EQ(field.text(), DateLocale().toString(QDate::currentDate(), u"yyyy/M/d", solar));
 }
 
+// Every calendar pop-up paints the locale's weekend, the days that are not its working days: the
+// widget's own Saturday and Sunday are working days in Iran.
+TEST(DateFieldCalendar, PaintsTheLocalesWeekend) {
+    const struct {
+        const char* locale;
+        std::vector<Qt::DayOfWeek> weekend;
+    } cases[] = {{"fa_IR", {Qt::Friday}},
+                 {"ar_EG", {Qt::Friday, Qt::Saturday}},
+                 {"de_DE", {Qt::Saturday, Qt::Sunday}},
+                 {"C", {Qt::Saturday, Qt::Sunday}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale);
+        DateLocaleScope scope(c.locale);
+        TDateField field;
+        for (int day = Qt::Monday; day <= Qt::Sunday; ++day) {
+            const auto weekday = static_cast<Qt::DayOfWeek>(day);
+            const bool weekend = std::ranges::find(c.weekend, weekday) != c.weekend.end();
+            const QTextCharFormat format = field.calendarWidget()->weekdayTextFormat(weekday);
+            EXPECT_EQ(format.foreground().color() == QColor(Qt::red), weekend) << day;
+        }
+    }
+}
+
 // A date far from today and the budget's dates is asked about in a real box while the event
-// loop runs, the date written out: No keeps the field's date and Yes takes the date typed; the
-// Enter that finished the typing goes no further, the next one reaches the dialog. While it is
-// typed it is not the field's date: what follows the field (the filter's order of its days, a
-// preview) sees the far date only once it is meant, and nothing at all when it is not.
+// loop runs, the date written out: No, and Enter (the box's default), keep the field's date and
+// Yes takes the date typed; the Enter that finished the typing goes no further, the next one
+// reaches the dialog. While it is typed it is not the field's date: what follows the field (the
+// filter's order of its days, a preview) sees the far date only once it is meant, and nothing at
+// all when it is not.
 TEST_F(DateField, AFarYearIsAskedAboutInABoxWhileTheEventLoopRuns) {
     const QDate held = QDate::currentDate(), far(1405, 9, 22);
-    for (const QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {
-        SCOPED_TRACE(answer);
+    const struct {
+        const char* what;
+        std::function<void(QMessageBox&)> answer;
+        bool taken;
+    } answers[] = {
+        {"No", [](QMessageBox& box) { box.button(QMessageBox::No)->click(); }, false},
+        {"Yes", [](QMessageBox& box) { box.button(QMessageBox::Yes)->click(); }, true},
+        {"Enter", [](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Return); }, false},
+    };
+    for (const auto& a : answers) {
+        SCOPED_TRACE(a.what);
         field->setDate(held);
         QSignalSpy accepted(&dialog, &QDialog::accepted);
         QSignalSpy changed(field, &TDateField::dateChanged);
@@ -149,19 +186,19 @@ TEST_F(DateField, AFarYearIsAskedAboutInABoxWhileTheEventLoopRuns) {
         EXPECT_EQ(changed.count(), 0);
         QString shown;
         bool fieldAsked = false;
-        QTimer::singleShot(0, [&shown, &fieldAsked, answer] {
+        QTimer::singleShot(0, [&shown, &fieldAsked, &a] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             ASSERT_NE(box, nullptr);
             shown = box->text();
             fieldAsked = box->isVisible();
-            box->button(answer)->click();
+            a.answer(*box);
         });
         QTest::keyClick(field, Qt::Key_Return);
         EXPECT_TRUE(fieldAsked);
         EXPECT_TRUE(shown.contains(ToQString(LongDateToStr(FromQDate(far))))) << ToStdString(shown);
         EXPECT_TRUE(shown.contains(TypedDate(far))) << ToStdString(shown);
-        EXPECT_EQ(field->date(), answer == QMessageBox::Yes ? far : held);
-        EXPECT_EQ(changed.count(), answer == QMessageBox::Yes ? 1 : 0);
+        EXPECT_EQ(field->date(), a.taken ? far : held);
+        EXPECT_EQ(changed.count(), a.taken ? 1 : 0);
         EXPECT_EQ(accepted.count(), 0);
         QTest::keyClick(field, Qt::Key_Return);
         EXPECT_EQ(accepted.count(), 1);
