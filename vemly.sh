@@ -102,6 +102,10 @@ case "${1:-}" in
     start)
         install_packages
         build "$build_dir"
+        # CMake writes its list of the installed files into the build folder at every install:
+        # one that an install as another user left (sudo), which this user cannot write, goes.
+        manifest="$build_dir/install_manifest.txt"
+        [ ! -e "$manifest" ] || [ -w "$manifest" ] || rm -f "$manifest"
         cmake --install "$build_dir" >/dev/null
         register_desktop_entry
         exec "$prefix/bin/vemly"

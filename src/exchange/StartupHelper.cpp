@@ -163,19 +163,34 @@ std::string LockRefusalText(const std::string& langPath, const char* key,
 
 namespace {
 
-// The last `count` lines of a text, after a line "..." where earlier ones are left out.
-std::string LastLines(std::string_view text, std::size_t count) {
-    std::vector<std::string_view> lines;
+// The end of a text as a box quotes it: its last `lines` lines and, of these, its last
+// `characters` characters (a line of hundreds of kilobytes would make the box taller than the
+// screen), cut before a character and never inside one (a UTF-8 sequence), after a line "..."
+// where anything before was left out.
+std::string QuotedEnd(std::string_view text, std::size_t lines, std::size_t characters) {
+    std::vector<std::string_view> split;
     for (const auto line : std::views::split(text, '\n'))
-        lines.emplace_back(line.begin(), line.end());
-    while (!lines.empty() && lines.back().empty()) lines.pop_back();
-    const std::size_t first = lines.size() > count ? lines.size() - count : 0;
-    std::string last = first > 0 ? "...\n" : "";
-    for (std::size_t i = first; i < lines.size(); ++i) {
-        last += lines[i];
-        if (i + 1 < lines.size()) last += '\n';
+        split.emplace_back(line.begin(), line.end());
+    while (!split.empty() && split.back().empty()) split.pop_back();
+    const std::size_t first = split.size() > lines ? split.size() - lines : 0;
+    std::string last;
+    for (std::size_t i = first; i < split.size(); ++i) {
+        last += split[i];
+        if (i + 1 < split.size()) last += '\n';
     }
-    return last;
+    bool cut = first > 0;
+    // Back from the end over `characters` characters: a byte that begins one is no UTF-8
+    // continuation byte (10xxxxxx).
+    std::size_t start = last.size();
+    for (std::size_t counted = 0; start > 0 && counted < characters; ++counted) {
+        do --start;
+        while (start > 0 && (static_cast<unsigned char>(last[start]) & 0xC0) == 0x80);
+    }
+    if (start > 0) {
+        last.erase(0, start);
+        cut = true;
+    }
+    return cut ? "...\n" + last : last;
 }
 
 }  // namespace
@@ -190,7 +205,8 @@ std::string HelperFailedText(const std::string& langPath, const std::string& hel
         ended = ReplaceAllText(ended, "[Signal]", description != nullptr ? description : "?");
     }
     std::string text = LockText(langPath, "HelperFailed") + "\n" + helper + " " + ended;
-    if (const std::string last = LastLines(errorTail, kHelperErrorLines); !last.empty())
+    if (const std::string last = QuotedEnd(errorTail, kHelperErrorLines, kHelperErrorCharacters);
+        !last.empty())
         text += "\n\n" + last;
     return text;
 }

@@ -58,9 +58,13 @@ std::string LockText(const std::string& langPath, const std::string& key);
 // start expects (its work done, a refusal said, or on the start's Stop): the text "HelperFailed"
 // of "Startup.lng" [Lock], then how it ended, "<helper> ended with code <code>." or, where
 // `signal` (a signal the start did not send), "<helper> was ended by signal <code>
-// (<description>).", then the last kHelperErrorLines lines of `errorTail` (the end of what it
-// wrote on its standard error), where it wrote any.
+// (<description>).", then the end of `errorTail` (the end of what it wrote on its standard
+// error), where it wrote any: its last kHelperErrorLines lines, and of these its last
+// kHelperErrorCharacters characters (cut before a character, never inside one), after a line
+// "..." where anything was left out, so that the box and its OK fit on the screen even for a
+// line of hundreds of kilobytes.
 inline constexpr std::size_t kHelperErrorLines = 20;
+inline constexpr std::size_t kHelperErrorCharacters = 600;
 std::string HelperFailedText(const std::string& langPath, const std::string& helper, bool signal,
                              int code, const std::string& errorTail);
 

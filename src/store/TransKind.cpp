@@ -10,6 +10,15 @@
 #include "shell/ShellServices.h"
 #include "store/U_dm.h"
 
+EFileNotRestored::EFileNotRestored(const std::filesystem::path& kept,
+                                   const std::filesystem::path& target, std::error_code error)
+    : std::runtime_error("The file " + target.string() +
+                         " could not be copied back: " + error.message() +
+                         ".\nNothing of the change was done; the journal keeps "
+                         "the file as " +
+                         kept.string()),
+      error_(error) {}
+
 std::optional<int> TTransKind::Apply(TStep&) const {
     return std::nullopt;
 }

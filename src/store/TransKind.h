@@ -22,13 +22,16 @@
 //   - its hooks Apply, Undo and Detail, which a kind overrides as its steps are built.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -108,6 +111,22 @@ struct TStepData {
     // (ReachOfChange); otherwise every pay.
     bool DerivedOfItsObject = false;
     bool operator==(const TStepData&) const = default;
+};
+
+// A step that brings a user's file back from the copy its transaction keeps (a picture of an
+// album, a file of a collection) could not copy it: a full disk, a folder that cannot be written.
+// The step fails whole rather than go on without the file: thrown, it rolls back with what it
+// wrote and the copies it made so far, and the transaction's folder keeps the file, for the step
+// to be done again once the cause is gone. Its text names the kept file, where it was to go and
+// the system's reason.
+class EFileNotRestored : public std::runtime_error {
+public:
+    EFileNotRestored(const std::filesystem::path& kept, const std::filesystem::path& target,
+                     std::error_code error);
+    const std::error_code& Error() const { return error_; }
+
+private:
+    std::error_code error_;
 };
 
 // What a step of a kind works on: the transaction's row and the file effects of the store

@@ -92,15 +92,17 @@ std::set<std::string> PicturesIn(const fs::path& folder) {
 
 // Puts a copy of the file `from` at `to` with the commit (a temporary copy renamed into place):
 // where there is nothing of that name, or where there is a file or link of the name and
-// `replace` says so. A source that is no regular file, a folder in the way and a copy that
-// fails are skipped.
+// `replace` says so. A source that is no regular file (a thumbnail the change did not keep) and
+// a folder in the way (the album's own "mini", "tmpload") are passed over. A copy that fails
+// fails the step (EFileNotRestored) rather than leave the picture out.
 void PutPictureFile(const TStep& step, const fs::path& from, const fs::path& to, bool replace) {
     std::error_code error;
     if (fs::symlink_status(from, error).type() != fs::file_type::regular) return;
     const fs::file_type there = fs::symlink_status(to, error).type();
     const bool isFile = there == fs::file_type::regular || there == fs::file_type::symlink;
-    if (there == fs::file_type::not_found || (replace && isFile))
-        step.Files.CopyAfterCommit(from.string(), to.string(), error);
+    if ((there == fs::file_type::not_found || (replace && isFile)) &&
+        !step.Files.CopyAfterCommit(from.string(), to.string(), error))
+        throw EFileNotRestored(from, to, error);
 }
 
 // Asks for the deletion of a picture file after the commit; a folder of the name stays.

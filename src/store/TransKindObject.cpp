@@ -162,7 +162,9 @@ bool SavedFilesThere(const fs::path& saved) {
 }
 
 // The content of a new or restored object, by type; 0, the fatal code it has reported, or
-// kFatalTransaction unreported when the transaction's folder has vanished.
+// kFatalTransaction unreported when the transaction's folder has vanished. A file of an album or
+// a collection that cannot be copied back throws EFileNotRestored; the folder made for the
+// object goes with the rollback, with the files copied into it so far.
 int RestoreContent(const TStep&, int, const TFolderContent&) {
     return 0;
 }
@@ -170,6 +172,15 @@ int RestoreContent(const TStep&, int, const TFolderContent&) {
 int RestoreContent(const TStep&, int id, const TTableContent& content) {
     if (!content.Rows.empty()) ReplaceTableRows(id, content.Rows);
     return 0;
+}
+
+// Copies a file the transaction's folder keeps back to its place; a failure fails the step
+// (EFileNotRestored). A thumbnail the folder does not hold (`optional`) is passed over, as the
+// deletion passed over one that was missing.
+void CopyBack(const fs::path& kept, const fs::path& target, bool optional = false) {
+    std::error_code error;
+    if (optional && fs::symlink_status(kept, error).type() == fs::file_type::not_found) return;
+    if (!CopyEntry(kept, target, error)) throw EFileNotRestored(kept, target, error);
 }
 
 int RestoreContent(const TStep& step, int id, const TImagesContent& content) {
@@ -186,14 +197,19 @@ int RestoreContent(const TStep& step, int id, const TImagesContent& content) {
     const fs::path saved = TransFolder(step.Row.NTrans);
     if (!SavedFilesThere(saved)) return kFatalTransaction;
     ReplacePictureRows(id, content.Pictures);
+    // Every file the folder keeps goes back (also one no row names, as the deletion saved the
+    // album's folder whole), each with its thumbnail.
     std::error_code error;
-    for (const fs::directory_entry& entry : fs::directory_iterator(saved, error)) {
-        if (entry.is_directory(error) && !entry.is_symlink(error)) continue;
-        const std::string name = entry.path().filename().string();
-        CopyEntry(entry.path(), album / name, error);
+    for (fs::directory_iterator entry(saved, error), end; !error && entry != end;
+         entry.increment(error)) {
+        std::error_code kind;
+        if (entry->is_directory(kind) && !entry->is_symlink(kind)) continue;
+        const std::string name = entry->path().filename().string();
+        CopyBack(entry->path(), album / name);
         const std::string thumbnail = ThumbnailName(name);
-        CopyEntry(saved / "mini" / thumbnail, album / "mini" / thumbnail, error);
+        CopyBack(saved / "mini" / thumbnail, album / "mini" / thumbnail, true);
     }
+    if (error) throw EFileNotRestored(saved, album, error);
     return 0;
 }
 
@@ -207,7 +223,10 @@ int RestoreContent(const TStep& step, int id, const TFilesContent& content) {
     if (content.FileCount == 0) return 0;
     const fs::path saved = TransFolder(step.Row.NTrans);
     if (!SavedFilesThere(saved)) return kFatalTransaction;
-    CopyFolderTree(saved, collection, TCopyFailure::Skipped);
+    const TTreeCopy copy = CopyFolderTree(saved, collection, TCopyFailure::Stops);
+    if (!copy.Failed.empty())
+        throw EFileNotRestored(copy.Failed, collection / copy.Failed.lexically_relative(saved),
+                               copy.Error);
     return 0;
 }
 

@@ -4,6 +4,7 @@
 #include "common/KillPoints.h"
 
 #include <dlfcn.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
@@ -137,10 +138,36 @@ size_t WriteRoom(int fd, size_t size, bool& full) {
     return allowed;
 }
 
+// The writes that fail (FailWrites): to files whose paths hold the text, with the error.
+struct TFailing {
+    std::string text;
+    int error = 0;
+};
+std::atomic<bool> failing{false};
+
+TFailing& TheFailing() {
+    static TFailing failingWrites;
+    return failingWrites;
+}
+
+// The error that a write to the file fails with; 0 when it goes on.
+int WriteFailure(int fd) {
+    if (!failing) return 0;
+    const std::string path = PathOf(fd);
+    std::lock_guard<std::mutex> guard(pointLock);
+    const TFailing& writes = TheFailing();
+    return !path.empty() && path.find(writes.text) != std::string::npos ? writes.error : 0;
+}
+
 // Writes what may go of a write to the file, and dies when that reached the point, or before
-// or after the call when it is the point.
+// or after the call when it is the point. A write that is to fail writes nothing: -1, errno
+// set.
 template <class TWriteIt>
 ssize_t Written(int fd, size_t size, TWriteIt write) {
+    if (const int error = WriteFailure(fd); error != 0) {
+        errno = error;
+        return -1;
+    }
     const std::string path = ArmedFor(TCall::WriteCall) ? PathOf(fd) : std::string();
     return Around(TCall::WriteCall, path.empty() ? nullptr : path.c_str(), [&] {
         bool full = false;
@@ -161,6 +188,18 @@ std::string AtPath(int dirfd, const char* path) {
 }
 
 }  // namespace
+
+TFailedWrites::TFailedWrites(const std::string& text, int error) {
+    std::lock_guard<std::mutex> guard(pointLock);
+    TheFailing() = {text, error};
+    failing = true;
+}
+
+TFailedWrites::~TFailedWrites() {
+    std::lock_guard<std::mutex> guard(pointLock);
+    failing = false;
+    TheFailing() = {};
+}
 
 void ArmKillPoint(const std::string& spec) {
     if (!Parse(spec, false)) abort();
@@ -249,7 +288,7 @@ size_t fwrite(const void* buffer, size_t size, size_t count, FILE* stream) {
         if (ArmedFor(TCall::Write)) fflush(stream);
         return static_cast<ssize_t>(put);
     });
-    return static_cast<size_t>(bytes) / size;
+    return bytes < 0 ? 0 : static_cast<size_t>(bytes) / size;
 }
 
 ssize_t copy_file_range(int in, off64_t* inOffset, int out, off64_t* outOffset, size_t size,

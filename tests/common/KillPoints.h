@@ -24,7 +24,12 @@
 //   a session of its own.
 // - a test binary linked with the library arms it in a forked child with ArmKillPoint(); only
 //   that process dies.
+//
+// The same library fails writes instead, for the tests of a full disk on any machine and as any
+// user: TFailedWrites, in a test binary linked with it.
 #pragma once
+
+#include <errno.h>
 
 #include <string>
 
@@ -33,3 +38,15 @@ void ArmKillPoint(const std::string& point);
 // Sets the environment of this process (a child forked to exec a program) so that the program
 // and whatever it starts load the library with the point armed.
 void ArmKillPointForExec(const std::string& point);
+
+// While it lives, every write call of this process (write, pwrite, sendfile, copy_file_range,
+// fwrite) to a file whose path holds `text` writes nothing and fails with `error` (ENOSPC: the
+// disk is full), as a full disk fails it; the file is still made or opened. Writes go on as
+// before once it ends (room was freed).
+class TFailedWrites {
+public:
+    explicit TFailedWrites(const std::string& text, int error = ENOSPC);
+    ~TFailedWrites();
+    TFailedWrites(const TFailedWrites&) = delete;
+    TFailedWrites& operator=(const TFailedWrites&) = delete;
+};

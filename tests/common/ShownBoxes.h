@@ -3,19 +3,22 @@
 // box is up shows. The answerer set before comes back afterwards.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
 #include <QMessageBox>
 #include <QObject>
-#include <QPushButton>
 #include <QPointer>
+#include <QPushButton>
+#include <QRect>
+#include <QScreen>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
 #include <chrono>
-#include <gtest/gtest.h>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,6 +33,7 @@ public:
         std::vector<std::string> Visible;  // the names of the other visible top-level windows
         std::vector<std::string> Beneath;  // the classes of the other dialogs shown
         bool OnTop = false;                // the box was the window that takes the input
+        bool OnScreen = false;  // the box and its buttons lay whole within its screen's free area
     };
 
     // Each box is answered with `answer` (its default button where it has no such button)
@@ -82,6 +86,12 @@ private:
                 seen.Beneath.push_back(window->metaObject()->className());
         }
         seen.OnTop = QApplication::activeModalWidget() == &box;
+        const QRect screen = box.screen()->availableGeometry();
+        seen.OnScreen = screen.contains(box.frameGeometry());
+        for (QAbstractButton* button : box.buttons())
+            seen.OnScreen =
+                seen.OnScreen && button->isVisible() &&
+                screen.contains(QRect(button->mapToGlobal(QPoint(0, 0)), button->size()));
         boxes_.push_back(std::move(seen));
         QAbstractButton* button = box.button(answer_);
         if (button == nullptr) button = box.defaultButton();

@@ -24,6 +24,7 @@
 #include "common/FakeShellServices.h"
 #include "common/InheritedPipe.h"
 #include "common/ShownBoxes.h"
+#include "exchange/StartupHelper.h"
 #include "shell/MainState.h"
 #include "shell/StartupHelperRun.h"
 #include "shell/StartupWait.h"
@@ -174,6 +175,24 @@ TEST_F(StartupHelperRun, AQuickFailureShowsItsBoxAloneAndItsOkAnswersIt) {
         EXPECT_TRUE(seen.OnTop);
         EXPECT_LT(GetSettingDate("LastStart", 0), Today());
     }
+}
+
+// A helper that wrote one line of 300 kB on its standard error before it failed gets a box that
+// fits the screen with its OK on it (the event loop running): of the line it quotes the last
+// characters, none cut inside (two bytes each here), after a mark that the rest was left out.
+TEST_F(StartupHelperRun, AHugeLineOnTheHelpersErrorsLeavesItsBoxOnTheScreen) {
+    WriteDueHelper("perl -CE -e 'print STDERR \"begin\" . (\"\\x{e9}\" x 150000)'; exit 3");
+    const ShownBoxes boxes;
+    const TfMain& main = Start();
+    EXPECT_TRUE(main.isVisible());
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    const ShownBoxes::Box& seen = boxes.Boxes()[0];
+    EXPECT_TRUE(seen.Text.starts_with(kHelperFailed)) << seen.Text.substr(0, 200);
+    std::string quoted = "...\n";
+    for (std::size_t k = 0; k < kHelperErrorCharacters; ++k) quoted += "\u00e9";
+    EXPECT_TRUE(seen.Text.ends_with("\n\n" + quoted)) << seen.Text.size();
+    EXPECT_TRUE(seen.OnScreen);
+    EXPECT_TRUE(seen.OnTop);
 }
 
 // The helper's code 1 is its own ("what failed, my box told") only where it said so after its

@@ -16,6 +16,7 @@
 #include "common/BudgetDump.h"
 #include "common/ChildProcess.h"
 #include "common/KillEachCall.h"
+#include "common/KillPoints.h"
 #include "store/TransBlockRows.h"
 #include "store/TransKindContent.h"
 
@@ -592,6 +593,54 @@ TEST_F(ContentTest, LinksFoldersAndPipesInTheTransactionsFolderAreSkipped) {
     EXPECT_TRUE(fs::is_directory(Album() / "mini/tmpload"));
     ASSERT_EQ(Undo(nTrans), kAlbum);
     EXPECT_EQ(Dump(), before);
+}
+
+// A picture that cannot be copied into the album (the disk full) fails the change, its
+// application or its undo, rather than leave the picture out: nothing of the step stays, the
+// error names the picture and the system's reason, and the step done again with room succeeds.
+// An application that failed gives the loaded picture back to the album's staging folder, for
+// the frame's edit to go on.
+TEST_F(ContentTest, APictureThatCannotBeCopiedFailsTheAlbumsChange) {
+    const auto expectFailure = [](const std::function<void()>& step, const std::string& name) {
+        try {
+            step();
+            ADD_FAILURE() << "the step did not fail";
+        } catch (const EFileNotRestored& failure) {
+            const std::string text = failure.what();
+            EXPECT_NE(text.find(name), std::string::npos) << text;
+            EXPECT_NE(text.find(std::error_code(ENOSPC, std::generic_category()).message()),
+                      std::string::npos)
+                << text;
+        }
+    };
+    const std::string album = "Images/IMG" + std::to_string(kAlbum) + "/";
+    HoldPictures(kOldPictures);
+    Stage("new.jpg", "new");
+    const std::string before = Dump();
+    int nTrans = PrepareAlbum({kOldPictures[1], {"new.jpg", "n"}}, {"beach day.jpg"});
+    {
+        const TFailedWrites full(album);
+        expectFailure([&] { ApplyTransaction(nTrans); }, "new.jpg");
+    }
+    EXPECT_EQ(Dump(), before);
+    EXPECT_EQ(Read(Album() / "beach day.jpg"), "picture beach day.jpg");
+    EXPECT_FALSE(fs::exists(Album() / "new.jpg"));
+    EXPECT_EQ(Read(Album() / "tmpload/new.jpg"), "new");
+    EXPECT_TRUE(shell.fatalTexts.empty());
+
+    nTrans = PrepareAlbum({kOldPictures[1], {"new.jpg", "n"}}, {"beach day.jpg"});
+    ASSERT_EQ(ApplyTransaction(nTrans), kAlbum);
+    EXPECT_EQ(Read(Album() / "new.jpg"), "new");
+    const std::string applied = Dump();
+    {
+        const TFailedWrites full(album);
+        expectFailure([&] { Undo(nTrans); }, "beach day.jpg");
+    }
+    EXPECT_EQ(Dump(), applied);
+    EXPECT_FALSE(fs::exists(Album() / "beach day.jpg"));
+    ASSERT_EQ(Undo(nTrans), kAlbum);
+    EXPECT_EQ(Read(Album() / "beach day.jpg"), "picture beach day.jpg");
+    EXPECT_EQ(RowsOf("Images", kAlbum, "FileName", "Descript").size(), kOldPictures.size());
 }
 
 // A transaction folder that is gone changes the rows and no file.

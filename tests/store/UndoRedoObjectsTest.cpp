@@ -1,7 +1,8 @@
 // Undo and redo of object operations through the runs: random sequences of creations, renamings,
 // moves and deletions applied through the journal, then random undo and redo ranges (and new
 // changes that end the redo history), the budget compared after every run with the budget as it
-// stood right after the last transaction left in force; a deletion whose saved files vanished.
+// stood right after the last transaction left in force; a deletion whose saved files vanished or
+// cannot be copied back.
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -11,6 +12,7 @@
 
 #include "KindFixture.h"
 #include "common/BudgetDump.h"
+#include "common/KillPoints.h"
 #include "store/TransKindObject.h"
 #include "store/Utransactions_undo.h"
 
@@ -256,5 +258,109 @@ TEST_F(UndoRedoObjects, TheUndoOfADeletionWhoseSavedFilesVanishedFailsAndRestore
         EXPECT_EQ(CancelUndoMarks(nTrans), 1);
         EXPECT_EQ(Dump(), before);
         EXPECT_TRUE(shell.fatalTexts.empty());
+    }
+}
+
+namespace {
+
+void WriteFile(const std::filesystem::path& file, const std::string& text) {
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file) << text;
+}
+
+std::string ReadFile(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace
+
+// A deleted album or collection whose files cannot be copied back (the disk full) does not come
+// back without them: the undo fails naming the file and the system's reason, nothing of it stays
+// (the files copied so far go too), and the transaction's folder keeps the files through the
+// next change, so that the undo done again once there is room brings everything back.
+TEST_F(UndoRedoObjects, TheUndoOfADeletionWhoseFilesCannotBeCopiedBackFailsAndKeepsThem) {
+    namespace fs = std::filesystem;
+    const struct {
+        const char* what;
+        int type;
+        const char* failing;             // where writes fail: below the object's folder
+        std::vector<std::string> files;  // the object's files, relative to its folder
+        std::function<void(TTransWriter& writer)> parts;
+    } cases[] = {
+        // The pictures are copied back before their thumbnails: the copy of a.jpg goes again.
+        {"an album",
+         otImages,
+         "/mini/",
+         {"a.jpg", "mini/" + ThumbnailName("a.jpg")},
+         [](TTransWriter& writer) {
+             TObjectParts<TImagesContent> parts{0, 31, "", {{{"a.jpg", ""}}}};
+             WriteParts(writer, parts);
+         }},
+        // The sub-folder is made before the file in it is copied: the folder goes again.
+        {"a collection",
+         otFiles,
+         "/",
+         {"sub/bill.txt"},
+         [](TTransWriter& writer) {
+             TObjectParts<TFilesContent> parts{0, 41, "", {2}};
+             WriteParts(writer, parts);
+         }},
+    };
+    const bool stop = false;
+    int id = 50;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ++id;
+        AddRow("Objects", {{"ID", id}, {"IDParent", 0}, {"Type", c.type}, {"Name", c.what}});
+        const fs::path folder = c.type == otFiles ? CollectionFolder(id) : AlbumFolder(id);
+        if (c.type == otImages)
+            AddRow("Images", {{"ID", id}, {"Number", 1}, {"FileName", "a.jpg"}});
+        for (const std::string& file : c.files) WriteFile(folder / file, "bytes of " + file);
+        int nTrans = 0;
+        {
+            TTransWriter writer("DEL", id, c.type, c.what);
+            c.parts(writer);
+            const fs::path saved = writer.MakeFolder();
+            for (const std::string& file : c.files) WriteFile(saved / file, "bytes of " + file);
+            nTrans = writer.NTrans();
+            ASSERT_GT(writer.Apply(), 0);
+        }
+        ASSERT_FALSE(fs::exists(folder));
+        const std::string deleted = Dump();
+        const fs::path kept = fs::path(TransFolder(nTrans)) / c.files.back();
+
+        ASSERT_EQ(MarkUndo(nTrans), 1);
+        {
+            const TFailedWrites full(
+                (folder.parent_path().filename() / folder.filename()).string() + c.failing);
+            TJournalRun run = RunUndo(stop);
+            try {
+                run.Step();
+                ADD_FAILURE() << "the undo did not fail";
+            } catch (const EFileNotRestored& failure) {
+                const std::string text = failure.what();
+                EXPECT_NE(text.find((folder / c.files.back()).string()), std::string::npos) << text;
+                EXPECT_NE(text.find(kept.string()), std::string::npos) << text;
+                EXPECT_NE(text.find(std::error_code(ENOSPC, std::generic_category()).message()),
+                          std::string::npos)
+                    << text;
+            }
+            EXPECT_EQ(run.Result(), -nTrans);
+        }
+        EXPECT_EQ(CancelUndoMarks(nTrans), 1);
+        EXPECT_EQ(Dump(), deleted);
+        EXPECT_FALSE(fs::exists(folder));
+        EXPECT_TRUE(shell.fatalTexts.empty());
+
+        // The next change purges no step that was not undone.
+        ASSERT_GT(Apply<TFolderContent>("ADD", -1, "Next", {0, 80, "f", {}}), 0);
+        EXPECT_EQ(ReadFile(kept), "bytes of " + c.files.back());
+
+        // With room again the undo brings the object back whole.
+        ASSERT_EQ(MarkUndo(nTrans), 2);
+        EXPECT_EQ(Finish(RunUndo(stop)), 2);
+        for (const std::string& file : c.files)
+            EXPECT_EQ(ReadFile(folder / file), "bytes of " + file) << file;
     }
 }

@@ -1,8 +1,10 @@
 # Run by the install: writes the desktop entry for the prefix that the install puts the program
 # into (a "cmake --install --prefix" included), its Exec naming the installed program by its
-# absolute path, and installs it. Set by the caller: VEMLY_DESKTOP_TEMPLATE (the entry with
-# @VEMLY_EXEC@ and @VEMLY_TRY_EXEC@), VEMLY_DESKTOP_BUILT (where the entry is written first),
-# VEMLY_BINDIR and VEMLY_DATADIR (the install's bin and data folders).
+# absolute path, straight into the install's applications folder (under DESTDIR where it is set,
+# as every installed file), so that the install writes nothing into the build folder: a build
+# folder the user cannot write, and two installs from one build into two prefixes, each get
+# their own entry. Set by the caller: VEMLY_DESKTOP_TEMPLATE (the entry with @VEMLY_EXEC@ and
+# @VEMLY_TRY_EXEC@), VEMLY_BINDIR and VEMLY_DATADIR (the install's bin and data folders).
 foreach(folder IN ITEMS BINDIR DATADIR)
     if(IS_ABSOLUTE "${VEMLY_${folder}}")
         set(${folder} "${VEMLY_${folder}}")
@@ -28,5 +30,14 @@ string(REPLACE "\\" "\\\\" try_exec "${program}")
 file(READ "${VEMLY_DESKTOP_TEMPLATE}" entry)
 string(REPLACE "@VEMLY_EXEC@" "${exec}" entry "${entry}")
 string(REPLACE "@VEMLY_TRY_EXEC@" "${try_exec}" entry "${entry}")
-file(WRITE "${VEMLY_DESKTOP_BUILT}" "${entry}")
-file(INSTALL DESTINATION "${DATADIR}/applications" TYPE FILE FILES "${VEMLY_DESKTOP_BUILT}")
+set(installed "${DATADIR}/applications/vemly.desktop")
+if(DEFINED ENV{DESTDIR} AND NOT "$ENV{DESTDIR}" STREQUAL "")
+    set(installed "$ENV{DESTDIR}${installed}")
+endif()
+message(STATUS "Installing: ${installed}")
+get_filename_component(applications "${installed}" DIRECTORY)
+file(MAKE_DIRECTORY "${applications}")
+file(WRITE "${installed}" "${entry}")
+# Readable by every user whatever the umask, as the install's other files are.
+file(CHMOD "${installed}" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${installed}")
