@@ -53,6 +53,11 @@ std::string FolderKey(const std::string& folder) {
     return key;
 }
 
+std::function<void(const std::string&)>& OpenedHandler() {
+    static std::function<void(const std::string&)> handler;
+    return handler;
+}
+
 std::function<void(const std::string&, const TTablesChanged&)>& ReplacedHandler() {
     static std::function<void(const std::string&, const TTablesChanged&)> handler;
     return handler;
@@ -412,6 +417,10 @@ void SetTablesReplacedHandler(
     };
 }
 
+void SetTablesOpenedHandler(std::function<void(const std::string& folder)> handler) {
+    OpenedHandler() = std::move(handler);
+}
+
 std::uint64_t TablesReplacedFindings() {
     return ReplacedFindings();
 }
@@ -733,6 +742,7 @@ std::shared_ptr<TDatabase> TDatabase::Get(const std::string& folder) {
                     [self = db.get()](const std::string& header) { self->LogBegunAnew(header); });
     db->dataVersion_ = DataVersion(raw);
     Registry()[key] = db;
+    if (OpenedHandler()) OpenedHandler()(fs::path(file).parent_path().string());
     return db;
 }
 

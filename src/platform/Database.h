@@ -228,6 +228,11 @@ std::uint64_t TablesReplacedFindings();
 void LookAtHeldFiles();
 // The folders (as TablesFolderKey gives them) of the connections open now.
 std::vector<std::string> OpenTablesFolders();
+// What is told, with the folder of the tables file (the folder that OpenTablesFolders names),
+// each time this program opens its connection to a folder's tables file, once it is open: for a
+// watch of the folders the open connections hold, which must watch a folder from its opening on.
+// Runs on the thread that opened it. Set once; an empty function does nothing.
+void SetTablesOpenedHandler(std::function<void(const std::string& folder)> handler);
 // A name in the folder that nothing bears yet: `stem`, the local date and time, and `ending`
 // ("tables saved 2026-12-13 14.05.09.sqlite"), with " (2)", " (3)"... before the ending where
 // that name is taken, or where `alsoFree` is given and the name with it appended is taken (the

@@ -15,6 +15,7 @@
 #include <memory>
 #include <random>
 #include <regex>
+#include <utility>
 #include <vector>
 
 #include "platform/Database.h"
@@ -33,6 +34,8 @@ constexpr int kCheckpointFrames = 4000;
 constexpr std::size_t kMarkAt = 60;
 // How much of a log is copied at a time when it is put back.
 constexpr int kCopyChunk = 64 * 1024;
+// How many of SQLite's operations a check runs between two questions whether to stop.
+constexpr int kOperationsBetweenLooks = 1000;
 
 std::uint32_t BigEndian(const unsigned char* bytes) {
     return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) |
@@ -133,6 +136,23 @@ bool IndexesAlone(const std::vector<std::string>& findings) {
 
 }  // namespace
 
+TStopQuestion::TStopQuestion(sqlite3* db, std::function<bool()> stopAsked)
+    : db_(db), stopAsked_(std::move(stopAsked)) {
+    if (!stopAsked_) return;
+    stopped_ = stopAsked_();
+    sqlite3_progress_handler(db_, kOperationsBetweenLooks, &TStopQuestion::Ask, this);
+}
+
+TStopQuestion::~TStopQuestion() {
+    if (stopAsked_) sqlite3_progress_handler(db_, 0, nullptr, nullptr);
+}
+
+int TStopQuestion::Ask(void* self) {
+    auto& question = *static_cast<TStopQuestion*>(self);
+    question.stopped_ = question.stopped_ || question.stopAsked_();
+    return question.stopped_ ? 1 : 0;
+}
+
 std::vector<std::string> IntegrityFindings(sqlite3* db, const std::string& file) {
     sqlite3_stmt* raw = nullptr;
     if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &raw, nullptr) != SQLITE_OK)
@@ -187,6 +207,62 @@ bool HeldByAConnection(const std::string& file) {
     return held;
 }
 
+bool IsLogHeader(const std::string& header) {
+    constexpr std::uint32_t kMagic = 0x377f0682;  // the low bit: big-endian checksums
+    constexpr std::uint32_t kVersion = 3007000;
+    if (header.size() != kLogHeaderBytes) return false;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(header.data());
+    const std::uint32_t magic = BigEndian(bytes);
+    const std::uint32_t pageSize = BigEndian(bytes + 8);
+    if ((magic & ~1u) != kMagic || BigEndian(bytes + 4) != kVersion || pageSize < 512 ||
+        pageSize > 65536 || (pageSize & (pageSize - 1)) != 0)
+        return false;
+    // SQLite's checksum of the header's first 24 bytes, taken as words in the order the magic
+    // number says, two sums each adding the other.
+    const bool bigEndian = (magic & 1u) != 0;
+    std::uint32_t first = 0, second = 0;
+    for (std::size_t at = 0; at < 24; at += 8) {
+        const auto word = [&](std::size_t from) {
+            const unsigned char* w = bytes + from;
+            return bigEndian ? BigEndian(w)
+                             : (std::uint32_t{w[3]} << 24) | (std::uint32_t{w[2]} << 16) |
+                                   (std::uint32_t{w[1]} << 8) | std::uint32_t{w[0]};
+        };
+        first += word(at) + second;
+        second += word(at + 4) + first;
+    }
+    return BigEndian(bytes + 24) == first && BigEndian(bytes + 28) == second;
+}
+
+std::optional<TJournalStart> JournalStartOf(const std::string& journal) {
+    const std::optional<TFileStamp> stamp = StampOfFile(journal);
+    if (!stamp || stamp->Size == 0) return std::nullopt;
+    const int fd = ::open(journal.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    // The header: the magic number (8 bytes), the count of pages, a random number, the file's
+    // size in pages, the sector size and the page size; the first saved page follows one sector
+    // in, after its page number.
+    std::array<unsigned char, 28> header{};
+    TJournalStart start;
+    if (::pread(fd, header.data(), header.size(), 0) >= 1) start.Hot = header[0] != 0;
+    const std::uint32_t sector = BigEndian(header.data() + 20),
+                        page = BigEndian(header.data() + 24);
+    const auto valid = [](std::uint32_t size) {
+        return size >= 512 && size <= 65536 && (size & (size - 1)) == 0;
+    };
+    if (valid(sector) && valid(page) && stamp->Size >= std::int64_t{sector} + 4 + page) {
+        start.HoldsAPage = true;
+        std::array<unsigned char, 4> number{};
+        std::string bytes(kFileHeaderBytes, '\0');
+        if (::pread(fd, number.data(), number.size(), sector) == 4 &&
+            BigEndian(number.data()) == 1 &&
+            ::pread(fd, bytes.data(), bytes.size(), sector + 4) == kFileHeaderBytes)
+            start.FileHeader = bytes;
+    }
+    ::close(fd);
+    return start;
+}
+
 bool LogHoldsFrames(const std::string& log) {
     const std::optional<TFileStamp> stamp = StampOfFile(log);
     return stamp && stamp->Size > kLogHeaderBytes;
@@ -215,7 +291,8 @@ std::string KeepAside(const std::string& entry, const std::string& why, std::err
 }
 
 TWholeCheck CheckWholeFile(const std::string& file,
-                           const std::function<void(const std::string& header)>& logBegunAnew) {
+                           const std::function<void(const std::string& header)>& logBegunAnew,
+                           const std::function<bool()>& stopAsked) {
     CheckTablesFile(file);
     sqlite3* raw = nullptr;
     const int rc = sqlite3_open_v2(
@@ -236,17 +313,26 @@ TWholeCheck CheckWholeFile(const std::string& file,
     sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     ApplyDefensiveSettings(raw);
     sqlite3_busy_timeout(raw, 5000);
+    auto look = std::make_unique<TStopQuestion>(raw, stopAsked);
+    // What was begun and not committed is rolled back, never interrupted itself.
+    const auto ended = [&](TWholeCheck check) {
+        const bool stopped = look->Stopped();
+        look.reset();
+        if (sqlite3_get_autocommit(raw) == 0)
+            sqlite3_exec(raw, "ROLLBACK", nullptr, nullptr, nullptr);
+        return stopped ? TWholeCheck{TWholeState::Stopped, ""} : check;
+    };
+    if (look->Stopped()) return ended({});
     const std::vector<std::string> findings = IntegrityFindings(raw, file);
-    if (findings.empty()) return {};
-    if (!IndexesAlone(findings)) return {TWholeState::Damaged, findings.front()};
+    if (findings.empty() || look->Stopped()) return ended({});
+    if (!IndexesAlone(findings)) return ended({TWholeState::Damaged, findings.front()});
     // Rebuilt and checked again in one transaction: committed only when the file is then sound.
     const bool begun =
         sqlite3_exec(raw, "BEGIN IMMEDIATE; REINDEX", nullptr, nullptr, nullptr) == SQLITE_OK;
-    const bool sound = begun && IntegrityFindings(raw, file).empty();
+    const bool sound = begun && IntegrityFindings(raw, file).empty() && !look->Stopped();
     if (sound && sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK)
-        return {TWholeState::IndexesRebuilt, findings.front()};
-    if (sqlite3_get_autocommit(raw) == 0) sqlite3_exec(raw, "ROLLBACK", nullptr, nullptr, nullptr);
-    return {TWholeState::Damaged, findings.front()};
+        return ended({TWholeState::IndexesRebuilt, findings.front()});
+    return ended({TWholeState::Damaged, findings.front()});
 }
 
 // ---- What a connection holds

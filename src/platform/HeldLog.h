@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -32,6 +33,21 @@ std::string FileHeaderOf(const std::string& file);
 // The header of the log at the path (its first kLogHeaderBytes bytes), read without waiting on
 // whatever stands there; empty when the path is no regular file or the file holds no header.
 std::string LogHeaderOf(const std::string& log);
+// Whether the bytes are a log's header as SQLite writes it: its magic number, its version, a
+// page size SQLite allows and the header's own checksum. A header cut short, or bytes that a
+// crash of the system left unwritten, are none.
+bool IsLogHeader(const std::string& header);
+// What the start of a rollback journal says, read without waiting on whatever stands there:
+// whether SQLite made it hot (it writes the journal's magic number last, over zeros, once the
+// pages it saved are whole; a journal whose first byte is still zero it neither rolls back nor
+// removes), whether it holds a whole saved page, and the tables file's header as that page held
+// it when it is page 1 (empty otherwise). Nothing when the path is no regular file or is empty.
+struct TJournalStart {
+    bool Hot = false;
+    bool HoldsAPage = false;
+    std::string FileHeader;
+};
+std::optional<TJournalStart> JournalStartOf(const std::string& journal);
 // Whether the log at the path holds more than its header: frames that SQLite would read into the
 // file. An empty log, or one that holds its header alone, holds nothing.
 bool LogHoldsFrames(const std::string& log);
@@ -56,6 +72,27 @@ inline constexpr char kPartEnding[] = ".part";
 // could not be moved.
 std::string KeepAside(const std::string& entry, const std::string& why, std::error_code& error);
 
+// Asks `stopAsked` (if given) at once, and then inside every statement of the connection each
+// time SQLite has run a thousand of its operations, for as long as it lives (it takes the
+// connection's progress handler, and leaves it with none); once it says yes, that statement and
+// every later one is interrupted (SQLITE_INTERRUPT). A check too short for a thousand operations
+// is asked only the first time: its caller looks at Stopped() before it begins.
+class TStopQuestion {
+public:
+    TStopQuestion(sqlite3* db, std::function<bool()> stopAsked);
+    ~TStopQuestion();
+    TStopQuestion(const TStopQuestion&) = delete;
+    TStopQuestion& operator=(const TStopQuestion&) = delete;
+    // Whether it said yes.
+    bool Stopped() const { return stopped_; }
+
+private:
+    static int Ask(void* self);
+    sqlite3* db_;
+    std::function<bool()> stopAsked_;
+    bool stopped_ = false;
+};
+
 // What SQLite's integrity check finds on the connection's file, one finding a line; none when the
 // file is sound. A file too damaged to be walked through gives SQLite's error as its finding.
 // Throws EDatabaseError naming `file` when the check cannot be run at all.
@@ -63,9 +100,10 @@ std::vector<std::string> IntegrityFindings(sqlite3* db, const std::string& file)
 
 // What the whole check of a tables file found: sound; damaged in its indexes alone, which the
 // check mended (each index rebuilt from its table, in one transaction, and checked again before it
-// was committed into the file's log); or damaged beyond its indexes, which left the file and its
-// log as they were (Detail: SQLite's first finding).
-enum class TWholeState { Sound, IndexesRebuilt, Damaged };
+// was committed into the file's log); damaged beyond its indexes, which left the file and its
+// log as they were (Detail: SQLite's first finding); or nothing, as it was stopped, which left
+// them as they were too.
+enum class TWholeState { Sound, IndexesRebuilt, Damaged, Stopped };
 struct TWholeCheck {
     TWholeState State = TWholeState::Sound;
     std::string Detail;
@@ -76,6 +114,9 @@ struct TWholeCheck {
 // it so. Opens the file only as TDatabase::Get would (CheckTablesFile, the defensive settings),
 // writes only a mend, into the log (`logBegunAnew`, if given, is told the header of a log that
 // the mend begins anew before it is written: WatchLogHeaders), and never writes the log into the
-// file. Throws EDatabaseError when the file cannot be opened or read at all.
+// file. `stopAsked`, if given, is asked inside every statement each time SQLite has run a
+// thousand of its operations; once it says yes the check ends at once, its mend rolled back.
+// Throws EDatabaseError when the file cannot be opened or read at all.
 TWholeCheck CheckWholeFile(const std::string& file,
-                           const std::function<void(const std::string& header)>& logBegunAnew = {});
+                           const std::function<void(const std::string& header)>& logBegunAnew = {},
+                           const std::function<bool()>& stopAsked = {});

@@ -28,6 +28,7 @@
 #include "platform/HeldLog.h"
 #include "store/ArrivedPair.h"
 #include "store/HoldRecord.h"
+#include "store/SetGate.h"
 
 namespace fs = std::filesystem;
 
@@ -139,16 +140,32 @@ void KeepLogAside(const std::string& key, const char* suffix, const char* why,
     Tell({kind, MoveLogAside(key, suffix, why), {}, {}});
 }
 
+// A judgement stopped by its watch: everything left as it was.
+struct TJudgementStopped {};
+
 // The file and log that came together: taken when they make a whole, else the log kept aside
 // and a copy of the file beside it under the same name (KeptFileOfLog): the file at the path is
 // left as it is, and opened alone. The copy is made before the log moves, so that one that cannot
 // be made (a full disk) leaves both where they came and refuses the opening, saying why: the
 // file opened alone would soon no longer be the one the log was written for.
-void JudgeArrivedPair(const std::string& key) {
-    const std::optional<std::string> fault =
-        ArrivedPairFault(key, HoldRecordFile(Seals().Folder, key).string() + ".pair");
-    if (!fault) return;
+// A pair taken whole is, from then on, the file and log the record names, checked whole (the
+// copy was), so that no opening judges it again: true then. Where the file or log changed while
+// the copy was judged, the verdict is of bytes no longer there, and it is recorded as nothing.
+bool JudgeArrivedPair(const std::string& key, TGateWatch* watch) {
+    const std::optional<std::string> judged = Stamp(key);
+    const TPairVerdict verdict =
+        JudgeArrivedPairOnCopy(key, HoldRecordFile(Seals().Folder, key).string() + ".pair", watch);
+    if (verdict.Stopped) throw TJudgementStopped{};
     const std::string file = TablesFile(key);
+    if (!verdict.Fault) {
+        if (!judged || Stamp(key) != judged) return false;
+        THoldRecord taken{false, {FileHeaderOf(file), {}, false, 0}, true};
+        if (const std::string log = LogHeaderOf(file + "-wal"); !log.empty())
+            taken.Held.Logs.push_back(log);
+        WriteHoldRecord(Seals().Folder, key, taken);
+        return true;
+    }
+    const std::string& fault = *verdict.Fault;
     const std::string part =
         FreeDatedName(key, std::string(kTablesFileName) + " of another copy", kPartEnding);
     std::error_code error, ignored;
@@ -156,11 +173,13 @@ void JudgeArrivedPair(const std::string& key) {
     fs::copy_file(file, part, fs::copy_options::none, error);
     if (error) {
         fs::remove(part, ignored);
-        throw EDatabaseError(file, "The tables file and the log beside it came from another copy "
-                                   "of the budget and make no whole budget (" +
-                                       *fault + "); a copy of the tables file cannot be made "
-                                       "beside the log to keep it aside with (" +
-                                       error.message() + "), so both were left as they came");
+        throw EDatabaseError(file,
+                             "The tables file and the log beside it came from another copy "
+                             "of the budget and make no whole budget (" +
+                                 fault +
+                                 "); a copy of the tables file cannot be made "
+                                 "beside the log to keep it aside with (" +
+                                 error.message() + "), so both were left as they came");
     }
     std::string aside;
     try {
@@ -173,22 +192,26 @@ void JudgeArrivedPair(const std::string& key) {
     // Where something came to stand at that name meanwhile, the copy keeps its part's name.
     if (renameat2(AT_FDCWD, part.c_str(), AT_FDCWD, copy.c_str(), RENAME_NOREPLACE) != 0)
         copy = part;
-    Tell({TTablesFindingKind::PairNotWhole, aside, copy, *fault});
+    Tell({TTablesFindingKind::PairNotWhole, aside, copy, fault});
+    return false;
 }
 
-// After a close that left no log: any log beside the file is another program's.
-void JudgeAfterClose(const std::string& key, const THeldFiles& closed) {
+// After a close that left no log: any log beside the file is another program's. True when a
+// file and log that came together were taken whole (JudgeArrivedPair).
+bool JudgeAfterClose(const std::string& key, const THeldFiles& closed, TGateWatch* watch) {
     const std::string file = TablesFile(key);
     const bool same = FileHeaderOf(file) == closed.File;
+    bool taken = false;
     if (LogHoldsFrames(file + "-wal")) {
         if (same)
             KeepLogAside(key, "-wal", "of another copy", TTablesFindingKind::LogCameWhileClosed);
         else
-            JudgeArrivedPair(key);
+            taken = JudgeArrivedPair(key, watch);
     }
     // A journal that SQLite would roll back into the file this program left.
     if (same && StampOfFile(file + "-journal").value_or(TFileStamp{}).Size > 0)
         KeepLogAside(key, "-journal", "of another copy", TTablesFindingKind::LogCameWhileClosed);
+    return taken;
 }
 
 // How far a log of the record's own has got: the newer log the record names first, then the
@@ -234,12 +257,14 @@ void PutBackWrittenBackLog(const std::string& key, const THeldFiles& held) {
                                                   std::strerror(errno) + ")");
 }
 
-// After an end with the file open: as said in BudgetSeal.h.
-void JudgeAfterEnd(const std::string& key, THoldRecord record) {
+// After an end with the file open: as said in BudgetSeal.h. True when a file and log that came
+// together were taken whole (JudgeArrivedPair), which checked them.
+bool JudgeAfterEnd(const std::string& key, THoldRecord record, TGateWatch* watch) {
     const THeldFiles& held = record.Held;
     const std::string file = TablesFile(key);
     PutBackWrittenBackLog(key, held);
     const bool ownFile = RecordedFile(held, FileHeaderOf(file));
+    bool taken = false;
     if (LogHoldsFrames(file + "-wal")) {
         const bool ownLog = RecordedLog(held, LogHeaderOf(file + "-wal"));
         if (ownFile && !ownLog)
@@ -247,17 +272,32 @@ void JudgeAfterEnd(const std::string& key, THoldRecord record) {
         else if (!ownFile && ownLog)
             KeepLogAside(key, "-wal", "of a replaced file", TTablesFindingKind::LogOfReplacedFile);
         else if (!ownFile)
-            JudgeArrivedPair(key);
+            taken = JudgeArrivedPair(key, watch);
+    }
+    // A journal of the program's own write (the switch of the journal's mode in the write-back
+    // of a lost log) that a kill left before SQLite made it hot holds nothing that SQLite would
+    // roll back, and SQLite would leave it there for good: it goes, without a word. Its own: it
+    // holds no whole page yet, or its page 1 is the file as the record knows it. A hot one of
+    // the program's own SQLite rolls back into the file as it opens it.
+    if (const std::optional<TJournalStart> journal = JournalStartOf(file + "-journal");
+        journal && !journal->Hot &&
+        (!journal->HoldsAPage || RecordedFile(held, journal->FileHeader))) {
+        std::error_code ignored;
+        fs::remove(file + "-journal", ignored);
     }
     // The journal of a file that another one replaced.
     if (!ownFile && StampOfFile(file + "-journal").value_or(TFileStamp{}).Size > 0)
         KeepLogAside(key, "-journal", "of a replaced file", TTablesFindingKind::LogOfReplacedFile);
-    if (record.Checked) return;
+    if (taken || record.Checked) return taken;
     // A log that the mend begins is the file's own as the crash's was.
-    const TWholeCheck check = CheckWholeFile(file, [&](const std::string& header) {
-        record.Held.Logs.insert(record.Held.Logs.begin(), header);
-        WriteHoldRecord(Seals().Folder, key, record);
-    });
+    const TWholeCheck check = CheckWholeFile(
+        file,
+        [&](const std::string& header) {
+            record.Held.Logs.insert(record.Held.Logs.begin(), header);
+            WriteHoldRecord(Seals().Folder, key, record);
+        },
+        UncountedStopQuestion(watch));
+    if (check.State == TWholeState::Stopped) throw TJudgementStopped{};
     if (check.State == TWholeState::Damaged)
         throw EDatabaseError(file, "The tables file is damaged beyond its indexes (" +
                                        check.Detail + "), and was left as it was");
@@ -265,19 +305,44 @@ void JudgeAfterEnd(const std::string& key, THoldRecord record) {
         Tell({TTablesFindingKind::IndexesRebuilt, file, {}, check.Detail});
     record.Checked = true;
     WriteHoldRecord(Seals().Folder, key, record);
+    return false;
 }
 
-void JudgeLogOfKey(const std::string& key) {
+// A copy of the log that the program began to write back and that a kill left before its
+// header was whole (made, and nothing or a part of the header written) holds nothing, and goes:
+// a sync tool would carry it to every other computer. Known by its name and its bytes; only a
+// regular file, never a link or anything else at such a name.
+void RemoveEmptyWrittenBackLogs(const std::string& key) {
+    std::error_code error;
+    for (fs::directory_iterator entry(key, error), end; !error && entry != end;
+         entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
+        if (!name.starts_with(kLogWrittenBackStem) || !name.ends_with(kPartEnding)) continue;
+        const std::string part = entry->path().string();
+        const std::optional<TFileStamp> stamp = StampOfFile(part);
+        if (!stamp) continue;
+        std::string header;
+        if (stamp->Size >= kLogHeaderBytes) {
+            header = LogHeaderOf(part);
+            if (header.empty()) continue;  // cannot be read: left as it is
+        }
+        std::error_code ignored;
+        if (!IsLogHeader(header)) fs::remove(part, ignored);
+    }
+}
+
+// As said in BudgetSeal.h; true when a file and log that came together were taken whole.
+bool JudgeLogOfKey(const std::string& key, TGateWatch* watch) {
     // A connection that holds the file now (this process's, or another's: the helper's while the
     // program runs) holds its log too, which is the file's own.
-    if (TDatabase::Find(key) || HeldByAConnection(TablesFile(key))) return;
+    if (TDatabase::Find(key) || HeldByAConnection(TablesFile(key))) return false;
+    if (FileHeaderOf(TablesFile(key)).empty()) return false;
+    RemoveEmptyWrittenBackLogs(key);
     const std::optional<THoldRecord> record = ReadHoldRecord(Seals().Folder, key);
     // Nothing known of the file: a log beside it is taken as its own, as SQLite takes it.
-    if (!record || FileHeaderOf(TablesFile(key)).empty()) return;
-    if (record->Closed)
-        JudgeAfterClose(key, record->Held);
-    else
-        JudgeAfterEnd(key, *record);
+    if (!record) return false;
+    return record->Closed ? JudgeAfterClose(key, record->Held, watch)
+                          : JudgeAfterEnd(key, *record, watch);
 }
 
 void DropSeal(const std::string& key) {
@@ -333,7 +398,7 @@ void SetSealFolder(const std::string& usersData) {
     SetTablesHooks({
         [](const std::string& key) {
             if (Seals().Folder.empty()) return;
-            JudgeLogOfKey(key);
+            JudgeLogOfKey(key, nullptr);
             // Until the connection tells what it holds, SQLite may write the file's header.
             const std::string log = LogHeaderOf(TablesFile(key) + "-wal");
             THoldRecord opening{false, {FileHeaderOf(TablesFile(key)), {}, true, 0}, false};
@@ -366,8 +431,14 @@ void SetSealFolder(const std::string& usersData) {
     });
 }
 
-void JudgeLogBeside(const std::string& folder) {
-    if (!Seals().Folder.empty()) JudgeLogOfKey(TablesFolderKey(folder));
+TLogJudgement JudgeLogBeside(const std::string& folder, TGateWatch* watch) {
+    if (Seals().Folder.empty()) return TLogJudgement::Done;
+    try {
+        return JudgeLogOfKey(TablesFolderKey(folder), watch) ? TLogJudgement::PairTaken
+                                                             : TLogJudgement::Done;
+    } catch (const TJudgementStopped&) {
+        return TLogJudgement::Stopped;
+    }
 }
 
 bool BudgetSealHolds(const std::string& folder) {

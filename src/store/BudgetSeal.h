@@ -43,16 +43,25 @@
 #include <string>
 #include <vector>
 
+class TGateWatch;
+
 // The folder that keeps the seals (the users-data folder), and from now on the seals and the
 // records are kept, and the logs judged, as said above. Set at the start (TDM::PrepareTables, and
 // in each helper program).
 void SetSealFolder(const std::string& usersData);
+// What JudgeLogBeside did that its caller must know: a file and log that came together were
+// judged on a copy and taken whole (their rows judged there by the gate, as a whole budget of the
+// folder: the opening need not judge them again), or its watch stopped it (the file and log
+// left as they were, and judged again at the next opening).
+enum class TLogJudgement { Done, PairTaken, Stopped };
 // Judges, as said above, the log beside the folder's tables file, so that SQLite never reads a
 // log into a file it was not written for. Every opening of the file by this program's connection
 // does it first (TTablesHooks), and so does a reading of it by a connection of its own before it
-// reads the log. Throws EDatabaseError naming the file when a log cannot be moved, and when the
-// check after an end with the file open finds damage beyond its indexes.
-void JudgeLogBeside(const std::string& folder);
+// reads the log. A copy of its own log that the program was writing back and that a kill left
+// holding no whole header is removed. `watch`, if given, is told of the judgement of a pair and
+// of the whole check, and may stop them. Throws EDatabaseError naming the file when a log cannot
+// be moved, and when the check after an end with the file open finds damage beyond its indexes.
+TLogJudgement JudgeLogBeside(const std::string& folder, TGateWatch* watch = nullptr);
 // Whether the budget folder's tables file is exactly as this program left it when it last
 // closed it trusted (its seal matches).
 bool BudgetSealHolds(const std::string& folder);

@@ -286,8 +286,8 @@ TSetVerdict JudgeBudgetFiles(const TSetToJudge& set) {
             return {TSetFault::NotWhole, *missing};
     if (!gate::HasTable(set, tbl::jTrAfterCommit)) return {};
     // A budget made before the records named their step: they name none.
-    const std::string step = HasColumn(set, tbl::jTrAfterCommit, fld::NTrans) ? gate::Q(fld::NTrans)
-                                                                              : "0";
+    const std::string step =
+        HasColumn(set, tbl::jTrAfterCommit, fld::NTrans) ? gate::Q(fld::NTrans) : "0";
     gate::TQuery rows(set, "SELECT " + gate::Q(fld::N) + ", " + gate::Q(fld::Path) + ", " +
                                gate::Q(fld::Source) + ", " + step + " FROM " +
                                gate::Q(tbl::jTrAfterCommit) + " ORDER BY " + gate::Q(fld::N));
@@ -377,18 +377,32 @@ EBudgetRefused BudgetRefusal(const std::string& folder, TSetVerdict verdict,
     return EBudgetRefused(folder, std::move(verdict), text, std::move(reason));
 }
 
+std::function<bool()> UncountedStopQuestion(TGateWatch* watch) {
+    if (watch == nullptr) return {};
+    return [watch, told = false]() mutable {
+        if (!told) watch->Progress(0, 0);
+        told = true;
+        return watch->StopAsked();
+    };
+}
+
 bool JudgeBudgetFolder(const std::string& folder, const std::string& langPath, TGateWatch* watch,
                        TFileWorkFound* fileWork) {
     // The folder is read as it stands and left as it was found, however the check ends: its
     // structure is judged as every opening of a tables file judges it, and the log beside it
     // judged before anything of it is read (a log that is not the file's own kept aside).
-    JudgeLogBeside(folder);
+    // A file and log that came together were judged whole on a copy, rows and all: their rows
+    // are not judged again.
+    const TLogJudgement log = JudgeLogBeside(folder, watch);
+    if (log == TLogJudgement::Stopped)
+        throw BudgetRefusal(folder, {TSetFault::Stopped, ""}, langPath);
     const TReadOnlyTables db(folder);
-    const TSetToJudge set{db.Handle(), db.File(), TSetKind::Budget, fs::path(folder), 0, watch,
-                          fileWork};
+    const TSetToJudge set{db.Handle(), db.File(), TSetKind::Budget, fs::path(folder),
+                          0,           watch,     fileWork};
     static constexpr gate::TLevel kFolders[] = {JudgeBudgetFiles};
     const bool sealed = BudgetSealHolds(folder);
-    const TSetVerdict verdict = sealed ? gate::RunLevels(set, kFolders) : JudgeSet(set);
+    const bool rowsJudged = sealed || log == TLogJudgement::PairTaken;
+    const TSetVerdict verdict = rowsJudged ? gate::RunLevels(set, kFolders) : JudgeSet(set);
     if (!verdict) throw BudgetRefusal(folder, verdict, langPath);
     return !sealed;
 }

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -66,6 +67,11 @@ public:
     // is read and the verdict is Stopped.
     virtual bool StopAsked() = 0;
 };
+
+// The question whether to stop of a check that gives no count (SQLite's integrity check, the
+// build of an index), asked of the watch: the first tells it that the check's bar has no end
+// (Progress(0, 0)). Nothing without a watch.
+std::function<bool()> UncountedStopQuestion(TGateWatch* watch);
 
 // A set to judge: its tables file open on `Db` (named `File` in errors), read only.
 struct TSetToJudge {

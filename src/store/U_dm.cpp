@@ -153,14 +153,7 @@ std::string TDM::OpenBudget(const std::string& folder, std::vector<TTablesFindin
     // A budget made before an index gains it now, which over a large history takes a while: the
     // same wait shows it (a bar without an end: SQLite tells no count) and its Stop rolls the
     // index back and leaves the budget unopened.
-    std::function<bool()> stopAsked;
-    if (wait)
-        stopAsked = [&wait, told = false]() mutable {
-            if (!told) wait->Progress(0, 0);
-            told = true;
-            return wait->StopAsked();
-        };
-    if (!AddEntriesAddedLater(folder, stopAsked))
+    if (!AddEntriesAddedLater(folder, UncountedStopQuestion(wait.get())))
         throw BudgetRefusal(folder, {TSetFault::Stopped, ""}, langPath);
     // Tables the seal did not vouch for (copied, synced, restored, or left by a crash) may hold
     // a mark that no run of this program wrote beside their charges: the next change runs

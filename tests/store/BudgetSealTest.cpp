@@ -34,8 +34,10 @@
 #include "common/ChildProcess.h"
 #include "common/CraftedTables.h"
 #include "common/OpenBudget.h"
+#include "common/SmallDisk.h"
 #include "platform/Database.h"
 #include "store/BudgetSeal.h"
+#include "store/HoldRecord.h"
 #include "store/SetGate.h"
 #include "store/TransKindObject.h"
 #include "store/Utransactions.h"
@@ -66,6 +68,77 @@ void PassTheTimesOf(const std::string& file) {
     }
     fs::remove(tick);
 }
+
+// The first page of the table or index in the tables file.
+std::int64_t RootPageOf(const std::string& file, const std::string& name) {
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* query = nullptr;
+    sqlite3_prepare_v2(db,
+                       ("SELECT rootpage FROM sqlite_master WHERE name = '" + name + "'").c_str(),
+                       -1, &query, nullptr);
+    const std::int64_t page =
+        sqlite3_step(query) == SQLITE_ROW ? sqlite3_column_int64(query, 0) : 0;
+    sqlite3_finalize(query);
+    sqlite3_close(db);
+    EXPECT_GT(page, 0) << name;
+    return page;
+}
+
+// The tables file's page size (its header's bytes 16, 17).
+int PageSize(const std::string& file) {
+    const std::string header = crafted::Bytes(file).substr(16, 2);
+    return (static_cast<unsigned char>(header[0]) << 8) | static_cast<unsigned char>(header[1]);
+}
+
+// The bytes of a page of the tables file, and the page written over with others in place.
+std::string PageOf(const std::string& file, std::int64_t number) {
+    return crafted::Bytes(file).substr(static_cast<std::size_t>((number - 1) * PageSize(file)),
+                                       static_cast<std::size_t>(PageSize(file)));
+}
+void WritePage(const std::string& file, std::int64_t number, const std::string& bytes) {
+    std::fstream out(file, std::ios::binary | std::ios::in | std::ios::out);
+    out.seekp((number - 1) * PageSize(file));
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    ASSERT_TRUE(out.flush());
+}
+
+// What a watch of a judgement is told, and whether the copy of a pair was being judged then
+// (its work folder was there); it stops the judgement when asked the `stopAt`-th time.
+class TRecordingWatch final : public TGateWatch {
+public:
+    explicit TRecordingWatch(std::string pairWork, int stopAt = 0)
+        : pairWork_(std::move(pairWork)), stopAt_(stopAt) {}
+    struct TTold {
+        int Done, Total;
+        bool OnTheCopy;
+    };
+    void Progress(int done, int total) override {
+        Told.push_back({done, total, fs::exists(pairWork_)});
+    }
+    bool StopAsked() override { return stopAt_ > 0 && ++asked_ >= stopAt_; }
+    // How many whole judgements of the gate ran (told of several levels: each begins where the
+    // progress starts again), and how many of them on the pair's copy.
+    std::pair<int, int> WholeJudgements() const {
+        int all = 0, onCopy = 0;
+        std::optional<int> last;
+        for (const TTold& told : Told) {
+            if (told.Total <= 1000) continue;
+            if (!last || told.Done < *last) {
+                ++all;
+                onCopy += told.OnTheCopy ? 1 : 0;
+            }
+            last = told.Done;
+        }
+        return {all, onCopy};
+    }
+    std::vector<TTold> Told;
+
+private:
+    std::string pairWork_;
+    int stopAt_;
+    int asked_ = 0;
+};
 
 // Puts the file at the path as a sync tool brings one: written under a temporary name in the same
 // folder, then renamed over the path.
@@ -897,8 +970,7 @@ TEST_F(BudgetSealing, AFileAndLogThatCannotBeCopiedToBeJudgedAreLeftAsTheyCame) 
         }
         setrlimit(RLIMIT_FSIZE, &limit);
         std::signal(SIGXFSZ, previous);
-        EXPECT_NE(refusal.find("they cannot be copied to be judged ("),
-                  std::string::npos)
+        EXPECT_NE(refusal.find("they cannot be copied to be judged ("), std::string::npos)
             << refusal;
     }
     EXPECT_EQ(crafted::Bytes(file), theirFile);
@@ -917,35 +989,6 @@ TEST_F(BudgetSealing, AFileAndLogThatCannotBeCopiedToBeJudgedAreLeftAsTheyCame) 
 // look-up through the index finds the row. A file damaged beyond its indexes (a page of a table
 // overwritten) is refused, naming the file, and left as it was.
 TEST_F(BudgetSealing, AnOpeningAfterACrashMendsIndexesAndRefusesOtherDamage) {
-    // The first page of the table or index, and the file's page size (its header's bytes 16, 17).
-    const auto rootOf = [this](const std::string& name) {
-        sqlite3* db = nullptr;
-        EXPECT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-        sqlite3_stmt* query = nullptr;
-        sqlite3_prepare_v2(
-            db, ("SELECT rootpage FROM sqlite_master WHERE name = '" + name + "'").c_str(), -1,
-            &query, nullptr);
-        const std::int64_t page =
-            sqlite3_step(query) == SQLITE_ROW ? sqlite3_column_int64(query, 0) : 0;
-        sqlite3_finalize(query);
-        sqlite3_close(db);
-        EXPECT_GT(page, 0) << name;
-        return page;
-    };
-    const auto pageSize = [this] {
-        const std::string header = crafted::Bytes(file).substr(16, 2);
-        return (static_cast<unsigned char>(header[0]) << 8) | static_cast<unsigned char>(header[1]);
-    };
-    const auto page = [&](std::int64_t number) {
-        return crafted::Bytes(file).substr(static_cast<std::size_t>((number - 1) * pageSize()),
-                                           static_cast<std::size_t>(pageSize()));
-    };
-    const auto writePage = [&](std::int64_t number, const std::string& bytes) {
-        std::fstream out(file, std::ios::binary | std::ios::in | std::ios::out);
-        out.seekp((number - 1) * pageSize());
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        ASSERT_TRUE(out.flush());
-    };
     const auto crashHolding = [this] {
         KillDuring([this](int pipe) {
             const std::shared_ptr<TDatabase> held = TDatabase::Get(budget);
@@ -953,12 +996,12 @@ TEST_F(BudgetSealing, AnOpeningAfterACrashMendsIndexesAndRefusesOtherDamage) {
         });
     };
     Switch(other);
-    const std::int64_t index = rootOf("Objects.Index01");
-    const std::string before = page(index);
+    const std::int64_t index = RootPageOf(file, "Objects.Index01");
+    const std::string before = PageOf(file, index);
     crafted::Run(budget,
                  "INSERT INTO Objects (ID, IDParent, Type, Image, Expanded, Name, Descript) "
                  "VALUES (12, 11, 10, 0, 'N', 'Lost', '')");
-    writePage(index, before);
+    WritePage(file, index, before);
     crashHolding();
     const std::string warning = dm.OpenBudget(budget);
     shell.state.BudgetPath = budget;
@@ -976,7 +1019,8 @@ TEST_F(BudgetSealing, AnOpeningAfterACrashMendsIndexesAndRefusesOtherDamage) {
     }
 
     Switch(other);
-    writePage(rootOf("Objects"), std::string(static_cast<std::size_t>(pageSize()), '\x7f'));
+    WritePage(file, RootPageOf(file, "Objects"),
+              std::string(static_cast<std::size_t>(PageSize(file)), '\x7f'));
     crashHolding();
     const std::size_t damaged = Digest(file);
     try {
@@ -989,4 +1033,214 @@ TEST_F(BudgetSealing, AnOpeningAfterACrashMendsIndexesAndRefusesOtherDamage) {
     }
     EXPECT_EQ(Digest(file), damaged);
     EXPECT_EQ(dm.TableObjects.DatabaseName(), other);
+}
+
+namespace {
+
+// Passes what the opening's wait is told on to a watch that outlives it.
+class TForwardedWatch final : public TGateWatch {
+public:
+    explicit TForwardedWatch(TGateWatch& to) : to_(to) {}
+    void Progress(int done, int total) override { to_.Progress(done, total); }
+    bool StopAsked() override { return to_.StopAsked(); }
+
+private:
+    TGateWatch& to_;
+};
+
+}  // namespace
+
+// A file and log that came together, after a close and after a crash (where the whole check of
+// the file is due too): the opening's wait is told of their judgement on the copy, and Stop there
+// refuses the opening and leaves both as they came, nothing kept aside. Not stopped, they are
+// judged once, on the copy, and taken: the gate's whole judgement runs there alone (in place
+// only the folders' level, as for a sealed budget), and no check of the file in place follows.
+TEST_F(BudgetSealing, AFileAndLogThatCameTogetherAreJudgedOnceUnderTheOpeningsWait) {
+    const std::string seals = folders.UsersDataPath() + "Seals";
+    const std::string work = HoldRecordFile(seals, TablesFolderKey(budget)).string() + ".pair";
+    for (const bool crash : {false, true}) {
+        SCOPED_TRACE(crash ? "after a crash" : "after a close");
+        Switch(budget);
+        Switch(other);
+        if (crash)
+            KillDuring([this](int pipe) {
+                const std::shared_ptr<TDatabase> held = TDatabase::Get(budget);
+                PauseToBeKilled(pipe);
+            });
+        const std::string log = AnotherCopysLog(
+            "INSERT INTO Objects (ID, IDParent, Type, Image, Expanded, Name, Descript) "
+            "VALUES (13, 11, 10, 0, 'N', 'Theirs', '')",
+            "PRAGMA user_version = 4242");
+        BringAs((fs::path(log).parent_path() / "tables.sqlite").string(), file);
+        BringAs(log, file + "-wal");
+        const std::string theirFile = crafted::Bytes(file),
+                          theirLog = crafted::Bytes(file + "-wal");
+
+        TRecordingWatch stopping(work, 1);
+        try {
+            JudgeBudgetFolder(budget, "", &stopping);
+            ADD_FAILURE() << "not stopped";
+        } catch (const EBudgetRefused& refused) {
+            EXPECT_EQ(refused.Verdict(), (TSetVerdict{TSetFault::Stopped, ""}));
+        }
+        ASSERT_FALSE(stopping.Told.empty());
+        EXPECT_TRUE(stopping.Told.front().OnTheCopy);
+        EXPECT_EQ(crafted::Bytes(file), theirFile);
+        EXPECT_EQ(crafted::Bytes(file + "-wal"), theirLog);
+        EXPECT_EQ(OfAnotherCopy(budget).size() + OfAnotherCopy(budget, "tables.sqlite").size(), 0u);
+
+        TRecordingWatch recording(work);
+        shell.checkWait = [&](const std::string&) {
+            return std::make_unique<TForwardedWatch>(recording);
+        };
+        EXPECT_EQ(dm.OpenBudget(budget), "");
+        shell.checkWait = {};
+        shell.state.BudgetPath = budget;
+        EXPECT_EQ(Added(), std::vector<TFieldValue>{TFieldValue("Theirs")});
+        EXPECT_EQ(recording.WholeJudgements(), (std::pair{1, 1}));
+        for (const TRecordingWatch::TTold& told : recording.Told) {
+            if (told.Total == 0) {
+                EXPECT_TRUE(told.OnTheCopy) << "a check without a count ran in place";
+            }
+        }
+        TDatabase::Get(budget)->Execute("DELETE FROM Objects WHERE ID >= 12");
+    }
+}
+
+// After a crash, the whole check of the tables file runs under the opening's wait: told as a
+// check without a count, asked whether to stop as it runs; Stop refuses the opening and leaves
+// the file and its log byte for byte, and the check still due at the next opening, which makes
+// it.
+TEST_F(BudgetSealing, TheWholeCheckAfterACrashRunsUnderTheOpeningsWaitAndStops) {
+    const std::string seals = folders.UsersDataPath() + "Seals";
+    Switch(other);
+    KillDuring([this](int pipe) {
+        // The first change of a connection is written into the file with its commit; the
+        // second stays in the log.
+        const std::shared_ptr<TDatabase> held = TDatabase::Get(budget);
+        for (const char* text : {"first", "crashed"}) {
+            TTransactionScope change(budget);
+            held->Execute(
+                ("UPDATE Objects SET Descript = '" + std::string(text) + "' WHERE ID = 11")
+                    .c_str());
+            change.Commit();
+        }
+        PauseToBeKilled(pipe);
+    });
+    const std::string before = crafted::Bytes(file), log = crafted::Bytes(file + "-wal");
+    ASSERT_FALSE(log.empty());
+    TRecordingWatch stopping("", 1);
+    try {
+        JudgeBudgetFolder(budget, "", &stopping);
+        ADD_FAILURE() << "not stopped";
+    } catch (const EBudgetRefused& refused) {
+        EXPECT_EQ(refused.Verdict(), (TSetVerdict{TSetFault::Stopped, ""}));
+    }
+    ASSERT_FALSE(stopping.Told.empty());
+    EXPECT_EQ(stopping.Told.front().Total, 0);  // a bar without an end
+    EXPECT_EQ(crafted::Bytes(file), before);
+    EXPECT_EQ(crafted::Bytes(file + "-wal"), log);
+    const std::optional<THoldRecord> record = ReadHoldRecord(seals, TablesFolderKey(budget));
+    ASSERT_TRUE(record);
+    EXPECT_FALSE(record->Checked);
+
+    EXPECT_EQ(dm.OpenBudget(budget), "");
+    shell.state.BudgetPath = budget;
+    EXPECT_EQ(Column(tbl::Objects, fld::Descript, Where(fld::ID) == 11),
+              std::vector<TFieldValue>{TFieldValue("crashed")});
+}
+
+// A file and log that came together whose copy SQLite's integrity check finds damaged (an index
+// lacks a row of its table), though the gate, which reads the tables, would take it: they make
+// no whole, and the log is kept aside with a copy of the file, the finding named.
+TEST_F(BudgetSealing, APairThatFailsSQLitesIntegrityCheckOnItsCopyIsNoWhole) {
+    Switch(budget);
+    Switch(other);
+    const std::string elsewhere = folders.Root() + "/elsewhere";
+    fs::remove_all(elsewhere);
+    fs::create_directories(elsewhere);
+    const std::string theirs = crafted::TablesFile(elsewhere);
+    fs::copy_file(file, theirs);
+    crafted::Run(elsewhere, "PRAGMA user_version = 4242");
+    const std::int64_t index = RootPageOf(theirs, "Objects.Index01");
+    const std::string before = PageOf(theirs, index);
+    crafted::Run(elsewhere,
+                 "INSERT INTO Objects (ID, IDParent, Type, Image, Expanded, Name, Descript) "
+                 "VALUES (12, 11, 10, 0, 'N', 'Unindexed', '')");
+    WritePage(theirs, index, before);
+    const std::string log = crafted::RunLeavingLog(
+        elsewhere,
+        "INSERT INTO Objects (ID, IDParent, Type, Image, Expanded, Name, Descript) "
+        "VALUES (13, 11, 10, 0, 'N', 'Theirs', '')");
+    {
+        // The gate alone takes the pair, read as SQLite reads it.
+        const std::string judged = folders.Root() + "/judged";
+        fs::create_directories(judged);
+        for (const char* suffix : {"", "-wal"})
+            fs::copy_file(theirs + suffix, crafted::TablesFile(judged) + suffix);
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(crafted::TablesFile(judged).c_str(), &db), SQLITE_OK);
+        EXPECT_TRUE(JudgeSet({db, theirs, TSetKind::Budget, fs::path(budget), 0}));
+        sqlite3_close(db);
+        fs::remove_all(judged);
+    }
+    BringAs(theirs, file);
+    BringAs(log, file + "-wal");
+    const std::string theirLog = crafted::Bytes(file + "-wal");
+    const std::string warning = dm.OpenBudget(budget);
+    shell.state.BudgetPath = budget;
+    const std::vector<std::string> logs = OfAnotherCopy(budget),
+                                   files = OfAnotherCopy(budget, "tables.sqlite");
+    ASSERT_EQ(logs.size(), 1u);
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(crafted::Bytes(logs[0]), theirLog);
+    EXPECT_EQ(CountRows(tbl::Objects, Where(fld::ID) == 13), 0);
+    EXPECT_NE(warning.find("(SQLite's integrity check: "), std::string::npos) << warning;
+    EXPECT_NE(warning.find("missing from index"), std::string::npos) << warning;
+}
+
+// A file and log that came together and make no whole, in a budget folder whose disk is full
+// (the judgement's copies, in the users-data folder, have room): the copy of the file that the
+// log is kept aside with cannot be made, so the log stays with its file, and the opening is
+// refused naming the file and saying why. With room again, the next opening keeps both aside.
+TEST_F(BudgetSealing, ALogStaysWithItsFileWhenTheFilesCopyCannotBeMade) {
+    const std::string small = folders.Root() + "/small";
+    ScopedSmallDisk disk(small, "8m");
+    if (!disk.Mounted()) GTEST_SKIP() << "no tmpfs can be mounted here";
+    Switch(other);
+    for (const fs::directory_entry& entry : fs::directory_iterator(budget))
+        fs::copy(entry.path(), fs::path(small) / entry.path().filename(),
+                 fs::copy_options::recursive);
+    const std::string smallFile = crafted::TablesFile(small);
+    Switch(small);
+    Switch(other);
+    const std::string log = AnotherCopysLog(
+        "INSERT INTO Objects (ID, IDParent, Type, Image, Expanded, Name, Descript) "
+        "VALUES (13, 11, 10, 0, 'N', 'The' || char(9) || 'irs', '')",
+        "PRAGMA user_version = 4242");
+    BringAs((fs::path(log).parent_path() / "tables.sqlite").string(), smallFile);
+    BringAs(log, smallFile + "-wal");
+    const std::string theirFile = crafted::Bytes(smallFile),
+                      theirLog = crafted::Bytes(smallFile + "-wal");
+    disk.Fill();
+    try {
+        dm.OpenBudget(small);
+        ADD_FAILURE() << "opened";
+    } catch (const EDatabaseError& refused) {
+        EXPECT_EQ(refused.File(), smallFile);
+        EXPECT_NE(std::string(refused.what())
+                      .find("a copy of the tables file cannot be made beside the log to keep it "
+                            "aside with ("),
+                  std::string::npos)
+            << refused.what();
+    }
+    EXPECT_EQ(crafted::Bytes(smallFile), theirFile);
+    EXPECT_EQ(crafted::Bytes(smallFile + "-wal"), theirLog);
+    EXPECT_EQ(OfAnotherCopy(small).size() + OfAnotherCopy(small, "tables.sqlite").size(), 0u);
+
+    fs::remove(small + "/filler");
+    dm.OpenBudget(small);
+    EXPECT_EQ(OfAnotherCopy(small).size(), 1u);
+    EXPECT_EQ(OfAnotherCopy(small, "tables.sqlite").size(), 1u);
+    Switch(other);
 }

@@ -84,6 +84,19 @@ int CommitsHeld() {
     return rows == 0 ? held : -1;
 }
 
+// The entries of the folder that a kill or the next opening may leave: the copies of the log
+// being written back, and what was kept aside (with the reason in its name).
+std::vector<std::string> LeftBeside(const std::string& folder) {
+    std::vector<std::string> left;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with("log of tables.sqlite written back") ||
+            name.find("kept aside") != std::string::npos)
+            left.push_back(name);
+    }
+    return left;
+}
+
 // SQLite's integrity check of the open budget's file, through the program's own connection.
 std::string Integrity(const std::string& budget) {
     TStatement check = TDatabase::Get(budget)->Prepare("PRAGMA integrity_check");
@@ -172,6 +185,15 @@ TEST_P(LostLogKilled, TheNextOpeningFindsASoundFileAndNoRowLostOnceWrittenBack) 
                 return;
             }
             EXPECT_EQ(Integrity(work), "ok");
+            // No copy of the log is left, and nothing of the program's own is kept aside as
+            // another program's: only the log another program put in the place of its own.
+            const std::vector<std::string> left = LeftBeside(work);
+            const bool brought = s.loss == TLoss::OlderOwnLog || s.loss == TLoss::AnotherCopysLog;
+            EXPECT_LE(left.size(), brought ? 1u : 0u) << ::testing::PrintToString(left);
+            for (const std::string& name : left) {
+                EXPECT_TRUE(name.starts_with("tables.sqlite-wal of another copy, kept aside "))
+                    << name;
+            }
             const int held = CommitsHeld();
             EXPECT_GE(held, 0);
             const bool whole = held == kFolders + 1;
