@@ -22,6 +22,7 @@
 #include "platform/EventLoop.h"
 #include "platform/Text.h"
 #include "schema/SchemaNames.h"
+#include "shell/FrameWidgets.h"
 #include "shell/MessageDlg.h"
 #include "shell/ShellServices.h"
 #include "shell/U_formmain.h"
@@ -101,7 +102,7 @@ TfCreateObject::TfCreateObject(TfMain& main)
     MemoPlase = Named<QPlainTextEdit>(this, "MemoPlase");
     MemoPlase->setReadOnly(true);
     MemoPlase->setFocusPolicy(Qt::ClickFocus);  // Tab passes it by
-    MemoPlase->setFixedHeight(PlaceHeight(kPlaceLines));
+    MemoPlase->setFixedHeight(MemoHeight(*MemoPlase, kPlaceLines));
 
     ScrollBox1 = Named<QScrollArea>(this, "ScrollBox1");
     auto* box = new QWidget;
@@ -130,7 +131,8 @@ TfCreateObject::TfCreateObject(TfMain& main)
     ApplyFieldRule(*EditName, FieldRule(tbl::Objects, fld::Name));
     EditDescript = Named<QLineEdit>(this, "EditDescript");
     ApplyFieldRule(*EditDescript, FieldRule(tbl::Objects, fld::Descript));
-    EditDescript->setMinimumWidth(360);
+    EditDescript->setMinimumWidth(
+        FieldWidth(*EditDescript, CharactersWidth(*EditDescript, kWholeNameLength)));
     SetTextKey(*LabelWarning, "");
     LabelWarning->setWordWrap(true);
     MemoDescript = Named<QPlainTextEdit>(this, "MemoDescript");
@@ -192,10 +194,6 @@ QRadioButton* TfCreateObject::NewKindButton(int kind) {
     return button;
 }
 
-int TfCreateObject::PlaceHeight(int lines) const {
-    return MemoPlase->fontMetrics().lineSpacing() * lines + 12;
-}
-
 std::array<QRadioButton*, 8> TfCreateObject::KindButtons() const {
     return {RadioButtonFolder, RadioButtonTable,  RadioButtonImages, RadioButtonFiles,
             RadioButtonNumber, RadioButtonPayOut, RadioButtonPayIn,  RadioButtonPayNeutral};
@@ -236,7 +234,8 @@ void TfCreateObject::FormShow() {
     // A deep place wraps onto more lines than the memo's two: the memo and the dialog grow by
     // those lines, so that the whole path shows and the description below keeps its height; no
     // taller than the screen, beyond which the memo scrolls.
-    const int lines = PlaceHeight(std::max(kPlaceLines, MemoPlase->document()->lineCount()));
+    const int lines =
+        MemoHeight(*MemoPlase, std::max(kPlaceLines, MemoPlase->document()->lineCount()));
     const int room = screen()->availableGeometry().height() - frameGeometry().height();
     const int grow = std::min(lines - MemoPlase->height(), std::max(room, 0));
     if (grow > 0) {
