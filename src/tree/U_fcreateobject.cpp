@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -242,6 +243,19 @@ void TfCreateObject::FormShow() {
         MemoPlase->setFixedHeight(MemoPlase->height() + grow);
         resize(width(), height() + grow);
     }
+    // The description shows whole too, in a font whose lines are taller than the dialog's size
+    // was made for.
+    const int more = std::min(
+        MemoHeight(*MemoDescript, MemoDescript->document()->lineCount()) - MemoDescript->height(),
+        std::max(room - std::max(grow, 0), 0));
+    if (more > 0) {
+        resize(width(), height() + more);
+        layout()->activate();
+    }
+    // A line that the scroll bar's width wraps anew: one more line's height, once.
+    const int line = MemoHeight(*MemoDescript, 1) - MemoHeight(*MemoDescript, 0);
+    if (MemoDescript->verticalScrollBar()->maximum() > 0 && room - std::max(grow, 0) - more > line)
+        resize(width(), height() + line * MemoDescript->verticalScrollBar()->maximum());
 
     EditName->setFocus();
 }

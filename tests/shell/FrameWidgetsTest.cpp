@@ -55,7 +55,7 @@ TEST(FrameWidgets, ACellOfItsTextsWidthShowsItWhole) {
             grid.setFont(font);
             grid.setItem(0, 0, new QTableWidgetItem(QString::fromUtf8(text)));
             grid.setColumnWidth(0, CellWidth(grid, QString::fromUtf8(text)));
-            EXPECT_GE(grid.columnWidth(0), grid.sizeHintForColumn(0));
+            EXPECT_GE(grid.columnWidth(0), ColumnTextsWidth(grid, 0));
         }
     }
 }
