@@ -130,8 +130,11 @@ int CellWidth(const QTableView& grid, int textWidth) {
 }
 
 int CellWidth(const QTableView& grid, const QString& text) {
-    // The text's width to the fraction of a pixel, rounded up, as the delegate lays it out.
-    return CellWidth(grid, qCeil(QFontMetricsF(grid.font()).horizontalAdvance(text)));
+    // The text's width to the fraction of a pixel, rounded up, as the delegate lays it out,
+    // with the part of its last letter that reaches beyond its advance (as a "W" does).
+    const QFontMetricsF metrics(grid.font());
+    return CellWidth(grid, qCeil(std::max(metrics.horizontalAdvance(text),
+                                          metrics.boundingRect(text).right())));
 }
 
 int ColumnTextsWidth(const QTableView& grid, int column) {

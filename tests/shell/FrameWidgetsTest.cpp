@@ -48,7 +48,8 @@ TEST(FrameWidgets, AFieldOfItsTextsWidthShowsItWhole) {
 }
 
 TEST(FrameWidgets, ACellOfItsTextsWidthShowsItWhole) {
-    for (const QFont& font : Fonts()) {
+    // The grids' fonts: the desktop's and the frames' grids'.
+    for (const QFont& font : {QFont(), PixelFont("Tahoma", 11, false)}) {
         for (const char* text : kTexts) {
             SCOPED_TRACE(font.family().toStdString() + ": " + text);
             QTableWidget grid(1, 2);
