@@ -61,9 +61,11 @@ constexpr int kGroupBoxHeight = 84;
 // The last column, the description, takes the width the others leave in the grid, never less
 // than its width here: a narrow frame shows every amount and the description's start.
 constexpr int kColumnWidths[8] = {80, 120, 80, 80, 80, 80, 80, 80};
-// The widest amount a history cell holds in full at least (a history cell draws an amount 5
-// pixels left of its right edge, a total 2 pixels: within the margins of a grid's cell).
+// The widest amount a history cell holds in full at least, and the room around an amount's text:
+// a history cell draws it 5 pixels left of its right edge, a total 2 pixels.
 constexpr const char* kWidestAmount = "-00000000.00";
+constexpr int kAmountMargin = 6;
+constexpr int kTotalMargin = 4;
 constexpr int kTotalLastColumn = 50;
 const QColor kMaroon(128, 0, 0);
 const QColor kGreen(0, 128, 0);
@@ -575,14 +577,13 @@ void TfrPay::SetTotalCells(bool charged, bool paid, bool balance) {
 }
 
 void TfrPay::FitAmountColumns() {
-    // Each amount column as wide as the widest amount, the amounts of the rows in view and the
-    // column's total need, in the fonts they are drawn with.
-    const int amount = CellWidth(*DBGridPayHistory, QString::fromLatin1(kWidestAmount));
+    const QFontMetrics cells(DBGridPayHistory->font());
+    const QFontMetrics totals(StringGridTotal->font());
+    const int amount = cells.horizontalAdvance(QString::fromLatin1(kWidestAmount)) + kAmountMargin;
     for (int column = FCounter; column <= FBalance; ++column) {
-        const int total = CellWidth(*StringGridTotal, StringGridTotal->item(1, column)->text());
-        DBGridPayHistory->setColumnWidth(column,
-                                         std::max({kColumnWidths[column], amount, total,
-                                                   ColumnTextsWidth(*DBGridPayHistory, column)}));
+        const int total =
+            totals.horizontalAdvance(StringGridTotal->item(1, column)->text()) + kTotalMargin;
+        DBGridPayHistory->setColumnWidth(column, std::max({kColumnWidths[column], amount, total}));
     }
 }
 
