@@ -24,6 +24,9 @@ packages=(g++ cmake ninja-build pkg-config qt6-base-dev libxlsxwriter-dev libsql
           # Liberation (Arial's measures) and DejaVu fonts, and spreadsheets through LibreOffice.
           libreoffice-writer-nogui libreoffice-calc-nogui poppler-utils fonts-liberation2
           fonts-dejavu-core
+          # The windows' tests run under both common sans fonts of the desktop: DejaVu Sans (a
+          # plain Debian's) and Noto Sans (Fedora's, and Debian's with fonts-noto-core).
+          fonts-noto-core
           # The lock folder's tests give folders access lists with setfacl; the install's test
           # checks the desktop entry with desktop-file-validate.
           acl desktop-file-utils)

@@ -25,6 +25,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "algorithms/Formq519calc.h"
 #include "algorithms/U_fcopyalg.h"
@@ -46,6 +47,9 @@
 namespace {
 
 constexpr int kHelpTopic = 3000;
+// The title grid's captions ("Name", "Description") take at least this width, more where a
+// caption needs it in the grid's font; the name and the description the rest.
+constexpr int kTitleCaptionWidth = 90;
 constexpr const char* kFile = "Calculation.lng";
 constexpr const char* kSection = "Calculation";
 
@@ -606,8 +610,7 @@ void TfCalculation::EnterEditMode() {
     LabelDescript->hide();
     StringGridTitle->show();
     StringGridTitle->setCurrentCell(0, 2);
-    StringGridTitle->setColumnWidth(0, 90);
-    StringGridTitle->setColumnWidth(1, StringGridTitle->viewport()->width() - 90 - 2);
+    FitTitleColumns();
     SetTokenButtonsEnabled(true);
     ShowRowButtons();
 }
@@ -642,9 +645,16 @@ void TfCalculation::ShowValidity() {
 
 void TfCalculation::resizeEvent(QResizeEvent* event) {
     TDialogBase::resizeEvent(event);
-    if (!StringGridTitle->isHidden())
-        StringGridTitle->setColumnWidth(1, StringGridTitle->viewport()->width() - 90 - 2);
+    if (!StringGridTitle->isHidden()) FitTitleColumns();
     FitGridColumns();
+}
+
+void TfCalculation::FitTitleColumns() {
+    const int captions = std::max(
+        {kTitleCaptionWidth, CellWidth(*StringGridTitle, StringGridTitle->item(0, 0)->text()),
+         CellWidth(*StringGridTitle, StringGridTitle->item(1, 0)->text())});
+    StringGridTitle->setColumnWidth(0, captions);
+    StringGridTitle->setColumnWidth(1, StringGridTitle->viewport()->width() - captions - 2);
 }
 
 void TfCalculation::FitGridColumns() {

@@ -85,6 +85,7 @@ public:
     void EnterViewMode();
     void ShowValidity();
     void FitGridColumns();
+    void FitTitleColumns();
     // The start (an edit position) and length of line n (from 1); -1 and 0 without one.
     std::pair<int, int> LineSpan(int n) const;
     void SetLineBackColor(std::uint32_t color, int start, int length);

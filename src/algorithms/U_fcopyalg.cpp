@@ -13,6 +13,7 @@
 #include <QTableWidget>
 #include <QTextEdit>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "algorithms/U_fcalculation.h"
 #include "algorithms/Ugetdata.h"
@@ -90,9 +91,7 @@ TfCopyAlg::TfCopyAlg(TfCalculation& editor)
     DBGridAlgList->horizontalHeader()->setFont(bold);
     DBGridAlgList->setItemDelegate(new TOwnRowDelegate(*this, editor_, *model_));
     // The name column shows a long name whole, also beside the scroll bar of a long list.
-    DBGridAlgList->setMinimumWidth(CharactersWidth(*DBGridAlgList, kWholeNameLength) +
-                                   2 * DBGridAlgList->frameWidth() +
-                                   style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+    FitListTo(CellWidth(*DBGridAlgList, CharactersWidth(*DBGridAlgList, kWholeNameLength)));
     RichEditDetail = Named<QTextEdit>(this, "RichEditDetail");
     RichEditDetail->setReadOnly(true);
     RichEditDetail->setFixedHeight(65);
@@ -144,7 +143,16 @@ void TfCopyAlg::FormShow() {
     borrowed_ = std::make_unique<TFilterScope>(DM->TableAlgorithms, TFilter{});
     model_->Follow(DM->TableAlgorithms);
     if (model_->rowCount() > 0) DBGridAlgList->selectRow(0);
+    // A name wider still widens the list.
+    FitListTo(ColumnTextsWidth(*DBGridAlgList, 0));
     DataSource1DataChange();
+}
+
+void TfCopyAlg::FitListTo(int columnWidth) {
+    DBGridAlgList->setMinimumWidth(
+        std::max(DBGridAlgList->minimumWidth(),
+                 columnWidth + 2 * DBGridAlgList->frameWidth() +
+                     style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, DBGridAlgList)));
 }
 
 void TfCopyAlg::FormClose() {

@@ -51,6 +51,10 @@ protected:
     void accept() override;
 
 private:
+    // Widens the list, where it is narrower, so that a name column of that width shows beside
+    // the frame and the scroll bar.
+    void FitListTo(int columnWidth);
+
     TfCalculation& editor_;
     TTableGridModel* model_;
     std::unique_ptr<TFilterScope> borrowed_;

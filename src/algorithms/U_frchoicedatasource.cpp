@@ -14,6 +14,7 @@
 
 #include "algorithms/Ugetdata.h"
 #include "platform/Text.h"
+#include "shell/FrameWidgets.h"
 #include "shell/ShellOpen.h"
 #include "shell/Ulanguage.h"
 #include "shell/Ulanguage_widgets.h"
@@ -48,7 +49,7 @@ TfrChoiceDataSource::TfrChoiceDataSource(QWidget* parent, const QColor& memoColo
     MemoDescript = Named<QPlainTextEdit>(this, "MemoDescript");
     MemoDescript->setReadOnly(true);
     MemoDescript->setFrameStyle(QFrame::NoFrame);
-    MemoDescript->setFixedHeight(3 * MemoDescript->fontMetrics().lineSpacing() + 8);
+    MemoDescript->setFixedHeight(MemoHeight(*MemoDescript, 3));
     MemoDescript->setFocusPolicy(Qt::NoFocus);
     QPalette memoPalette = MemoDescript->palette();
     memoPalette.setColor(QPalette::Text, memoColor);

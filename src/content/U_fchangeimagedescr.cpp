@@ -11,6 +11,7 @@
 #include "content/U_frimages.h"
 #include "platform/Text.h"
 #include "schema/SchemaNames.h"
+#include "shell/FrameWidgets.h"
 #include "shell/Ulanguage_widgets.h"
 #include "store/FieldRules.h"
 #include "store/FieldRules_widgets.h"
@@ -25,7 +26,8 @@ TfChangeImageDescr::TfChangeImageDescr(TfrImages& frame)
     layout->addWidget(LabelChange);
     EditNewDescr = Named<QLineEdit>(this, "EditNewDescr");
     ApplyFieldRule(*EditNewDescr, FieldRule(tbl::Images, fld::Descript));
-    EditNewDescr->setMinimumWidth(360);
+    EditNewDescr->setMinimumWidth(
+        FieldWidth(*EditNewDescr, CharactersWidth(*EditNewDescr, kWholeNameLength)));
     layout->addWidget(EditNewDescr);
     layout->addLayout(NewFooter(TFooter::OKExit));
     connect(EditNewDescr, &QLineEdit::textChanged, this, &TfChangeImageDescr::EditNewDescrChange);

@@ -42,7 +42,8 @@ constexpr int kGridTop = 47;
 constexpr int kRowHeight = 19;
 constexpr int kGridLeft = 3;       // view mode
 constexpr int kGridLeftEdit = 32;  // edit mode: the row buttons uncovered
-constexpr int kNumberWidth = 29;
+// The row numbers' column holds numbers of this many digits at least.
+constexpr int kNumberDigits = 3;
 constexpr int kNameWidth = 142;
 
 }  // namespace
@@ -317,7 +318,9 @@ void TfrTable::BuildControls() {
     StringGridTable->setSelectionBehavior(QAbstractItemView::SelectItems);
     StringGridTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     StringGridTable->setWordWrap(false);
-    StringGridTable->setColumnWidth(0, kNumberWidth);
+    // The columns are as narrow as their texts allow, whatever least width the header's font
+    // would give a section.
+    StringGridTable->horizontalHeader()->setMinimumSectionSize(0);
     StringGridTable->setColumnWidth(1, kNameWidth);
     delegate_ = new TTableCellDelegate(*this);
     StringGridTable->setItemDelegate(delegate_);
@@ -863,11 +866,15 @@ void TfrTable::PlaceGrid(int left) {
 }
 
 void TfrTable::FitColumns() {
-    const int room = StringGridTable->viewport()->width() - kNumberWidth - 2;
-    StringGridTable->setColumnWidth(
-        1, std::clamp(NameWidth + 8, kNameWidth, std::max(kNameWidth, room / 2)));
+    const int digits =
+        std::max(kNumberDigits, static_cast<int>(QString::number(RowCount()).size()));
+    const int number = CellWidth(*StringGridTable, QString(digits, QLatin1Char('0')));
+    StringGridTable->setColumnWidth(0, number);
+    const int room = StringGridTable->viewport()->width() - number - 2;
+    StringGridTable->setColumnWidth(1, std::clamp(CellWidth(*StringGridTable, NameWidth),
+                                                  kNameWidth, std::max(kNameWidth, room / 2)));
     const int rest = room - StringGridTable->columnWidth(1);
-    StringGridTable->setColumnWidth(2, std::max(rest, ValueWidth + 8));
+    StringGridTable->setColumnWidth(2, std::max(rest, CellWidth(*StringGridTable, ValueWidth)));
 }
 
 void TfrTable::FrameResize() {

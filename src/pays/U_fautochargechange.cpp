@@ -62,7 +62,7 @@ void TfAutoChargeChange::BuildControls() {
     EditDescript = Named<QLineEdit>(this, "EditDescript");
     ApplyFieldRule(*EditDescript, FieldRule(tbl::PayAutoCharges, fld::Descript));
     // A long name shows whole, and a description as long under it.
-    EditName->setMinimumWidth(CharactersWidth(*EditName, kWholeNameLength));
+    EditName->setMinimumWidth(FieldWidth(*EditName, CharactersWidth(*EditName, kWholeNameLength)));
     auto* labelBegin = Named<QLabel>(this, "LabelDateBegin");
     DTPickerDateBegin = Named<TDateField>(this, "DTPickerDateBegin");
     auto* labelEnd = Named<QLabel>(this, "LabelDateEnd");

@@ -76,7 +76,7 @@ TfCreateTemplate::TfCreateTemplate(QWidget* parent, int objectType, std::string 
     EditName = Named<QLineEdit>(this, "EditName");
     ApplyFieldRule(*EditName, InputLineRule(kTemplateNameLength));
     // A long name shows whole; the source's path and the description have as much room.
-    EditName->setMinimumWidth(CharactersWidth(*EditName, kWholeNameLength));
+    EditName->setMinimumWidth(FieldWidth(*EditName, CharactersWidth(*EditName, kWholeNameLength)));
     EditDescript = Named<QLineEdit>(this, "EditDescript");
     ApplyFieldRule(*EditDescript, InputLineRule(kTemplateDescriptLength));
     ComboBoxOffice = Named<QComboBox>(this, "ComboBoxOffice");

@@ -2,15 +2,21 @@
 // grid and navigator buttons.
 #include "shell/FrameWidgets.h"
 
+#include <QFontMetricsF>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyleOptionFrame>
 #include <QTableView>
+#include <QTextDocument>
 #include <QToolButton>
+#include <QtMath>
 #include <algorithm>
+#include <cmath>
 
 #include "shell/FrameRegistry.h"
 #include "shell/Ulanguage_widgets.h"
@@ -105,7 +111,54 @@ void WidenColumnToTexts(QTableView& grid, int column, int least) {
 }
 
 int CharactersWidth(const QWidget& widget, int characters) {
-    return widget.fontMetrics().horizontalAdvance(QString(characters, QLatin1Char('x')));
+    static const QString mix =
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789");
+    const qreal each = QFontMetricsF(widget.font()).horizontalAdvance(mix) / mix.size();
+    return static_cast<int>(std::ceil(each * characters));
+}
+
+int MemoHeight(const QPlainTextEdit& memo, int lines) {
+    const int line = qCeil(QFontMetricsF(memo.font()).lineSpacing());
+    return lines * line + qCeil(2 * memo.document()->documentMargin()) + 2 * memo.frameWidth() + 1;
+}
+
+int CellWidth(const QTableView& grid, int textWidth) {
+    // QStyledItemDelegate keeps the focus frame's margin and one pixel beside the text on
+    // either side; the grid's line takes one pixel of the column.
+    const int margin = grid.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &grid) + 1;
+    return textWidth + 2 * margin + (grid.showGrid() ? 1 : 0);
+}
+
+int CellWidth(const QTableView& grid, const QString& text) {
+    // The text's width to the fraction of a pixel, rounded up, as the delegate lays it out,
+    // with the part of its last letter that reaches beyond its advance (as a "W" does).
+    const QFontMetricsF metrics(grid.font());
+    return CellWidth(grid, qCeil(std::max(metrics.horizontalAdvance(text),
+                                          metrics.boundingRect(text).right())));
+}
+
+int ColumnTextsWidth(const QTableView& grid, int column) {
+    return static_cast<const QAbstractItemView&>(grid).sizeHintForColumn(column);
+}
+
+int FieldWidth(const QLineEdit& field, int textWidth) {
+    // A line edit keeps 2 pixels beside its text inside its text margins, and its cursor after
+    // the text; the style adds its frame.
+    constexpr int kTextMargin = 2;
+    QStyleOptionFrame frame;
+    frame.initFrom(&field);
+    frame.lineWidth = field.hasFrame()
+                          ? field.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, &field)
+                          : 0;
+    frame.state |= QStyle::State_Sunken;
+    const QMargins text = field.textMargins(), contents = field.contentsMargins();
+    const int cursor = field.style()->pixelMetric(QStyle::PM_TextCursorWidth, &frame, &field);
+    const int inner = textWidth + 2 * kTextMargin + cursor + text.left() + text.right() +
+                      contents.left() + contents.right();
+    return field.style()
+        ->sizeFromContents(QStyle::CT_LineEdit, &frame, QSize(inner, field.sizeHint().height()),
+                           &field)
+        .width();
 }
 
 QToolButton* NewNavigatorButton(QWidget& navigator, const char* name,

@@ -10,6 +10,7 @@
 
 class QColor;
 class QGridLayout;
+class QLineEdit;
 class QPlainTextEdit;
 class QTableView;
 class QToolButton;
@@ -56,9 +57,28 @@ void WidenColumnToTexts(QTableView& grid, int column, int least);
 
 // The length of a long name that a dialog's name field or name column shows whole.
 constexpr int kWholeNameLength = 60;
-// The width of `characters` characters of the widget's font, each as wide as "x" (the measure
-// of a line edit's own size hint): room for a text of that length in the usual mix of letters.
+// The width of `characters` characters of the widget's font in the usual mix of letters: each
+// as wide as the average of the alphabet's capitals and small letters and the digits, measured
+// in that font (where the small "x" alone, narrow in some fonts, would leave a long name cut).
 int CharactersWidth(const QWidget& widget, int characters);
+
+// The height a memo needs to show that many lines without a scroll bar: each line as high as
+// the memo lays it out, its font's line spacing rounded up to whole pixels (a spacing of 16.3
+// pixels takes 17), the document's margin above and below the lines, the frame, and the pixel
+// the memo keeps below its last line.
+int MemoHeight(const QPlainTextEdit& memo, int lines);
+
+// The width a grid's cell needs to show a text `textWidth` wide whole: with the margins that
+// the style's item delegate keeps beside the text, and the grid's line.
+int CellWidth(const QTableView& grid, int textWidth);
+// The width a cell of the grid needs to show `text` whole in the grid's font.
+int CellWidth(const QTableView& grid, const QString& text);
+// The width the column needs for the texts of its rows in view, as the grid's delegate measures
+// them.
+int ColumnTextsWidth(const QTableView& grid, int column);
+// The width a one-line field needs to show a text `textWidth` wide whole: with the field's frame
+// and margins as its style draws them and the cursor after the text.
+int FieldWidth(const QLineEdit& field, int textWidth);
 
 // The small pictures beside a grid's row or an album's picture in edit mode: a pencil-like
 // stroke (change it), a red cross (delete it), a green plus (insert or append one), an arrow

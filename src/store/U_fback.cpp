@@ -22,6 +22,7 @@
 #include "platform/EventLoop.h"
 #include "platform/Text.h"
 #include "schema/SchemaNames.h"
+#include "shell/FrameWidgets.h"
 #include "shell/MessageDlg.h"
 #include "shell/ShellServices.h"
 #include "shell/U_formmain.h"
@@ -88,7 +89,8 @@ TfBack::TfBack(TfMain& main, QAbstractButton& backButton, QAbstractButton& forwa
     ProgressBar1->setTextVisible(false);
     EditYes->setMaxLength(4);
     // Wide enough for its four widest letters in the font in use, frame and margins included.
-    EditYes->setFixedWidth(EditYes->fontMetrics().horizontalAdvance(QStringLiteral("WWWW")) + 16);
+    EditYes->setFixedWidth(
+        FieldWidth(*EditYes, EditYes->fontMetrics().horizontalAdvance(QStringLiteral("WWWW"))));
     QFont stop = BitBtnStop->font();
     stop.setBold(true);
     BitBtnStop->setFont(stop);

@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -22,6 +23,7 @@
 #include "platform/EventLoop.h"
 #include "platform/Text.h"
 #include "schema/SchemaNames.h"
+#include "shell/FrameWidgets.h"
 #include "shell/MessageDlg.h"
 #include "shell/ShellServices.h"
 #include "shell/U_formmain.h"
@@ -101,7 +103,7 @@ TfCreateObject::TfCreateObject(TfMain& main)
     MemoPlase = Named<QPlainTextEdit>(this, "MemoPlase");
     MemoPlase->setReadOnly(true);
     MemoPlase->setFocusPolicy(Qt::ClickFocus);  // Tab passes it by
-    MemoPlase->setFixedHeight(PlaceHeight(kPlaceLines));
+    MemoPlase->setFixedHeight(MemoHeight(*MemoPlase, kPlaceLines));
 
     ScrollBox1 = Named<QScrollArea>(this, "ScrollBox1");
     auto* box = new QWidget;
@@ -130,7 +132,8 @@ TfCreateObject::TfCreateObject(TfMain& main)
     ApplyFieldRule(*EditName, FieldRule(tbl::Objects, fld::Name));
     EditDescript = Named<QLineEdit>(this, "EditDescript");
     ApplyFieldRule(*EditDescript, FieldRule(tbl::Objects, fld::Descript));
-    EditDescript->setMinimumWidth(360);
+    EditDescript->setMinimumWidth(
+        FieldWidth(*EditDescript, CharactersWidth(*EditDescript, kWholeNameLength)));
     SetTextKey(*LabelWarning, "");
     LabelWarning->setWordWrap(true);
     MemoDescript = Named<QPlainTextEdit>(this, "MemoDescript");
@@ -192,10 +195,6 @@ QRadioButton* TfCreateObject::NewKindButton(int kind) {
     return button;
 }
 
-int TfCreateObject::PlaceHeight(int lines) const {
-    return MemoPlase->fontMetrics().lineSpacing() * lines + 12;
-}
-
 std::array<QRadioButton*, 8> TfCreateObject::KindButtons() const {
     return {RadioButtonFolder, RadioButtonTable,  RadioButtonImages, RadioButtonFiles,
             RadioButtonNumber, RadioButtonPayOut, RadioButtonPayIn,  RadioButtonPayNeutral};
@@ -236,13 +235,27 @@ void TfCreateObject::FormShow() {
     // A deep place wraps onto more lines than the memo's two: the memo and the dialog grow by
     // those lines, so that the whole path shows and the description below keeps its height; no
     // taller than the screen, beyond which the memo scrolls.
-    const int lines = PlaceHeight(std::max(kPlaceLines, MemoPlase->document()->lineCount()));
+    const int lines =
+        MemoHeight(*MemoPlase, std::max(kPlaceLines, MemoPlase->document()->lineCount()));
     const int room = screen()->availableGeometry().height() - frameGeometry().height();
     const int grow = std::min(lines - MemoPlase->height(), std::max(room, 0));
     if (grow > 0) {
         MemoPlase->setFixedHeight(MemoPlase->height() + grow);
         resize(width(), height() + grow);
     }
+    // The description shows whole too, in a font whose lines are taller than the dialog's size
+    // was made for.
+    const int more = std::min(
+        MemoHeight(*MemoDescript, MemoDescript->document()->lineCount()) - MemoDescript->height(),
+        std::max(room - std::max(grow, 0), 0));
+    if (more > 0) {
+        resize(width(), height() + more);
+        layout()->activate();
+    }
+    // A line that the scroll bar's width wraps anew: one more line's height, once.
+    const int line = MemoHeight(*MemoDescript, 1) - MemoHeight(*MemoDescript, 0);
+    if (MemoDescript->verticalScrollBar()->maximum() > 0 && room - std::max(grow, 0) - more > line)
+        resize(width(), height() + line * MemoDescript->verticalScrollBar()->maximum());
 
     EditName->setFocus();
 }

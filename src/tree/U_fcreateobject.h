@@ -80,8 +80,6 @@ private:
     // The kinds, the icon, the name, the description and the buttons: disabled while OK writes,
     // enabled again when the writing failed.
     void SetInputsEnabled(bool enabled);
-    // The height of the place's memo that shows that many lines.
-    int PlaceHeight(int lines) const;
 
     TfMain& main_;
     QButtonGroup* kinds_;

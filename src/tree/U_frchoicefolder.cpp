@@ -11,6 +11,7 @@
 #include <tuple>
 
 #include "platform/Text.h"
+#include "shell/FrameWidgets.h"
 #include "shell/ShellOpen.h"
 #include "shell/Ulanguage.h"
 #include "shell/Ulanguage_widgets.h"
@@ -45,7 +46,7 @@ TfrChoiceFolder::TfrChoiceFolder(QWidget* parent, const QColor& memoColor)
     MemoDescript->setFrameStyle(QFrame::NoFrame);
     MemoDescript->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     MemoDescript->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);  // its lines wrap
-    MemoDescript->setFixedHeight(2 * MemoDescript->fontMetrics().lineSpacing() + 8);
+    MemoDescript->setFixedHeight(MemoHeight(*MemoDescript, 2));
     MemoDescript->setFocusPolicy(Qt::NoFocus);
     QPalette memoPalette = MemoDescript->palette();
     memoPalette.setColor(QPalette::Text, memoColor);

@@ -16,6 +16,7 @@
 #include "platform/Text.h"
 #include "schema/SchemaNames.h"
 #include "shell/BudgetList.h"
+#include "shell/FrameWidgets.h"
 #include "shell/MessageDlg.h"
 #include "shell/ShellServices.h"
 #include "shell/U_formmain.h"
@@ -67,7 +68,8 @@ TfRename::TfRename(TfMain& main)
     EditDescript = Named<QLineEdit>(this, "EditDescript");
     // As wide as the create-object dialog's fields: a long name shows whole, a description
     // mostly.
-    EditDescript->setMinimumWidth(480);
+    EditDescript->setMinimumWidth(
+        FieldWidth(*EditDescript, CharactersWidth(*EditDescript, kWholeNameLength)));
     SetTextKey(*LabelWarning, "");
 
     QHBoxLayout* top = NewHeaderRow(*LabelHeader, *ButtonHelp);

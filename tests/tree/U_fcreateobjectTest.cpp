@@ -646,12 +646,15 @@ TEST_F(CreateObjectTest, ThePlaceShowsWholeHoweverDeep) {
         int id;
         bool taller;  // than the dialog at its default size
     } cases[] = {{0, false}, {30, false}, {32, true}};
+    int usual = 0;  // the height at the budget root, as the font needs it
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
         TfCreateObject& create = Open(c.id);
+        if (c.id == 0) usual = create.height();
         EXPECT_EQ(create.MemoPlase->verticalScrollBar()->maximum(), 0);
         EXPECT_EQ(create.MemoDescript->verticalScrollBar()->maximum(), 0);
-        EXPECT_EQ(create.height() > 560, c.taller);
+        EXPECT_GE(create.height(), 560);
+        EXPECT_EQ(create.height() > usual, c.taller);
         create.BtnExit->click();
         QCoreApplication::processEvents();
     }
