@@ -674,6 +674,8 @@ ExtData PayDatum(int pay, int subSource, const char* day, const char* monthDecre
 // budget's start runs them: the whole calendar, then every pay from the beginning.
 class HouseholdReads : public Recalc {
 public:
+    using PayBudget::AddManual;
+
     // The pay's charge on that day of every month from January to `last`: a constant, or an
     // algorithm of the text reading the datum.
     void MonthlyOn(int pay, int day, const char* value, const std::string& text = "",
@@ -720,8 +722,8 @@ public:
 const THouseholdCase kHouseholdCases[] = {
     {"a card charged by hand, and a fee on the 28th for each charge of its month",
      [](HouseholdReads& budget) {
-         for (const int day : {3, 10, 17}) AddManual(1, Day(1, day), "CH", "20", day);
-         AddManual(1, Day(2, 6), "CH", "20");
+         for (const int day : {3, 10, 17}) budget.AddManual(1, Day(1, day), "CH", "20", day);
+         budget.AddManual(1, Day(2, 6), "CH", "20");
          budget.MonthlyOn(1, 28, "", "[V001()] = [I001()] / 2",
                           PayDatum(1, kMonthCharges, "", "0"));
      },
@@ -739,7 +741,7 @@ const THouseholdCase kHouseholdCases[] = {
      {}},
     {"a loan whose interest on the 28th is read in its own balance at the 27th",
      [](HouseholdReads& budget) {
-         AddManual(1, Day(1, 2), "CH", "1000");
+         budget.AddManual(1, Day(1, 2), "CH", "1000");
          budget.MonthlyOn(1, 28, "", "[V001()] = -[I001()] / 200",
                           PayDatum(1, kShiftedBalance, "27", "0"));
      },
