@@ -742,7 +742,7 @@ const THouseholdCase kHouseholdCases[] = {
     {"a loan whose interest on the 28th is read in its own balance at the 27th",
      [](HouseholdReads& budget) {
          budget.AddManual(1, Day(1, 2), "CH", "1000");
-         budget.MonthlyOn(1, 28, "", "[V001()] = -[I001()] / 200",
+         budget.MonthlyOn(1, 28, "", "[V001()] = 0 - [I001()] / 200",
                           PayDatum(1, kShiftedBalance, "27", "0"));
      },
      {"CH 1000 -1000 1000", "CH 5 -1005 1005", "CH 5,03 -1010,03 1010,03",
