@@ -1,9 +1,11 @@
 // What the algorithms of the open budget's pays and numbers read of each other.
 #include "pays/PayReads.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "algorithms/Ugetdata.h"
+#include "pays/Uscheduler.h"
 #include "schema/SchemaNames.h"
 #include "store/U_dm.h"
 
@@ -11,6 +13,7 @@ namespace {
 
 // The pay sub-sources that read at a shifted day (2 to 14, even; the day is Param1) and the
 // events of a month (15 to 26, the charges' up to 21), whose month decrement is Param2.
+constexpr int kLastMonthDay = 31;
 constexpr int kFirstShiftedDay = 2, kLastShiftedDay = 14, kFirstMonthEvents = 15,
               kLastMonthCharges = 21, kLastMonthEvents = 26;
 
@@ -28,13 +31,39 @@ TFilter AlgorithmItems() {
     return Where(fld::ItemType) >= "A" && Where(fld::ItemType) < "B";
 }
 
-// An algorithm item: its owner, when it begins and whether a run calculates it.
+// An algorithm item: its owner, when it begins, whether a run calculates it and the first day of
+// a month it falls on (an auto charge's by its schedule; 1 for a number's item, which is read on
+// any day).
 struct TItem {
     int Owner;
     bool OfPay;
     TDateTime Begin;
     bool Runs;
+    int FirstDay = 1;
 };
+
+// The first day of a month on which a charge of the schedule falls: the earliest day of the
+// months that are on (February's last day the 28th), a unitary schedule's day, 1 by week.
+int FirstDayOf(TTable& schedules) {
+    const std::string periodicity = schedules.FieldByName(fld::Periodicity).AsString();
+    if (periodicity.starts_with('U'))
+        return DecodeDate(schedules.FieldByName(fld::UnitaryDate).AsDateTime()).day;
+    if (!periodicity.starts_with('M')) return 1;
+    Schedule schedule;
+    DecodeMonthesDays(schedules.FieldByName(fld::MonthesDays).AsString(), schedule);
+    int first = kLastMonthDay;
+    for (const ScheduleMonth& month : schedule.Months)
+        if (month.On && month.Day >= 1) first = std::min(first, month.LastDay ? 28 : month.Day);
+    return first;
+}
+
+// The first day of a month of each schedule, by its ID.
+std::map<int, int> ScheduleFirstDays() {
+    std::map<int, int> days;
+    for (TBudgetTable schedules(tbl::Schedules); !schedules.Eof(); schedules.Next())
+        days.emplace(schedules.FieldByName(fld::ID).AsInteger(), FirstDayOf(schedules));
+    return days;
+}
 
 }  // namespace
 
@@ -48,27 +77,42 @@ TPayDataSet PayDataOfSubSource(int subSource) {
     return kByPair[(subSource - 1) / 2];
 }
 
-bool ReadsAhead(int subSource, const std::string& day, const std::string& monthDecrement) {
+std::optional<int> ReadsAhead(int subSource, const std::string& day,
+                              const std::string& monthDecrement, int firstDay) {
     const bool shiftedDay =
         subSource >= kFirstShiftedDay && subSource <= kLastShiftedDay && subSource % 2 == 0;
     const bool monthEvents = subSource >= kFirstMonthEvents && subSource <= kLastMonthEvents;
-    if (!shiftedDay && !monthEvents) return false;
+    if (!shiftedDay && !monthEvents) return std::nullopt;
     const std::optional<int> decrement = ParamOf(monthDecrement);
-    if (!decrement || *decrement < 0) return true;
-    if (*decrement > 0) return false;
-    if (monthEvents) return true;
-    const std::optional<int> first = ParamOf(day);
-    return !first || *first > 1;
+    if (!decrement) return kAnyMonths;
+    if (*decrement < 0) return -*decrement;
+    if (*decrement > 0) return std::nullopt;
+    if (monthEvents) return 0;
+    const std::optional<int> shifted = ParamOf(day);
+    if (!shifted) return kAnyMonths;
+    return *shifted > firstDay ? std::optional(0) : std::nullopt;
+}
+
+bool ReadsEarlierMonths(int subSource, const std::string& monthDecrement) {
+    const bool shiftedDay =
+        subSource >= kFirstShiftedDay && subSource <= kLastShiftedDay && subSource % 2 == 0;
+    const bool monthEvents = subSource >= kFirstMonthEvents && subSource <= kLastMonthEvents;
+    const std::optional<int> decrement = ParamOf(monthDecrement);
+    return (shiftedDay || monthEvents) && decrement && *decrement > 0;
 }
 
 TAlgorithmReads::TAlgorithmReads() {
     std::multimap<int, TItem> items;  // by algorithm
+    const std::map<int, int> firstDays = ScheduleFirstDays();
     for (TBudgetTable charges(tbl::PayAutoCharges, false, AlgorithmItems()); !charges.Eof();
-         charges.Next())
+         charges.Next()) {
+        const auto firstDay = firstDays.find(charges.FieldByName(fld::IDSchedule).AsInteger());
         items.emplace(charges.FieldByName(fld::IDAlg).AsInteger(),
                       TItem{charges.FieldByName(fld::ID).AsInteger(), true,
                             charges.FieldByName(fld::DateBegin).AsDateTime(),
-                            charges.FieldByName(fld::Activity).AsString().starts_with('A')});
+                            charges.FieldByName(fld::Activity).AsString().starts_with('A'),
+                            firstDay == firstDays.end() ? 1 : firstDay->second});
+    }
     std::map<int, std::pair<TDateTime, bool>> firstItems;  // beginning, an algorithm item
     for (TBudgetTable numbers(tbl::Numbers); !numbers.Eof(); numbers.Next()) {
         const int number = numbers.FieldByName(fld::ID).AsInteger();
@@ -91,23 +135,28 @@ TAlgorithmReads::TAlgorithmReads() {
         const int object = data.FieldByName(fld::IDObject).AsInteger();
         const bool ofPay = data.FieldByName(fld::TypeObject).AsInteger() == kSourcePay;
         const int subSource = data.FieldByName(fld::SubSource).AsInteger();
-        const bool payAhead =
-            ofPay && ReadsAhead(subSource, data.FieldByName(fld::Param1).AsString(),
-                                data.FieldByName(fld::Param2).AsString());
+        const std::string day = data.FieldByName(fld::Param1).AsString();
+        const std::string decrement = data.FieldByName(fld::Param2).AsString();
+        const bool earlierMonths = ofPay && ReadsEarlierMonths(subSource, decrement);
         const std::optional<TDateTime> computed = ofPay ? std::nullopt : ComputedFirst(object);
         const auto [first, last] = items.equal_range(algorithm);
         for (auto item = first; item != last; ++item) {
             const TItem& owner = item->second;
-            const TAlgorithmRead read{
-                .Reader = owner.Owner,
-                .ReaderIsPay = owner.OfPay,
-                .Runs = owner.Runs,
-                .Algorithm = algorithm,
-                .Object = object,
-                .OfPay = ofPay,
-                .Data = ofPay ? PayDataOfSubSource(subSource) : kAllPayData,
-                .Ahead =
-                    ofPay ? payAhead : computed && std::trunc(owner.Begin) < std::trunc(*computed)};
+            const std::optional<int> ahead =
+                ofPay ? ReadsAhead(subSource, day, decrement, owner.FirstDay)
+                : computed && std::trunc(owner.Begin) < std::trunc(*computed)
+                    ? std::optional(kAnyMonths)
+                    : std::nullopt;
+            const TAlgorithmRead read{.Reader = owner.Owner,
+                                      .ReaderIsPay = owner.OfPay,
+                                      .Runs = owner.Runs,
+                                      .Algorithm = algorithm,
+                                      .Object = object,
+                                      .OfPay = ofPay,
+                                      .Data = ofPay ? PayDataOfSubSource(subSource) : kAllPayData,
+                                      .Ahead = ahead.has_value(),
+                                      .MonthsAhead = ahead.value_or(0),
+                                      .EarlierMonths = earlierMonths};
             byObject_[object].push_back(read);
             byReader_[owner.Owner].push_back(read);
         }

@@ -29,11 +29,19 @@ constexpr TPayDataSet kDerivedPayData = kPayCharges | kPayBalances;
 // 14); nothing for any other.
 TPayDataSet PayDataOfSubSource(int subSource);
 
-// Whether a pay datum can read a day after the date it is read for: a shifted day of the date's
-// own month after its first day or of a later month (a month decrement below 0), or the events
-// of such a month, which hold the days after the date. Parameters that are no whole numbers
-// count as reading ahead; the datum then reads nothing but an error.
-bool ReadsAhead(int subSource, const std::string& day, const std::string& monthDecrement);
+// Whether a pay datum reads a day after the day it is read for, and then how many months past
+// that day's month it reaches: a shifted day of the same month after `firstDay` (the first day
+// of a month on which the item reading it falls; 1 when it may fall on any day), of a later
+// month (a month decrement below 0), or the events of such a month, which hold the days after
+// the day. Nothing for a datum that reads no later day: the day itself or an earlier one, or an
+// earlier month. Parameters that are no whole numbers read ahead by kAnyMonths; the datum then
+// reads nothing but an error.
+inline constexpr int kAnyMonths = 1 << 20;
+std::optional<int> ReadsAhead(int subSource, const std::string& day,
+                              const std::string& monthDecrement, int firstDay = 1);
+// Whether the pay datum reads only days of months before the month of the day it is read for:
+// a shifted day or the events of a month at a month decrement above 0.
+bool ReadsEarlierMonths(int subSource, const std::string& monthDecrement);
 
 // One datum of an algorithm item (an auto charge's or a number's) that reads a pay or a number.
 struct TAlgorithmRead {
@@ -51,6 +59,13 @@ struct TAlgorithmRead {
     // item begins (read before that beginning, the number gives the item's value calculated for
     // the later day).
     bool Ahead = false;
+    // How many months past the reader's item's month a read ahead reaches (ReadsAhead;
+    // kAnyMonths for a number read before its computed first item); 0 when not Ahead.
+    int MonthsAhead = 0;
+    // Whether it reads only earlier months than the one its item is calculated for
+    // (ReadsEarlierMonths): what it reads is written before the month when a run goes month
+    // by month.
+    bool EarlierMonths = false;
 };
 
 // Every such datum of the open budget's algorithm items, read from its tables once.

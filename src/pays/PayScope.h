@@ -31,6 +31,14 @@ public:
     TDateTime LastDay() const { return lastDay_; }
     // The rows whose field names a pay of the scope: the empty filter for every pay.
     TFilter Rows(const char* field) const;
+    // The object whose change reached the pays, 0 when none is known; a ring of reads among
+    // them is told from it (RunOrderOf).
+    int Origin() const { return origin_; }
+    TPayScope ReachedFrom(int object) const {
+        TPayScope scope = *this;
+        scope.origin_ = object;
+        return scope;
+    }
 
     bool operator==(const TPayScope&) const = default;
 
@@ -38,6 +46,7 @@ private:
     std::set<int> pays_;
     TDateTime lastDay_ = 0;
     bool all_ = true;
+    int origin_ = 0;
 };
 
 inline const TPayScope kEveryPay;

@@ -251,9 +251,12 @@ TDateTime RecalcLastDay(TDateTime to, const TPayScope& pays = kEveryPay);
 // a change can reach (ReachOfChange) thus leaves every row as a run of every pay would.
 // The pays whose charges or balances the run's charges read for a later day (RunOrderOf) are
 // walked first, whole, and the run's own walk writes them again a day at a time, so that such a
-// read meets what this run writes there and the rows depend on the budget's data alone. Pays
-// that read later days of each other in a ring are reported before anything is written (an error
-// 1020 naming them, which stops the budget), and the run returns false.
+// read meets what this run writes there and the rows depend on the budget's data alone (a month
+// at a time where they read each other back only in earlier months). A charge before `from` that
+// reads a day the run writes anew has the run begin at its month (RunOrderOf's From), so that no
+// row depends on the day the runs began. Pays that read later days of each other in a ring are
+// reported before anything is written (an error 1020 naming them, which stops the budget), and
+// the run returns false.
 bool RecalculateBudget(const bool& stop, TRecalcLog* log, TRecalcProgress* progress, TDateTime from,
                        TDateTime to, const TPayScope& pays = kEveryPay);
 

@@ -4,8 +4,10 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <map>
 #include <optional>
+#include <span>
 #include <set>
 #include <string>
 #include <tuple>
@@ -237,29 +239,25 @@ public:
     TRunWalks(const bool& stop, TDateTime from) : stop_(stop), from_(from) {}
 
     // Writes the automatic charges and balances of the entries of the pays (every pay's when
-    // null), deleting day by day those of `writtenBefore` (when given) that an earlier walk
-    // wrote; the run's own walk logs and shows its progress (maximum: the run's days). False when
-    // an error, a fatal error or the stop ended it.
-    bool Walk(const std::vector<TCalendarEntry>& entries, const std::set<int>* pays,
+    // null) but the `keptPays`, deleting day by day those of `writtenBefore` (when given) that
+    // an earlier walk wrote; the run's own walk logs and shows its progress (maximum: the run's
+    // days). False when an error, a fatal error or the stop ended it.
+    // The entries are those of the days from `first` on.
+    bool Walk(std::span<const TCalendarEntry> entries, TDateTime first, const std::set<int>* pays,
               const std::set<int>* writtenBefore, TRecalcLog* log = nullptr,
-              TRecalcProgress* progress = nullptr, int maximum = 0) {
+              TRecalcProgress* progress = nullptr, int maximum = 0,
+              const std::set<int>* keptPays = nullptr) {
         std::optional<TWrittenAhead> ahead;
-        if (writtenBefore != nullptr) ahead.emplace(*writtenBefore, from_);
+        if (writtenBefore != nullptr && !writtenBefore->empty()) ahead.emplace(*writtenBefore, first);
         for (const TCalendarEntry& entry : entries) {
             if (pays != nullptr && !pays->contains(entry.IDObject)) continue;
             if (ahead) ahead->ClearUpTo(entry.Date);
             if (log != nullptr)
                 log->AddLogLine(">>> " + DateToStr(entry.Date) + ": " + PayName(entry.IDObject) +
                                 ", " + entry.NameCharge + ", " + entry.StrSchedule + ".");
-            if (entry.Priority >= 0) {
-                // A fatal error ends the program: the run leaves nothing of itself behind.
-                if (ComputeAutoCharge(tables_, entry.IDObject, entry.IDSchedule, entry.Priority,
-                                      entry.Date) == kFatalObject)
-                    return false;
-            } else {
-                RecomputeEventBalance(tables_, entry.IDObject, entry.Priority + kManualPriorityBase,
-                                      entry.Date);
-            }
+            // A kept pay's entries an earlier walk wrote as this one would write them.
+            const bool kept = keptPays != nullptr && keptPays->contains(entry.IDObject);
+            if (!kept && !Write(entry)) return false;
             const int position = static_cast<int>(entry.Date - from_);
             if (progress != nullptr && position > 0 && position < maximum)
                 progress->SetProgress(position);
@@ -273,6 +271,18 @@ public:
     }
 
 private:
+    // Writes the entry's automatic charge, or the balance of its manual event. False when a fatal
+    // error ends the program: the run leaves nothing of itself behind.
+    bool Write(const TCalendarEntry& entry) {
+        if (entry.Priority < 0) {
+            RecomputeEventBalance(tables_, entry.IDObject, entry.Priority + kManualPriorityBase,
+                                  entry.Date);
+            return true;
+        }
+        return ComputeAutoCharge(tables_, entry.IDObject, entry.IDSchedule, entry.Priority,
+                                 entry.Date) != kFatalObject;
+    }
+
     const bool& stop_;
     TDateTime from_;
     TEventThrottle events_;
@@ -401,9 +411,11 @@ TDateTime RecalcLastDay(TDateTime to, const TPayScope& pays) {
 
 bool RecalculateBudget(const bool& stop, TRecalcLog* log, TRecalcProgress* progress, TDateTime from,
                        TDateTime to, const TPayScope& pays) {
-    from = WholeDay(from);
     // Every automatic charge from `from` on is deleted below: the run writes them all anew, and
-    // the balances after them, up to the latest pay event even when `to` lies before it.
+    // the balances after them, up to the latest pay event even when `to` lies before it. So does
+    // it from an earlier day where a charge before `from` reads what it writes.
+    const TRunOrder order = RunOrderOf(pays, WholeDay(from));
+    from = order.From;
     to = RecalcLastDay(to, pays);
     if (log != nullptr) log->ClearLog();
     // The run's errors are its own: what an earlier action left in the context must neither
@@ -411,7 +423,6 @@ bool RecalculateBudget(const bool& stop, TRecalcLog* log, TRecalcProgress* progr
     ResetGlobalErrors();
     const int maximum = std::max(0, static_cast<int>(to - from));
     if (progress != nullptr) progress->StartProgress(maximum);
-    const TRunOrder order = RunOrderOf(pays);
     if (!order.Ring.empty()) {
         ReportRing(order);
         return false;
@@ -421,14 +432,34 @@ bool RecalculateBudget(const bool& stop, TRecalcLog* log, TRecalcProgress* progr
     DeleteAutoChargeRows(from, pays);
     const std::vector<TCalendarEntry> entries = EntriesOf(from, to, pays);
     TRunWalks walks(stop, from);
-    // The pays whose later days the run's charges read are written first, each set whole, so
-    // that such a read meets what this run writes there.
-    const std::set<int>* writtenBefore = nullptr;
-    for (const std::set<int>& first : order.WrittenFirst) {
-        if (!walks.Walk(entries, &first, writtenBefore)) return false;
-        writtenBefore = &first;
+    // The pays of the last set that the run's own walk writes again.
+    std::set<int> writtenAgain;
+    if (!order.WrittenFirst.empty())
+        std::set_difference(order.WrittenFirst.back().begin(), order.WrittenFirst.back().end(),
+                            order.Kept.begin(), order.Kept.end(),
+                            std::inserter(writtenAgain, writtenAgain.end()));
+    // The whole period at once, or a month at a time (TRunOrder::ByMonth), each part's entries
+    // in turn: the pays whose later days the run's charges read are written first, each set
+    // whole, so that such a read meets what this run writes there.
+    for (auto part = entries.begin(); part != entries.end();) {
+        const TDateTime first = part == entries.begin() ? from : FirstDayOfMonth(part->Date);
+        const auto end =
+            !order.ByMonth ? entries.end()
+                           : std::find_if(part, entries.end(), [&](const TCalendarEntry& entry) {
+                                 return entry.Date > LastDayOfMonth(part->Date);
+                             });
+        const std::span<const TCalendarEntry> entriesOfPart(part, end);
+        const std::set<int>* writtenBefore = nullptr;
+        for (const std::set<int>& firstSet : order.WrittenFirst) {
+            if (!walks.Walk(entriesOfPart, first, &firstSet, writtenBefore)) return false;
+            writtenBefore = &firstSet;
+        }
+        if (!walks.Walk(entriesOfPart, first, nullptr,
+                        writtenBefore != nullptr ? &writtenAgain : nullptr, log, progress, maximum,
+                        &order.Kept))
+            return false;
+        part = end;
     }
-    if (!walks.Walk(entries, nullptr, writtenBefore, log, progress, maximum)) return false;
     if (pays.All()) WriteLastRecalcDate(to);
     scope.Commit();
     if (progress != nullptr) progress->SetProgress(maximum);

@@ -100,7 +100,8 @@ void UpdateDerivedPayData(TDerivedUpdate update, TDateTime from, std::optional<i
     const std::optional<TChangeReach> reach =
         object ? std::optional(ReachOfChange(*object, from, end, changed)) : std::nullopt;
     // Every other pay's charges reach the end already, as a run of every pay leaves them.
-    const TPayScope pays = reach && !endMoved ? reach->Pays : kEveryPay;
+    const TPayScope pays =
+        (reach && !endMoved ? reach->Pays : kEveryPay).ReachedFrom(object.value_or(0));
     // A charge before the change's day that reads its day (a shifted day later in the month, a
     // number before its computed first item) is written anew with every balance after it: the
     // pays run from the beginning, as after a number's change.

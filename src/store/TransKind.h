@@ -222,7 +222,9 @@ private:
 // budget's tables hold no such day (a budget made before they kept it, or whose derived data
 // were cleared), whatever the update: the whole calendar is rebuilt and every pay recalculated
 // from the beginning. Nothing for a stopped budget or TDerivedUpdate::None, nor for
-// ReadingsFromDate of readings that no algorithm reads when the last day stayed.
+// ReadingsFromDate of readings that no algorithm reads when the last day stayed. The scope names
+// `object` as the origin of the change (TPayScope::Origin), so that a ring of reads that the step
+// made is told from it.
 void UpdateDerivedPayData(TDerivedUpdate update, TDateTime from,
                           std::optional<int> object = std::nullopt);
 

@@ -656,6 +656,180 @@ TEST_P(LaterDayRings, ARingOfReadsOfLaterDaysIsReportedAndTheRunLeavesEveryRowAs
 }
 INSTANTIATE_TEST_SUITE_P(Reads, LaterDayRings, ::testing::ValuesIn(kRingCases));
 
+// ---- Charges of a household that read their own month or each other's months
+
+namespace {
+
+constexpr int kMonthCharges = 15, kFirstChargeOfMonth = 17;  // sub-sources
+
+// The pay's datum of that sub-source, day and month decrement.
+ExtData PayDatum(int pay, int subSource, const char* day, const char* monthDecrement) {
+    ExtData datum = SourceDatum(1, pay, kSourcePay, subSource);
+    datum.Param1 = day;
+    datum.Param2 = monthDecrement;
+    return datum;
+}
+
+// Pays of the first quarter of 2024 whose charges fall on one day of every month, started as a
+// budget's start runs them: the whole calendar, then every pay from the beginning.
+class HouseholdReads : public Recalc {
+public:
+    using PayBudget::AddManual;
+
+    // The pay's charge on that day of every month from January to `last`: a constant, or an
+    // algorithm of the text reading the datum.
+    void MonthlyOn(int pay, int day, const char* value, const std::string& text = "",
+                   const ExtData& datum = {}, TDateTime last = Day(3, 31)) {
+        Schedule schedule;
+        SetDefaultSchedule(schedule);
+        for (ScheduleMonth& month : schedule.Months) month.Day = day;
+        TCharge charge;
+        charge.Pay = pay;
+        charge.IDSchedule = SaveSchedule(schedule);
+        charge.RestrictTime = "L";
+        charge.DateEnd = last;
+        charge.ConstValue = value;
+        if (!text.empty()) {
+            Algorithm01 algorithm;
+            algorithm.Name = "Tariff";
+            algorithm.IDParent = pay;
+            algorithm.Text = text;
+            algorithm.INDataList = {datum};
+            charge.ItemType = "A";
+            charge.IDAlg = dm.SaveAlgorithm(algorithm);
+        }
+        AddCharge(charge);
+    }
+
+    void Start() {
+        RebuildCalendarEntries(0, DM->LatestPayEventDate() + 5);
+        EXPECT_TRUE(RunAutomaticRecalc(true, Today(), nullptr));
+    }
+};
+
+struct THouseholdCase {
+    const char* what;
+    std::function<void(HouseholdReads&)> fill;  // pay 1, Flat, and pay 2, Water
+    THistory flat, water;
+};
+
+class HouseholdBudgets : public HouseholdReads,
+                         public ::testing::WithParamInterface<THouseholdCase> {
+public:
+    HouseholdBudgets() { AddPay(2, "Water"); }
+};
+
+const THouseholdCase kHouseholdCases[] = {
+    {"a card charged by hand, and a fee on the 28th for each charge of its month",
+     [](HouseholdReads& budget) {
+         for (const int day : {3, 10, 17}) budget.AddManual(1, Day(1, day), "CH", "20", day);
+         budget.AddManual(1, Day(2, 6), "CH", "20");
+         budget.MonthlyOn(1, 28, "", "[V001()] = [I001()] / 2",
+                          PayDatum(1, kMonthCharges, "", "0"));
+     },
+     {"CH 20 -20 20", "CH 20 -40 40", "CH 20 -60 60", "CH 1,5 -61,5 61,5", "CH 20 -81,5 81,5",
+      "CH 0,5 -82 82", "CH 0 -82 82"},
+     {}},
+    {"a base fee on the 1st, and on the 28th a tax of its month's first charge",
+     [](HouseholdReads& budget) {
+         budget.MonthlyOn(1, 1, "30");
+         budget.MonthlyOn(1, 28, "", "[V001()] = [I001()] * 19 / 100",
+                          PayDatum(1, kFirstChargeOfMonth, "", "0"));
+     },
+     {"CH 30 -30 30", "CH 5,7 -35,7 35,7", "CH 30 -65,7 65,7", "CH 5,7 -71,4 71,4",
+      "CH 30 -101,4 101,4", "CH 5,7 -107,1 107,1"},
+     {}},
+    {"a loan whose interest on the 28th is read in its own balance at the 27th",
+     [](HouseholdReads& budget) {
+         budget.AddManual(1, Day(1, 2), "CH", "1000");
+         budget.MonthlyOn(1, 28, "", "[V001()] = 0 - [I001()] / 200",
+                          PayDatum(1, kShiftedBalance, "27", "0"));
+     },
+     {"CH 1000 -1000 1000", "CH 5 -1005 1005", "CH 5,03 -1010,03 1010,03",
+      "CH 5,05 -1015,08 1015,08"},
+     {}},
+    {"a reserve on the 1st of its month's rent, and the rent on the 3rd reading the reserve's "
+     "balance at the 28th of the month before",
+     [](HouseholdReads& budget) {
+         budget.MonthlyOn(1, 1, "", "[V001()] = [I001()]",
+                          PayDatum(2, kFirstChargeOfMonth, "", "0"));
+         budget.MonthlyOn(2, 3, "", "[V001()] = 700 + [I001()] / 10",
+                          PayDatum(1, kShiftedBalance, "28", "1"));
+     },
+     {"CH 700 -700 700", "CH 630 -1330 1330", "CH 567 -1897 1897"},
+     {"CH 700 -700 700", "CH 630 -1330 1330", "CH 567 -1897 1897"}},
+};
+void PrintTo(const THouseholdCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
+}  // namespace
+
+// Budgets that read their own charges later in the month, their own balance of an earlier day,
+// or each other across the boundary of a month are no rings: each starts, its charges take the
+// amounts worked out by hand, and a second start writes every row again as it was.
+TEST_P(HouseholdBudgets, AHouseholdsBudgetStartsAndASecondStartWritesTheSameRows) {
+    GetParam().fill(*this);
+    Start();
+    EXPECT_EQ(History(1), GetParam().flat);
+    EXPECT_EQ(History(2), GetParam().water);
+    const std::string first = DumpBudget(budget);
+    Start();
+    EXPECT_EQ(DumpBudget(budget), first);
+    EXPECT_EQ(errorWindows, 0);
+    EXPECT_EQ(shell.stopRequests, 0);
+}
+INSTANTIATE_TEST_SUITE_P(Reads, HouseholdBudgets, ::testing::ValuesIn(kHouseholdCases));
+
+namespace {
+
+// Q's charge on the 5th reads what W's charge of the 25th writes: W's balance at the 28th of the
+// month, or the count of W's charges of the month.
+struct TReadOfTheMonth {
+    const char* what;
+    int subSource;
+    const char* day;
+};
+const TReadOfTheMonth kReadsOfTheMonth[] = {
+    {"the balance at the 28th", kShiftedBalance, "28"},
+    {"the count of the month's charges", kMonthCharges, ""},
+};
+void PrintTo(const TReadOfTheMonth& c, std::ostream* out) {
+    *out << c.what;
+}
+
+class DailyStart : public HouseholdReads, public ::testing::WithParamInterface<TReadOfTheMonth> {};
+
+}  // namespace
+
+// The program ran on 10 November and starts again on 14 December: the first start of the day
+// runs from the last start, when W's charge of 25 November is written for the first time, and
+// Q's charge of 5 November, which reads it, is written again with it. Every row comes out as a
+// full recalculation writes it.
+TEST_P(DailyStart, TheFirstStartOfADayWritesAgainTheChargesBeforeTheLastStartThatReadItsDays) {
+    const TDateTime lastStart = Day(11, 10), today = Day(12, 14);
+    AddPay(2, "W");
+    AddPay(3, "P");
+    MonthlyOn(2, 25, "100", "", {}, Day(12, 31));
+    MonthlyOn(1, 5, "", "[V001()] = 1 + [I001()] / 10",
+              PayDatum(2, GetParam().subSource, GetParam().day, "0"), Day(12, 31));
+    MonthlyOn(3, 15, "7", "", {}, Day(12, 31));
+    RebuildCalendarEntries(0, lastStart + 5);
+    ASSERT_TRUE(RecalculateBudget(recorder.stop, nullptr, nullptr, Day(1, 1), lastStart));
+    const std::string november = GetPayBalanceAt(1, Day(11, 30));
+
+    RebuildCalendarEntries(lastStart - 5, today + 5);
+    ASSERT_TRUE(RecalculateBudget(recorder.stop, nullptr, nullptr, lastStart, today));
+    const std::string daily = DumpBudget(budget);
+    EXPECT_NE(GetPayBalanceAt(1, Day(11, 30)), november);
+
+    RebuildCalendarEntries(0, today + 5);
+    ASSERT_TRUE(RecalculateBudget(recorder.stop, nullptr, nullptr, Day(1, 1), today));
+    EXPECT_EQ(DumpBudget(budget), daily);
+    EXPECT_EQ(errorWindows, 0);
+}
+INSTANTIATE_TEST_SUITE_P(Reads, DailyStart, ::testing::ValuesIn(kReadsOfTheMonth));
+
 // ---- A crash in the middle
 
 TEST(RecalcAtomicity, AProcessKilledDuringARecalculationLeavesHistoryAndCalendarAsBefore) {

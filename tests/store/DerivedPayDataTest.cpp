@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "KindFixture.h"
+#include "algorithms/Ugetdata.h"
 #include "common/BudgetDump.h"
 #include "common/ChildProcess.h"
 #include "common/CraftedTables.h"
@@ -43,7 +44,7 @@ constexpr int kBalance = 11, kLastReading = 1;  // pay sub-sources
 // The pay's charge on that day (the 5th unless given) of every month from `begin` on, with
 // priority 5.
 void StoreMonthlyCharge(int pay, TDateTime begin, const char* itemType, const char* value,
-                        TAlgorithmBlock algorithm = {}, int day = 5) {
+                        TAlgorithmBlock algorithm = {}, int day = 5, const char* activity = "A") {
     std::string months;
     for (int month = 0; month < 12; ++month)
         months += (day < 10 ? "Y0" : "Y") + std::to_string(day);
@@ -52,7 +53,7 @@ void StoreMonthlyCharge(int pay, TDateTime begin, const char* itemType, const ch
                           .DateBegin = begin,
                           .RestrictTime = "U",
                           .DateEnd = 0,
-                          .Activity = "A",
+                          .Activity = activity,
                           .ItemType = itemType,
                           .ConstValue = value,
                           .Algorithm = std::move(algorithm),
@@ -89,9 +90,12 @@ struct TReadAheadCase {
     bool earlier;   // Q's charges before the event can change: the run is from the beginning, else
                     // from the event's day
     bool changesQ;  // Q's charge of the event's month takes a new amount
+    // W has a passive charge too, which reads Q's balance: were it counted, W and Q would read
+    // each other in a ring that no run meets.
+    bool passiveReadsBack = false;
 };
 constexpr int kShiftedReading = 2, kShiftedPayment = 8, kShiftedBalance = 12, kLastPayment = 7,
-              kLastPaymentOfMonth = 26;
+              kMonthCharges = 15, kLastChargeOfMonthAutomatic = 21, kLastPaymentOfMonth = 26;
 constexpr TReadAheadCase kReadAheadCases[] = {
     {"a reading read at the 28th", false, kShiftedReading, "28", "0", kPayAddCounter, 20, 0, 5,
      "21,31", true, true},
@@ -132,6 +136,11 @@ constexpr TReadAheadCase kReadAheadCases[] = {
      "0", kPayAddCounter, 2, 0, 1, "21,31", true, true},
     {"a reading of the 1st read at the 1st by a charge of the 1st", false, kShiftedReading, "1",
      "0", kPayAddCounter, 1, 0, 1, "21,31", false, true},
+    // The month's charges are read through 21 too: whether the last of them is automatic.
+    {"a manual charge read as the month's last charge, not automatic", false, kLastChargeOfMonthAutomatic, "", "0",
+     kPayAddManualCharge, 20, 0, 5, "21,31", true, true},
+    {"a payment read in the balance at the 28th of a pay whose passive charge reads the reader",
+     false, kShiftedBalance, "28", "0", kPayAddPayment, 20, 0, 5, "21,31", true, true, true},
 };
 void PrintTo(const TReadAheadCase& c, std::ostream* out) {
     *out << c.what;
@@ -236,6 +245,11 @@ protected:
         Charge(kReader, "A", "", Algorithm(kReader, "[V001()] = [I001()] / 10 + 1", {datum}),
                c.chargeDay);
         Charge(kRead, "C", "50");
+        if (c.passiveReadsBack)
+            StoreMonthlyCharge(kRead, begin, "A", "",
+                               Algorithm(kRead, "[V001()] = [I001()]",
+                                         {SourceDatum(1, kReader, otPay, kBalance)}),
+                               5, "P");
         Event(kRead, "CN", begin + 10, "100");
         Event(kRead, "CN", begin + 200, "300");
         Event(kRead, "PY", begin + 30, "80");
@@ -498,6 +512,102 @@ TEST_P(ReadAheadPays, AnEventReadByAnEarlierChargeLeavesEveryRowAsAFullRun) {
     EXPECT_TRUE(shell.fatalTexts.empty());
 }
 INSTANTIATE_TEST_SUITE_P(Reads, ReadAheadPays, ::testing::ValuesIn(kReadAheadCases));
+
+// Q's charge on the 1st reads the count of W's charges of the month after. A payment of Q, which
+// nobody reads, 60 days ahead moves the end of the runs past W's next charge, which Q's charge of
+// this month then counts; its undo moves the end back. Each leaves every row as a run of every
+// pay from the beginning leaves the other budget.
+constexpr TReadAheadCase kNextMonthsCharges{"the count of the next month's charges",
+                                            false,
+                                            kMonthCharges,
+                                            "",
+                                            "-1",
+                                            kPayAddPayment,
+                                            0,
+                                            0,
+                                            1,
+                                            "",
+                                            false,
+                                            false};
+class ReadOfTheNewDays : public DependentPays {
+protected:
+    ReadOfTheNewDays() : DependentPays(&kNextMonthsCharges) {}
+};
+
+TEST_F(ReadOfTheNewDays, AStepThatMovesTheEndWritesAgainTheChargesBeforeItThatReadTheNewDays) {
+    const TDateTime first = FirstDayOfMonth(today);
+    const std::string charge = ChargeOn(kReader, first);
+    const TApplied applied =
+        ApplyToBoth([&] { return AddEvent(kReader, kPayAddPayment, today + 60, "70"); });
+    EXPECT_NE(ChargeOn(kReader, first), charge);
+    ExpectBothAlike();
+    ExpectAFullRunKeepsEveryRow();
+    UndoInBoth(applied);
+    EXPECT_EQ(ChargeOn(kReader, first), charge);
+    ExpectBothAlike();
+    ExpectAFullRunKeepsEveryRow();
+    EXPECT_TRUE(shell.fatalTexts.empty());
+}
+
+// Q reads W's balance at the 28th. A step that gives W a charge reading Q's balance at the 28th
+// makes a ring of two: it is reported under the algorithm the step gave W, the ring told from W,
+// and no charge of Q or W changes.
+constexpr TReadAheadCase kBalanceAtThe28th{"a balance read at the 28th",
+                                           false,
+                                           kShiftedBalance,
+                                           "28",
+                                           "0",
+                                           kPayAddPayment,
+                                           0,
+                                           0,
+                                           5,
+                                           "",
+                                           false,
+                                           false};
+class RingStep : public DependentPays {
+protected:
+    RingStep() : DependentPays(&kBalanceAtThe28th) {}
+};
+
+TEST_F(RingStep, AStepThatMakesARingNamesTheAlgorithmItChanged) {
+    TAlgorithmBlock algorithm = Algorithm(kRead, "[V001()] = [I001()] / 10", {[] {
+                                              ExtData datum = SourceDatum(1, kReader, otPay,
+                                                                          kShiftedBalance);
+                                              datum.Param1 = "28";
+                                              datum.Param2 = "0";
+                                              return datum;
+                                          }()});
+    algorithm.Name = "Share of Q";
+    std::vector<TAutoChargeBlock> old;
+    for (TBudgetTable rows(tbl::PayAutoCharges, false, Where(fld::ID) == int{kRead}); !rows.Eof();
+         rows.Next())
+        old.push_back(*AutoChargeBlockOf(rows));
+    TAutoChargeBlock share = old.front();
+    share.ItemType = "A";
+    share.ConstValue = "";
+    share.Algorithm = algorithm;
+    share.ScheduleId = 0;
+    TAutoChargesChangeParts parts;
+    parts.EffectiveDate = begin;
+    parts.NewCharges = {share};
+    parts.OldCharges = old;
+    TTransWriter writer(kActChange, kRead, otPay, "Pay");
+    WriteParts(writer, parts);
+    const std::vector<std::string> q = Charges(kReader);
+    const std::vector<std::string> w = Charges(kRead);
+    ResetGlobalErrors();
+    EXPECT_GT(ApplyTransaction(writer.Ready()), 0);
+    EXPECT_EQ(ErrWatch().NameAlg, "Share of Q");
+    EXPECT_EQ(ErrWatch().NameObject, "W");
+    ASSERT_EQ(ErrWatch().Errors.size(), 1u);
+    EXPECT_EQ(ErrWatch().Errors[0].ErrCode, kErrDatumNotObtained);
+    EXPECT_EQ(ErrWatch().Errors[0].Text,
+              "\"W\" reads charges or balances of a later day of \"Q\", which depend on \"W\": "
+              "\"W\" → \"Q\" → \"W\"");
+    EXPECT_EQ(Charges(kReader), q);
+    EXPECT_EQ(Charges(kRead), w);
+    ResetGlobalErrors();
+}
 
 // An error that another budget's run left in the error context (a division by zero there,
 // shown, that budget stopped) is not this budget's: the undo of a back-dated payment and a new
