@@ -105,11 +105,11 @@ TEST_F(StartRefusalsTest, AFolderOfTheUsersDataThatIsAnotherUsersIsRefused) {
                                 "), not to this user"),
                       std::string::npos)
                 << text;
-            const std::string chown = "chown -R " + std::to_string(geteuid()) + ":" +
-                                      std::to_string(getegid()) + " " + ShellWord(named);
+            const std::string giveBack = "chown -R " + std::to_string(geteuid()) + ":" +
+                                         std::to_string(getegid()) + " " + ShellWord(named);
             if (inOwnHome) {
-                EXPECT_TRUE(text.ends_with("with: " + chown + ")")) << text;
-                ASSERT_EQ(std::system(chown.c_str()), 0);
+                EXPECT_TRUE(text.ends_with("with: " + giveBack + ")")) << text;
+                ASSERT_EQ(std::system(giveBack.c_str()), 0);
             } else {
                 EXPECT_TRUE(
                     text.ends_with(": these are the books of 'other': start Vemly as that user"))
