@@ -219,6 +219,7 @@ void TfLoadImage::accept() {
         const std::string staging = StagingFolder(frame_.AlbumPath);
         const std::string mini = StagedMiniFolder(frame_.AlbumPath);
         // An album whose folders went missing gets them again.
+        std::error_code error;
         MakePrivateFolders(staging);
         MakePrivateFolders(mini);
         for (const QString& path : Chosen) {

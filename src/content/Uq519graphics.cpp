@@ -256,6 +256,7 @@ int MakeThumbnail(const std::string& picture, const std::string& folder, int box
         made != kPictureLoaded)
         return made;
     MakePrivateFolder(folder);
+    std::error_code error;
     const fs::path target = fs::path(folder) / ThumbnailName(fs::path(picture).filename().string());
     const std::string part = target.string() + ".part";
     // Encoded in memory and written by our own writer, so that a full disk is named as one.

@@ -256,10 +256,9 @@ std::string AclEntryInWords(const std::string& entry) {
     if (!user && !entry.starts_with("g:")) return entry;
     const auto id = static_cast<unsigned>(std::strtoul(entry.c_str() + 2, nullptr, 10));
     const std::string name = user ? AccountName(id) : GroupName(id);
-    return entry + " (" + (user ? "the user " : "the group ") +
-           (name.empty() ? std::string("that no account of this computer names")
-                         : "'" + name + "'") +
-           ")";
+    if (name.empty())
+        return entry + (user ? " (no account of this computer)" : " (no group of this computer)");
+    return entry + " (" + (user ? "the user '" : "the group '") + name + "')";
 }
 
 std::string OthersFolderText(const std::string& folder, uid_t owner) {
@@ -272,8 +271,9 @@ std::string OthersFolderText(const std::string& folder, uid_t owner) {
     if (const std::string name = AccountName(owner); owner != 0 && !name.empty())
         return owned + ": these are the books of '" + name + "': start Vemly as that user";
     return owned +
-           ": it is no folder of this user's home, so Vemly takes it from nobody; start "
-           "Vemly as the user whose folder it is, or with folders of this user's own";
+           ": outside this user's home Vemly gives no command that could take it from its "
+           "owner; start Vemly as the user whose folder it is, or with folders of this user's "
+           "own";
 }
 
 std::string FolderErrorText(const std::string& folder, int error) {
