@@ -136,6 +136,8 @@ TEST_F(OthersData, AnotherUsersWriteRefusesTheStartAndRunsNothing) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         if ((c.acl && !aclsUsable) || (c.asRoot && geteuid() != 0)) continue;
+        // An access list that an earlier case mended keeps its mask, which a chmod then sets.
+        if (aclsUsable) Shell("setfacl -b " + ShellWord(c.entry));
         ASSERT_EQ(Shell(c.make + " " + ShellWord(c.entry)), 0);
         if (c.asRoot) fs::permissions(c.entry, fs::perms::group_write, fs::perm_options::add);
         {
