@@ -220,8 +220,8 @@ void TfLoadImage::accept() {
         const std::string mini = StagedMiniFolder(frame_.AlbumPath);
         // An album whose folders went missing gets them again.
         std::error_code error;
-        fs::create_directories(staging, error);
-        fs::create_directories(mini, error);
+        MakePrivateFolders(staging);
+        MakePrivateFolders(mini);
         for (const QString& path : Chosen) {
             const fs::path source = ToStdString(path);
             const fs::path staged = fs::path(staging) / source.filename();

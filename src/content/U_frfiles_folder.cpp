@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "platform/Folders.h"
 #include "store/FileEffects.h"
 #include "store/U_fileoperation.h"
 
@@ -43,9 +44,8 @@ std::error_code RenameInCollection(const std::string& folder, const std::string&
 }
 
 std::error_code CopyIntoCollection(const std::string& source, const std::string& folder) {
-    std::error_code error;
-    fs::create_directories(folder, error);
-    if (error) return error;
+    if (const int made = MakePrivateFolders(fs::absolute(folder).string()))
+        return std::error_code(made, std::generic_category());
     return CopyOverWhole(source, (fs::path(folder) / fs::path(source).filename()).string());
 }
 

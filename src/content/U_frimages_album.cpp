@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "content/U_frfiles_folder.h"
+#include "platform/Folders.h"
 #include "schema/SchemaNames.h"
 #include "shell/ObjectIndex.h"
 #include "shell/ShellServices.h"
@@ -177,9 +178,10 @@ int JournalImagesChange(int id, const std::string& nameObject, const TPictureLis
     if (folder.empty()) return 0;
     const fs::path trans(folder);
     for (const char* sub : {"in", "in/mini", "out", "out/mini"}) {
-        std::error_code failed;
-        if (!fs::create_directory(trans / sub, failed) && failed) {
-            ShellServices().FatalError(kFolderNotCreated, failed);
+        if (const int made = MakePrivateFolder((trans / sub).string());
+            made != 0 && made != EEXIST) {
+            ShellServices().FatalError(kFolderNotCreated,
+                                       std::error_code(made, std::generic_category()));
             return 0;
         }
     }

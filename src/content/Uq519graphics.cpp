@@ -20,6 +20,7 @@
 // clang-format on
 
 #include "platform/EventLoop.h"
+#include "platform/Folders.h"
 #include "platform/Text.h"
 #include "store/U_dm.h"
 #include "store/U_fileoperation.h"
@@ -254,8 +255,8 @@ int MakeThumbnail(const std::string& picture, const std::string& folder, int box
     if (const int made = ThumbnailOf(picture, boxWidth, boxHeight, progress, thumbnail);
         made != kPictureLoaded)
         return made;
+    MakePrivateFolder(folder);
     std::error_code error;
-    fs::create_directory(folder, error);
     const fs::path target = fs::path(folder) / ThumbnailName(fs::path(picture).filename().string());
     const std::string part = target.string() + ".part";
     // Encoded in memory and written by our own writer, so that a full disk is named as one.

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "exchange/StartupHelper.h"
+#include "shell/StartFolders.h"
 #include "store/BudgetSeal.h"
 
 namespace {
@@ -29,7 +30,10 @@ private:
 
 THelperServices::THelperServices() : previous_(shell_services_detail::installed) {
     SetProgramFolders(state);
-    ReadConfiguredFolders(state);
+    // Nothing of vemly.ini (its language folder, its backup folder) is read from folders that
+    // another user may change; the helper then does nothing but say why.
+    ownDataRefusal = OwnDataRefusal(state);
+    if (ownDataRefusal.empty()) ReadConfiguredFolders(state);
     SetShellServices(this);
     // The helper's connections judge the log beside a tables file and record what they hold as
     // the program's do, so that a backup never takes a log that the program did not leave.

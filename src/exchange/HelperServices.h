@@ -44,6 +44,10 @@ public:
 
     TMainState state;
     std::vector<std::string> fatalTexts;
+    // Why the data folders hold what is not the user's own (OwnDataRefusal), or empty; where
+    // not empty, vemly.ini was not read (the state's language and backup folders are empty) and
+    // the helper does no work.
+    std::string ownDataRefusal;
 
 private:
     TObjectIndex index_;

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <optional>
 
+#include "platform/Folders.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -80,8 +82,10 @@ TTreeCopy CopyFilesOnly(const fs::path& from, const fs::path& to, const fs::path
         const bool folder = type == fs::file_type::directory;
         if (!packable || packable(KeyIn(from, entry), folder)) {
             if (folder) {
-                fs::create_directory(target, error);
-                return !error;
+                const int made = MakePrivateFolder(target.string());
+                if (made != 0 && made != EEXIST)
+                    error = std::error_code(made, std::generic_category());
+                return made == 0 || made == EEXIST;
             }
             std::optional<fs::path> file;
             if (type == fs::file_type::regular)

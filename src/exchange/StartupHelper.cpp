@@ -109,6 +109,11 @@ constexpr TDefault kLockDefaults[] = {
      "start whose helper ends well. Should this box show at every start, the installation is "
      "damaged: install Vemly again. The helper, how it ended and what it wrote last on its "
      "error output:"},
+    {"FolderNotOwn",
+     "A folder of Vemly's data, or a file in it, is not this user's own: another user may "
+     "change it. The start-up helper read and ran nothing of it and did nothing; what was "
+     "asked is done at the first start after it is mended. The folder, why, and how to mend "
+     "it:"},
     {"EndedWithCode", "ended with code [Code]."},
     {"EndedBySignal", "was ended by signal [Code] ([Signal])."},
     {"ProgramNotHeld",

@@ -29,6 +29,7 @@
 #include "exchange/Uimportexport.h"
 #include "platform/Database.h"
 #include "platform/EventLoop.h"
+#include "platform/Folders.h"
 #include "shell/ObjectIndex.h"
 #include "shell/ShellServices.h"
 #include "store/FieldRules.h"
@@ -559,7 +560,7 @@ void DropStagingFolders(const fs::path& images) {
         if (!album.is_directory(error)) continue;  // a loose file, refused by the folders' check
         for (const fs::path& staging : {album.path() / "tmpload", album.path() / "mini/tmpload"}) {
             fs::remove_all(staging, error);
-            fs::create_directories(staging, error);
+            MakePrivateFolders(staging.string());
         }
     }
 }

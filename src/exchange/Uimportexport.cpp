@@ -22,6 +22,7 @@
 #include "pays/Upaytables.h"
 #include "pays/Uscheduler.h"
 #include "platform/Database.h"
+#include "platform/Folders.h"
 #include "platform/IniFile.h"
 #include "shell/BudgetList.h"
 #include "shell/ObjectIndex.h"
@@ -470,7 +471,8 @@ void SayWhyNot(TProcessMemo* memo, const std::string& line) {
 bool MakeFilesOnly(const std::string& folder, const fs::path& filesOnly, TProcessMemo* memo,
                    TLeftOut& left) {
     std::error_code error;
-    fs::create_directory(filesOnly, error);
+    if (const int made = MakePrivateFolder(filesOnly.string()); made != 0 && made != EEXIST)
+        error = std::error_code(made, std::generic_category());
     const TTreeCopy copy = error
                                ? TTreeCopy{0, filesOnly, error}
                                : CopyFilesOnly(folder, filesOnly, folder, left, BudgetArchiveHolds);
@@ -483,7 +485,8 @@ bool MakeFilesOnly(const std::string& folder, const fs::path& filesOnly, TProces
     for (const TBudgetEntry& entry : EmptyBudgetEntries(DataPath())) {
         const fs::path made = filesOnly / entry.Name;
         if (!entry.Folder || fs::exists(made, error)) continue;
-        if (fs::create_directory(made, error); error) {
+        if (const int failed = MakePrivateFolder(made.string()); failed != 0 && failed != EEXIST) {
+            error = std::error_code(failed, std::generic_category());
             SayWhyNot(memo, made.string() + ": " + error.message());
             fs::remove_all(filesOnly, error);
             return false;

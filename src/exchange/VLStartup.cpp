@@ -33,7 +33,12 @@ int main(int argc, char** argv) {
     signal(SIGPIPE, SIG_IGN);
     THelperServices services;
     TStartupLocks locks;
-    if (const std::string refusal = MayRunStartupWork(services.state, locks); !refusal.empty()) {
+    std::string refusal;
+    if (!services.ownDataRefusal.empty())
+        refusal = LockRefusalText(services.state.LangPath, "FolderNotOwn", services.ownDataRefusal);
+    else
+        refusal = MayRunStartupWork(services.state, locks);
+    if (!refusal.empty()) {
         std::printf("%s\n%s\n", kRefusalWord, refusal.c_str());
         std::fprintf(stderr, "VLStartup: %s\n", refusal.c_str());
         return kStartupRefused;

@@ -29,6 +29,7 @@
 #include "pays/U_ffilterpay.h"
 #include "pays/Upaytables.h"
 #include "platform/EventLoop.h"
+#include "platform/Folders.h"
 #include "platform/TableGridModel.h"
 #include "platform/Text.h"
 #include "reports/U_rtfreport_widgets.h"
@@ -937,8 +938,7 @@ void TfrPay::PMenuPayPopup() {
 void TfrPay::ExportToExcel() {
     const std::string name = ToStdString(LabelHeader->text());
     const std::string folder = ShellServices().State().ExportPath;
-    std::error_code ignored;
-    std::filesystem::create_directories(folder, ignored);
+    MakePrivateFolders(folder);
     const std::string path =
         folder + "/" + TfMain::SanitizeFileName(name) + "_" +
         ToStdString(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"))) +

@@ -10,10 +10,13 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <string_view>
 
+#include "platform/Folders.h"
 #include "platform/UserGroups.h"
 
 namespace {
@@ -78,14 +81,19 @@ bool ProcessHasGroup(gid_t group) {
     return read > 0 && std::find(groups.begin(), groups.begin() + read, group) != groups.end();
 }
 
-// The name of an account, or empty.
-std::string AccountName(uid_t user) {
-    std::vector<char> buffer(16384);
-    passwd entry{};
-    passwd* found = nullptr;
-    if (getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr)
-        return {};
-    return found->pw_name;
+// Whether the entry lies in the running user's own home folder (the one the user database
+// names), both as the system resolves them.
+bool InOwnHome(const std::string& path) {
+    const std::string home = UserHomeFolder();
+    char resolvedHome[PATH_MAX];
+    char resolvedPath[PATH_MAX];
+    if (home.empty() || realpath(home.c_str(), resolvedHome) == nullptr ||
+        realpath(path.c_str(), resolvedPath) == nullptr)
+        return false;
+    const std::string_view inside(resolvedPath);
+    const std::string_view own(resolvedHome);
+    return inside.starts_with(own) && inside.size() > own.size() &&
+           (own == "/" || inside[own.size()] == '/');
 }
 
 }  // namespace
@@ -146,6 +154,81 @@ std::string PrivateFolderRefusal(const std::string& folder, bool privateGroupMay
     return {};
 }
 
+std::string OpenToOthersText(const std::string& path, const struct stat& info, unsigned bits,
+                             const std::string& chmodChange, const std::string& what) {
+    const TOthersAccess access = OthersAccess(path, info, bits, true);
+    if (access.Error != 0)
+        return path + ": " + what + " whose access list cannot be read (" +
+               std::strerror(access.Error) + ")";
+    if (!access.Any()) return {};
+    std::string names;
+    for (const std::string& entry : access.AclEntries)
+        names += (names.empty() ? "" : ", ") + AclEntryInWords(entry);
+    return path + ": " + what + " (" +
+           (names.empty() ? std::string() : "its access list names " + names + "; ") +
+           "mend it with: " + OthersAccessMend(path, access, chmodChange) + ")";
+}
+
+namespace {
+
+// Why the entry `entry`, on the path that a link leads to, keeps the link from leading to an
+// entry that no other user can change, or empty. `last`: the entry the link leads to, which
+// must be the user's; a folder above it may be root's, and one of root's that everybody may
+// write passes where only each entry's owner may move it (the sticky bit).
+std::string TargetLevelRefusal(const std::string& entry, bool last) {
+    struct stat info {};
+    if (lstat(entry.c_str(), &info) != 0) return std::strerror(errno);
+    if (info.st_uid != geteuid() && (last || info.st_uid != 0))
+        return OwnerInWords(info.st_uid) + ", and that user may change it";
+    const bool sticky = !last && info.st_uid == 0 && (info.st_mode & S_ISVTX) != 0;
+    const TOthersAccess access = OthersAccess(entry, info, kMayWrite, true);
+    if (access.Error != 0)
+        return std::string("its access list cannot be read (") + std::strerror(access.Error) + ")";
+    if (access.Any() && !sticky) return "other users may change it";
+    return {};
+}
+
+}  // namespace
+
+std::string LinkRefusal(const std::string& link, const std::string& kind) {
+    const std::string mend = " (replace the link with a " + kind + " of this user's own)";
+    char resolved[PATH_MAX];
+    if (realpath(link.c_str(), resolved) == nullptr)
+        return link + ": a link that leads to no " + kind + " (" + std::strerror(errno) + ")" +
+               mend;
+    const std::filesystem::path target(resolved);
+    std::filesystem::path level;
+    for (const std::filesystem::path& part : target) {
+        level /= part;
+        const std::string why = TargetLevelRefusal(level.string(), level == target);
+        if (!why.empty())
+            return link + ": a link to " + target.string() + ", and " + level.string() + " " +
+                   (level == target ? "(the " + kind + " it leads to) " : std::string()) + why +
+                   mend;
+    }
+    return {};
+}
+
+std::string OwnEntryRefusal(const std::string& path, TOwnKind kind) {
+    const bool folder = kind == TOwnKind::Folder;
+    const std::string noun = folder ? "folder" : "file";
+    struct stat info {};
+    if (lstat(path.c_str(), &info) != 0) return FolderErrorText(path, errno);
+    const bool link = S_ISLNK(info.st_mode);
+    if (link) {
+        if (std::string refusal = LinkRefusal(path, noun); !refusal.empty()) return refusal;
+        if (stat(path.c_str(), &info) != 0) return FolderErrorText(path, errno);
+    }
+    if (folder ? !S_ISDIR(info.st_mode) : !S_ISREG(info.st_mode))
+        return path + ": is not a " + noun +
+               (folder ? " (rename it, and Vemly makes the folder)" : " (rename it)");
+    // A link was judged by the whole path it leads to, the entry it leads to with it.
+    if (link) return {};
+    if (info.st_uid != geteuid()) return OthersFolderText(path, info.st_uid);
+    return OpenToOthersText(path, info, kMayWrite, "g-w,o-w",
+                            "a " + noun + " that other users may change");
+}
+
 std::string ShellWord(const std::string& path) {
     if (!path.empty() && std::ranges::all_of(path, [](char c) {
             return std::isalnum(static_cast<unsigned char>(c)) != 0 ||
@@ -168,11 +251,29 @@ std::string OwnerInWords(uid_t owner) {
     return "belongs to " + AccountInWords(owner);
 }
 
+std::string AclEntryInWords(const std::string& entry) {
+    const bool user = entry.starts_with("u:");
+    if (!user && !entry.starts_with("g:")) return entry;
+    const auto id = static_cast<unsigned>(std::strtoul(entry.c_str() + 2, nullptr, 10));
+    const std::string name = user ? AccountName(id) : GroupName(id);
+    if (name.empty())
+        return entry + (user ? " (no account of this computer)" : " (no group of this computer)");
+    return entry + " (" + (user ? "the user '" : "the group '") + name + "')";
+}
+
 std::string OthersFolderText(const std::string& folder, uid_t owner) {
-    return folder + ": " + OwnerInWords(owner) +
-           ", not to this user (an administrator gives it to this user with: chown -R " +
-           std::to_string(geteuid()) + ":" + std::to_string(getegid()) + " " + ShellWord(folder) +
-           ")";
+    const std::string owned = folder + ": " + OwnerInWords(owner) + ", not to this user";
+    if (InOwnHome(folder))
+        return owned + " (an administrator gives it to this user with: chown -R " +
+               std::to_string(geteuid()) + ":" + std::to_string(getegid()) + " " +
+               ShellWord(folder) + ")";
+    // A folder elsewhere may be that user's own: a chown would take it from its owner.
+    if (const std::string name = AccountName(owner); owner != 0 && !name.empty())
+        return owned + ": these are the books of '" + name + "': start Vemly as that user";
+    return owned +
+           ": outside this user's home Vemly gives no command that could take it from its "
+           "owner; start Vemly as the user whose folder it is, or with folders of this user's "
+           "own";
 }
 
 std::string FolderErrorText(const std::string& folder, int error) {

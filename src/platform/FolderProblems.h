@@ -53,6 +53,31 @@ std::string OthersAccessMend(const std::string& path, const TOthersAccess& acces
 inline constexpr char kOpenToOthers[] = "is open to other users";
 std::string PrivateFolderRefusal(const std::string& folder, bool privateGroupMay);
 
+// Why other users may change the entry `path`, whose lstat is `info` (any of the permissions
+// `bits`, by its mode and its access ACL, a group of the user's own passing: OthersAccess),
+// or empty: "<path>: <what> (its access list names <AclEntryInWords>; mend it with:
+// <OthersAccessMend>)", or that its access list cannot be read.
+std::string OpenToOthersText(const std::string& path, const struct stat& info, unsigned bits,
+                             const std::string& chmodChange, const std::string& what);
+
+// Why the link `link` may not stand for an entry of the user's own, or empty: every folder of
+// the path it leads to, from "/" on, must be root's or the user's and closed to other users'
+// writes (a folder of root's that everybody may write but only each entry's owner move, as
+// /tmp, passes), and the entry it leads to the user's. The refusal names the link, where it
+// leads, the level that fails and why, and advises to replace the link with a `kind` ("folder",
+// "file") of the user's own: never a chown or chmod, which would act on what it leads to.
+std::string LinkRefusal(const std::string& link, const std::string& kind);
+
+// Why the existing entry `path` may not be taken as one of the running user's own, from which
+// the program reads its settings, commands or paths, or empty where it may: it must be of the
+// kind asked for, the user's, and closed to other users' writes by its mode and its access ACL
+// (a group of the user's own passes); a link is judged by the path it leads to (LinkRefusal).
+// A refusal names the entry, why and its mend: OthersFolderText for another user's, the
+// setfacl and chmod that close it (OpenToOthersText), "rename it" for another kind, and the
+// system's error where it cannot be looked at (FolderErrorText).
+enum class TOwnKind { Folder, File };
+std::string OwnEntryRefusal(const std::string& path, TOwnKind kind);
+
 // The path as one word for the shell, so that a command naming it can be pasted as it is.
 std::string ShellWord(const std::string& path);
 
@@ -61,8 +86,17 @@ std::string AccountInWords(uid_t user);
 // Who owns an entry, in words: "belongs to root", "belongs to the user 'name' (1001)".
 std::string OwnerInWords(uid_t owner);
 
-// A folder that is not the running user's: "<folder>: belongs to root, not to this user (an
-// administrator gives it to this user with: chown -R <uid>:<gid> <folder>)".
+// An entry of TOthersAccess::AclEntries in words, naming its user or group as the user database
+// does: "u:1001 (the user 'name')", "g:50 (the group 'staff')".
+std::string AclEntryInWords(const std::string& entry);
+
+// A folder that is not the running user's, in one line. In the running user's own home folder
+// (UserHomeFolder, both resolved), it is given back: "<folder>: belongs to root, not to this
+// user (an administrator gives it to this user with: chown -R <uid>:<gid> <folder>)". Elsewhere
+// a chown would take it from a user whose own it may be (a session's variables that name
+// another user's folders, as "sudo -E" gives): the folder of another named user is that user's,
+// "...: these are the books of '<name>': start Vemly as that user", and any other is left to
+// whom it belongs, with no command.
 std::string OthersFolderText(const std::string& folder, uid_t owner);
 
 // The error `error` that a start met writing or making an entry in `folder`, in one line: the

@@ -95,6 +95,26 @@ public:
         return accounts;
     }
 
+    // The name of the account (empty where the database names none or cannot be read).
+    std::string AccountName(uid_t user) const {
+        const std::optional<std::vector<TAccount>> accounts = Accounts(user);
+        if (!accounts) return {};
+        const auto found = std::ranges::find(*accounts, user, &TAccount::Uid);
+        return found != accounts->end() ? found->Name : std::string();
+    }
+
+    // The name of the group (empty where the database names none or cannot be read).
+    std::string GroupName(gid_t id) const {
+        std::string name;
+        const auto take = [&name, id](const group& entry) {
+            if (entry.gr_gid != id) return true;
+            name = entry.gr_name;
+            return false;
+        };
+        ReadGroups(id, take);
+        return name;
+    }
+
     // The member names of the group (none when the database has no such group); nullopt when
     // the database cannot be read.
     std::optional<std::vector<std::string>> Members(gid_t id) const {
@@ -104,31 +124,44 @@ public:
             result = MemberNames(entry);
             return false;
         };
-        bool read = false;
-        if (folder_) {
-            const TFile file = Open(*folder_ + "/group");
-            read = file && ReadEntries<group>(
-                               [&file](group* entry, char* buffer, size_t size, group** found) {
-                                   return fgetgrent_r(file.get(), entry, buffer, size, found);
-                               },
-                               take);
-        } else {
-            read = ReadEntries<group>(
-                [id](group* entry, char* buffer, size_t size, group** found) {
-                    const int error = getgrgid_r(id, entry, buffer, size, found);
-                    return error == 0 && *found == nullptr ? ENOENT : error;
-                },
-                take);
-        }
+        const bool read = ReadGroups(id, take);
         if (!read) return std::nullopt;
         return result;
     }
 
 private:
+    // Calls `take` with the group entries of the database until it returns false (the C
+    // library's lookup by number gives the one of `id`); false when the database cannot be read.
+    template <class TTake>
+    bool ReadGroups(gid_t id, TTake take) const {
+        if (folder_) {
+            const TFile file = Open(*folder_ + "/group");
+            return file && ReadEntries<group>(
+                               [&file](group* entry, char* buffer, size_t size, group** found) {
+                                   return fgetgrent_r(file.get(), entry, buffer, size, found);
+                               },
+                               take);
+        }
+        return ReadEntries<group>(
+            [id](group* entry, char* buffer, size_t size, group** found) {
+                const int error = getgrgid_r(id, entry, buffer, size, found);
+                return error == 0 && *found == nullptr ? ENOENT : error;
+            },
+            take);
+    }
+
     std::optional<std::string> folder_;
 };
 
 }  // namespace
+
+std::string AccountName(uid_t user) {
+    return TUserDatabase().AccountName(user);
+}
+
+std::string GroupName(gid_t group) {
+    return TUserDatabase().GroupName(group);
+}
 
 bool IsPrivateGroup(gid_t group, uid_t user) {
     const TUserDatabase database;

@@ -3,6 +3,14 @@
 
 #include <sys/types.h>
 
+#include <string>
+
+// The name of the account `user`, or of the group `group`, as the same database says (the files
+// of VEMLY_USER_DB where it is set, see IsPrivateGroup), or empty where it names none or cannot
+// be read.
+std::string AccountName(uid_t user);
+std::string GroupName(gid_t group);
+
 // Whether the group `group` serves the user `user` alone, as the group of its own that many
 // systems give each user: no other account of the user database has it as its primary group,
 // and its member list names no other account. A member name that is no name of the user counts

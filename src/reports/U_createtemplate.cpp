@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "platform/Folders.h"
 #include "platform/Text.h"
 #include "reports/U_freport_templates.h"
 #include "reports/U_rtfreport.h"
@@ -200,7 +201,7 @@ void TfCreateTemplate::BitBtnCreateTltClick() {
         MessageDlg(replaceSourceQ_ + " " + fileName, TMsgDlgType::mtConfirmation, mbYes | mbNo,
                    this) != mrYes)
         return;
-    fs::create_directories(fs::path(templatesDir_), error);
+    MakePrivateFolders(fs::absolute(fs::path(templatesDir_)).string());
     std::string templatePath;
     const int result = MakeTemplate(templatesDir_, ObjectType, ShellServices().State().TempPath,
                                     made, templatePath);

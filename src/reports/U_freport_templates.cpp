@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/Folders.h"
+
 namespace fs = std::filesystem;
 
 std::string GetTemplateParam(std::string_view params, std::string_view key) {
@@ -117,7 +119,7 @@ int MakeTemplate(const std::string& folder, int objectType, const std::string& t
     if (compiled != kCompileDone) return compiled;
     if (!source.Charset.empty()) ReplaceFontCharsets(templatePath, "*", source.Charset);
     const fs::path sources = fs::path(folder + "Sources");
-    fs::create_directories(sources, error);
+    MakePrivateFolders(fs::absolute(sources).string());
     fs::copy_file(sourcePath, sources / fs::path(fileName), fs::copy_options::overwrite_existing,
                   error);
     if (error) {

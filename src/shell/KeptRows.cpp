@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -16,6 +17,7 @@
 
 #include "exchange/Uimportcheck.h"
 #include "platform/Database.h"
+#include "platform/Folders.h"
 #include "platform/IniFile.h"
 #include "platform/TableDef.h"
 #include "shell/Ulanguage.h"
@@ -48,7 +50,12 @@ void CopyBudgetFiles(const fs::path& budget, const fs::path& to) {
             if ((!folder && !fs::is_regular_file(status)) || key.starts_with(kTablesFileName) ||
                 !BudgetArchiveHolds(key, folder))
                 return true;  // left out
-            if (folder) return fs::create_directory(into, error) || !error;
+            if (folder) {
+                const int made = MakePrivateFolder(into.string());
+                if (made != 0 && made != EEXIST)
+                    error = std::error_code(made, std::generic_category());
+                return made == 0 || made == EEXIST;
+            }
             error = CopyFileWhole(from.string(), into.string());
             return !error;
         });
@@ -185,11 +192,11 @@ public:
     explicit TMadeFolder(const fs::path& parent) {
         for (;;) {
             path_ = FreeDatedName(parent.string(), kTemporaryStem, kTemporaryEnd);
-            std::error_code error;
-            if (fs::create_directory(path_, error)) return;
-            if (error)
+            const int error = MakePrivateFolder(path_.string());
+            if (error == 0) return;
+            if (error != EEXIST)
                 throw EKeptRowsRefused("No folder can be made in " + parent.string() + " (" +
-                                       error.message() + ").");
+                                       std::strerror(error) + ").");
         }
     }
     ~TMadeFolder() {

@@ -26,14 +26,15 @@ public:
 // left out), and as its tables file a copy of the saved copy; or, for a kept log, a copy of the
 // file kept aside with it where the two came as a pair (KeptFileOfLog, store/BudgetSeal.h), else
 // of the budget's tables file as it stands, with a copy of the log beside it, which SQLite then
-// replays into it there. A log replayed onto a file it was not written for can give a damaged file, so
-// the result must pass SQLite's integrity check, and then the set gate as any budget copied from
+// replays into it there. A log replayed onto a file it was not written for can give a damaged file,
+// so the result must pass SQLite's integrity check, and then the set gate as any budget copied from
 // elsewhere (JudgeBudgetFolder), before it is given its name. Everything is made in a folder of
-// its own under a temporary name in `parent` (".kept rows <date time>.part"), whose VLBudget.ini
-// then names the budget `name` and describes it `descript`, and which is renamed, never over
-// anything, to `folderName` in `parent`, or the first of "<folderName> (2)", "(3)"... that is
-// free. Gives the new folder. Throws EKeptRowsRefused when anything fails, the temporary folder
-// removed.
+// its own, which like each folder in it is the user's alone whatever the umask
+// (MakePrivateFolder), as every budget's folder is, under a temporary name in `parent` (".kept rows
+// <date time>.part"), whose VLBudget.ini then names the budget `name` and describes it `descript`,
+// and which is renamed, never over anything, to `folderName` in `parent`, or the first of
+// "<folderName> (2)", "(3)"... that is free. Gives the new folder. Throws EKeptRowsRefused when
+// anything fails, the temporary folder removed.
 std::string MakeBudgetOfKeptRows(const std::string& kept, const std::string& parent,
                                  const std::string& folderName, const std::string& name,
                                  const std::string& descript, const std::string& langPath);

@@ -60,31 +60,73 @@ std::string HomeRefusal() {
            "Vemly as the user whose books they are";
 }
 
-// Why the folder, whose tables file is `tablesFile`, may not keep the user's data, or empty.
-std::string FolderRefusal(const std::string& folder, const std::string& tablesFile) {
+// Why the folder, or one of the files in it that the program reads its settings, commands or
+// paths from, may not be taken as the user's own (OwnEntryRefusal), or empty. A missing entry
+// is no refusal: the start makes it.
+std::string OwnFolderRefusal(const std::string& folder, const std::vector<std::string>& files) {
+    for (const std::string& entry : files) {
+        const std::string path = entry.empty() ? folder : folder + "/" + entry;
+        struct stat info {};
+        if (lstat(path.c_str(), &info) != 0) {
+            if (errno == ENOENT && entry.empty()) return {};
+            if (errno == ENOENT) continue;
+            return FolderErrorText(path, errno);
+        }
+        const std::string refusal =
+            OwnEntryRefusal(path, entry.empty() ? TOwnKind::Folder : TOwnKind::File);
+        if (!refusal.empty()) return refusal;
+    }
+    return {};
+}
+
+// The users-data folder with its tables file (the budget list, which names the budgets' folders,
+// and the settings) and SQLite's log, index and journal beside it.
+std::string UsersDataRefusal(const TMainState& state) {
+    const std::string tables = kTablesFileName;
+    return OwnFolderRefusal(WithoutSlash(state.UsersDataPath),
+                            {"", tables, tables + "-wal", tables + "-shm", tables + "-journal"});
+}
+
+// The data folder with vemly.ini, which names the backup folder, the language folder and the
+// commands that make and unpack backups.
+std::string DataRefusal(const TMainState& state) {
+    return OwnFolderRefusal(WithoutSlash(state.DataPath), {"", "vemly.ini"});
+}
+
+// Why the folder, whose tables file is `tablesFile`, may not keep the user's data, or empty:
+// its path, whose it is (`ownRefusal`) and whether it can be written.
+std::string FolderRefusal(const std::string& folder, const std::string& tablesFile,
+                          const std::string& ownRefusal) {
     if (tablesFile.size() > LongestTablesFilePath())
         return folder + ": its path is too long for the tables file in it (" +
                std::to_string(tablesFile.size()) + " characters where at most " +
                std::to_string(LongestTablesFilePath()) +
                " fit: choose a home folder, documents folder or data folder with a shorter "
                "path)";
+    if (!ownRefusal.empty()) return ownRefusal;
     struct stat info {};
     if (stat(folder.c_str(), &info) != 0) return {};  // made at this start
-    if (info.st_uid != geteuid()) return OthersFolderText(folder, info.st_uid);
     if (const int error = WriteProbe(folder)) return FolderErrorText(folder, error);
     return {};
 }
 
 }  // namespace
 
+std::string OwnDataRefusal(const TMainState& state) {
+    std::string refusal = UsersDataRefusal(state);
+    if (refusal.empty()) refusal = DataRefusal(state);
+    return refusal;
+}
+
 std::string StartFoldersRefusal(const TMainState& state) {
     std::string refusal = HomeRefusal();
     if (refusal.empty())
-        refusal =
-            FolderRefusal(WithoutSlash(state.UsersDataPath), state.UsersDataPath + kTablesFileName);
+        refusal = FolderRefusal(WithoutSlash(state.UsersDataPath),
+                                state.UsersDataPath + kTablesFileName, UsersDataRefusal(state));
     if (refusal.empty())
-        refusal = FolderRefusal(WithoutSlash(state.DataPath),
-                                state.DataPath + "EmptyBases/" + kTablesFileName);
+        refusal =
+            FolderRefusal(WithoutSlash(state.DataPath),
+                          state.DataPath + "EmptyBases/" + kTablesFileName, DataRefusal(state));
     return refusal;
 }
 

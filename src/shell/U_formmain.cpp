@@ -541,8 +541,10 @@ void TfMain::WaitForEarlierHelper() {
     state_.FatalClose = true;
 }
 
-// The language folder that vemly.ini names, before the start has read the configured folders.
+// The language folder that vemly.ini names, before the start has read the configured folders;
+// none (every text its default) while the data folders hold what another user may change.
 std::string TfMain::ConfiguredLangPath() const {
+    if (!OwnDataRefusal(state_).empty()) return {};
     TMainState configured = state_;
     ReadConfiguredFolders(configured);
     return configured.LangPath;

@@ -29,7 +29,8 @@ std::string CutToMaxLength(std::string text) {
 
 }  // namespace
 
-TLangFile::TLangFile(std::string path) : ini_(std::move(path)) {}
+TLangFile::TLangFile(std::string path)
+    : ini_(path.starts_with('/') ? std::move(path) : std::string()) {}
 
 std::string TLangFile::Read(std::string_view section, std::string_view key,
                             std::string_view defaultValue) const {

@@ -10,7 +10,9 @@
 #include "platform/IniFile.h"
 
 // One language file (TfMain::LangPath + "Main.lng"), read once when made. Windows make one for
-// each file they read, read their keys and drop it before they return.
+// each file they read, read their keys and drop it before they return. A path that is no whole
+// path (an empty language folder: one that was not read, as of a data folder that is not the
+// user's own) reads nothing, never a file of the working folder: every text is its default.
 class TLangFile {
 public:
     explicit TLangFile(std::string path);

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <set>
 
+#include "platform/Folders.h"
 #include "schema/SchemaNames.h"
 #include "shell/ShellServices.h"
 #include "store/FieldRules.h"
@@ -368,8 +369,8 @@ TPreparationLeft TImagesChangeKind::TakeBackPreparation(const std::string& budge
     DropAppliedCopies(saved / "in/mini", album / "mini", named);
     const fs::path staging = StagingFolder(album.string());
     const fs::path stagedMini = StagedMiniFolder(album.string());
-    fs::create_directories(staging, error);
-    fs::create_directories(stagedMini, error);
+    MakePrivateFolders(staging.string());
+    MakePrivateFolders(stagedMini.string());
     // Every folder is returned, also after one whose file stayed.
     bool returned = ReturnPictures(saved / "out", album, true);
     returned = ReturnPictures(saved / "out/mini", album / "mini", true) && returned;

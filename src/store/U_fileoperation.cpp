@@ -142,9 +142,8 @@ bool IsSameOrInside(const fs::path& inner, const fs::path& outer) {
 
 // Creates the folders that a copy's or a move's target needs.
 int MakeParentFolders(const fs::path& to) {
-    std::error_code ec;
-    if (to.has_parent_path()) fs::create_directories(to.parent_path(), ec);
-    return ec.value();
+    if (!to.has_parent_path()) return 0;
+    return MakePrivateFolders(fs::absolute(to.parent_path()).string());
 }
 
 int CopyItem(const fs::path& from, const fs::path& to) {
@@ -326,9 +325,10 @@ std::string GetTempFolder() {
 bool ForceFolderPath(const std::string& path, std::error_code* error) {
     std::error_code ec = std::make_error_code(std::errc::invalid_argument);
     if (!path.empty()) {
-        fs::create_directories(fs::path(path), ec);
+        const int made = MakePrivateFolders(fs::absolute(fs::path(path)).string());
+        ec = made == 0 ? std::error_code() : std::error_code(made, std::generic_category());
         if (IsFolder(fs::path(path))) return true;
-        // create_directories reports no error when a file stands where the folder should be.
+        // A file that stands where the folder should be is no error of the making.
         if (!ec) ec = std::make_error_code(std::errc::not_a_directory);
     }
     if (error != nullptr) *error = ec;

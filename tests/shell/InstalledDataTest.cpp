@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ScopedEnv.h"
 #include "common/ScopedUmask.h"
 #include "common/SmallDisk.h"
 #include "common/TestFolders.h"
@@ -328,6 +329,7 @@ TEST_F(InstalledDataTest, AFolderOfRootOnTheWayIsNamed) {
         fs::permissions(entry.path(), entry.is_directory() ? fs::perms(0755) : fs::perms(0644));
     ASSERT_EQ(chown(home.c_str(), other, other), 0);
     ASSERT_EQ(chown((home + "/.local").c_str(), other, other), 0);
+    const ScopedEnv ownHome("VEMLY_HOME_DIR", home);  // the user database's home of that user
     const std::string text = InChildAs(other, [&] {
         return BringInstalledData(installed.string() + "/", home + "/.local/share/vemly/",
                                   home + "/Documents/VemlyUsersData/");

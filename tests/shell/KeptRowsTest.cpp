@@ -3,7 +3,9 @@
 // and leaves nothing behind.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -13,6 +15,7 @@
 #include "common/ChildProcess.h"
 #include "common/CraftedTables.h"
 #include "common/OpenBudget.h"
+#include "common/ScopedUmask.h"
 #include "platform/Database.h"
 #include "platform/IniFile.h"
 #include "shell/KeptRows.h"
@@ -20,6 +23,20 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// The folder and every folder below it: the user's alone (0700), its Files and Images among them.
+void ExpectOwnFolders(const std::string& folder) {
+    std::vector<std::string> folders{folder};
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder))
+        if (entry.is_directory()) folders.push_back(entry.path().string());
+    EXPECT_TRUE(std::ranges::find(folders, folder + "/Files") != folders.end());
+    EXPECT_TRUE(std::ranges::find(folders, folder + "/Images") != folders.end());
+    for (const std::string& made : folders) {
+        struct stat info {};
+        ASSERT_EQ(::lstat(made.c_str(), &info), 0) << made;
+        EXPECT_EQ(info.st_mode & 07777, 0700u) << made;
+    }
+}
 
 class KeptRows : public OpenBudget {
 protected:
@@ -111,9 +128,12 @@ protected:
 // The rows of a saved copy, of another copy's log read into the budget's own file, and of a log
 // kept aside with the file it came with read into a copy of that file, become a new budget whose
 // file SQLite and the gate find whole, with the budget's other files, its name and no log; the
-// kept files and the budget are as they were.
+// kept files and the budget are as they were. Made under the umask 022 that most sessions have,
+// the new budget's folder and every folder in it are the user's alone, as every budget's are.
 TEST_F(KeptRows, ASavedCopyOrAFittingLogBecomesANewBudget) {
+    const ScopedUmask umask(022);
     fs::create_directories(budget + "/Files/DIR14");
+    fs::create_directories(budget + "/Images/Mini");
     std::ofstream(budget + "/Files/DIR14/note.txt") << "a file of the budget";
     const struct {
         const char* what;
@@ -155,6 +175,7 @@ TEST_F(KeptRows, ASavedCopyOrAFittingLogBecomesANewBudget) {
         EXPECT_EQ(crafted::Bytes(made + "/Files/DIR14/note.txt"), "a file of the budget");
         EXPECT_EQ(fs::hard_link_count(made + "/Files/DIR14/note.txt"), 1u);
         EXPECT_EQ(TIniFile(made + "/VLBudget.ini").ReadString("VLBudget", "Name", ""), "Kept rows");
+        ExpectOwnFolders(made);
         ExpectUntouched(before, "Kept rows");
         EXPECT_EQ(crafted::Bytes(pair), pairBytes);
         fs::remove_all(made);

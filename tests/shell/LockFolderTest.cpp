@@ -113,9 +113,48 @@ TEST_F(LockFolderTest, AnAccessListThatLetsAnotherUserChangeAFolderOnTheWayIsRef
         EXPECT_TRUE(refusal.starts_with(c.folder + ": ")) << refusal;
         const std::string mend = MendOf(refusal);
         EXPECT_EQ(mend, c.mend + " " + ShellWord(c.folder)) << refusal;
+        // The entries are named by the user database's names as well as by number.
+        if (c.mend.starts_with("setfacl -x u:")) {
+            EXPECT_NE(refusal.find("u:" + other + " (the user 'other')"), std::string::npos)
+                << refusal;
+        }
+        if (c.mend.starts_with("setfacl -x g:")) {
+            EXPECT_NE(refusal.find("g:" + shared + " (the group 'shared')"), std::string::npos)
+                << refusal;
+        }
         ASSERT_EQ(Shell(mend), 0) << mend;
         EXPECT_EQ(LockFolderRefusal(locks), "");
         Reset();
+    }
+}
+
+// A lock folder or a folder on the way that another user owns is named with its owner and the
+// chown that gives it back (the lock folder with its lock files), which run as printed lets the
+// locks be held.
+TEST_F(LockFolderTest, AFolderOfAnotherUserNamesItsOwnerAndTheMend) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root gives a folder to another user";
+    const struct {
+        std::string folder;
+        std::string what;
+        std::string chown;
+    } cases[] = {
+        {state, "a folder", "chown " + std::to_string(geteuid())},
+        {locks, "the lock folder, a folder",
+         "chown -R " + std::to_string(geteuid()) + ":" + std::to_string(getegid())},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        ASSERT_EQ(chown(c.folder.c_str(), kOther, kOther), 0);
+        const std::string refusal = LockFolderRefusal(locks);
+        EXPECT_EQ(refusal, c.folder + ": " + c.what +
+                               " of another user, who may change it (it belongs to the user "
+                               "'other' (" +
+                               std::to_string(kOther) +
+                               "); an administrator gives it to this user with: " + c.chown + " " +
+                               ShellWord(c.folder) + ")");
+        const std::string mend = c.chown + " " + ShellWord(c.folder);
+        ASSERT_EQ(Shell(mend), 0) << mend;
+        EXPECT_EQ(LockFolderRefusal(locks), "");
     }
 }
 

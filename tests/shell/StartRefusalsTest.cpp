@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "MainWindowFixture.h"
+#include "common/FakeUserDb.h"
 #include "common/ScopedEnv.h"
 #include "common/SmallDisk.h"
 #include "platform/Database.h"
@@ -81,21 +82,42 @@ TEST_F(StartRefusalsTest, AStartOnAnotherUsersHomeIsRefused) {
     EXPECT_TRUE(EntriesBelow(theirs).empty());
 }
 
-// A data or users-data folder of another user is refused by name, with the chown that gives it
-// back; once it is the user's again, the start goes on.
+// A data or users-data folder of another user is refused by name. In this user's own home it is
+// given back by the chown that the refusal prints, which run as printed lets the start go on.
+// Elsewhere (a session whose variables name another user's folders, as "sudo -E" gives) it is
+// that user's books: the refusal says to start Vemly as that user and prints no chown, which
+// would lock that user out of them.
 TEST_F(StartRefusalsTest, AFolderOfTheUsersDataThatIsAnotherUsersIsRefused) {
     if (geteuid() != 0) GTEST_SKIP() << "only root gives a folder to another user";
-    for (const std::string& folder : {folders.UsersDataPath(), folders.DataPath()}) {
-        const std::string named = folder.substr(0, folder.size() - 1);
-        SCOPED_TRACE(named);
-        ASSERT_EQ(chown(named.c_str(), kOther, kOther), 0);
-        const std::string text = RefusedStart();
-        EXPECT_NE(text.find(named + ": belongs to the user "), std::string::npos) << text;
-        EXPECT_NE(text.find("chown -R " + std::to_string(geteuid()) + ":" +
-                            std::to_string(getegid()) + " " + ShellWord(named)),
-                  std::string::npos)
-            << text;
-        ASSERT_EQ(chown(named.c_str(), geteuid(), getegid()), 0);
+    const FakeUserDb db{folders.Root(),
+                        FakeUserDb::Account("me", geteuid(), getegid()) +
+                            FakeUserDb::Account("other", kOther, kOther),
+                        FakeUserDb::Group("me", getegid(), "me")};
+    for (const bool inOwnHome : {true, false}) {
+        const ScopedEnv home("VEMLY_HOME_DIR",
+                             inOwnHome ? folders.Root() : folders.Root() + "/home");
+        for (const std::string& folder : {folders.UsersDataPath(), folders.DataPath()}) {
+            const std::string named = folder.substr(0, folder.size() - 1);
+            SCOPED_TRACE(named + (inOwnHome ? " in the user's home" : " elsewhere"));
+            ASSERT_EQ(chown(named.c_str(), kOther, kOther), 0);
+            const std::string text = RefusedStart();
+            EXPECT_NE(text.find(named + ": belongs to the user 'other' (" + std::to_string(kOther) +
+                                "), not to this user"),
+                      std::string::npos)
+                << text;
+            const std::string giveBack = "chown -R " + std::to_string(geteuid()) + ":" +
+                                         std::to_string(getegid()) + " " + ShellWord(named);
+            if (inOwnHome) {
+                EXPECT_TRUE(text.ends_with("with: " + giveBack + ")")) << text;
+                ASSERT_EQ(std::system(giveBack.c_str()), 0);
+            } else {
+                EXPECT_TRUE(
+                    text.ends_with(": these are the books of 'other': start Vemly as that user"))
+                    << text;
+                EXPECT_EQ(text.find("chown"), std::string::npos) << text;
+                ASSERT_EQ(chown(named.c_str(), geteuid(), getegid()), 0);
+            }
+        }
     }
     EXPECT_FALSE(Start().State().FatalClose);
     EXPECT_TRUE(messages.Calls().empty());
