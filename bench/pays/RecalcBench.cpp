@@ -494,9 +494,13 @@ BENCHMARK(BM_PaymentOfAPayWhoseReadingsAreReadAhead)
     ->Iterations(5);
 
 // A run of every pay in the budget whose charges read the first pay's balance at the 28th of the
-// month, which a run writes first, against the same in a budget whose charges read it at their
-// own day, alternating which goes first: the medians of the processor's time and of the ratios of
-// each pair.
+// month, which a run writes first (and its own walk then leaves as written), against the same in
+// a budget whose charges read it at their own day, alternating which goes first: the medians of
+// the processor's time and of the ratios of each pair. The baseline is the read-ahead budget's
+// work in the order of a run without reads ahead, one walk in the order of what the pays read:
+// the same pays, charges and schedules, one datum's day apart. The read-ahead budget itself has
+// no way to be run in that order, and the calls that write one charge open the pays' tables for
+// each, which is not the run's work.
 void BM_EveryPayWithABalanceReadAhead(benchmark::State& state) {
     TestFolders folders;
     FakeShellServices shell(folders.UsersDataPath());
