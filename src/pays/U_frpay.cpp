@@ -154,9 +154,9 @@ public:
         }
         painter->setPen(font);
         painter->setFont(option.font);
-        const bool left =
-            index.column() == FDate || index.column() == FType || index.column() == FDescript;
-        const QRect textRect = left ? rect.adjusted(2, 2, 0, 0) : rect.adjusted(0, 2, -5, 0);
+        const bool left = LeftAligned(index.column());
+        const QRect textRect = left ? rect.adjusted(kLeftMargin, 2, 0, 0)
+                                    : rect.adjusted(0, 2, -kRightMargin, 0);
         // A text longer than its cell ends with "…", as in the frames' other grids; the amount
         // columns are wide enough for their amounts.
         const QString shown =
@@ -165,7 +165,20 @@ public:
         painter->restore();
     }
 
+    // As wide as the cell's text drawn with the margins above, so that a column fitted to its
+    // rows (sizeHintForColumn) shows each of them whole.
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const int margin = LeftAligned(index.column()) ? kLeftMargin : kRightMargin;
+        return {option.fontMetrics.horizontalAdvance(index.data().toString()) + margin,
+                QStyledItemDelegate::sizeHint(option, index).height()};
+    }
+
 private:
+    static constexpr int kLeftMargin = 2, kRightMargin = 5;
+    static bool LeftAligned(int column) {
+        return column == FDate || column == FType || column == FDescript;
+    }
+
     TfrPay& frame_;
     TTableGridModel& model_;
 };
@@ -584,7 +597,10 @@ void TfrPay::FitAmountColumns() {
     for (int column = FCounter; column <= FBalance; ++column) {
         const int total =
             totals.horizontalAdvance(StringGridTotal->item(1, column)->text()) + kTotalMargin;
-        DBGridPayHistory->setColumnWidth(column, std::max({kColumnWidths[column], amount, total}));
+        // A running balance may have more digits than an amount: the rows in view are measured.
+        const int shown = ColumnTextsWidth(*DBGridPayHistory, column);
+        DBGridPayHistory->setColumnWidth(column,
+                                         std::max({kColumnWidths[column], amount, total, shown}));
     }
 }
 

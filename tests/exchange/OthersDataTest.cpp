@@ -17,6 +17,7 @@
 
 #include "common/FakeShellServices.h"
 #include "common/FakeUserDb.h"
+#include "common/FolderMends.h"
 #include "exchange/StartupHelper.h"
 #include "platform/Dates.h"
 #include "platform/FolderProblems.h"
@@ -29,23 +30,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Another user and a group with another member, which the tests name without the accounts
-// existing.
-const uid_t kOther = geteuid() == 4242 ? 4243 : 4242;
-const gid_t kShared = getegid() == 4343 ? 4344 : 4343;
-
-int Shell(const std::string& line) {
-    return std::system(line.c_str());
-}
-
-// The command that a refusal names to mend it: the text between "mend it with: " and the
-// refusal's last ")".
-std::string MendOf(const std::string& refusal) {
-    const std::string lead = "mend it with: ";
-    const std::size_t from = refusal.rfind(lead);
-    if (from == std::string::npos || !refusal.ends_with(")")) return {};
-    return refusal.substr(from + lead.size(), refusal.size() - from - lead.size() - 1);
-}
+using namespace folder_mends;
 
 // A start of the day's first, with a budget and vemly.ini's backup command set to a script that
 // leaves a mark where it runs: the real start-up helper would run it.

@@ -9,12 +9,17 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <chrono>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "MainFramesFixture.h"
 #include "common/BudgetDump.h"
+#include "common/CraftedTables.h"
+#include "platform/HeldLog.h"
 #include "platform/Text.h"
 #include "shell/BudgetCheckWait.h"
+#include "store/HoldRecord.h"
 
 namespace {
 
@@ -25,7 +30,9 @@ class CheckWaitTest : public MainFramesFixture {};
 // Clicks the Stop of the wait of a budget's check as soon as its window shows.
 class TStopWhenShown : public QObject {
 public:
-    TStopWhenShown() { qApp->installEventFilter(this); }
+    explicit TStopWhenShown(std::function<void()> atShow = {}) : atShow_(std::move(atShow)) {
+        qApp->installEventFilter(this);
+    }
     ~TStopWhenShown() override { qApp->removeEventFilter(this); }
     int shown = 0;
 
@@ -34,6 +41,7 @@ protected:
         if (event->type() == QEvent::Show &&
             watched->objectName() == QStringLiteral("BudgetCheckWait")) {
             ++shown;
+            if (atShow_) atShow_();
             auto* stop = watched->findChild<QPushButton*>();
             EXPECT_NE(stop, nullptr);
             if (stop != nullptr)
@@ -41,6 +49,9 @@ protected:
         }
         return false;
     }
+
+private:
+    std::function<void()> atShow_;
 };
 
 // A check shorter than the quiet moment shows nothing. Past it, the first question puts up a
@@ -113,6 +124,37 @@ TEST_F(CheckWaitTest, ABudgetWhoseCheckIsStoppedIsNamedAndTheOpenOneStays) {
     main.TryBudgetAgain(cottage);
     EXPECT_EQ(main.State().BudgetPath, cottage);
     EXPECT_TRUE(messages.Texts().empty());
+}
+
+// A budget left by a crash: the whole check of its tables file, due before it opens, runs under
+// the wait, whose window shows while that check runs, with the events running; its Stop leaves
+// the budget unopened, its tables file byte for byte as it was, and the budget open before
+// stays open.
+TEST_F(CheckWaitTest, TheCheckOfAFileLeftByACrashShowsTheWaitAndItsStopLeavesTheFile) {
+    TfMain& main = StartWith({{otFolder, "folder"}, {otTable, "table"}});
+    Click(4);  // Rent, Home is open
+    const std::string seals = folders.UsersDataPath() + "Seals";
+    const std::string key = TablesFolderKey(cottage), file = crafted::TablesFile(cottage);
+    // What a program killed with the budget open leaves: the record of the file it held.
+    WriteHoldRecord(seals, key, {false, {FileHeaderOf(file), {}, true, 0}, false});
+    const std::string before = crafted::Bytes(file);
+    main.BudgetCheckQuiet = milliseconds(0);
+    bool checkDue = false;
+    {
+        TStopWhenShown stopper([&] {
+            const std::optional<THoldRecord> record = ReadHoldRecord(seals, key);
+            checkDue = record && !record->Checked;
+        });
+        Click(11);  // Shed, in Cottage
+        EXPECT_EQ(stopper.shown, 1);
+    }
+    EXPECT_TRUE(checkDue) << "the window showed only once the whole check was over";
+    EXPECT_TRUE(messages.Texts().empty());
+    EXPECT_EQ(main.Index().Node(10).Refusal, "Its check was stopped.");
+    EXPECT_EQ(main.State().BudgetPath, home);
+    EXPECT_EQ(crafted::Bytes(file), before);
+    EXPECT_FALSE(LogHoldsFrames(file + "-wal"));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 }  // namespace

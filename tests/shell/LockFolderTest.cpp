@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/FakeUserDb.h"
+#include "common/FolderMends.h"
 #include "common/TestFolders.h"
 #include "platform/FolderProblems.h"
 #include "shell/LockFolder.h"
@@ -17,23 +18,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Another user and a group with another member, which the tests name without the accounts
-// existing.
-const uid_t kOther = geteuid() == 4242 ? 4243 : 4242;
-const gid_t kShared = getegid() == 4343 ? 4344 : 4343;
-
-int Shell(const std::string& line) {
-    return std::system(line.c_str());
-}
-
-// The command that a refusal names to mend it: the text between "mend it with: " and the
-// refusal's last ")".
-std::string MendOf(const std::string& refusal) {
-    const std::string lead = "mend it with: ";
-    const std::size_t from = refusal.rfind(lead);
-    if (from == std::string::npos || !refusal.ends_with(")")) return {};
-    return refusal.substr(from + lead.size(), refusal.size() - from - lead.size() - 1);
-}
+using namespace folder_mends;
 
 // The lock folder of a test's home, with a user database in which the user's group is its own
 // and another group has another member.

@@ -275,6 +275,18 @@ protected:
         return log;
     }
 
+    // Brings the tables file and log of another copy that ran `theirs` after `before` to
+    // `target`, as a sync tool does (each under a temporary name renamed into place), and gives
+    // the bytes of both as they came.
+    std::pair<std::string, std::string> BringTheirPair(const std::string& target,
+                                                       const std::string& theirs,
+                                                       const std::string& before) {
+        const std::string log = AnotherCopysLog(theirs, before);
+        BringAs((fs::path(log).parent_path() / "tables.sqlite").string(), target);
+        BringAs(log, target + "-wal");
+        return {crafted::Bytes(target), crafted::Bytes(target + "-wal")};
+    }
+
     // The names of the objects from 12 on, in the budget as it is open now.
     std::vector<TFieldValue> Added() {
         return Column(tbl::Objects, fld::Name, Where(fld::ID) >= 12);
@@ -947,13 +959,11 @@ TEST_F(BudgetSealing, AFileAndLogThatCameTogetherAreJudgedOnACopyFirst) {
 TEST_F(BudgetSealing, AFileAndLogThatCannotBeCopiedToBeJudgedAreLeftAsTheyCame) {
     Switch(budget);
     Switch(other);
-    const std::string log = AnotherCopysLog(
-        "INSERT INTO Objects (ID, IDParent, Type, Image, Expanded, Name, Descript) "
-        "VALUES (13, 11, 10, 0, 'N', 'Theirs', '')",
-        "PRAGMA user_version = 4242");
-    BringAs((fs::path(log).parent_path() / "tables.sqlite").string(), file);
-    BringAs(log, file + "-wal");
-    const std::string theirFile = crafted::Bytes(file), theirLog = crafted::Bytes(file + "-wal");
+    const auto [theirFile, theirLog] =
+        BringTheirPair(file,
+                       "INSERT INTO Objects (ID, IDParent, Type, Image, Expanded, Name, Descript) "
+                       "VALUES (13, 11, 10, 0, 'N', 'Theirs', '')",
+                       "PRAGMA user_version = 4242");
     {
         // Every write past the first page fails (EFBIG) rather than ending the process.
         const auto previous = std::signal(SIGXFSZ, SIG_IGN);
@@ -1067,14 +1077,11 @@ TEST_F(BudgetSealing, AFileAndLogThatCameTogetherAreJudgedOnceUnderTheOpeningsWa
                 const std::shared_ptr<TDatabase> held = TDatabase::Get(budget);
                 PauseToBeKilled(pipe);
             });
-        const std::string log = AnotherCopysLog(
+        const auto [theirFile, theirLog] = BringTheirPair(
+            file,
             "INSERT INTO Objects (ID, IDParent, Type, Image, Expanded, Name, Descript) "
             "VALUES (13, 11, 10, 0, 'N', 'Theirs', '')",
             "PRAGMA user_version = 4242");
-        BringAs((fs::path(log).parent_path() / "tables.sqlite").string(), file);
-        BringAs(log, file + "-wal");
-        const std::string theirFile = crafted::Bytes(file),
-                          theirLog = crafted::Bytes(file + "-wal");
 
         TRecordingWatch stopping(work, 1);
         try {
@@ -1214,14 +1221,11 @@ TEST_F(BudgetSealing, ALogStaysWithItsFileWhenTheFilesCopyCannotBeMade) {
     const std::string smallFile = crafted::TablesFile(small);
     Switch(small);
     Switch(other);
-    const std::string log = AnotherCopysLog(
-        "INSERT INTO Objects (ID, IDParent, Type, Image, Expanded, Name, Descript) "
-        "VALUES (13, 11, 10, 0, 'N', 'The' || char(9) || 'irs', '')",
-        "PRAGMA user_version = 4242");
-    BringAs((fs::path(log).parent_path() / "tables.sqlite").string(), smallFile);
-    BringAs(log, smallFile + "-wal");
-    const std::string theirFile = crafted::Bytes(smallFile),
-                      theirLog = crafted::Bytes(smallFile + "-wal");
+    const auto [theirFile, theirLog] =
+        BringTheirPair(smallFile,
+                       "INSERT INTO Objects (ID, IDParent, Type, Image, Expanded, Name, Descript) "
+                       "VALUES (13, 11, 10, 0, 'N', 'The' || char(9) || 'irs', '')",
+                       "PRAGMA user_version = 4242");
     disk.Fill();
     try {
         dm.OpenBudget(small);
