@@ -287,6 +287,17 @@ protected:
         return {crafted::Bytes(target), crafted::Bytes(target + "-wal")};
     }
 
+    // Judges the budget's folder under a wait that stops it: the judgement ends refused as
+    // stopped.
+    void ExpectJudgementStopped(TRecordingWatch& stopping) {
+        try {
+            JudgeBudgetFolder(budget, "", &stopping);
+            ADD_FAILURE() << "not stopped";
+        } catch (const EBudgetRefused& refused) {
+            EXPECT_EQ(refused.Verdict(), (TSetVerdict{TSetFault::Stopped, ""}));
+        }
+    }
+
     // The names of the objects from 12 on, in the budget as it is open now.
     std::vector<TFieldValue> Added() {
         return Column(tbl::Objects, fld::Name, Where(fld::ID) >= 12);
@@ -1084,12 +1095,7 @@ TEST_F(BudgetSealing, AFileAndLogThatCameTogetherAreJudgedOnceUnderTheOpeningsWa
             "PRAGMA user_version = 4242");
 
         TRecordingWatch stopping(work, 1);
-        try {
-            JudgeBudgetFolder(budget, "", &stopping);
-            ADD_FAILURE() << "not stopped";
-        } catch (const EBudgetRefused& refused) {
-            EXPECT_EQ(refused.Verdict(), (TSetVerdict{TSetFault::Stopped, ""}));
-        }
+        ExpectJudgementStopped(stopping);
         ASSERT_FALSE(stopping.Told.empty());
         EXPECT_TRUE(stopping.Told.front().OnTheCopy);
         EXPECT_EQ(crafted::Bytes(file), theirFile);
@@ -1137,12 +1143,7 @@ TEST_F(BudgetSealing, TheWholeCheckAfterACrashRunsUnderTheOpeningsWaitAndStops) 
     const std::string before = crafted::Bytes(file), log = crafted::Bytes(file + "-wal");
     ASSERT_FALSE(log.empty());
     TRecordingWatch stopping("", 1);
-    try {
-        JudgeBudgetFolder(budget, "", &stopping);
-        ADD_FAILURE() << "not stopped";
-    } catch (const EBudgetRefused& refused) {
-        EXPECT_EQ(refused.Verdict(), (TSetVerdict{TSetFault::Stopped, ""}));
-    }
+    ExpectJudgementStopped(stopping);
     ASSERT_FALSE(stopping.Told.empty());
     EXPECT_EQ(stopping.Told.front().Total, 0);  // a bar without an end
     EXPECT_EQ(crafted::Bytes(file), before);
